@@ -1,0 +1,3 @@
+#include "models/site_record.h"
+
+site_record c1{};
