@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "console/streams.h"
+#include "dialogue/main_routine.h"
+
+int main() {
+  use_standard_streams();
+  MAIN__();
+}

@@ -1,0 +1,101 @@
+#include "console/console_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "console/formatted_write.h"
+#include "console/memory_console.h"
+
+namespace {
+
+constexpr field_item prompt[] = {literal("  Enter site id")};
+constexpr field_item line_then_empty[] = {literal(" Title"), new_record()};
+constexpr field_item three_empty_then_text[] = {new_record(), new_record(), new_record(), literal(" Again?")};
+
+struct Case {
+  const char* name;
+  std::function<void()> writes;
+  std::string on_console;  // standard output a terminal
+  std::string redirected;  // standard output a file or pipe
+};
+
+void control(char c, const char* rest) {
+  const std::string text = std::string(1, c) + rest;
+  const field_item item[] = {literal(text)};
+  write_formatted(1, item);
+}
+
+TEST(ConsoleWriter, BytesOfRecordsOnTheConsoleAndRedirected) {
+  const Case cases[] = {
+      {"three empty free-form records",
+       [] { for (int i = 0; i < 3; ++i) write_free(20); },
+       "\r\r\n\r\n", " \r\n\r\n"},
+      {"prompt after an open line",
+       [] { write_free(20); write_formatted(34, prompt); },
+       "\r\r\n Enter site id", " \r\n Enter site id"},
+      {"line ended at once by a new-record item",
+       [] { write_free(20); write_formatted(23, line_then_empty); write_free(27); },
+       "\r\r\nTitle\r\n\r\n", " \r\nTitle\r\n\r\n"},
+      {"three new records before a text, after an open line",
+       [] { write_formatted(34, prompt); write_formatted(222, three_empty_then_text); },
+       "\r Enter site id\r\n\r\n\r\n\r\n\rAgain?", " Enter site id\r\n\r\n\r\n\r\nAgain?"},
+      {"record after the pending line was ended",
+       [] { write_formatted(34, prompt); end_pending_line(); write_formatted(34, prompt); },
+       "\r Enter site id\r\n\r Enter site id", " Enter site id\r\n Enter site id"},
+      {"end_pending_line with nothing owed writes nothing",
+       [] { end_pending_line(); write_free(20); end_pending_line(); end_pending_line(); },
+       "\r\r\n", " \r\n"},
+      {"carriage control 0, 1 and + after an open line",
+       [] { write_free(20); control('0', "a"); control('1', "b"); control('+', "c"); },
+       "\r\r\n\r\na\r\n\fb\rc", " \r\n\r\na\r\n\fb\rc"},
+      {"carriage control 0 and 1 on a fresh line",
+       [] { control('0', "a"); end_pending_line(); control('1', "b"); },
+       "\r\na\r\n\fb", "\r\na\r\n\fb"},
+      {"other control characters",
+       [] { control('x', "a"); end_pending_line(); control('x', ""); },
+       "\ra\r\n\r", "a\r\nx"},
+  };
+  for (const Case& c : cases) {
+    for (const bool console : {true, false}) {
+      memory_console io("", {console, console, console});
+      c.writes();
+      flush_output();
+      EXPECT_EQ(io.output.bytes, console ? c.on_console : c.redirected)
+          << c.name << (console ? " (console)" : " (redirected)");
+    }
+  }
+}
+
+TEST(ConsoleWriter, ConsoleGetsEachRecordAtOnceRedirectedOutputIsBuffered) {
+  memory_console console_run("", {true, true, true});
+  for (int i = 0; i < 10; ++i) write_free(20);
+  EXPECT_EQ(console_run.output.writes, 10u);
+
+  memory_console redirected_run("");
+  for (int i = 0; i < 10; ++i) write_free(20);
+  EXPECT_EQ(redirected_run.output.writes, 0u);
+  flush_output();
+  EXPECT_EQ(redirected_run.output.writes, 1u);
+}
+
+TEST(ConsoleWriter, FailedWriteNamesTheStatementWhoseBytesWereLost) {
+  // Room for " \r\n" (statement 20 and the line end written by 21) and two
+  // bytes of statement 34's prompt: the first lost byte is 34's.
+  memory_console io("", {}, 5);
+  write_free(20);
+  write_free(21);
+  write_formatted(34, prompt);
+  try {
+    flush_output();
+    FAIL() << "the failed write went unreported";
+  } catch (const run_ended& end) {
+    EXPECT_EQ(end.status, 12);
+  }
+  EXPECT_EQ(io.error.bytes,
+            "An I/O error was detected (C library=fwrite, unit= 6).\r\n"
+            " Error occurs at or near line 34 of _MAIN__   \r\n");
+}
+
+}  // namespace

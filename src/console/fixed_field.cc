@@ -1,0 +1,186 @@
+#include "console/fixed_field.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// A[i] = 10^i, B[j] = 10^(14 j - 56), H[t] = 5 * 10^-(t+1): each the double
+// nearest to that value (the compiler converts decimal literals correctly
+// rounded). A[i] * B[j] reaches every scale 10^-56 .. 10^42 in one product.
+constexpr double A[15] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+constexpr double B[8] = {1e-56, 1e-42, 1e-28, 1e-14, 1e0, 1e14, 1e28, 1e42};
+constexpr double H[10] = {5e-1, 5e-2, 5e-3, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
+
+constexpr double log10_of_2 = 0.301029995664;
+constexpr double one_fourteenth = 0.07142857142857142;
+constexpr double one_tenth = 0.1;
+
+// No more significant digits than this are ever taken from a 32-bit real.
+constexpr int most_digits = 9;
+
+// The digit string S of a field: the value shown is 0.S * 10^g. S holds g + d
+// digits; the first `kept` are in `digit`, the rest are zeros.
+struct field_digits {
+  int g;
+  int kept;
+  int digit[most_digits];
+
+  int at(int position) const { return position < kept ? digit[position] : 0; }
+};
+
+// Unbiased binary exponent; a subnormal is first scaled by 2^25 into the
+// normal range so that its exponent counts its leading zeros too.
+int binary_exponent(float x) {
+  const auto biased = [](float v) {
+    return static_cast<int>((std::bit_cast<std::uint32_t>(v) >> 23) & 0xFFu);
+  };
+  if (biased(x) != 0) return biased(x) - 127;
+  return biased(static_cast<float>(static_cast<double>(x) * 33554432.0)) - 152;
+}
+
+// The last digits of an expansion can come out as ...x999 with a remainder
+// just short of one, where the exact value is ...(x+1)000. A remainder that
+// rounds to 10 at single precision counts as that carry.
+bool remainder_carries(double r) { return std::trunc(static_cast<float>(r * 10)) == 10; }
+
+// Adds 1 at the last digit that is not 9 and clears the 9s after it; a string
+// of nothing but 9s stays as it is.
+void carry_into(int* digits, int count) {
+  for (int n = count - 1; n >= 0; --n) {
+    if (digits[n] != 9) {
+      ++digits[n];
+      std::fill(digits + n + 1, digits + count, 0);
+      return;
+    }
+  }
+}
+
+// The decimal digits of a non-zero finite x for `d` decimals. Every operation
+// is one IEEE double operation, in this order; the rounding of halfway values
+// depends on the exact errors of these steps.
+field_digits round_to_field(float x, int d) {
+  int g = static_cast<int>(binary_exponent(x) * log10_of_2);
+
+  // Scale |x| by 10^-g, into [0.1, 1) after at most two more divisions.
+  double q = std::fabs(static_cast<double>(x));
+  const int k = 56 - g;
+  const int j = static_cast<int>(k * one_fourteenth);
+  const int i = k - 14 * j;
+  q = (A[i] * B[j]) * q;
+  if (q >= 1) {
+    q = q * one_tenth;
+    ++g;
+    if (q >= 1) {
+      q = q * one_tenth;
+      ++g;
+    }
+  }
+
+  int t = std::min(g + d, most_digits);
+  if (t >= 0) {
+    // Sixteen digits are enough to tell an exact halfway value from one that
+    // is merely close: a 32-bit real differs from a halfway point long before.
+    int D[16];
+    double r = q;
+    double r9 = 0;
+    for (int n = 0; n < 16; ++n) {
+      r = r * 10;
+      D[n] = static_cast<int>(r);
+      r = r - D[n];
+      if (n == 8) r9 = r;
+    }
+    if (remainder_carries(r9)) carry_into(D, 16);
+
+    const bool tie = D[t] == 5 && std::all_of(D + t + 1, D + 16, [](int digit) { return digit == 0; });
+    const bool round_up = !tie || (t > 0 ? D[t - 1] % 2 == 1 : g != 0);
+    if (round_up) q = q + H[t];
+  }
+  if (q >= 1) {
+    q = q * one_tenth;
+    ++g;
+    t = std::min(t + 1, most_digits);
+  }
+
+  field_digits digits{g, 0, {}};
+  if (t >= 1) {
+    double r = q;
+    for (int n = 0; n < t; ++n) {
+      r = r * 10;
+      digits.digit[n] = static_cast<int>(r);
+      r = r - digits.digit[n];
+    }
+    if (remainder_carries(r)) carry_into(digits.digit, t);
+    digits.kept = t;
+  }
+  return digits;
+}
+
+void fill(char* out, int count, char c) { std::fill(out, out + count, c); }
+
+// Lays out sign, digits and point, right-aligned; asterisks when it does not fit.
+void lay_out(const field_digits& digits, bool negative, int width, int d, char* out) {
+  const int n = digits.g;
+  const bool sign = negative && (n > 0 || -n < d);
+  const bool zero_before_point = n <= 0 && width - static_cast<int>(sign) - d - 1 > 0;
+  const int length = static_cast<int>(sign) + (n > 0 ? n : static_cast<int>(zero_before_point)) + 1 + d;
+  if (length > width) {
+    fill(out, width, '*');
+    return;
+  }
+
+  char* p = out;
+  fill(p, width - length, ' ');
+  p += width - length;
+  if (sign) *p++ = '-';
+  if (n > 0) {
+    for (int position = 0; position < n; ++position) *p++ = static_cast<char>('0' + digits.at(position));
+    *p++ = '.';
+    for (int position = n; position < n + d; ++position) *p++ = static_cast<char>('0' + digits.at(position));
+    return;
+  }
+  if (zero_before_point) *p++ = '0';
+  *p++ = '.';
+  const int leading_zeros = std::min(-n, d);
+  fill(p, leading_zeros, '0');
+  p += leading_zeros;
+  for (int position = 0; position < d - leading_zeros; ++position) *p++ = static_cast<char>('0' + digits.at(position));
+}
+
+}  // namespace
+
+void fixed_field_text(float x, int width, int decimals, char* out) {
+  if (width < 1) return;
+  // Every finite text needs the point and all decimals; checking this first
+  // also keeps g + decimals far from overflow.
+  if (decimals < 0 || (std::isfinite(x) && decimals >= width)) {
+    fill(out, width, '*');
+    return;
+  }
+
+  const bool negative = std::signbit(x);
+  if (!std::isfinite(x)) {
+    const char* word = std::isnan(x) ? "NaN" : "Inf";
+    const int length = 3 + static_cast<int>(negative);
+    if (length > width) {
+      fill(out, width, '*');
+      return;
+    }
+    char* p = out;
+    if (negative) *p++ = '-';
+    p = std::copy(word, word + 3, p);
+    fill(p, width - length, ' ');
+    return;
+  }
+
+  if (x == 0) {
+    // "0." and d zeros, never a sign: the same layout as a value with no
+    // digits before the point and none shown after it.
+    lay_out(field_digits{0, 0, {}}, false, width, decimals, out);
+    return;
+  }
+  lay_out(round_to_field(x, decimals), negative, width, decimals, out);
+}

@@ -1,0 +1,235 @@
+#include "console/free_input.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "console/diagnostics.h"
+#include "console/input_line.h"
+#include "console/real_number.h"
+#include "console/whole_number.h"
+
+namespace {
+
+// Walks the characters of one input line, across its pieces.
+class line_walk {
+ public:
+  explicit line_walk(int statement) : statement_(statement), piece_(next_input_line(statement)) {}
+
+  // The next character, or -1 at the end of the line.
+  int peek() {
+    while (at_ == piece_.chars.size()) {
+      if (!piece_.line_goes_on) return -1;
+      next_piece();
+    }
+    return static_cast<unsigned char>(piece_.chars[at_]);
+  }
+  void skip() { ++at_; }
+  void next_line() { next_piece(); }
+  void finish() { discard_rest_of_line(statement_); }
+
+  int statement() const { return statement_; }
+  std::string_view piece() const { return piece_.chars; }
+  std::size_t at() const { return at_; }
+
+ private:
+  void next_piece() {
+    piece_ = next_input_line(statement_);
+    at_ = 0;
+  }
+
+  int statement_;
+  input_piece piece_;
+  std::size_t at_ = 0;
+};
+
+// A refused character with a copy of the piece it stands in: the value may go
+// on into later pieces before it is known whether this fault decides.
+struct recorded_fault {
+  bool set = false;
+  bool out_of_range = false;
+  char named = 0;
+  long mark = 0;
+  char copy[piece_limit];
+  std::size_t length = 0;
+
+  void record(const line_walk& line, char c, std::uint64_t back, bool range) {
+    set = true;
+    out_of_range = range;
+    named = c;
+    // A named character in an earlier piece of a very long line is shown at
+    // the start of the piece that is kept.
+    mark = back > line.at() ? 0 : static_cast<long>(line.at() - back);
+    length = line.piece().size();
+    std::memcpy(copy, line.piece().data(), length);
+  }
+};
+
+// The value as typed, for the messages of 171 and 176 (letters in lower case).
+struct value_text {
+  char chars[piece_limit];
+  std::size_t length = 0;
+
+  void add(char c) {
+    if (length == sizeof chars) return;
+    chars[length++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  std::string_view view() const { return {chars, length}; }
+};
+
+recorded_fault repeat_fault;
+recorded_fault value_fault;
+value_text typed;
+
+bool ends_value(int c) { return c < 0 || c == ' ' || c == '\t' || c == ',' || c == '/'; }
+
+[[noreturn]] void raise_invalid_character(const recorded_fault& fault, int statement) {
+  const shown_line line{{fault.copy, fault.length}, fault.mark};
+  raise_diagnostic(diagnostic_number::invalid_character, {&fault.named, 1}, statement, &line);
+}
+
+[[noreturn]] void raise_shown(diagnostic_number number, const line_walk& line) {
+  const shown_line shown{line.piece(), -1};
+  raise_diagnostic(number, {}, line.statement(), &shown);
+}
+
+// Characters that cannot start a number item.
+void refuse_item_start(int c, const line_walk& line) {
+  if (c == '"' || c == '\'') raise_diagnostic(diagnostic_number::character_constant, {}, line.statement());
+  if (c == '(') raise_shown(diagnostic_number::complex_constant, line);
+  if (c == '*') raise_shown(diagnostic_number::repeat_count, line);
+}
+
+// The conversions, behind one face for the value scanner.
+struct whole_target {
+  using type = std::int32_t;
+  whole_number_scan scan;
+
+  // 0: taken; 1: refused character; 2: out of range.
+  int feed(char c) { return scan.feed(c) ? 0 : 1; }
+  scan_fault fault() const { return scan.fault(); }
+  void finish(type& target, line_walk& line, std::uint64_t) {
+    const auto number = scan.finish();
+    if (!number) raise_diagnostic(diagnostic_number::integer_range, typed.view(), line.statement());
+    target = *number;
+  }
+};
+
+struct real_target {
+  using type = float;
+  real_scan scan;
+
+  int feed(char c) {
+    switch (scan.feed(c)) {
+      case real_scan::verdict::accepted: return 0;
+      case real_scan::verdict::bad_character: return 1;
+      case real_scan::verdict::out_of_range: return 2;
+    }
+    return 1;
+  }
+  scan_fault fault() const { return scan.fault(); }
+  void finish(type& target, line_walk& line, std::uint64_t fed) {
+    const real_scan::outcome outcome = scan.finish();
+    if (outcome.kind == real_scan::verdict::accepted) {
+      target = outcome.value;
+      return;
+    }
+    if (outcome.kind == real_scan::verdict::out_of_range) {
+      raise_diagnostic(diagnostic_number::real_range, typed.view(), line.statement());
+    }
+    const scan_fault fault = scan.fault();
+    value_fault.record(line, fault.named, fed - fault.index, false);
+    raise_invalid_character(value_fault, line.statement());
+  }
+};
+
+// Scans one value from the current character. With `repeat_allowed`, a first
+// asterisk makes what stands before it a repeat factor.
+template <class Target>
+void scan_value(line_walk& line, typename Target::type& target, bool repeat_allowed) {
+  whole_number_scan repeat;
+  Target value;
+  repeat_fault.set = false;
+  value_fault.set = false;
+  typed.length = 0;
+  std::uint64_t fed = 0;
+
+  for (int c = line.peek(); !ends_value(c); c = line.peek()) {
+    if (c == '*' && repeat_allowed) {
+      if (repeat_fault.set) raise_invalid_character(repeat_fault, line.statement());
+      const auto factor = repeat.finish();
+      if (!factor) raise_diagnostic(diagnostic_number::integer_range, typed.view(), line.statement());
+      if (*factor < 1) raise_shown(diagnostic_number::repeat_count, line);
+      line.skip();
+      const int next = line.peek();
+      // "r*" alone is r null values; the target keeps its value.
+      if (next < 0 || next == ' ' || next == '\t' || next == ',' || next == '/') return;
+      refuse_item_start(next, line);
+      // One copy of the value goes to the target; the other r - 1 have none.
+      scan_value<Target>(line, target, false);
+      return;
+    }
+    const char ch = static_cast<char>(c);
+    typed.add(ch);
+    if (repeat_allowed && !repeat_fault.set && !repeat.feed(ch)) {
+      repeat_fault.record(line, ch, fed - repeat.fault().index, false);
+    }
+    if (!value_fault.set) {
+      const int verdict = value.feed(ch);
+      if (verdict != 0) {
+        const scan_fault fault = value.fault();
+        value_fault.record(line, fault.named, fed - fault.index, verdict == 2);
+      }
+    }
+    ++fed;
+    line.skip();
+  }
+
+  if (value_fault.set) {
+    if (value_fault.out_of_range) raise_diagnostic(diagnostic_number::real_range, typed.view(), line.statement());
+    raise_invalid_character(value_fault, line.statement());
+  }
+  value.finish(target, line, fed);
+}
+
+template <class Target>
+void read_free(int statement, typename Target::type& target) {
+  line_walk line(statement);
+  bool separator_pending = true;
+  for (;;) {
+    const int c = line.peek();
+    if (c < 0) {
+      // Nothing on this line yet: the answer goes on with the next one.
+      line.next_line();
+      continue;
+    }
+    if (c == ' ' || c == '\t') {
+      line.skip();
+    } else if (c == ',') {
+      line.skip();
+      if (separator_pending) break;  // a null value
+      separator_pending = true;
+    } else if (c == '/') {
+      line.skip();
+      break;  // end of values
+    } else {
+      refuse_item_start(c, line);
+      scan_value<Target>(line, target, true);
+      break;
+    }
+  }
+  line.finish();
+}
+
+}  // namespace
+
+void read_free_integer(int statement, std::int32_t& target) { read_free<whole_target>(statement, target); }
+
+void read_free_real(int statement, float& target) { read_free<real_target>(statement, target); }
+
+void read_text_field(int statement, char* target, std::size_t width) {
+  const input_piece piece = next_input_line(statement);
+  const std::size_t taken = piece.chars.size() < width ? piece.chars.size() : width;
+  std::memcpy(target, piece.chars.data(), taken);
+  std::memset(target + taken, ' ', width - taken);
+  discard_rest_of_line(statement);
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstddef>
+
+// The three standard streams as byte devices. The run uses the process's
+// file descriptors; tests and fuzz targets put memory in their place.
+class input_device {
+ public:
+  virtual ~input_device() = default;
+  // Reads up to `most` bytes: the count read, 0 at end of input, -1 on failure.
+  virtual long read(char* into, std::size_t most) = 0;
+};
+
+class output_device {
+ public:
+  virtual ~output_device() = default;
+  // Writes `count` bytes; on failure returns false with `done` bytes written.
+  virtual bool write(const char* from, std::size_t count, std::size_t& done) = 0;
+};
+
+// Which of the standard streams is the console (a terminal). Tested once per run.
+struct console_kinds {
+  bool input = false;
+  bool output = false;
+  bool error = false;
+};
+
+struct console_streams {
+  input_device* input;
+  output_device* output;
+  output_device* error;
+  console_kinds is_console;
+};
+
+// Binds the console layer to the process's standard streams: tests each for
+// a terminal and makes a vanished reader of standard output a write error
+// instead of a killing signal.
+void use_standard_streams();
+
+// Binds the console layer to other devices (tests, fuzzing) and resets every
+// piece of console state: pending line end, buffered output, buffered input.
+void use_streams(const console_streams& streams);
+
+const console_streams& streams();

@@ -1,0 +1,35 @@
+#include "models/interval.h"
+
+#include <cmath>
+
+#include "models/multiply.h"
+#include "models/power.h"
+
+interval_spread spread_of(float q, float v, float t) {
+  interval_spread spread;
+  // v + q and q + v are the same double sum, so one helper serves the
+  // regions that write the sum either way round.
+  spread.s = float(std::sqrt(double(v) + double(q)));
+  spread.y = float(double(t) * double(spread.s));
+  spread.factor = power(10.0f, spread.y);
+  return spread;
+}
+
+void quadratic_form(const float* x, const float* u, std::int32_t n, float* w,
+                    float* x_column, float& q) {
+  for (std::int32_t i = 0; i < n; ++i) x_column[i] = x[i];
+  const std::int32_t one = 1;
+  multiply(w, x, u, one, n, n, one, one, n);
+  multiply(&q, w, x_column, one, n, one, one, one, n);
+}
+
+void scaled_limits(float e, float k, float factor, float& lower, float& upper) {
+  const double c = double(k) * double(e);
+  upper = float(c * double(factor));
+  lower = float(c / double(factor));
+}
+
+void plain_limits(float e, float factor, float& lower, float& upper) {
+  lower = float(double(e) / double(factor));
+  upper = float(double(factor) * double(e));
+}

@@ -1,0 +1,40 @@
+#include "models/power.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool is_whole(float b) { return std::isfinite(b) && std::trunc(b) == b; }
+
+// a > 0 and b not one of the small whole exponents.
+float positive_base_power(float a, float b) {
+  const double exponent = double(b) * std::log2(double(a));
+  if (exponent <= -127.0) return 0.0f;
+  if (exponent >= 128.0) return std::numeric_limits<float>::infinity();
+  return float(std::exp2(exponent));
+}
+
+}  // namespace
+
+float power(float a, float b) {
+  if (b == 0.0f) return 1.0f;
+  // Small whole exponents multiply, rounding at every step, so that powers
+  // of 10 such as 10^2 and 10^7 come out exact.
+  if (b >= 1.0f && b <= 7.0f && std::trunc(b) == b) {
+    float r = a;
+    for (int i = 1; i < int(b); ++i) r = float(double(r) * double(a));
+    return r;
+  }
+  if (a > 0.0f) return positive_base_power(a, b);
+  if (a == 0.0f) {
+    if (b > 0.0f) return 0.0f;
+    if (b < 0.0f) return std::numeric_limits<float>::infinity();
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  if (a < 0.0f && is_whole(b)) {
+    const float magnitude = power(-a, b);
+    return std::fmod(b, 2.0f) != 0.0f ? -magnitude : magnitude;
+  }
+  return std::numeric_limits<float>::quiet_NaN();
+}

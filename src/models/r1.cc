@@ -1,0 +1,83 @@
+// Region 1: Q(7,2) and Q(7,10) as polynomials in the entered values, each
+// with its interval about the estimate itself, and a zero-flow rule: a
+// logistic probability P of zero flow sets a statistic and its limits to 0
+// when P exceeds the reciprocal of its recurrence interval.
+#include <array>
+#include <cmath>
+
+#include "models/interval.h"
+#include "models/power.h"
+#include "models/region_work.h"
+#include "models/regions.h"
+#include "models/site_record.h"
+
+namespace {
+
+// Logit z = area·0.00247 - 1.1 + slope·0.0603 + (precip - 50)·0.163.
+constexpr float logit_intercept = -1.1f;
+constexpr float logit_area = 0.00247f;
+constexpr float logit_slope = 0.0603f;
+constexpr float logit_precip = 0.163f;
+constexpr float precip_offset = 50.0f;
+
+// Q(7,2) = 0.35 + 5.6e-05·area², threshold P > 1/2.
+constexpr float q72_intercept = 0.35f;
+constexpr float q72_area2 = 5.6e-05f;
+constexpr float q72_v = 0.09876563f;  // s = 0.31427
+constexpr float q72_t = 1.78f;
+constexpr float q72_threshold = 0.5f;
+constexpr std::array<float, 4> q72_u = {0.02595f, -3.07144e-07f,
+                                        -3.07144e-07f, 1.8838e-11f};
+
+// Q(7,10) = -7.1 + 0.0072·area + 5.5·slope^0.093, threshold P > 1/10.
+constexpr float q710_intercept = -7.1f;
+constexpr float q710_area = 0.0072f;
+constexpr float q710_slope_term = 5.5f;
+constexpr float q710_slope_exp = 0.093f;
+constexpr float q710_v = 0.10574203f;  // s = 0.32518
+constexpr float q710_t = 1.8f;
+constexpr float q710_threshold = 0.1f;
+constexpr std::array<float, 9> q710_u = {8.24294f, -0.003618f, -6.47335f,
+                                         -0.003618f, 2.5381e-06f, 0.0027768f,
+                                         -6.47335f, 0.0027768f, 5.09403f};
+
+// Limits about e, or all three values 0 when P exceeds the threshold (strict:
+// P equal to the threshold keeps the estimate). The factor is computed by the
+// caller whatever the outcome.
+void limits_or_zero(double p, float threshold, float factor, float& e, float& lower,
+                    float& upper) {
+  if (p > double(threshold)) {
+    e = lower = upper = 0.0f;
+  } else {
+    plain_limits(e, factor, lower, upper);
+  }
+}
+
+}  // namespace
+
+r1_work_storage r1_work;
+
+void r1() {
+  // Every expression starts from a double, so each step below is at double
+  // precision and only the assignments to floats round.
+  const double z = ((double(c1.area) * logit_area + logit_intercept) +
+                    double(c1.slope) * logit_slope) +
+                   (double(c1.precip) - precip_offset) * logit_precip;
+  const float exp_z = float(std::exp(z));
+  // P = 1/(1 + e^z), kept at double precision.
+  const double p = 1.0 - double(exp_z) / (double(exp_z) + 1.0);
+
+  const float slope_term = power(c1.slope, q710_slope_exp);
+  c1.q72 = float(double(c1.area) * c1.area * q72_area2 + q72_intercept);
+  c1.q710 = float((double(c1.area) * q710_area + q710_intercept) +
+                  double(slope_term) * q710_slope_term);
+
+  r1_work.q72.x = {1.0f, c1.area};
+  const float t72 = interval_factor(r1_work.q72, q72_u, q72_v, q72_t);
+  limits_or_zero(p, q72_threshold, t72, c1.q72, c1.q72lo, c1.q72hi);
+
+  // slope^0.093, the equation's slope term: with the raw slope the interval degenerates to 0..+inf.
+  r1_work.q710.x = {1.0f, c1.area, slope_term};
+  const float t710 = interval_factor(r1_work.q710, q710_u, q710_v, q710_t);
+  limits_or_zero(p, q710_threshold, t710, c1.q710, c1.q710lo, c1.q710hi);
+}

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "models/figures_test_support.h"
+#include "models/region_work.h"
+#include "models/regions.h"
+#include "models/site_record.h"
+
+namespace {
+
+// Stores what the region 2 entry stores for the typed values: the logarithm
+// of the slope as entered, and slope 0 for the answer 99.
+void enter_region2(float area, float slope_entered, float precip) {
+  c1 = site_record{};
+  c1.area = area;
+  c1.larea = float(std::log10(double(area)));
+  c1.slope = slope_entered == 99.0f ? 0.0f : slope_entered;
+  c1.lslope = float(std::log10(double(slope_entered)));
+  c1.precip = precip;
+  c1.lprecip = float(std::log10(double(precip) - 50));
+}
+
+struct Case {
+  float area, slope_entered, precip;
+  double q72, q72lo, q72hi, q710, q710lo, q710hi;
+};
+
+constexpr Case cases[] = {
+    {100.0f, 10.0f, 60.0f, 17.91, 5.092, 59.41, 15.71, 4.389, 52.99},
+    {50.0f, 5.0f, 56.0f, 6.235, 1.766, 20.75, 2.587, 0.7152, 8.818},
+    {200.0f, 20.0f, 65.0f, 46.62, 13.13, 156.0, 84.32, 20.48, 327.3},
+    {10.0f, 99.0f, 55.0f, 1.381, 0.3877, 4.638, 0, 0, 0},
+    {2.08f, 2.2f, 52.0f, 0.1586, 0.04167, 0.5686, 0.01250, 0.002155, 0.06838},
+    {423.0f, 47.8f, 72.0f, 124.4, 34.39, 424.4, 524.8, 92.49, 2807},
+};
+
+TEST(R2, RegionTable) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "area " << c.area << ", slope " << c.slope_entered
+                                    << ", precip " << c.precip);
+    enter_region2(c.area, c.slope_entered, c.precip);
+    r2();
+    expect_4_figures(c1.q72, c.q72, "q72");
+    expect_4_figures(c1.q72lo, c.q72lo, "q72lo");
+    expect_4_figures(c1.q72hi, c.q72hi, "q72hi");
+    expect_4_figures(c1.q710, c.q710, "q710");
+    expect_4_figures(c1.q710lo, c.q710lo, "q710lo");
+    expect_4_figures(c1.q710hi, c.q710hi, "q710hi");
+    EXPECT_EQ(c1.outflag, 0);
+  }
+}
+
+TEST(R2, QuadraticFormsAndFactors) {
+  struct FormCase { float area, slope, precip; double q72, t72, q710, t710; };
+  constexpr FormCase form_cases[] = {
+      {100.0f, 10.0f, 60.0f, 0.0015856, 3.416, 0.004397, 3.475},
+      {423.0f, 47.8f, 72.0f, 0.006297, 3.513, 0.09640, 5.509},
+  };
+  for (const FormCase& c : form_cases) {
+    SCOPED_TRACE(testing::Message() << "area " << c.area);
+    enter_region2(c.area, c.slope, c.precip);
+    r2();
+    expect_4_figures(r2_work.q72.q, c.q72, "Q(7,2) q");
+    expect_4_figures(r2_work.q72.spread.factor, c.t72, "Q(7,2) T");
+    expect_4_figures(r2_work.q710.q, c.q710, "Q(7,10) q");
+    expect_4_figures(r2_work.q710.spread.factor, c.t710, "Q(7,10) T");
+  }
+}
+
+TEST(R2, NonSymmetricMatrixIsUsedAsStored) {
+  // x = (1, 2, 1): w_j = U(1,j) + 2·U(2,j) + U(3,j), by hand from the matrix
+  // as stored (U(2,1) = -0.0044669, U(1,2) = -0.004469). The transpose would
+  // give w1 = -0.000706, and either symmetric copy q = 0.0015814 or 0.0015898.
+  enter_region2(100.0f, 10.0f, 60.0f);
+  r2();
+  ASSERT_EQ(r2_work.q72.x[1], 2.0f);
+  ASSERT_EQ(r2_work.q72.x[2], 1.0f);
+  EXPECT_NEAR(r2_work.q72.w[0], -0.0007018, 1e-8);
+  EXPECT_NEAR(r2_work.q72.w[1], 0.0015956, 1e-8);
+  EXPECT_NEAR(r2_work.q72.w[2], -0.0009038, 1e-8);
+  EXPECT_NEAR(r2_work.q72.q, 0.0015856, 1e-8);
+}
+
+TEST(R2, SlopeNotApplicableGivesZeroQSevenTen) {
+  enter_region2(10.0f, 10.0f, 55.0f);
+  r2();
+  const float q72 = c1.q72, q72lo = c1.q72lo, q72hi = c1.q72hi;
+
+  enter_region2(10.0f, 99.0f, 55.0f);
+  ASSERT_EQ(c1.slope, 0.0f);
+  ASSERT_EQ(c1.lslope, 1.9956352f);
+  r2();
+  EXPECT_EQ(c1.q710, 0.0f);
+  EXPECT_EQ(c1.q710lo, 0.0f);
+  EXPECT_EQ(c1.q710hi, 0.0f);
+  // The factor is still formed, from the stored log10(99).
+  EXPECT_EQ(r2_work.q710.x[2], 1.9956352f);
+  EXPECT_GT(r2_work.q710.spread.factor, 1.0f);
+  EXPECT_TRUE(std::isfinite(r2_work.q710.spread.factor));
+  // Q(7,2) does not depend on the slope.
+  EXPECT_EQ(c1.q72, q72);
+  EXPECT_EQ(c1.q72lo, q72lo);
+  EXPECT_EQ(c1.q72hi, q72hi);
+}
+
+TEST(R2, LimitsAreCentredOnTheEstimateOverOnePointOhThree) {
+  // lower·upper = (k·e)^2 and upper/lower = T^2, k = 1/1.03.
+  enter_region2(100.0f, 10.0f, 60.0f);
+  r2();
+  const double k = 0.97087383f;
+  EXPECT_NEAR(std::sqrt(double(c1.q72lo) * c1.q72hi), k * c1.q72, 1e-6 * c1.q72);
+  EXPECT_NEAR(std::sqrt(double(c1.q710lo) * c1.q710hi), k * c1.q710, 1e-6 * c1.q710);
+  EXPECT_NEAR(std::sqrt(double(c1.q72hi) / c1.q72lo), r2_work.q72.spread.factor, 1e-6 * 3.416);
+}
+
+}  // namespace

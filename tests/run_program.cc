@@ -1,0 +1,281 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace q7est_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A hung child fails its test instead of blocking the whole test binary.
+constexpr auto kRunLimit = std::chrono::seconds(20);
+// How long one terminal step waits for the prompt it expects.
+constexpr auto kStepLimit = std::chrono::seconds(5);
+// After the expected bytes have arrived, how long to watch for more before
+// typing: anything the program writes before it reads shows up in this time.
+constexpr int kSettleMs = 100;
+
+[[noreturn]] void fail(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// An unlinked temporary file holding `bytes`, positioned at its start.
+int temp_file(const std::string& bytes) {
+  const char* dir = getenv("TMPDIR");
+  std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                     "/q7est_e2e_XXXXXX";
+  int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) fail("mkostemp");
+  unlink(path.c_str());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) fail("write temp file");
+    done += static_cast<size_t>(n);
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) fail("lseek");
+  return fd;
+}
+
+std::string file_contents(int fd) {
+  std::string bytes;
+  if (lseek(fd, 0, SEEK_SET) != 0) fail("lseek");
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) fail("read temp file");
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+// Waits for `pid` until `deadline`, then kills it.
+void wait_child(pid_t pid, Clock::time_point deadline, RunResult& result) {
+  int status = 0;
+  for (;;) {
+    pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) fail("waitpid");
+    if (Clock::now() > deadline) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  result.exited = WIFEXITED(status);
+  if (result.exited) {
+    result.exit_status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+// Reads whatever `fd` offers within `timeout_ms` (and then without waiting,
+// as long as more keeps coming). Returns false once the descriptor is at its
+// end or failed.
+bool read_some(int fd, std::string& into, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  int ready = poll(&p, 1, timeout_ms);
+  if (ready <= 0) return true;
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n <= 0) return false;
+  into.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
+// Reads `fd` until its end; the writers are known to be gone.
+void read_to_end(int fd, std::string& into) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    into.append(buf, static_cast<size_t>(n));
+  }
+}
+
+void set_cloexec(int fd) {
+  if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) fail("fcntl");
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& input, StdoutKind stdout_kind) {
+  RunResult result;
+  int in_fd = temp_file(input);
+  int err_fd = temp_file("");
+  int out_fd = -1;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  switch (stdout_kind) {
+    case StdoutKind::captured:
+      out_fd = temp_file("");
+      posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+      break;
+    case StdoutKind::dev_full:
+      out_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (out_fd < 0) fail("open /dev/full");
+      posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+      break;
+    case StdoutKind::closed:
+      posix_spawn_file_actions_addclose(&actions, 1);
+      break;
+    case StdoutKind::broken_pipe: {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe2");
+      close(ends[0]);  // the reader is gone before the child writes a byte
+      out_fd = ends[1];
+      posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+      break;
+    }
+  }
+
+  // The child gets the default SIGPIPE action and no blocked signals, so a
+  // write into a broken pipe would kill it unless the program itself copes.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  sigset_t no_mask;
+  sigemptyset(&no_mask);
+  posix_spawnattr_setsigmask(&attr, &no_mask);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  char* argv[] = {const_cast<char*>(Q7EST_BINARY), nullptr};
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, Q7EST_BINARY, &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) {
+    errno = spawned;
+    fail("posix_spawn " Q7EST_BINARY);
+  }
+
+  wait_child(pid, Clock::now() + kRunLimit, result);
+  if (stdout_kind == StdoutKind::captured) result.out = file_contents(out_fd);
+  result.err = file_contents(err_fd);
+  close(in_fd);
+  close(err_fd);
+  if (out_fd >= 0) close(out_fd);
+  return result;
+}
+
+TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
+                            bool stderr_on_terminal,
+                            const std::string* stdin_file) {
+  TerminalRun result;
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
+  set_cloexec(master);
+  set_cloexec(slave);
+  termios raw{};
+  if (tcgetattr(slave, &raw) != 0) fail("tcgetattr");
+  cfmakeraw(&raw);
+  if (tcsetattr(slave, TCSANOW, &raw) != 0) fail("tcsetattr");
+
+  int err_ends[2] = {-1, -1};
+  if (!stderr_on_terminal && pipe2(err_ends, O_CLOEXEC) != 0) fail("pipe2");
+  int in_fd = stdin_file != nullptr ? temp_file(*stdin_file) : slave;
+
+  pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    setsid();
+    signal(SIGPIPE, SIG_DFL);
+    if (dup2(in_fd, 0) < 0 || dup2(slave, 1) < 0 ||
+        dup2(stderr_on_terminal ? slave : err_ends[1], 2) < 0) {
+      _exit(127);
+    }
+    char* argv[] = {const_cast<char*>(Q7EST_BINARY), nullptr};
+    execv(Q7EST_BINARY, argv);
+    _exit(127);
+  }
+  // The slave stays open here until the end, so the master never reports
+  // end-of-file early and nothing the child wrote before exiting is lost.
+  if (err_ends[1] >= 0) close(err_ends[1]);
+  if (in_fd != slave) close(in_fd);
+
+  const auto run_deadline = Clock::now() + kRunLimit;
+  size_t expected = 0;
+  for (const TerminalStep& step : steps) {
+    expected += step.shown_before.size();
+    const auto step_deadline = std::min(run_deadline, Clock::now() + kStepLimit);
+    while (result.shown.size() < expected && Clock::now() < step_deadline) {
+      read_some(master, result.shown, 10);
+    }
+    read_some(master, result.shown, kSettleMs);
+    result.seen_at_step.push_back(result.shown);
+    size_t done = 0;
+    while (done < step.typed.size()) {
+      ssize_t n = write(master, step.typed.data() + done, step.typed.size() - done);
+      if (n < 0) fail("write to terminal");
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  // Collect the rest until the child has gone and the terminal is quiet.
+  for (;;) {
+    int status = 0;
+    pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) {
+      result.exited = WIFEXITED(status);
+      if (result.exited) {
+        result.exit_status = WEXITSTATUS(status);
+      } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+      }
+      break;
+    }
+    if (Clock::now() > run_deadline) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    read_some(master, result.shown, 5);
+  }
+  while (true) {
+    size_t before = result.shown.size();
+    read_some(master, result.shown, 50);
+    if (result.shown.size() == before) break;
+  }
+  // A diagnostic is a few hundred bytes: it fits the pipe, so reading it
+  // only after the child has gone cannot block the child.
+  if (err_ends[0] >= 0) {
+    read_to_end(err_ends[0], result.err);
+    close(err_ends[0]);
+  }
+  close(master);
+  close(slave);
+  return result;
+}
+
+}  // namespace q7est_test

@@ -1,0 +1,64 @@
+// Runs the built q7est as a child process and captures what it did, for the
+// end-to-end tests. No shell is involved: the binary is started directly.
+#ifndef Q7EST_TESTS_RUN_PROGRAM_H_
+#define Q7EST_TESTS_RUN_PROGRAM_H_
+
+#include <string>
+#include <vector>
+
+namespace q7est_test {
+
+// Where the child's standard output goes.
+enum class StdoutKind {
+  captured,     // a temporary file, read back after the run
+  dev_full,     // /dev/full: every write fails with "no space left"
+  closed,       // descriptor 1 is not open at all
+  broken_pipe,  // a pipe whose read end was closed before the child started
+};
+
+struct RunResult {
+  std::string out;         // bytes on standard output (captured only)
+  std::string err;         // bytes on standard error
+  bool exited = false;     // ended by exit(), not by a signal
+  int exit_status = -1;    // valid when exited
+  int signal = 0;          // the killing signal when !exited
+  bool timed_out = false;  // the child was killed because it hung
+};
+
+// Runs q7est with `input` as the whole of standard input (a regular file, so
+// input ends after the last byte) and standard error captured.
+//   run_program("q\n").exit_status -> 0
+RunResult run_program(const std::string& input,
+                      StdoutKind stdout_kind = StdoutKind::captured);
+
+// One exchange on the terminal: wait until the terminal has shown exactly
+// `shown_before` more bytes, then type `typed`.
+struct TerminalStep {
+  std::string shown_before;
+  std::string typed;
+};
+
+struct TerminalRun {
+  std::string shown;            // every byte the terminal received, in order
+  std::vector<std::string> seen_at_step;  // what had been shown when each
+                                          // step's answer was typed
+  std::string err;              // standard error, when it was a pipe
+  bool exited = false;
+  int exit_status = -1;
+  int signal = 0;
+  bool timed_out = false;
+};
+
+// Runs q7est on a pseudo-terminal in raw mode (no echo, no output
+// processing), so `shown` is byte for byte what the program wrote to it.
+// Standard output is always the terminal. With `stdin_file` set, standard
+// input is a regular file holding it and `steps` must be empty; otherwise
+// standard input is the terminal and `steps` are typed in order. With
+// `stderr_on_terminal` false, standard error is a pipe captured in `err`.
+TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
+                            bool stderr_on_terminal,
+                            const std::string* stdin_file = nullptr);
+
+}  // namespace q7est_test
+
+#endif  // Q7EST_TESTS_RUN_PROGRAM_H_
