@@ -42,7 +42,7 @@ constexpr value_case value_cases[] = {
     {"1.5D+", bits_of(1.5f)},
     {"1e-0", bits_of(1.0f)},
     {"1.D2", bits_of(100.0f)},
-    {"1.-2", bits_of(0.01f) == 0 ? 0 : bits_of(1e-2f)},
+    {"1.-2", bits_of(0.01f)},
     {"25e-2", bits_of(0.25f)},
     {"000012.5000", bits_of(12.5f)},
     {"0.0125e3", bits_of(12.5f)},  // fraction zeros before the first digit move the point
