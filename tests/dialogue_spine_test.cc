@@ -7,10 +7,13 @@
 // shown records joined by CR LF, with one CR LF more from the end of the run,
 // and the run's first record, a lone blank, shows as " ".
 //
-// An accepted region is followed directly by the another-site question.
+// The characteristic entry and the report of an accepted site are not looked
+// at here: their bytes stand between the region prompt and the another-site
+// question, and the answers below only have to get through them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@ enum class Shown {
   again,     // banner and site prompt, a later site
   region,    // region prompt (44)
   invalid,   // invalid-region message (53-56) and the region prompt again
+  site,      // entry and report of an accepted region: any bytes
   another,   // another-site question (222)
   improper,  // " Improper response." (233) and the question again
 };
@@ -37,19 +41,60 @@ std::vector<std::string> records_of(Shown step) {
     case Shown::again: return banner_records(false);
     case Shown::region: return {kRegionPrompt};
     case Shown::invalid: return {"", "", kInvalidRegion, "", "", kRegionPrompt};
+    case Shown::site: return {};
     case Shown::another: return {"", "", "", kAnotherSite};
     case Shown::improper: return {"", "", kImproperResponse, "", "", "", kAnotherSite};
   }
   return {};
 }
 
-// Standard output of a redirected run that showed `steps` and then ended.
-std::string screen(const std::vector<Shown>& steps) {
+// Standard output of a redirected run that showed `steps` and then ended, cut
+// at each `site`: the bytes before the first cut, and the bytes that follow
+// each cut. A cut starts with the line end of the region prompt and ends with
+// the report's last record, whose line end comes before the next record.
+std::vector<std::string> screen_pieces(const std::vector<Shown>& steps) {
+  std::vector<std::string> pieces;
   std::vector<std::string> records;
   for (Shown step : steps) {
+    if (step == Shown::site) {
+      pieces.push_back((pieces.empty() ? "" : kCrLf) + joined(records));
+      records.clear();
+      continue;
+    }
     for (std::string& record : records_of(step)) records.push_back(std::move(record));
   }
-  return joined(records) + kCrLf;
+  pieces.push_back((pieces.empty() ? "" : kCrLf) + joined(records) + kCrLf);
+  return pieces;
+}
+
+void expect_screen(const std::string& out, const std::vector<Shown>& steps) {
+  const std::vector<std::string> pieces = screen_pieces(steps);
+  if (pieces.size() == 1) {
+    EXPECT_EQ(out, pieces[0]);
+    return;
+  }
+  ASSERT_EQ(out.substr(0, pieces[0].size()), pieces[0]);
+  size_t at = pieces[0].size();
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    // Each site's bytes begin by ending the region prompt's line.
+    ASSERT_EQ(out.substr(at, 2), kCrLf) << "site " << i;
+    size_t found = i + 1 < pieces.size() ? out.find(pieces[i], at)
+                                         : out.size() - std::min(out.size(), pieces[i].size());
+    ASSERT_NE(found, std::string::npos) << "after site " << i << ":\n" << pieces[i];
+    ASSERT_GE(found, at);
+    ASSERT_EQ(out.substr(found, pieces[i].size()), pieces[i]) << "after site " << i;
+    at = found + pieces[i].size();
+  }
+}
+
+// The region answer and then characteristics inside every range of that
+// region (area, slope and, for regions 1 and 2, the precipitation index).
+std::string accepted(const std::string& region_line, int region) {
+  switch (region) {
+    case 1: return region_line + "\n100\n10\n55\n";
+    case 2: return region_line + "\n100\n10\n60\n";
+    default: return region_line + "\n100\n10\n";
+  }
 }
 
 // The input made readable in a failure message.
@@ -77,7 +122,7 @@ void expect_runs(const std::vector<Case>& cases) {
     RunResult run = run_program(c.typed);
     ASSERT_FALSE(run.timed_out);
     ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
-    EXPECT_EQ(run.out, screen(c.shown));
+    expect_screen(run.out, c.shown);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.exit_status, c.status);
   }

@@ -95,6 +95,8 @@ real_scan::verdict real_scan::feed(char c) {
         word_ = upper(c) == 'I' ? "INF" : "NAN";
         word_letters_ = 1;
         word_start_ = {c, index};
+        // Whatever goes wrong from here, even at the end, names this letter.
+        fault_ = word_start_;
         return verdict::accepted;
       }
       return refuse(c, index);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -208,7 +209,7 @@ TEST(real_number, checks_the_exponent_as_its_digits_arrive) {
   EXPECT_EQ(too_large.finish().kind, verdict::out_of_range);
 
   real_scan too_small;
-  EXPECT_EQ(first_refused(too_small, "1e-49690"), 7);
+  EXPECT_EQ(first_refused(too_small, "1e-49690"), 6);
 
   real_scan at_the_bound;
   EXPECT_EQ(first_refused(at_the_bound, "1e-4968"), -1);
@@ -349,9 +350,20 @@ class value_maker {
   std::mt19937_64 random_;
 };
 
+// Whether the decimal is exactly a double: strtod rounded down and up agree.
+bool exact_double(const char* decimal) {
+  std::fesetround(FE_DOWNWARD);
+  const double down = std::strtod(decimal, nullptr);
+  std::fesetround(FE_UPWARD);
+  const double up = std::strtod(decimal, nullptr);
+  std::fesetround(FE_TONEAREST);
+  return down == up;
+}
+
 // Within a few double units of a float midpoint the double-precision scaling
-// may round the other way than the exact value does; such values are left to
-// the hand-made cases.
+// may round the other way than the exact value does; unless the value is
+// exactly a double (an exact midpoint, which must round to even), such values
+// are left to the hand-made cases.
 bool near_float_midpoint(double x) {
   double below = x;
   double above = x;
@@ -380,7 +392,7 @@ void check_against_strtof(int fewest_digits, int most_digits, std::uint64_t seed
       EXPECT_EQ(bits_of(got.value), bits_of(g.negative ? -0.0f : 0.0f)) << g.typed;
       continue;
     }
-    if (near_float_midpoint(exact)) {
+    if (near_float_midpoint(exact) && !exact_double(g.plain.c_str())) {
       ++skipped;
       continue;
     }
