@@ -25,9 +25,10 @@ const std::string kRegionOnTerminal = "\r" + kRegionPrompt + kCrLf;
 // 53 is a blank record after a read: CR; 54 to 56 and 44 follow owed ends.
 const std::string kInvalidOnTerminal =
     "\r" + joined({"", "", kInvalidRegion, "", "", kRegionPrompt}) + kCrLf;
-// 222: three empty records (each ended by its new-record item, none owed
-// before it), then the question, whose blank control character is a CR.
-const std::string kAnotherOnTerminal = "\r\n\r\n\r\n\r" + kAnotherSite + kCrLf;
+// 222 after the report: the report's last line end is owed, then the three
+// empty records are each ended by their new-record items, and the question
+// starts with nothing owed, so its blank control character is a CR.
+const std::string kAnotherOnTerminal = "\r\n\r\n\r\n\r\n\r" + kAnotherSite + kCrLf;
 
 const std::string kBadX = bad_character('x', 0, "x");
 
@@ -41,6 +42,10 @@ struct Case {
   int status;
 };
 
+// The characteristic prompts are not looked at here, only that each one's
+// line is ended before its read.
+TerminalStep characteristic(const char* typed) { return {kCrLf, typed, false}; }
+
 TEST(ConsoleOnTerminal, LineDiscipline) {
   const std::vector<Case> cases = {
       {"a whole site and a plain end",
@@ -48,8 +53,10 @@ TEST(ConsoleOnTerminal, LineDiscipline) {
        true,
        {{kBannerOnTerminal, "KL-7\n"},
         {kRegionOnTerminal, "5\n"},
-        {kInvalidOnTerminal, "2\n"},
-        {kAnotherOnTerminal, "y\n"},
+        {kInvalidOnTerminal, "3\n"},
+        characteristic("100\n"),
+        characteristic("10\n"),
+        {kAnotherOnTerminal, "y\n", false},
         {kBannerOnTerminal, "q\n"}},
        "",  // the plain end writes nothing more
        "",
@@ -98,16 +105,22 @@ TEST(ConsoleOnTerminal, LineDiscipline) {
                                       c.stdin_file ? &*c.stdin_file : nullptr);
     ASSERT_FALSE(run.timed_out);
     ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
-    std::string expected;
+    ASSERT_EQ(run.before_step.size(), c.steps.size());
     for (size_t i = 0; i < c.steps.size(); ++i) {
-      expected += c.steps[i].shown_before;
-      // The program is waiting for this answer: all it wrote so far,
-      // the prompt's line end included, is on the terminal, and no more.
-      ASSERT_LT(i, run.seen_at_step.size());
-      EXPECT_EQ(run.seen_at_step[i], expected) << "before answer " << i + 1;
+      // The program is waiting for this answer: what it wrote since the last
+      // one, the prompt's line end included, is on the terminal, and no more.
+      const std::string& seen = run.before_step[i];
+      const std::string& want = c.steps[i].shown;
+      if (c.steps[i].exact) {
+        EXPECT_EQ(seen, want) << "before answer " << i + 1;
+      } else {
+        // The line before is the prompt's or the report's last row, not empty.
+        ASSERT_GT(seen.size(), want.size()) << "before answer " << i + 1;
+        EXPECT_EQ(seen.substr(seen.size() - want.size()), want) << "before answer " << i + 1;
+        EXPECT_NE(seen[seen.size() - want.size() - 1], '\n') << "before answer " << i + 1;
+      }
     }
-    expected += c.shown_at_end;
-    EXPECT_EQ(run.shown, expected);
+    EXPECT_EQ(run.after_steps, c.shown_at_end);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.exit_status, c.status);
   }

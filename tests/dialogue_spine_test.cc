@@ -81,8 +81,11 @@ void expect_screen(const std::string& out, const std::vector<Shown>& steps) {
     size_t found = i + 1 < pieces.size() ? out.find(pieces[i], at)
                                          : out.size() - std::min(out.size(), pieces[i].size());
     ASSERT_NE(found, std::string::npos) << "after site " << i << ":\n" << pieces[i];
-    ASSERT_GE(found, at);
+    ASSERT_GE(found, at + 2);
     ASSERT_EQ(out.substr(found, pieces[i].size()), pieces[i]) << "after site " << i;
+    // The report ends with its Q(7,10) row, never with an empty line, so no
+    // empty record of the next statement can hide in the site's bytes.
+    EXPECT_NE(out[found - 1], '\n') << "after site " << i;
     at = found + pieces[i].size();
   }
 }
@@ -202,35 +205,35 @@ TEST(DialogueSpine, InvalidRegionsAskAgain) {
       {"s\n+\n99\n", {start, region, invalid}},
       {"s\n1*5\n99\n", {start, region, invalid}},
       {"s\n0\n4\n-1\n99\n", {start, region, invalid, invalid, invalid}},
-      {"s\n0\n2\n\n", {start, region, invalid, another}},
+      {"s\n0\n" + accepted("2", 2) + "\n", {start, region, invalid, site, another}},
   });
 }
 
 TEST(DialogueSpine, AcceptedRegions) {
   expect_runs({
-      {"s\n1\n\n", {start, region, another}},
-      {"s\n2\n\n", {start, region, another}},
-      {"s\n3\n\n", {start, region, another}},
-      {"s\n+2\n\n", {start, region, another}},
-      {"s\n02\n\n", {start, region, another}},
-      {"s\n  2  \n\n", {start, region, another}},
-      {"s\n\t3\t\n\n", {start, region, another}},
-      {"s\n2,\n\n", {start, region, another}},
-      {"s\n2/\n\n", {start, region, another}},
+      {"s\n" + accepted("1", 1) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("2", 2) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("3", 3) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("+2", 2) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("02", 2) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("  2  ", 2) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("\t3\t", 3) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("2,", 2) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("2/", 2) + "\n", {start, region, site, another}},
       // The rest of the line is dropped: it does not answer the next prompt.
-      {"s\n2 7\n\n", {start, region, another}},
-      {"s\n2,7\n\n", {start, region, another}},
-      {"s\n2 yes\n\n", {start, region, another}},
-      {"s\n3*2\n\n", {start, region, another}},
-      {"s\n1*3\n\n", {start, region, another}},
+      {"s\n" + accepted("2 7", 2) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("2,7", 2) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("3 yes", 3) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("3*2", 2) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("1*3", 3) + "\n", {start, region, site, another}},
   });
 }
 
 TEST(DialogueSpine, EmptyLinesAtRegionPromptAreSkipped) {
   expect_runs({
-      {"s\n\n2\n\n", {start, region, another}},
-      {"s\n\n\n  \n\t\n \t \n1\n\n", {start, region, another}},
-      {"s\r\n\r\n\r\n3\r\n\r\n", {start, region, another}},
+      {"s\n\n" + accepted("2", 2) + "\n", {start, region, site, another}},
+      {"s\n\n\n  \n\t\n \t \n" + accepted("1", 1) + "\n", {start, region, site, another}},
+      {"s\r\n\r\n\r\n3\r\n100\r\n10\r\n\r\n", {start, region, site, another}},
       {"s\n\n\n99\n", {start, region}},
   });
 }
@@ -248,54 +251,60 @@ TEST(DialogueSpine, NullValuesLeaveRegionUnchanged) {
       {"s\n3*/\n99\n", {start, region, invalid}},
       {"s\n/2\n99\n", {start, region, invalid}},
       // At a later site the earlier region is taken again, without a message.
-      {"s\n2\ny\nt\n,\n\n", {start, region, another, again, region, another}},
-      {"s\n3\ny\n\n/\n\n", {start, region, another, again, region, another}},
+      {"s\n" + accepted("2", 2) + "y\nt\n" + accepted(",", 2) + "\n",
+       {start, region, site, another, again, region, site, another}},
+      {"s\n" + accepted("3", 3) + "y\n\n" + accepted("/", 3) + "\n",
+       {start, region, site, another, again, region, site, another}},
   });
 }
 
 TEST(DialogueSpine, QuitAtAnotherSiteQuestion) {
+  const std::string first = "s\n" + accepted("3", 3);
   expect_runs({
-      {"s\n2\n\n", {start, region, another}},
-      {"s\n2\nq\n", {start, region, another}},
-      {"s\n2\nQ\n", {start, region, another}},
-      {"s\n2\n   \n", {start, region, another}},
-      {"s\n2\n  \n", {start, region, another}},
-      {"s\n2\nq  whatever\n", {start, region, another}},
-      {"s\n2\n\r\n", {start, region, another}},
-      {"s\n2\nq", {start, region, another}},
+      {first + "\n", {start, region, site, another}},
+      {first + "q\n", {start, region, site, another}},
+      {first + "Q\n", {start, region, site, another}},
+      {first + "   \n", {start, region, site, another}},
+      {first + "  \n", {start, region, site, another}},
+      {first + "q  whatever\n", {start, region, site, another}},
+      {first + "\r\n", {start, region, site, another}},
+      {first + "q", {start, region, site, another}},
   });
 }
 
 TEST(DialogueSpine, AnotherSiteStartsTheWholeBannerAgain) {
+  const std::string first = "s\n" + accepted("3", 3);
   expect_runs({
-      {"s\n2\ny\nq\n", {start, region, another, again}},
-      {"s\n2\nY\nq\n", {start, region, another, again}},
-      {"s\n2\nyes\nq\n", {start, region, another, again}},
-      {"s\n2\nYES\nq\n", {start, region, another, again}},
-      {"s\n2\nyes please\nq\n", {start, region, another, again}},
-      {"s\n2\ny  n\nq\n", {start, region, another, again}},
-      {"s\n2\ny\r\nQ\r\n", {start, region, another, again}},
-      {"s\n1\ny\nt\n3\nyes\nu\n99\n",
-       {start, region, another, again, region, another, again, region}},
+      {first + "y\nq\n", {start, region, site, another, again}},
+      {first + "Y\nq\n", {start, region, site, another, again}},
+      {first + "yes\nq\n", {start, region, site, another, again}},
+      {first + "YES\nq\n", {start, region, site, another, again}},
+      {first + "yes please\nq\n", {start, region, site, another, again}},
+      {first + "y  n\nq\n", {start, region, site, another, again}},
+      {first + "y\r\nQ\r\n", {start, region, site, another, again}},
+      {"s\n" + accepted("1", 1) + "y\nt\n" + accepted("2", 2) + "yes\nu\n99\n",
+       {start, region, site, another, again, region, site, another, again, region}},
   });
 }
 
 TEST(DialogueSpine, ImproperResponsesAskAgain) {
+  const std::string first = "s\n" + accepted("3", 3);
   expect_runs({
-      {"s\n2\nYes\n\n", {start, region, another, improper}},
-      {"s\n2\nYEs\n\n", {start, region, another, improper}},
-      {"s\n2\nno\n\n", {start, region, another, improper}},
-      {"s\n2\n y\n\n", {start, region, another, improper}},
-      {"s\n2\nn\n\n", {start, region, another, improper}},
-      {"s\n2\nyep\n\n", {start, region, another, improper}},
-      {"s\n2\nye\n\n", {start, region, another, improper}},
-      {"s\n2\ny\t\n\n", {start, region, another, improper}},
-      {"s\n2\nqq\n\n", {start, region, another, improper}},
-      {"s\n2\nno\nn\ny\nq\n", {start, region, another, improper, improper, again}},
+      {first + "Yes\n\n", {start, region, site, another, improper}},
+      {first + "YEs\n\n", {start, region, site, another, improper}},
+      {first + "no\n\n", {start, region, site, another, improper}},
+      {first + " y\n\n", {start, region, site, another, improper}},
+      {first + "n\n\n", {start, region, site, another, improper}},
+      {first + "yep\n\n", {start, region, site, another, improper}},
+      {first + "ye\n\n", {start, region, site, another, improper}},
+      {first + "y\t\n\n", {start, region, site, another, improper}},
+      {first + "qq\n\n", {start, region, site, another, improper}},
+      {first + "no\nn\ny\nq\n", {start, region, site, another, improper, improper, again}},
   });
 }
 
 TEST(DialogueSpine, EndOfInputAtEachPrompt) {
+  const std::string first = "s\n" + accepted("3", 3);
   expect_runs({
       {"", {start}, endfile_at(36), 12},
       {"s\n", {start, region}, endfile_at(47), 12},
@@ -303,11 +312,11 @@ TEST(DialogueSpine, EndOfInputAtEachPrompt) {
       {"s\n\n\n", {start, region}, endfile_at(47), 12},
       {"s\n0\n", {start, region, invalid}, endfile_at(47), 12},
       {"s\n,\n", {start, region, invalid}, endfile_at(47), 12},
-      {"s\n2\n", {start, region, another}, endfile_at(224), 12},
-      {"s\n2", {start, region, another}, endfile_at(224), 12},
-      {"s\n2\nno\n", {start, region, another, improper}, endfile_at(224), 12},
-      {"s\n2\ny\n", {start, region, another, again}, endfile_at(36), 12},
-      {"s\n2\nyes", {start, region, another, again}, endfile_at(36), 12},
+      {first, {start, region, site, another}, endfile_at(224), 12},
+      {"s\n3\n100\n10", {start, region, site, another}, endfile_at(224), 12},
+      {first + "no\n", {start, region, site, another, improper}, endfile_at(224), 12},
+      {first + "y\n", {start, region, site, another, again}, endfile_at(36), 12},
+      {first + "yes", {start, region, site, another, again}, endfile_at(36), 12},
   });
 }
 

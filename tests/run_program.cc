@@ -224,15 +224,19 @@ TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
   if (in_fd != slave) close(in_fd);
 
   const auto run_deadline = Clock::now() + kRunLimit;
-  size_t expected = 0;
+  std::string shown;
+  auto ends_with = [&shown](const std::string& tail) {
+    return shown.size() >= tail.size() &&
+           shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0;
+  };
   for (const TerminalStep& step : steps) {
-    expected += step.shown_before.size();
     const auto step_deadline = std::min(run_deadline, Clock::now() + kStepLimit);
-    while (result.shown.size() < expected && Clock::now() < step_deadline) {
-      read_some(master, result.shown, 10);
+    while (!ends_with(step.shown) && Clock::now() < step_deadline) {
+      read_some(master, shown, 10);
     }
-    read_some(master, result.shown, kSettleMs);
-    result.seen_at_step.push_back(result.shown);
+    read_some(master, shown, kSettleMs);
+    result.before_step.push_back(shown);
+    shown.clear();
     size_t done = 0;
     while (done < step.typed.size()) {
       ssize_t n = write(master, step.typed.data() + done, step.typed.size() - done);
@@ -260,12 +264,12 @@ TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
       waitpid(pid, &status, 0);
       break;
     }
-    read_some(master, result.shown, 5);
+    read_some(master, shown, 5);
   }
   while (true) {
-    size_t before = result.shown.size();
-    read_some(master, result.shown, 50);
-    if (result.shown.size() == before) break;
+    size_t before = shown.size();
+    read_some(master, shown, 50);
+    if (shown.size() == before) break;
   }
   // A diagnostic is a few hundred bytes: it fits the pipe, so reading it
   // only after the child has gone cannot block the child.
@@ -273,6 +277,7 @@ TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
     read_to_end(err_ends[0], result.err);
     close(err_ends[0]);
   }
+  result.after_steps = shown;
   close(master);
   close(slave);
   return result;

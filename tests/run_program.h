@@ -31,18 +31,19 @@ struct RunResult {
 RunResult run_program(const std::string& input,
                       StdoutKind stdout_kind = StdoutKind::captured);
 
-// One exchange on the terminal: wait until the terminal has shown exactly
-// `shown_before` more bytes, then type `typed`.
+// One exchange on the terminal: wait until the bytes shown since the previous
+// answer end with `shown`, then type `typed`.
 struct TerminalStep {
-  std::string shown_before;
+  std::string shown;
   std::string typed;
+  bool exact = true;  // for the test: `shown` is all of those bytes
 };
 
 struct TerminalRun {
-  std::string shown;            // every byte the terminal received, in order
-  std::vector<std::string> seen_at_step;  // what had been shown when each
-                                          // step's answer was typed
-  std::string err;              // standard error, when it was a pipe
+  std::vector<std::string> before_step;  // bytes shown since the previous
+                                         // answer, when each answer was typed
+  std::string after_steps;  // bytes shown after the last answer
+  std::string err;          // standard error, when it was a pipe
   bool exited = false;
   int exit_status = -1;
   int signal = 0;
@@ -50,7 +51,7 @@ struct TerminalRun {
 };
 
 // Runs q7est on a pseudo-terminal in raw mode (no echo, no output
-// processing), so `shown` is byte for byte what the program wrote to it.
+// processing), so what it shows is byte for byte what the program wrote.
 // Standard output is always the terminal. With `stdin_file` set, standard
 // input is a regular file holding it and `steps` must be empty; otherwise
 // standard input is the terminal and `steps` are typed in order. With

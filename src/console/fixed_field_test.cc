@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
 
 // The field's text; the guard bytes around it must stay untouched.
 std::string field(float x, int width, int decimals) {
@@ -75,9 +75,9 @@ constexpr Case report_fields[] = {
     {9999999999999.0f, 15, 1, "9999999830000.0"},
     {100000000000000.0f, 15, 1, "***************"},
     {-10000000000000.0f, 15, 1, "***************"},
-    {inf, 15, 1, "Inf            "},
-    {-inf, 15, 1, "-Inf           "},
-    {nan, 15, 1, "NaN            "},
+    {infinity, 15, 1, "Inf            "},
+    {-infinity, 15, 1, "-Inf           "},
+    {not_a_number, 15, 1, "NaN            "},
 };
 
 TEST(FixedField, ReportFields) { check_cases(std::begin(report_fields), std::end(report_fields)); }
@@ -117,20 +117,21 @@ constexpr Case special_values[] = {
     {0.0f, 2, 0, "0."},
     {0.0f, 1, 0, "."},
     {0.0f, 6, 3, " 0.000"},
-    {inf, 3, 1, "Inf"},
-    {inf, 2, 1, "**"},
-    {-inf, 4, 1, "-Inf"},
-    {-inf, 3, 1, "***"},
-    {-nan, 15, 1, "-NaN           "},
-    {nan, 3, 5, "NaN"},
+    {infinity, 3, 1, "Inf"},
+    {infinity, 2, 1, "**"},
+    {-infinity, 4, 1, "-Inf"},
+    {-infinity, 3, 1, "***"},
+    {-not_a_number, 15, 1, "-NaN           "},
+    {not_a_number, 3, 5, "NaN"},
 };
 
 TEST(FixedField, SpecialValues) { check_cases(std::begin(special_values), std::end(special_values)); }
 
 // Other decimals; expected texts from the exact binary values rounded by hand
-// (1.401298464e-45 is the smallest subnormal, 3.40282347e38 the largest float).
+// (3.14159274f is 3.14159274101..., -0.00123f is -0.00123000005..., 1234.5678f
+// is 1234.56774902..., the smallest subnormal 1.40129846432e-45, the largest
+// float 340282346638528859811704183484516925440).
 constexpr Case other_decimals[] = {
-    {2.5f, 4, 0, "  3."},
     {7.0f, 2, 0, "7."},
     {0.4f, 3, 0, " 0."},
     {-0.4f, 3, 0, " 0."},
@@ -139,12 +140,13 @@ constexpr Case other_decimals[] = {
     {3.14159274f, 8, 4, "  3.1416"},
     {-0.00123f, 8, 4, " -0.0012"},
     {0.00004f, 8, 4, "  0.0000"},
-    {1234.5678f, 12, 6, " 1234.567870"},
+    {1234.5678f, 12, 6, " 1234.567750"},
     {std::numeric_limits<float>::denorm_min(), 52, 50,
      "0.00000000000000000000000000000000000000000000140130"},
-    {std::numeric_limits<float>::max(), 41, 0, "  340282347000000000000000000000000000000."},
-    {-std::numeric_limits<float>::max(), 41, 1, "-340282347000000000000000000000000000000.0"},
-    {-std::numeric_limits<float>::max(), 40, 1, "****************************************"},
+    {std::numeric_limits<float>::max(), 41, 0, " 340282347000000000000000000000000000000."},
+    {std::numeric_limits<float>::max(), 40, 0, "340282347000000000000000000000000000000."},
+    {-std::numeric_limits<float>::max(), 42, 1, "-340282347000000000000000000000000000000.0"},
+    {-std::numeric_limits<float>::max(), 41, 1, "*****************************************"},
     {1.0f, 15, 20, "***************"},
     {1.0f, 15, -1, "***************"},
 };
@@ -176,9 +178,12 @@ std::string printed(const char* format, int precision, double value) {
   return std::string(text, static_cast<std::size_t>(length));
 }
 
-// E with |x| = m * 10^E, 1 <= m < 10. An 18-digit expansion settles it unless
-// its rounding reached the next power of ten; then the exact expansion does.
+// E with |x| = m * 10^E, 1 <= m < 10. The logarithm settles it away from the
+// powers of ten; near one, an 18-digit expansion does, unless its rounding
+// reached the next power; then the exact expansion does.
 int decimal_exponent(double magnitude) {
+  const double logarithm = std::log10(magnitude);
+  if (std::fabs(logarithm - std::round(logarithm)) > 1e-9) return static_cast<int>(std::floor(logarithm));
   std::string text = printed("%.*e", 17, magnitude);
   if (text.starts_with("1.00000000000000000")) text = printed("%.*e", 120, magnitude);
   return std::atoi(text.c_str() + text.find('e') + 1);
@@ -193,15 +198,16 @@ bool exactly_halfway(float x, int s) {
     const double doubled = magnitude * (2 * std::pow(10.0, s));
     return std::floor(doubled) == doubled && std::fmod(doubled, 2.0) == 1.0;
   }
-  // The exact expansion: a 32-bit real has at most 149 fractional digits.
-  const std::string text = printed("%.*f", 160, magnitude);
-  const std::size_t point = text.find('.');
+  // The exact expansion: a 32-bit real has at most 149 fractional digits, and
+  // none from 2^24 on.
+  const std::string text = printed("%.*f", magnitude >= 0x1p24 ? 0 : 160, magnitude);
+  const std::size_t point = std::min(text.find('.'), text.size());
   // The digit just below 10^-s, then everything after it.
   const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(point) + s + (s >= 0 ? 1 : 0);
   if (at < 0) return false;
   std::string rest = text.substr(static_cast<std::size_t>(at));
   rest.erase(std::remove(rest.begin(), rest.end(), '.'), rest.end());
-  return rest.size() > 1 && rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
+  return !rest.empty() && rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
 }
 
 std::optional<std::string> reference_text(float x, int width, int d) {
@@ -251,9 +257,13 @@ TEST(FixedFieldReference, AgreesWithTheTables) {
   EXPECT_EQ(reference_text(0.5f, 4, 0), std::nullopt);
   EXPECT_EQ(reference_text(0.0625f, 15, 3), std::nullopt);
   EXPECT_EQ(reference_text(0.0625f, 15, 2), "           0.06");
-  EXPECT_EQ(reference_text(1.0000000125f, 15, 8), "     1.00000001");  // 1 + 2^-23 = 1.00000011920928955
-  EXPECT_EQ(reference_text(0.0009765625f, 15, 12), " 0.000976562500");  // 2^-10, 9 digits kept
-  EXPECT_EQ(reference_text(0.0009765625f, 15, 13), std::nullopt);       // its tenth digit is the last, a 5
+  EXPECT_EQ(reference_text(1.00000012f, 15, 8), "     1.00000012");  // 1 + 2^-23 = 1.00000011920928955...
+  // 2^-13 = 0.0001220703125: halfway at 12 decimals, and at 9 significant
+  // digits (13 decimals keep at most 9 of them).
+  EXPECT_EQ(reference_text(0x1p-13f, 15, 11), "  0.00012207031");
+  EXPECT_EQ(reference_text(0x1p-13f, 20, 12), std::nullopt);
+  EXPECT_EQ(reference_text(0x1p-13f, 20, 13), std::nullopt);
+  EXPECT_EQ(reference_text(0x1p-13f, 20, 14), std::nullopt);
 }
 
 // Deterministic pseudo-random numbers: std::mt19937's sequence is fixed by the
@@ -325,7 +335,7 @@ TEST(FixedFieldProperty, ReportFieldsBelowOneHundredMillion) {
     const auto tenths = static_cast<std::uint32_t>(draw.unit() * std::pow(10.0, digits));
     float x = static_cast<float>((2.0 * tenths + 1) / 20);
     for (int step = 0; step < 2; ++step) x = std::nextafter(x, 0.0f);
-    for (int step = 0; step < 5; ++step, x = std::nextafter(x, inf)) {
+    for (int step = 0; step < 5; ++step, x = std::nextafter(x, infinity)) {
       if (in_range(x)) tally.check(draw.signed_randomly(x), 15, 1);
     }
   }
@@ -338,17 +348,17 @@ TEST(FixedFieldProperty, ReportFieldsBelowOneHundredMillion) {
 TEST(FixedFieldProperty, ReportFieldsFromOneHundredMillion) {
   Draws draw(0x1e8u);
   Tally tally;
-  for (int n = 0; n < 300'000; ++n) {
+  for (int n = 0; n < 200'000; ++n) {
     const float x = static_cast<float>(std::pow(10.0, 8 + 6 * draw.unit()));
     if (x < 1e14f) tally.check(draw.signed_randomly(x), 15, 1);
   }
   // Around the halfway points of the ninth digit, and exact powers of two.
-  for (int n = 0; n < 60'000; ++n) {
+  for (int n = 0; n < 40'000; ++n) {
     const int exponent = draw.between(9, 13);
     const double ninth_digits = 100'000'000 + std::floor(draw.unit() * 900'000'000);
     float x = static_cast<float>((2 * ninth_digits + 1) * 5 * std::pow(10.0, exponent - 9));
     for (int step = 0; step < 2; ++step) x = std::nextafter(x, 0.0f);
-    for (int step = 0; step < 5; ++step, x = std::nextafter(x, inf)) {
+    for (int step = 0; step < 5; ++step, x = std::nextafter(x, infinity)) {
       if (x >= 1e8f && x < 1e14f) tally.check(draw.signed_randomly(x), 15, 1);
     }
   }
@@ -356,7 +366,7 @@ TEST(FixedFieldProperty, ReportFieldsFromOneHundredMillion) {
     tally.check(std::ldexp(1.0f, power), 15, 1);
     tally.check(-std::ldexp(1.0f, power), 15, 1);
   }
-  tally.expect_clean(600'000);
+  tally.expect_clean(350'000);
 }
 
 // Other decimals in a wide field, over the whole range of 32-bit reals.

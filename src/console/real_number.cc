@@ -11,7 +11,7 @@ constexpr std::int64_t largest_decimal_exponent = 39;
 constexpr std::int64_t smallest_decimal_exponent = -45;
 // Halfway between the largest float and 2^128: anything above rounds to infinity.
 constexpr double largest_magnitude = 3.4028235677973366e38;
-// Just below the smallest float subnormal, 2^-149; at most this stores zero.
+// 2^-149 - 2^-177, a hair below the smallest float subnormal; at most this stores zero.
 constexpr double smallest_magnitude = 1.4012984591045735e-45;
 
 // 10^0 to 10^22 are exact doubles (5^22 < 2^53); the rest are the compiler's
@@ -30,9 +30,10 @@ constexpr std::uint64_t exact_integer_limit = std::uint64_t{1} << 53;
 // Within 10^-22 .. 10^22 the power is exact and the product or quotient is the
 // one rounding. Above 10^22, as many tens as keep the integer exact below 2^53
 // move into it first, so that the rest is exactly 10^22: again one rounding.
-// Otherwise the correctly rounded power costs a second rounding; the result is
-// still within about one double unit of the exact value, far inside the half
-// float unit that decides the final rounding.
+// Otherwise (and below 10^-22) the correctly rounded power costs a second
+// rounding: the result stays within about one double unit of the exact value,
+// so the float it rounds to can differ from the correctly rounded float only
+// when the exact value lies that close to a midpoint between two floats.
 double scaled(std::uint64_t digits, int scale) {
   if (scale < 0) return static_cast<double>(digits) / powers_of_ten[-scale];
   if (scale <= largest_exact_power) return static_cast<double>(digits) * powers_of_ten[scale];
