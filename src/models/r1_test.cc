@@ -45,13 +45,7 @@ TEST(R1, RegionTable) {
                                     << ", precip " << c.precip);
     enter_region1(c.area, c.slope, c.precip);
     r1();
-    expect_4_figures(c1.q72, c.q72, "q72");
-    expect_4_figures(c1.q72lo, c.q72lo, "q72lo");
-    expect_4_figures(c1.q72hi, c.q72hi, "q72hi");
-    expect_4_figures(c1.q710, c.q710, "q710");
-    expect_4_figures(c1.q710lo, c.q710lo, "q710lo");
-    expect_4_figures(c1.q710hi, c.q710hi, "q710hi");
-    EXPECT_EQ(c1.outflag, 0);
+    expect_site_results({c.q72, c.q72lo, c.q72hi, c.q710, c.q710lo, c.q710hi});
   }
 }
 
