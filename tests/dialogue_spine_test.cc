@@ -7,14 +7,14 @@
 // shown records joined by CR LF, with one CR LF more from the end of the run,
 // and the run's first record, a lone blank, shows as " ".
 //
-// The characteristic entry and the report of an accepted site are not looked
-// at here: their bytes stand between the region prompt and the another-site
-// question, and the answers below only have to get through them.
+// An accepted site shows its characteristic prompts and its report; the
+// answers are always those of `accepted` below, so each region's report is
+// the same but for the identifier in its heading.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_screen.h"
@@ -30,64 +30,60 @@ enum class Shown {
   again,     // banner and site prompt, a later site
   region,    // region prompt (44)
   invalid,   // invalid-region message (53-56) and the region prompt again
-  site,      // entry and report of an accepted region: any bytes
+  reported,  // entry and report of an accepted region (see `site`)
   another,   // another-site question (222)
   improper,  // " Improper response." (233) and the question again
 };
 
-std::vector<std::string> records_of(Shown step) {
-  switch (step) {
+struct Step {
+  Shown kind;
+  int region = 0;  // reported: the region whose `accepted` answers were typed
+  std::string id;  // reported: what the heading shows of the site identifier
+  Step(Shown shown) : kind(shown) {}
+  Step(int site_region, std::string site_id)
+      : kind(Shown::reported), region(site_region), id(std::move(site_id)) {}
+};
+
+// The prompts and the report of a site of `region` answered by `accepted`.
+Step site(int region, std::string id = "s") { return Step(region, std::move(id)); }
+
+std::vector<std::string> records_of(const Step& step) {
+  switch (step.kind) {
     case Shown::start: return banner_records(true);
     case Shown::again: return banner_records(false);
     case Shown::region: return {kRegionPrompt};
     case Shown::invalid: return {"", "", kInvalidRegion, "", "", kRegionPrompt};
-    case Shown::site: return {};
-    case Shown::another: return {"", "", "", kAnotherSite};
+    case Shown::reported: {
+      std::vector<std::string> records;
+      for (const Asked& asked : asked_in_region(step.region)) records.push_back(asked.prompt);
+      // Worked out by hand: region 1 at 100, 10, 55 (P 0.362): Q(7,2) 0.91,
+      // 0.21409, 3.8681, Q(7,10) 0; region 2 at 100, 10, 60: 17.915, 5.0920,
+      // 59.410 and 15.707, 4.3886, 52.989; region 3 at 100, 10: 9.1852,
+      // 3.3506, 23.280 and 4.7219, 0.98377, 19.796.
+      RowTexts q72, q710;
+      switch (step.region) {
+        case 1: q72 = {"0.9", "0.2", "3.9"}, q710 = {"0.0", "0.0", "0.0"}; break;
+        case 2: q72 = {"17.9", "5.1", "59.4"}, q710 = {"15.7", "4.4", "53.0"}; break;
+        default: q72 = {"9.2", "3.4", "23.3"}, q710 = {"4.7", "1.0", "19.8"}; break;
+      }
+      const std::vector<std::string> report =
+          report_records(heading_shown(step.id, step.region), q72, q710);
+      records.insert(records.end(), report.begin(), report.end());
+      return records;
+    }
+    case Shown::another: return another_site_records();
     case Shown::improper: return {"", "", kImproperResponse, "", "", "", kAnotherSite};
   }
   return {};
 }
 
-// Standard output of a redirected run that showed `steps` and then ended, cut
-// at each `site`: the bytes before the first cut, and the bytes that follow
-// each cut. A cut starts with the line end of the region prompt and ends with
-// the report's last record, whose line end comes before the next record.
-std::vector<std::string> screen_pieces(const std::vector<Shown>& steps) {
-  std::vector<std::string> pieces;
+void expect_screen(const std::string& out, const std::vector<Step>& steps) {
   std::vector<std::string> records;
-  for (Shown step : steps) {
-    if (step == Shown::site) {
-      pieces.push_back((pieces.empty() ? "" : kCrLf) + joined(records));
-      records.clear();
-      continue;
-    }
-    for (std::string& record : records_of(step)) records.push_back(std::move(record));
+  for (const Step& step : steps) {
+    const std::vector<std::string> more = records_of(step);
+    records.insert(records.end(), more.begin(), more.end());
   }
-  pieces.push_back((pieces.empty() ? "" : kCrLf) + joined(records) + kCrLf);
-  return pieces;
-}
-
-void expect_screen(const std::string& out, const std::vector<Shown>& steps) {
-  const std::vector<std::string> pieces = screen_pieces(steps);
-  if (pieces.size() == 1) {
-    EXPECT_EQ(out, pieces[0]);
-    return;
-  }
-  ASSERT_EQ(out.substr(0, pieces[0].size()), pieces[0]);
-  size_t at = pieces[0].size();
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    // Each site's bytes begin by ending the region prompt's line.
-    ASSERT_EQ(out.substr(at, 2), kCrLf) << "site " << i;
-    size_t found = i + 1 < pieces.size() ? out.find(pieces[i], at)
-                                         : out.size() - std::min(out.size(), pieces[i].size());
-    ASSERT_NE(found, std::string::npos) << "after site " << i << ":\n" << pieces[i];
-    ASSERT_GE(found, at + 2);
-    ASSERT_EQ(out.substr(found, pieces[i].size()), pieces[i]) << "after site " << i;
-    // The report ends with its Q(7,10) row, never with an empty line, so no
-    // empty record of the next statement can hide in the site's bytes.
-    EXPECT_NE(out[found - 1], '\n') << "after site " << i;
-    at = found + pieces[i].size();
-  }
+  EXPECT_EQ(out, joined(records) + kCrLf);
 }
 
 // The region answer and then characteristics inside every range of that
@@ -113,9 +109,9 @@ std::string printable(const std::string& bytes) {
 }
 
 struct Case {
-  std::string typed;         // all of standard input
-  std::vector<Shown> shown;  // what standard output shows
-  std::string err = "";      // all of standard error
+  std::string typed;        // all of standard input
+  std::vector<Step> shown;  // what standard output shows
+  std::string err = "";     // all of standard error
   int status = 0;
 };
 
@@ -205,35 +201,35 @@ TEST(DialogueSpine, InvalidRegionsAskAgain) {
       {"s\n+\n99\n", {start, region, invalid}},
       {"s\n1*5\n99\n", {start, region, invalid}},
       {"s\n0\n4\n-1\n99\n", {start, region, invalid, invalid, invalid}},
-      {"s\n0\n" + accepted("2", 2) + "\n", {start, region, invalid, site, another}},
+      {"s\n0\n" + accepted("2", 2) + "\n", {start, region, invalid, site(2), another}},
   });
 }
 
 TEST(DialogueSpine, AcceptedRegions) {
   expect_runs({
-      {"s\n" + accepted("1", 1) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("2", 2) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("3", 3) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("+2", 2) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("02", 2) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("  2  ", 2) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("\t3\t", 3) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("2,", 2) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("2/", 2) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("1", 1) + "\n", {start, region, site(1), another}},
+      {"s\n" + accepted("2", 2) + "\n", {start, region, site(2), another}},
+      {"s\n" + accepted("3", 3) + "\n", {start, region, site(3), another}},
+      {"s\n" + accepted("+2", 2) + "\n", {start, region, site(2), another}},
+      {"s\n" + accepted("02", 2) + "\n", {start, region, site(2), another}},
+      {"s\n" + accepted("  2  ", 2) + "\n", {start, region, site(2), another}},
+      {"s\n" + accepted("\t3\t", 3) + "\n", {start, region, site(3), another}},
+      {"s\n" + accepted("2,", 2) + "\n", {start, region, site(2), another}},
+      {"s\n" + accepted("2/", 2) + "\n", {start, region, site(2), another}},
       // The rest of the line is dropped: it does not answer the next prompt.
-      {"s\n" + accepted("2 7", 2) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("2,7", 2) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("3 yes", 3) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("3*2", 2) + "\n", {start, region, site, another}},
-      {"s\n" + accepted("1*3", 3) + "\n", {start, region, site, another}},
+      {"s\n" + accepted("2 7", 2) + "\n", {start, region, site(2), another}},
+      {"s\n" + accepted("2,7", 2) + "\n", {start, region, site(2), another}},
+      {"s\n" + accepted("3 yes", 3) + "\n", {start, region, site(3), another}},
+      {"s\n" + accepted("3*2", 2) + "\n", {start, region, site(2), another}},
+      {"s\n" + accepted("1*3", 3) + "\n", {start, region, site(3), another}},
   });
 }
 
 TEST(DialogueSpine, EmptyLinesAtRegionPromptAreSkipped) {
   expect_runs({
-      {"s\n\n" + accepted("2", 2) + "\n", {start, region, site, another}},
-      {"s\n\n\n  \n\t\n \t \n" + accepted("1", 1) + "\n", {start, region, site, another}},
-      {"s\r\n\r\n\r\n3\r\n100\r\n10\r\n\r\n", {start, region, site, another}},
+      {"s\n\n" + accepted("2", 2) + "\n", {start, region, site(2), another}},
+      {"s\n\n\n  \n\t\n \t \n" + accepted("1", 1) + "\n", {start, region, site(1), another}},
+      {"s\r\n\r\n\r\n3\r\n100\r\n10\r\n\r\n", {start, region, site(3), another}},
       {"s\n\n\n99\n", {start, region}},
   });
 }
@@ -252,54 +248,55 @@ TEST(DialogueSpine, NullValuesLeaveRegionUnchanged) {
       {"s\n/2\n99\n", {start, region, invalid}},
       // At a later site the earlier region is taken again, without a message.
       {"s\n" + accepted("2", 2) + "y\nt\n" + accepted(",", 2) + "\n",
-       {start, region, site, another, again, region, site, another}},
+       {start, region, site(2), another, again, region, site(2, "t"), another}},
       {"s\n" + accepted("3", 3) + "y\n\n" + accepted("/", 3) + "\n",
-       {start, region, site, another, again, region, site, another}},
+       {start, region, site(3), another, again, region, site(3, "<no site id given>"),
+        another}},
   });
 }
 
 TEST(DialogueSpine, QuitAtAnotherSiteQuestion) {
   const std::string first = "s\n" + accepted("3", 3);
   expect_runs({
-      {first + "\n", {start, region, site, another}},
-      {first + "q\n", {start, region, site, another}},
-      {first + "Q\n", {start, region, site, another}},
-      {first + "   \n", {start, region, site, another}},
-      {first + "  \n", {start, region, site, another}},
-      {first + "q  whatever\n", {start, region, site, another}},
-      {first + "\r\n", {start, region, site, another}},
-      {first + "q", {start, region, site, another}},
+      {first + "\n", {start, region, site(3), another}},
+      {first + "q\n", {start, region, site(3), another}},
+      {first + "Q\n", {start, region, site(3), another}},
+      {first + "   \n", {start, region, site(3), another}},
+      {first + "  \n", {start, region, site(3), another}},
+      {first + "q  whatever\n", {start, region, site(3), another}},
+      {first + "\r\n", {start, region, site(3), another}},
+      {first + "q", {start, region, site(3), another}},
   });
 }
 
 TEST(DialogueSpine, AnotherSiteStartsTheWholeBannerAgain) {
   const std::string first = "s\n" + accepted("3", 3);
   expect_runs({
-      {first + "y\nq\n", {start, region, site, another, again}},
-      {first + "Y\nq\n", {start, region, site, another, again}},
-      {first + "yes\nq\n", {start, region, site, another, again}},
-      {first + "YES\nq\n", {start, region, site, another, again}},
-      {first + "yes please\nq\n", {start, region, site, another, again}},
-      {first + "y  n\nq\n", {start, region, site, another, again}},
-      {first + "y\r\nQ\r\n", {start, region, site, another, again}},
+      {first + "y\nq\n", {start, region, site(3), another, again}},
+      {first + "Y\nq\n", {start, region, site(3), another, again}},
+      {first + "yes\nq\n", {start, region, site(3), another, again}},
+      {first + "YES\nq\n", {start, region, site(3), another, again}},
+      {first + "yes please\nq\n", {start, region, site(3), another, again}},
+      {first + "y  n\nq\n", {start, region, site(3), another, again}},
+      {first + "y\r\nQ\r\n", {start, region, site(3), another, again}},
       {"s\n" + accepted("1", 1) + "y\nt\n" + accepted("2", 2) + "yes\nu\n99\n",
-       {start, region, site, another, again, region, site, another, again, region}},
+       {start, region, site(1), another, again, region, site(2, "t"), another, again, region}},
   });
 }
 
 TEST(DialogueSpine, ImproperResponsesAskAgain) {
   const std::string first = "s\n" + accepted("3", 3);
   expect_runs({
-      {first + "Yes\n\n", {start, region, site, another, improper}},
-      {first + "YEs\n\n", {start, region, site, another, improper}},
-      {first + "no\n\n", {start, region, site, another, improper}},
-      {first + " y\n\n", {start, region, site, another, improper}},
-      {first + "n\n\n", {start, region, site, another, improper}},
-      {first + "yep\n\n", {start, region, site, another, improper}},
-      {first + "ye\n\n", {start, region, site, another, improper}},
-      {first + "y\t\n\n", {start, region, site, another, improper}},
-      {first + "qq\n\n", {start, region, site, another, improper}},
-      {first + "no\nn\ny\nq\n", {start, region, site, another, improper, improper, again}},
+      {first + "Yes\n\n", {start, region, site(3), another, improper}},
+      {first + "YEs\n\n", {start, region, site(3), another, improper}},
+      {first + "no\n\n", {start, region, site(3), another, improper}},
+      {first + " y\n\n", {start, region, site(3), another, improper}},
+      {first + "n\n\n", {start, region, site(3), another, improper}},
+      {first + "yep\n\n", {start, region, site(3), another, improper}},
+      {first + "ye\n\n", {start, region, site(3), another, improper}},
+      {first + "y\t\n\n", {start, region, site(3), another, improper}},
+      {first + "qq\n\n", {start, region, site(3), another, improper}},
+      {first + "no\nn\ny\nq\n", {start, region, site(3), another, improper, improper, again}},
   });
 }
 
@@ -312,11 +309,11 @@ TEST(DialogueSpine, EndOfInputAtEachPrompt) {
       {"s\n\n\n", {start, region}, endfile_at(47), 12},
       {"s\n0\n", {start, region, invalid}, endfile_at(47), 12},
       {"s\n,\n", {start, region, invalid}, endfile_at(47), 12},
-      {first, {start, region, site, another}, endfile_at(224), 12},
-      {"s\n3\n100\n10", {start, region, site, another}, endfile_at(224), 12},
-      {first + "no\n", {start, region, site, another, improper}, endfile_at(224), 12},
-      {first + "y\n", {start, region, site, another, again}, endfile_at(36), 12},
-      {first + "yes", {start, region, site, another, again}, endfile_at(36), 12},
+      {first, {start, region, site(3), another}, endfile_at(224), 12},
+      {"s\n3\n100\n10", {start, region, site(3), another}, endfile_at(224), 12},
+      {first + "no\n", {start, region, site(3), another, improper}, endfile_at(224), 12},
+      {first + "y\n", {start, region, site(3), another, again}, endfile_at(36), 12},
+      {first + "yes", {start, region, site(3), another, again}, endfile_at(36), 12},
   });
 }
 
