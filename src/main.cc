@@ -1,7 +1,13 @@
+#include "batch/command_line.h"
 #include "console/streams.h"
 #include "dialogue/main_routine.h"
 
-int main() {
-  use_standard_streams();
-  MAIN__();
+int main(int argc, char** argv) {
+  // Without arguments the program is the dialogue, as it always was: nothing
+  // else runs before it.
+  if (argc < 2) {
+    use_standard_streams();
+    MAIN__();
+  }
+  return run_command_line(argc, argv);
 }

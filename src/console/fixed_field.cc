@@ -87,15 +87,25 @@ field_digits round_to_field(float x, int d) {
     int D[16];
     double r = q;
     double r9 = 0;
-    for (int n = 0; n < 16; ++n) {
+    int n = 0;
+    const auto next_digit = [&] {
       r = r * 10;
       D[n] = static_cast<int>(r);
       r = r - D[n];
       if (n == 8) r9 = r;
-    }
-    if (remainder_carries(r9)) carry_into(D, 16);
+      ++n;
+    };
+    while (n <= t) next_digit();
 
-    const bool tie = D[t] == 5 && std::all_of(D + t + 1, D + 16, [](int digit) { return digit == 0; });
+    // A tie needs a 5 at position t after the carry, so a 5 there or a 4 that
+    // the carry raises; any other digit is no tie whatever follows, and the
+    // rest of the expansion is not needed (most values stop here).
+    bool tie = false;
+    if (D[t] == 4 || D[t] == 5) {
+      while (n < 16) next_digit();
+      if (remainder_carries(r9)) carry_into(D, 16);
+      tie = D[t] == 5 && std::all_of(D + t + 1, D + 16, [](int digit) { return digit == 0; });
+    }
     const bool round_up = !tie || (t > 0 ? D[t - 1] % 2 == 1 : g != 0);
     if (round_up) q = q + H[t];
   }
@@ -121,12 +131,20 @@ field_digits round_to_field(float x, int d) {
 
 void fill(char* out, int count, char c) { std::fill(out, out + count, c); }
 
+// Writes digits from..from+count-1 of S.
+char* put_digits(const field_digits& digits, int from, int count, char* p) {
+  for (int position = from; position < from + count; ++position) {
+    *p++ = static_cast<char>('0' + digits.at(position));
+  }
+  return p;
+}
+
 // Lays out sign, digits and point, right-aligned; asterisks when it does not fit.
 void lay_out(const field_digits& digits, bool negative, int width, int d, char* out) {
   const int n = digits.g;
-  const bool sign = negative && (n > 0 || -n < d);
-  const bool zero_before_point = n <= 0 && width - static_cast<int>(sign) - d - 1 > 0;
-  const int length = static_cast<int>(sign) + (n > 0 ? n : static_cast<int>(zero_before_point)) + 1 + d;
+  const int sign = negative && (n > 0 || -n < d) ? 1 : 0;
+  const int zero_before_point = n <= 0 && width - sign - d - 1 > 0 ? 1 : 0;
+  const int length = sign + (n > 0 ? n : zero_before_point) + 1 + d;
   if (length > width) {
     fill(out, width, '*');
     return;
@@ -137,17 +155,16 @@ void lay_out(const field_digits& digits, bool negative, int width, int d, char* 
   p += width - length;
   if (sign) *p++ = '-';
   if (n > 0) {
-    for (int position = 0; position < n; ++position) *p++ = static_cast<char>('0' + digits.at(position));
+    p = put_digits(digits, 0, n, p);
     *p++ = '.';
-    for (int position = n; position < n + d; ++position) *p++ = static_cast<char>('0' + digits.at(position));
+    put_digits(digits, n, d, p);
     return;
   }
   if (zero_before_point) *p++ = '0';
   *p++ = '.';
   const int leading_zeros = std::min(-n, d);
   fill(p, leading_zeros, '0');
-  p += leading_zeros;
-  for (int position = 0; position < d - leading_zeros; ++position) *p++ = static_cast<char>('0' + digits.at(position));
+  put_digits(digits, 0, d - leading_zeros, p + leading_zeros);
 }
 
 }  // namespace

@@ -83,13 +83,25 @@ constexpr Case report_fields[] = {
 TEST(FixedField, ReportFields) { check_cases(std::begin(report_fields), std::end(report_fields)); }
 
 // Exactly halfway values: to the even digit where the 16-digit expansion shows
-// the tie exactly, up where the scaling leaves it a hair off.
+// the tie exactly, up where the scaling leaves it a hair off. Traced by hand
+// through the double operations:
+//   42.25 scales to 0.4225000000000001, expansion 4225000000000001: no tie, up.
+//   44.25 scales to 0.4425 - 1 ulp, expansion 4424999999999999 with a remainder
+//         after nine digits of 0.99999998, which carries to 4425000000000000:
+//         a tie, and 4 is even.
+//   41.75 (and 3.75, 18.75) round up to the double nearest 0.418 (0.38, 0.188);
+//         its digit string comes out as 417 with a remainder of 0.99999999999997,
+//         and the string's own carry makes it 418.
 constexpr Case halfway_values[] = {
     {0.25f, 15, 1, "            0.2"},
     {0.75f, 15, 1, "            0.8"},
     {1.25f, 15, 1, "            1.2"},
     {12.25f, 15, 1, "           12.2"},
     {42.25f, 15, 1, "           42.3"},
+    {44.25f, 15, 1, "           44.2"},
+    {41.75f, 15, 1, "           41.8"},
+    {3.75f, 15, 1, "            3.8"},
+    {18.75f, 15, 1, "           18.8"},
 };
 
 TEST(FixedField, HalfwayValues) { check_cases(std::begin(halfway_values), std::end(halfway_values)); }
@@ -273,7 +285,9 @@ class Draws {
   explicit Draws(std::uint32_t seed) : engine_(seed) {}
   std::uint32_t bits() { return static_cast<std::uint32_t>(engine_()); }
   double unit() { return bits() * 0x1p-32; }                                    // [0, 1)
-  int between(int low, int high) { return low + static_cast<int>(bits() % static_cast<std::uint32_t>(high - low + 1)); }
+  int between(int low, int high) {
+    return low + static_cast<int>(bits() % static_cast<std::uint32_t>(high - low + 1));
+  }
   float signed_randomly(float x) { return (bits() & 1) != 0 ? -x : x; }
 
  private:
@@ -296,7 +310,8 @@ struct Tally {
     fixed_field_text(x, width, decimals, text);
     const std::string got(text, static_cast<std::size_t>(width));
     if (got != *want && mismatches.size() < 20) {
-      mismatches.push_back(bits_of(x) + " d=" + std::to_string(decimals) + ": got \"" + got + "\", want \"" + *want + "\"");
+      mismatches.push_back(bits_of(x) + " d=" + std::to_string(decimals) + ": got \"" + got + "\", want \"" +
+                           *want + "\"");
     }
   }
 

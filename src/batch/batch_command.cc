@@ -1,0 +1,124 @@
+#include "batch/batch_command.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view standard_input_name = "(standard input)";
+
+// The process's descriptors as devices that keep the error of a failure.
+class descriptor_input final : public input_device {
+ public:
+  explicit descriptor_input(int fd) : fd_(fd) {}
+  long read(char* into, std::size_t most) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, into, most);
+      if (got >= 0) return static_cast<long>(got);
+      if (errno != EINTR) {
+        error = errno;
+        return -1;
+      }
+    }
+  }
+  int error = 0;
+
+ private:
+  int fd_;
+};
+
+class descriptor_output final : public output_device {
+ public:
+  explicit descriptor_output(int fd) : fd_(fd) {}
+  bool write(const char* from, std::size_t count, std::size_t& done) override {
+    done = 0;
+    while (done < count) {
+      const ssize_t put = ::write(fd_, from + done, count - done);
+      if (put > 0) {
+        done += static_cast<std::size_t>(put);
+      } else if (put < 0 && errno == EINTR) {
+        continue;
+      } else {
+        error = put < 0 ? errno : EIO;
+        return false;
+      }
+    }
+    return true;
+  }
+  int error = 0;
+
+ private:
+  int fd_;
+};
+
+void append_number(std::string& text, long number) {
+  char digits[24];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// One line on standard error, "q7est: " before it; nothing to do if that fails.
+void tell(std::string line) {
+  line.insert(0, "q7est: ");
+  line += '\n';
+  std::size_t done = 0;
+  descriptor_output(2).write(line.data(), line.size(), done);
+}
+
+std::string at_line(std::string_view name, long line) {
+  std::string text(name);
+  text += ':';
+  append_number(text, line);
+  text += ": ";
+  return text;
+}
+
+void summarize(const batch_outcome& outcome) {
+  std::string line;
+  append_number(line, outcome.rows);
+  line += outcome.rows == 1 ? " row read, " : " rows read, ";
+  append_number(line, outcome.estimated);
+  line += " estimated, ";
+  append_number(line, outcome.refused);
+  line += " refused";
+  tell(std::move(line));
+}
+
+}  // namespace
+
+int run_batch_command(std::string_view file, batch_format format) {
+  const bool from_standard_input = file == "-";
+  const std::string name = from_standard_input ? std::string(standard_input_name) : std::string(file);
+  int fd = 0;
+  if (!from_standard_input) {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      tell(name + ": cannot open: " + std::strerror(errno));
+      return 1;
+    }
+  }
+
+  descriptor_input input(fd);
+  descriptor_output output(1);
+  const batch_outcome outcome = run_batch(input, output, format, isatty(1) == 1);
+  if (!from_standard_input) ::close(fd);
+
+  switch (outcome.stop) {
+    case batch_stop::finished:
+      if (isatty(2) == 1) summarize(outcome);
+      return 0;
+    case batch_stop::file_error:
+      tell(at_line(name, outcome.line) + outcome.message);
+      return 1;
+    case batch_stop::read_error:
+      tell(at_line(name, outcome.line) + "cannot read: " + std::strerror(input.error));
+      return 1;
+    case batch_stop::write_error:
+      tell(std::string("cannot write the results: ") + std::strerror(output.error));
+      return 1;
+  }
+  return 1;
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <string_view>
+
+#include "batch/batch_run.h"
+
+// `q7est batch [FILE]`: the batch on the process's streams. Reads FILE, or
+// standard input when FILE is "-", writes the results to standard output
+// and returns the exit status:
+//   0  every row read and written (refused rows included)
+//   1  the file cannot be opened or read, is not a usable CSV file of sites,
+//      or the results cannot be written
+// Each error is one line on standard error, naming the file and the line:
+//   q7est: sites.csv: cannot open: No such file or directory
+//   q7est: sites.csv:1: the header lacks the column precip
+//   q7est: (standard input):7: unterminated quote: the quoted field that opens here never closes
+//   q7est: cannot write the results: No space left on device
+// When standard error is a terminal, a finished run ends with a summary:
+//   q7est: 12 rows read, 10 estimated, 2 refused
+int run_batch_command(std::string_view file, batch_format format);

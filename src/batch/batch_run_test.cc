@@ -1,0 +1,449 @@
+#include "batch/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/csv_reader.h"
+#include "batch/number_text.h"
+#include "console/memory_console.h"
+#include "models/figures_test_support.h"
+
+namespace {
+
+const std::string header = "site_id,region,area,slope,precip\n";
+const std::vector<std::string> result_names = {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status"};
+
+// Expected results, to the 4 significant figures of the region tables.
+struct Six {
+  double q72, q72lo, q72hi, q710, q710lo, q710hi;
+};
+
+struct RowCase {
+  const char* what;
+  std::string input;                // a whole file: header and one row
+  std::vector<std::string> fields;  // the row's fields as they come back
+  std::optional<Six> results;       // nothing for a refused row
+  std::string status;
+};
+
+const std::string r2_slope_range = "region 2 takes 2.2 to 47.8, or 99 for not applicable";
+
+// One table of rows: valid rows of each region, each range bound, the 99
+// rule, each kind of refused row, and the file layouts a row may come in.
+const std::vector<RowCase> row_cases = {
+    // Region 1: the table rows whose six results are all given.
+    {"region 1", header + "R1-a,1,100,10,56\n", {"R1-a", "1", "100", "10", "56"},
+     Six{0.91, 0.2141, 3.868, 0, 0, 0}, "ok"},
+    {"region 1", header + "R1-b,1,50,8,54\n", {"R1-b", "1", "50", "8", "54"},
+     Six{0.49, 0.1153, 2.083, 0, 0, 0}, "ok"},
+    {"region 1", header + "R1-c,1,200,15,58\n", {"R1-c", "1", "200", "15", "58"},
+     Six{2.59, 0.6095, 11.01, 0, 0, 0}, "ok"},
+    {"region 1, every lower bound, zero flow", header + "R1-lo,1,5.27,3.7,52\n", {"R1-lo", "1", "5.27", "3.7", "52"},
+     Six{0, 0, 0, 0, 0, 0}, "ok"},
+    {"region 1, every upper bound, Q(7,10) kept", header + "R1-hi,1,360,25.9,60\n",
+     {"R1-hi", "1", "360", "25.9", "60"}, Six{7.608, 1.791, 32.31, 2.936, 0.1226, 70.32}, "ok"},
+    // Region 2.
+    {"region 2", header + "R2-a,2,100,10,60\n", {"R2-a", "2", "100", "10", "60"},
+     Six{17.91, 5.092, 59.41, 15.71, 4.389, 52.99}, "ok"},
+    {"region 2", header + "R2-b,2,50,5,56\n", {"R2-b", "2", "50", "5", "56"},
+     Six{6.235, 1.766, 20.75, 2.587, 0.7152, 8.818}, "ok"},
+    {"region 2", header + "R2-c,2,200,20,65\n", {"R2-c", "2", "200", "20", "65"},
+     Six{46.62, 13.13, 156.0, 84.32, 20.48, 327.3}, "ok"},
+    {"region 2, every lower bound", header + "R2-lo,2,2.08,2.2,52\n", {"R2-lo", "2", "2.08", "2.2", "52"},
+     Six{0.1586, 0.04167, 0.5686, 0.01250, 0.002155, 0.06838}, "ok"},
+    {"region 2, every upper bound", header + "R2-hi,2,423,47.8,72\n", {"R2-hi", "2", "423", "47.8", "72"},
+     Six{124.4, 34.39, 424.4, 524.8, 92.49, 2807}, "ok"},
+    // Region 3, which reads no precip.
+    {"region 3", header + "R3-a,3,100,10,\n", {"R3-a", "3", "100", "10", ""},
+     Six{9.185, 3.351, 23.28, 4.722, 0.9838, 19.80}, "ok"},
+    {"region 3", header + "R3-b,3,50,5,\n", {"R3-b", "3", "50", "5", ""},
+     Six{1.356, 0.4760, 3.571, 0.3185, 0.06282, 1.411}, "ok"},
+    {"region 3", header + "R3-c,3,200,15,\n", {"R3-c", "3", "200", "15", ""},
+     Six{40.88, 10.57, 146.2, 36.02, 4.598, 246.4}, "ok"},
+    {"region 3, every lower bound", header + "R3-lo,3,3.7,3.8,\n", {"R3-lo", "3", "3.7", "3.8", ""},
+     Six{0.03078, 0.004965, 0.1764, 0.002762, 0.0001782, 0.03739}, "ok"},
+    {"region 3, every upper bound", header + "R3-hi,3,510,21.9,\n", {"R3-hi", "3", "510", "21.9", ""},
+     Six{239.9, 36.75, 1448, 378.9, 22.69, 5527}, "ok"},
+    {"region 3 ignores any precip", header + "R3-p,3,100,10,n/a\n", {"R3-p", "3", "100", "10", "n/a"},
+     Six{9.185, 3.351, 23.28, 4.722, 0.9838, 19.80}, "ok"},
+
+    // The 99 rule: region 2 only, and only 99 itself.
+    {"region 2 slope 99: not applicable", header + "N-1,2,10,99,55\n", {"N-1", "2", "10", "99", "55"},
+     Six{1.381, 0.3877, 4.638, 0, 0, 0}, "ok"},
+    {"region 2 slope 99.0 is 99", header + "N-2,2,10,99.0,55\n", {"N-2", "2", "10", "99.0", "55"},
+     Six{1.381, 0.3877, 4.638, 0, 0, 0}, "ok"},
+    {"region 2 slope 98", header + "N-3,2,10,98,55\n", {"N-3", "2", "10", "98", "55"}, std::nullopt,
+     "slope 98 is out of range: " + r2_slope_range},
+    {"region 2 slope 100", header + "N-4,2,10,100,55\n", {"N-4", "2", "10", "100", "55"}, std::nullopt,
+     "slope 100 is out of range: " + r2_slope_range},
+    {"region 1 slope 99", header + "N-5,1,100,99,56\n", {"N-5", "1", "100", "99", "56"}, std::nullopt,
+     "slope 99 is out of range: region 1 takes 3.7 to 25.9"},
+    {"region 3 slope 99", header + "N-6,3,100,99,\n", {"N-6", "3", "100", "99", ""}, std::nullopt,
+     "slope 99 is out of range: region 3 takes 3.8 to 21.9"},
+
+    // Just outside each bound.
+    {"region 1 area low", header + "B,1,5.26,10,56\n", {"B", "1", "5.26", "10", "56"}, std::nullopt,
+     "area 5.26 is out of range: region 1 takes 5.27 to 360"},
+    {"region 1 area high", header + "B,1,361,10,56\n", {"B", "1", "361", "10", "56"}, std::nullopt,
+     "area 361 is out of range: region 1 takes 5.27 to 360"},
+    {"region 1 slope low", header + "B,1,100,3.6,56\n", {"B", "1", "100", "3.6", "56"}, std::nullopt,
+     "slope 3.6 is out of range: region 1 takes 3.7 to 25.9"},
+    {"region 1 slope high", header + "B,1,100,26,56\n", {"B", "1", "100", "26", "56"}, std::nullopt,
+     "slope 26 is out of range: region 1 takes 3.7 to 25.9"},
+    {"region 1 precip low", header + "B,1,100,10,51.9\n", {"B", "1", "100", "10", "51.9"}, std::nullopt,
+     "precip 51.9 is out of range: region 1 takes 52 to 60"},
+    {"region 1 precip 61, which region 2 would take", header + "B,1,100,10,61\n", {"B", "1", "100", "10", "61"},
+     std::nullopt, "precip 61 is out of range: region 1 takes 52 to 60"},
+    {"region 2 area low", header + "B,2,2.07,10,60\n", {"B", "2", "2.07", "10", "60"}, std::nullopt,
+     "area 2.07 is out of range: region 2 takes 2.08 to 423"},
+    {"region 2 area high", header + "B,2,424,10,60\n", {"B", "2", "424", "10", "60"}, std::nullopt,
+     "area 424 is out of range: region 2 takes 2.08 to 423"},
+    {"region 2 slope low", header + "B,2,100,2.1,60\n", {"B", "2", "100", "2.1", "60"}, std::nullopt,
+     "slope 2.1 is out of range: " + r2_slope_range},
+    {"region 2 slope high", header + "B,2,100,47.9,60\n", {"B", "2", "100", "47.9", "60"}, std::nullopt,
+     "slope 47.9 is out of range: " + r2_slope_range},
+    {"region 2 precip low", header + "B,2,100,10,51.9\n", {"B", "2", "100", "10", "51.9"}, std::nullopt,
+     "precip 51.9 is out of range: region 2 takes 52 to 72"},
+    {"region 2 precip high", header + "B,2,100,10,72.1\n", {"B", "2", "100", "10", "72.1"}, std::nullopt,
+     "precip 72.1 is out of range: region 2 takes 52 to 72"},
+    {"region 3 area low", header + "B,3,3.6,10,\n", {"B", "3", "3.6", "10", ""}, std::nullopt,
+     "area 3.6 is out of range: region 3 takes 3.7 to 510"},
+    {"region 3 area high", header + "B,3,511,10,\n", {"B", "3", "511", "10", ""}, std::nullopt,
+     "area 511 is out of range: region 3 takes 3.7 to 510"},
+    {"region 3 slope low", header + "B,3,100,3.7,\n", {"B", "3", "100", "3.7", ""}, std::nullopt,
+     "slope 3.7 is out of range: region 3 takes 3.8 to 21.9"},
+    {"region 3 slope high", header + "B,3,100,22,\n", {"B", "3", "100", "22", ""}, std::nullopt,
+     "slope 22 is out of range: region 3 takes 3.8 to 21.9"},
+
+    // The other kinds of refused rows.
+    {"region 4", header + "X,4,100,10,60\n", {"X", "4", "100", "10", "60"}, std::nullopt,
+     "region must be 1, 2 or 3, not \"4\""},
+    {"region empty", header + "X,,100,10,60\n", {"X", "", "100", "10", "60"}, std::nullopt,
+     "region must be 1, 2 or 3, not empty"},
+    {"region a word", header + "X,three,100,10,60\n", {"X", "three", "100", "10", "60"}, std::nullopt,
+     "region must be 1, 2 or 3, not \"three\""},
+    {"area not a number", header + "X,3,12 sq mi,10,\n", {"X", "3", "12 sq mi", "10", ""}, std::nullopt,
+     "area \"12 sq mi\" is not a number"},
+    {"slope inf", header + "X,3,100,inf,\n", {"X", "3", "100", "inf", ""}, std::nullopt,
+     "slope \"inf\" is not a number"},
+    {"precip nan", header + "X,2,100,10,nan\n", {"X", "2", "100", "10", "nan"}, std::nullopt,
+     "precip \"nan\" is not a number"},
+    {"precip empty in region 1", header + "X,1,100,10,\n", {"X", "1", "100", "10", ""}, std::nullopt,
+     "precip is empty, region 1 needs it"},
+    {"area empty in region 3", header + "X,3,,10,\n", {"X", "3", "", "10", ""}, std::nullopt,
+     "area is empty, region 3 needs it"},
+    {"a number too large for a float", header + "X,3,1e39,10,\n", {"X", "3", "1e39", "10", ""}, std::nullopt,
+     "area 1e39 is out of range: region 3 takes 3.7 to 510"},
+    {"every reason of a row", header + "X,2,0,x,\n", {"X", "2", "0", "x", ""}, std::nullopt,
+     "area 0 is out of range: region 2 takes 2.08 to 423; slope \"x\" is not a number; "
+     "precip is empty, region 2 needs it"},
+    {"a row too short", header + "X,3,100,10\n", {"X", "3", "100", "10", ""}, std::nullopt,
+     "row has 4 fields, the header has 5"},
+    {"a row of one field", header + "X\n", {"X", "", "", "", ""}, std::nullopt, "row has 1 field, the header has 5"},
+    {"a row too long", header + "X,3,100,10,,extra\n", {"X", "3", "100", "10", ""}, std::nullopt,
+     "row has 6 fields, the header has 5"},
+
+    // Layouts.
+    {"quoted fields, a comma inside", header + "\"Mill Creek, upper\",\"1\",\"100\",\"10\",\"56\"\n",
+     {"Mill Creek, upper", "1", "100", "10", "56"}, Six{0.91, 0.2141, 3.868, 0, 0, 0}, "ok"},
+    {"quoted fields, doubled quotes and a line end inside", header + "\"6\"\" culvert\nnorth\",3,100,10,\n",
+     {"6\" culvert\nnorth", "3", "100", "10", ""}, Six{9.185, 3.351, 23.28, 4.722, 0.9838, 19.80}, "ok"},
+    {"blanks around numbers", header + "W,  3 , 100 ,\t10\t,\n", {"W", "  3 ", " 100 ", "\t10\t", ""},
+     Six{9.185, 3.351, 23.28, 4.722, 0.9838, 19.80}, "ok"},
+    {"CR LF line ends", "site_id,region,area,slope,precip\r\nC,2,100,10,60\r\n", {"C", "2", "100", "10", "60"},
+     Six{17.91, 5.092, 59.41, 15.71, 4.389, 52.99}, "ok"},
+    {"no line end after the row", header + "E,3,100,10,", {"E", "3", "100", "10", ""},
+     Six{9.185, 3.351, 23.28, 4.722, 0.9838, 19.80}, "ok"},
+    {"extra columns passed through", "basin,site_id,region,notes,area,slope,precip,code\n"
+                                     "Kell,K,3,\"upstream, left bank\",100,10,,007\n",
+     {"Kell", "K", "3", "upstream, left bank", "100", "10", "", "007"},
+     Six{9.185, 3.351, 23.28, 4.722, 0.9838, 19.80}, "ok"},
+    {"columns out of order", "precip,slope,area,region,site_id\n60,10,100,2,O\n", {"60", "10", "100", "2", "O"},
+     Six{17.91, 5.092, 59.41, 15.71, 4.389, 52.99}, "ok"},
+    {"out of order, CR LF and a byte order mark", "\xEF\xBB\xBFslope,site_id,precip,area,region\r\n99,BOM,55,10,2\r\n",
+     {"99", "BOM", "55", "10", "2"}, Six{1.381, 0.3877, 4.638, 0, 0, 0}, "ok"},
+};
+
+std::vector<std::vector<std::string>> records_of(const std::string& csv) {
+  memory_input device(csv);
+  csv_reader reader(device);
+  csv_record record;
+  std::vector<std::vector<std::string>> records;
+  while (reader.next(record) == csv_status::record) records.emplace_back(record.fields.begin(), record.fields.end());
+  return records;
+}
+
+std::vector<std::string> header_fields_of(const std::string& input) {
+  std::vector<std::string> fields = records_of(input).at(0);
+  fields.insert(fields.end(), result_names.begin(), result_names.end());
+  return fields;
+}
+
+// A result as written: the shortest decimal of a float, within 4 figures of
+// the table.
+void expect_result(const std::string& text, double want, const char* what) {
+  float value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  ASSERT_TRUE(error == std::errc{} && end == text.data() + text.size()) << what << " [" << text << "]";
+  char shortest[shortest_room];
+  EXPECT_EQ(std::string(shortest, write_shortest(shortest, value)), text) << what;
+  expect_4_figures(value, want, what);
+}
+
+void expect_row(const std::vector<std::string>& got, const RowCase& c) {
+  ASSERT_EQ(got.size(), c.fields.size() + 7);
+  for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(got[i], c.fields[i]) << "field " << i;
+  const std::string* results = &got[c.fields.size()];
+  if (c.results) {
+    const Six& w = *c.results;
+    expect_result(results[0], w.q72, "q72");
+    expect_result(results[1], w.q72lo, "q72_lo");
+    expect_result(results[2], w.q72hi, "q72_hi");
+    expect_result(results[3], w.q710, "q710");
+    expect_result(results[4], w.q710lo, "q710_lo");
+    expect_result(results[5], w.q710hi, "q710_hi");
+  } else {
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(results[i], "") << result_names[i];
+  }
+  EXPECT_EQ(results[6], c.status);
+}
+
+TEST(RunBatch, RowTable) {
+  for (const RowCase& c : row_cases) {
+    SCOPED_TRACE(c.what);
+    memory_input input(c.input);
+    memory_output output;
+    const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+    ASSERT_EQ(outcome.stop, batch_stop::finished);
+    EXPECT_EQ(outcome.rows, 1);
+    EXPECT_EQ(outcome.estimated, c.results ? 1 : 0);
+    EXPECT_EQ(outcome.refused, c.results ? 0 : 1);
+
+    const std::vector<std::vector<std::string>> records = records_of(output.bytes);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], header_fields_of(c.input));
+    expect_row(records[1], c);
+  }
+}
+
+TEST(RunBatch, RowTableAsJsonLines) {
+  for (const RowCase& c : row_cases) {
+    SCOPED_TRACE(c.what);
+    memory_input input(c.input);
+    memory_output output;
+    ASSERT_EQ(run_batch(input, output, batch_format::jsonl).stop, batch_stop::finished);
+    ASSERT_FALSE(output.bytes.empty());
+    ASSERT_EQ(output.bytes.back(), '\n');
+    ASSERT_EQ(output.bytes.find('\n'), output.bytes.size() - 1) << "one line";
+    const nlohmann::json row = nlohmann::json::parse(output.bytes);
+
+    // The keys in order: the input's columns, the results, the status.
+    const std::vector<std::string> names = header_fields_of(c.input);
+    std::vector<std::string> keys;
+    for (const auto& item : row.items()) keys.push_back(item.key());
+    // nlohmann::json orders its object keys; compare as sets, then the text order.
+    std::vector<std::string> sorted_names = names;
+    std::sort(sorted_names.begin(), sorted_names.end());
+    EXPECT_EQ(keys, sorted_names);
+    std::size_t at = 0;
+    for (const std::string& name : names) {
+      const std::size_t found = output.bytes.find(nlohmann::json(name).dump() + ":", at);
+      ASSERT_NE(found, std::string::npos) << name;
+      at = found;
+    }
+
+    // The input fields as strings, exactly as read (rows of the wrong width
+    // are the writer's test).
+    if (c.status.rfind("row has ", 0) != 0) {
+      for (std::size_t i = 0; i < c.fields.size(); ++i) {
+        ASSERT_TRUE(row[names[i]].is_string()) << names[i];
+        EXPECT_EQ(row[names[i]], c.fields[i]) << names[i];
+      }
+    }
+    for (int i = 0; i < 6; ++i) {
+      const nlohmann::json& value = row[result_names[i]];
+      if (c.results) {
+        ASSERT_TRUE(value.is_number()) << result_names[i];
+      } else {
+        EXPECT_TRUE(value.is_null()) << result_names[i];
+      }
+    }
+    EXPECT_EQ(row["status"], c.status);
+  }
+}
+
+TEST(RunBatch, AllRowsInOneRunKeepTheirOrder) {
+  // Every row of the table under the common header, in one file: one output
+  // row each, in input order, none taking anything from the row before.
+  std::string input = header;
+  std::vector<const RowCase*> cases;
+  for (const RowCase& c : row_cases) {
+    if (c.input.rfind(header, 0) != 0) continue;
+    input += c.input.substr(header.size());
+    if (input.back() != '\n') input += '\n';
+    cases.push_back(&c);
+  }
+  memory_input device(input, 7);  // small reads: rows fall across refills
+  memory_output output;
+  const batch_outcome outcome = run_batch(device, output, batch_format::csv);
+  ASSERT_EQ(outcome.stop, batch_stop::finished);
+  EXPECT_EQ(outcome.rows, long(cases.size()));
+  EXPECT_EQ(outcome.estimated + outcome.refused, outcome.rows);
+
+  const std::vector<std::vector<std::string>> records = records_of(output.bytes);
+  ASSERT_EQ(records.size(), cases.size() + 1);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i]->what);
+    expect_row(records[i + 1], *cases[i]);
+  }
+}
+
+TEST(RunBatch, ExactOutput) {
+  const std::string input = header +
+                            "Z,1,5.27,3.7,52\n"
+                            "N,2,10,99,55\n"
+                            "R,4,1,1,1\n"
+                            "\"Q\",\"a\",x,,\n";
+  memory_input csv_in(input);
+  memory_output csv_out;
+  ASSERT_EQ(run_batch(csv_in, csv_out, batch_format::csv).stop, batch_stop::finished);
+  const std::string lines = csv_out.bytes;
+  const std::size_t n_row = lines.find("\nN,") + 1;
+  EXPECT_EQ(lines.substr(0, n_row),
+            "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n"
+            "Z,1,5.27,3.7,52,0,0,0,0,0,0,ok\n");
+  // The not-applicable slope: Q(7,10) and its limits exactly 0.
+  const std::string n_line = lines.substr(n_row, lines.find('\n', n_row) + 1 - n_row);
+  EXPECT_EQ(n_line.substr(n_line.size() - 10), ",0,0,0,ok\n");
+  EXPECT_EQ(lines.substr(lines.find("\nR,") + 1),
+            "R,4,1,1,1,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\"\n"
+            "Q,a,x,,,,,,,,,\"region must be 1, 2 or 3, not \"\"a\"\"\"\n");
+
+  memory_input jsonl_in(input);
+  memory_output jsonl_out;
+  ASSERT_EQ(run_batch(jsonl_in, jsonl_out, batch_format::jsonl).stop, batch_stop::finished);
+  const std::string& json = jsonl_out.bytes;
+  EXPECT_EQ(json.substr(0, json.find('\n') + 1),
+            "{\"site_id\":\"Z\",\"region\":\"1\",\"area\":\"5.27\",\"slope\":\"3.7\",\"precip\":\"52\","
+            "\"q72\":0,\"q72_lo\":0,\"q72_hi\":0,\"q710\":0,\"q710_lo\":0,\"q710_hi\":0,\"status\":\"ok\"}\n");
+  EXPECT_EQ(json.substr(json.find("{\"site_id\":\"R\"")),
+            "{\"site_id\":\"R\",\"region\":\"4\",\"area\":\"1\",\"slope\":\"1\",\"precip\":\"1\","
+            "\"q72\":null,\"q72_lo\":null,\"q72_hi\":null,\"q710\":null,\"q710_lo\":null,\"q710_hi\":null,"
+            "\"status\":\"region must be 1, 2 or 3, not \\\"4\\\"\"}\n"
+            "{\"site_id\":\"Q\",\"region\":\"a\",\"area\":\"x\",\"slope\":\"\",\"precip\":\"\","
+            "\"q72\":null,\"q72_lo\":null,\"q72_hi\":null,\"q710\":null,\"q710_lo\":null,\"q710_hi\":null,"
+            "\"status\":\"region must be 1, 2 or 3, not \\\"a\\\"\"}\n");
+}
+
+TEST(RunBatch, RowByRowForATerminal) {
+  const std::string input = header + "A,3,100,10,\nB,4,1,1,\n";
+  memory_input blocks_in(input);
+  memory_output blocks;
+  ASSERT_EQ(run_batch(blocks_in, blocks, batch_format::csv).stop, batch_stop::finished);
+  EXPECT_EQ(blocks.writes, 1u);
+  memory_input rows_in(input);
+  memory_output rows;
+  ASSERT_EQ(run_batch(rows_in, rows, batch_format::csv, true).stop, batch_stop::finished);
+  EXPECT_EQ(rows.writes, 3u);  // the header, then each row
+  EXPECT_EQ(rows.bytes, blocks.bytes);
+}
+
+TEST(RunBatch, HeaderOnlyAndBlankLines) {
+  memory_input only_header(header);
+  memory_output out1;
+  const batch_outcome none = run_batch(only_header, out1, batch_format::csv);
+  EXPECT_EQ(none.stop, batch_stop::finished);
+  EXPECT_EQ(none.rows, 0);
+  EXPECT_EQ(out1.bytes, "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n");
+
+  memory_input blanks("\n" + header + "\nA,3,100,10,\n\n\nB,9,1,1,\n\n");
+  memory_output out2;
+  const batch_outcome two = run_batch(blanks, out2, batch_format::csv);
+  EXPECT_EQ(two.stop, batch_stop::finished);
+  EXPECT_EQ(two.rows, 2);
+  EXPECT_EQ(two.estimated, 1);
+  EXPECT_EQ(two.refused, 1);
+}
+
+struct FileErrorCase {
+  const char* what;
+  std::string input;
+  long line;
+  std::string message;
+  std::size_t rows_written;
+};
+
+const std::vector<FileErrorCase> file_error_cases = {
+    {"empty input", "", 1, "no header row: the input is empty", 0},
+    {"blank lines only", "\n\r\n\n", 1, "no header row: the input is empty", 0},
+    {"a column missing", "site,region,area,slope,precip\n", 1, "the header lacks the column site_id", 0},
+    {"columns missing", "site_id,region,area\nA,1,2\n", 1, "the header lacks the columns slope, precip", 0},
+    {"names are exact", "Site_ID,Region,Area,Slope,Precip\n", 1,
+     "the header lacks the columns site_id, region, area, slope, precip", 0},
+    {"the header after blank lines", "\n\nsite_id,area\n", 3, "the header lacks the columns region, slope, precip", 0},
+    {"a column twice", "site_id,region,area,slope,precip,area\n", 1, "column \"area\" appears twice in the header",
+     0},
+    {"an extra column twice", "site_id,x,region,area,slope,precip,x\n", 1, "column \"x\" appears twice in the header",
+     0},
+    {"a result column in the input", "site_id,region,area,slope,precip,q72_lo\n", 1,
+     "column \"q72_lo\" is the name of a result column", 0},
+    {"a status column in the input", "site_id,region,area,slope,precip,status\n", 1,
+     "column \"status\" is the name of a result column", 0},
+    {"unterminated quote in the header", "site_id,\"region\n", 1,
+     "unterminated quote: the quoted field that opens here never closes", 0},
+    {"unterminated quote after good rows", header + "A,3,100,10,\nB,3,100,10,\nC,\"3,100,10,\n\nD,1,2,3,4\n", 4,
+     "unterminated quote: the quoted field that opens here never closes", 2},
+    {"text after a closing quote", header + "A,3,100,10,\n\"B\" x,3,100,10,\n", 3,
+     "text after a closing quote (a double quote inside a quoted field is written twice)", 1},
+};
+
+TEST(RunBatch, FileErrors) {
+  for (const FileErrorCase& c : file_error_cases) {
+    SCOPED_TRACE(c.what);
+    memory_input input(c.input);
+    memory_output output;
+    const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+    EXPECT_EQ(outcome.stop, batch_stop::file_error);
+    EXPECT_EQ(outcome.line, c.line);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(outcome.rows, long(c.rows_written));
+    // The rows before the error are written, header first; nothing after.
+    const std::vector<std::vector<std::string>> records = records_of(output.bytes);
+    EXPECT_EQ(records.size(), c.rows_written == 0 ? 0 : c.rows_written + 1);
+  }
+}
+
+TEST(RunBatch, ReadFailure) {
+  memory_input input(header + "A,3,100,10,\nB,3,1");
+  input.fail_at_end();
+  memory_output output;
+  const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+  EXPECT_EQ(outcome.stop, batch_stop::read_error);
+  EXPECT_EQ(outcome.line, 3);
+  EXPECT_EQ(outcome.rows, 1);
+  EXPECT_EQ(records_of(output.bytes).size(), 2u);
+}
+
+TEST(RunBatch, WriteFailureStopsTheRun) {
+  // Enough rows to fill the output block several times.
+  std::string input = header;
+  for (int i = 0; i < 40000; ++i) input += "S,3,100,10,\n";
+  memory_input device(input);
+  memory_output output(1000);
+  const batch_outcome outcome = run_batch(device, output, batch_format::csv);
+  EXPECT_EQ(outcome.stop, batch_stop::write_error);
+  EXPECT_LT(outcome.rows, 40000);
+  EXPECT_EQ(output.bytes.size(), 1000u);
+
+  memory_input small(header + "S,3,100,10,\n");
+  memory_output none(0);
+  EXPECT_EQ(run_batch(small, none, batch_format::jsonl).stop, batch_stop::write_error);
+}
+
+}  // namespace

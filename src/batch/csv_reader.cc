@@ -1,0 +1,175 @@
+#include "batch/csv_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+csv_reader::csv_reader(input_device& source, std::size_t buffer_size)
+    : source_(source), buffer_(std::max<std::size_t>(buffer_size, byte_order_mark.size())) {}
+
+bool csv_reader::fill() {
+  if (input_ended_ || failed_) return false;
+  // Unread bytes move to the front; only the byte order mark test leaves any.
+  const std::size_t kept = filled_ - position_;
+  if (position_ > 0) std::memmove(buffer_.data(), buffer_.data() + position_, kept);
+  position_ = 0;
+  filled_ = kept;
+  const long got = source_.read(buffer_.data() + filled_, buffer_.size() - filled_);
+  if (got > 0) {
+    filled_ += static_cast<std::size_t>(got);
+    return true;
+  }
+  if (got == 0) {
+    input_ended_ = true;
+  } else {
+    failed_ = true;
+    error_line_ = line_;
+  }
+  return false;
+}
+
+csv_status csv_reader::next(csv_record& record) {
+  if (!started_) {
+    started_ = true;
+    while (filled_ - position_ < byte_order_mark.size() && fill()) {
+    }
+    if (std::string_view(buffer_.data() + position_, filled_ - position_).starts_with(byte_order_mark)) {
+      position_ += byte_order_mark.size();
+    }
+  }
+
+  text_.clear();
+  ends_.clear();
+  // Blank lines are skipped; a carriage return that is not part of a line
+  // end starts the record's first field.
+  for (;;) {
+    if (at_end()) return failed_ ? csv_status::read_failed : csv_status::end;
+    const char c = buffer_[position_];
+    if (c == '\n') {
+      ++position_;
+      ++line_;
+      continue;
+    }
+    if (c != '\r') break;
+    ++position_;
+    if (!at_end() && buffer_[position_] == '\n') {
+      ++position_;
+      ++line_;
+      continue;
+    }
+    if (failed_) return csv_status::read_failed;
+    text_.push_back('\r');
+    break;
+  }
+
+  record.line = line_;
+  for (;;) {
+    field_end ended;
+    if (text_.size() == (ends_.empty() ? 0 : ends_.back()) && !at_end() && buffer_[position_] == '"') {
+      ++position_;
+      const long quote_line = line_;
+      const csv_status status = read_quoted_field(ended);
+      if (status == csv_status::unterminated_quote) error_line_ = quote_line;
+      if (status != csv_status::record) return status;
+    } else {
+      ended = read_unquoted_field();
+    }
+    end_field();
+    if (ended == field_end::failed) return csv_status::read_failed;
+    if (ended != field_end::comma) break;
+  }
+
+  record.fields.resize(ends_.size());
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    record.fields[i] = std::string_view(text_).substr(begin, ends_[i] - begin);
+    begin = ends_[i];
+  }
+  return csv_status::record;
+}
+
+csv_reader::field_end csv_reader::read_unquoted_field() {
+  for (;;) {
+    if (at_end()) return failed_ ? field_end::failed : field_end::input_end;
+    const char* const data = buffer_.data();
+    const char* const begin = data + position_;
+    const char* const end = data + filled_;
+    const char* stop = begin;
+    while (stop != end && *stop != ',' && *stop != '\n' && *stop != '\r') ++stop;
+    text_.append(begin, stop);
+    position_ = static_cast<std::size_t>(stop - data);
+    if (stop == end) continue;
+
+    ++position_;
+    switch (*stop) {
+      case ',': return field_end::comma;
+      case '\n': ++line_; return field_end::line_end;
+      default: break;
+    }
+    // A carriage return: the line end when a line feed follows, else data.
+    if (!at_end() && buffer_[position_] == '\n') {
+      ++position_;
+      ++line_;
+      return field_end::line_end;
+    }
+    if (failed_) return field_end::failed;
+    text_.push_back('\r');
+  }
+}
+
+csv_status csv_reader::read_quoted_field(field_end& ended) {
+  for (;;) {
+    if (at_end()) {
+      if (failed_) return csv_status::read_failed;
+      return csv_status::unterminated_quote;
+    }
+    const char* const data = buffer_.data();
+    const char* const begin = data + position_;
+    const char* const end = data + filled_;
+    const char* const quote = std::find(begin, end, '"');
+    line_ += std::count(begin, quote, '\n');
+    text_.append(begin, quote);
+    position_ = static_cast<std::size_t>(quote - data);
+    if (quote == end) continue;
+
+    ++position_;
+    if (at_end()) {
+      if (failed_) return csv_status::read_failed;
+      ended = field_end::input_end;
+      return csv_status::record;
+    }
+    switch (buffer_[position_]) {
+      case '"':
+        text_.push_back('"');
+        ++position_;
+        continue;
+      case ',':
+        ++position_;
+        ended = field_end::comma;
+        return csv_status::record;
+      case '\n':
+        ++position_;
+        ++line_;
+        ended = field_end::line_end;
+        return csv_status::record;
+      case '\r':
+        ++position_;
+        if (!at_end() && buffer_[position_] == '\n') {
+          ++position_;
+          ++line_;
+          ended = field_end::line_end;
+          return csv_status::record;
+        }
+        if (failed_) return csv_status::read_failed;
+        break;
+      default: break;
+    }
+    error_line_ = line_;
+    return csv_status::text_after_quote;
+  }
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/streams.h"
+
+// Records of a CSV file (RFC 4180), read from a byte device in large pieces.
+//
+// - Fields are separated by commas, records by a line feed; a carriage
+//   return right before the line feed belongs to the line end, any other
+//   carriage return is data. The last record needs no line end.
+// - A field that starts with a double quote is quoted: it ends at the next
+//   lone double quote, a doubled quote inside stands for one, and commas and
+//   line ends inside are data. After the closing quote only a comma, a line
+//   end or the end of the input may follow.
+// - A double quote inside an unquoted field is data.
+// - A line with nothing on it is no record and is skipped.
+// - A UTF-8 byte order mark at the very start of the input is dropped.
+//
+//   `a,"b ""c""",` then CR LF  -> one record {"a", "b \"c\"", ""}, line 1
+//   `x,"1` LF `2"` LF `y`       -> {"x", "1\n2"} on line 1, then {"y"} on line 3
+
+enum class csv_status {
+  record,             // a record was read
+  end,                // no more records
+  unterminated_quote, // the input ended inside a quoted field
+  text_after_quote,   // a closing quote was followed by something else
+  read_failed,        // the device reported a failure
+};
+
+struct csv_record {
+  std::vector<std::string_view> fields;  // valid until the next read
+  long line = 0;                         // the line on which the record starts, from 1
+};
+
+class csv_reader {
+ public:
+  static constexpr std::size_t default_buffer = std::size_t{1} << 20;
+
+  explicit csv_reader(input_device& source, std::size_t buffer_size = default_buffer);
+
+  // The next record. Any status but `record` leaves `record` unspecified;
+  // after a failure, error_line() tells where: the line where the unclosed
+  // quote opened, the line of the stray text, or the line being read.
+  //   input "a,b\n\nc" -> record {"a","b"} line 1, record {"c"} line 3, end
+  csv_status next(csv_record& record);
+
+  long error_line() const { return error_line_; }
+
+ private:
+  // Makes at least one byte available; false at the end of the input or on a
+  // failure (then failed_ is set).
+  bool fill();
+  bool at_end() { return position_ == filled_ && !fill(); }
+
+  // What ended a field, and so what comes next.
+  enum class field_end { comma, line_end, input_end, failed };
+
+  // Each reads one field into text_, its end (separator, line end) included.
+  field_end read_unquoted_field();
+  csv_status read_quoted_field(field_end& ended);  // after the opening quote
+  void end_field() { ends_.push_back(text_.size()); }
+
+  input_device& source_;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  bool input_ended_ = false;
+  bool failed_ = false;
+  bool started_ = false;
+
+  // The current record: the unquoted bytes of all its fields, one after the
+  // other, and where each field ends. Both keep their capacity from record
+  // to record, so a long run allocates only for its longest record.
+  std::string text_;
+  std::vector<std::size_t> ends_;
+
+  long line_ = 1;
+  long error_line_ = 0;
+};

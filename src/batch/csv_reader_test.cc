@@ -1,0 +1,158 @@
+#include "batch/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/memory_console.h"
+
+namespace {
+
+struct Record {
+  std::vector<std::string> fields;
+  long line;
+  bool operator==(const Record&) const = default;
+};
+
+void PrintTo(const Record& r, std::ostream* os) {
+  *os << "line " << r.line << ":";
+  for (const std::string& f : r.fields) *os << " [" << f << "]";
+}
+
+struct Read {
+  std::vector<Record> records;
+  csv_status ended;
+  long error_line;
+};
+
+// Reads everything, with the device handing out `chunk` bytes at a time and
+// a reader buffer of `buffer` bytes, so records and line ends fall across
+// refills.
+Read read_all(const std::string& input, std::size_t chunk, std::size_t buffer = csv_reader::default_buffer) {
+  memory_input device(input, chunk);
+  csv_reader reader(device, buffer);
+  Read read;
+  csv_record record;
+  for (;;) {
+    read.ended = reader.next(record);
+    if (read.ended != csv_status::record) break;
+    read.records.push_back({std::vector<std::string>(record.fields.begin(), record.fields.end()), record.line});
+  }
+  read.error_line = reader.error_line();
+  return read;
+}
+
+struct Case {
+  const char* what;
+  std::string input;
+  std::vector<Record> records;
+};
+
+const std::vector<Case> cases = {
+    {"plain fields", "a,b,c\n1,2,3\n", {{{"a", "b", "c"}, 1}, {{"1", "2", "3"}, 2}}},
+    {"no line end after the last record", "a,b\n1,2", {{{"a", "b"}, 1}, {{"1", "2"}, 2}}},
+    {"CR LF line ends", "a,b\r\n1,2\r\n", {{{"a", "b"}, 1}, {{"1", "2"}, 2}}},
+    {"empty fields", ",a,,\n", {{{"", "a", "", ""}, 1}}},
+    {"one empty field is a record, a blank line is not", "a\n\n\"\"\n", {{{"a"}, 1}, {{""}, 3}}},
+    {"blank lines are skipped, LF and CR LF", "\n\r\na\n\n\r\nb\n\n", {{{"a"}, 3}, {{"b"}, 6}}},
+    {"a quoted field with a comma", "\"Mill Creek, upper\",1\n", {{{"Mill Creek, upper", "1"}, 1}}},
+    {"doubled quotes", "\"6\"\" culvert\",\"\"\"\"\n", {{{"6\" culvert", "\""}, 1}}},
+    {"an empty quoted field", "\"\",x\n", {{{"", "x"}, 1}}},
+    {"a quoted field with line ends inside", "\"a\nb\r\nc\",d\ne\n", {{{"a\nb\r\nc", "d"}, 1}, {{"e"}, 4}}},
+    {"a quoted last field without a line end", "x,\"y\"", {{{"x", "y"}, 1}}},
+    {"a quoted field before CR LF", "\"x\"\r\n\"y\"\r\n", {{{"x"}, 1}, {{"y"}, 2}}},
+    {"a quote inside an unquoted field is data", "ab\"c,d\"\n", {{{"ab\"c", "d\""}, 1}}},
+    {"blanks are data", " a , \"b\"\n", {{{" a ", " \"b\""}, 1}}},
+    {"a lone carriage return is data", "a\rb,c\r\n\rd\n", {{{"a\rb", "c"}, 1}, {{"\rd"}, 2}}},
+    {"a carriage return at the very end is data", "a\r", {{{"a\r"}, 1}}},
+    {"a byte order mark at the start is dropped", "\xEF\xBB\xBFsite_id,x\n", {{{"site_id", "x"}, 1}}},
+    {"a byte order mark elsewhere is data", "a\n\xEF\xBB\xBF\n", {{{"a"}, 1}, {{"\xEF\xBB\xBF"}, 2}}},
+    {"the start of a byte order mark is data", "\xEF\xBBx\n", {{{"\xEF\xBBx"}, 1}}},
+    {"only a byte order mark", "\xEF\xBB\xBF", {}},
+    {"empty input", "", {}},
+    {"a NUL byte is data", std::string("a\0b,c\n", 6), {{{std::string("a\0b", 3), "c"}, 1}}},
+};
+
+TEST(CsvReader, Records) {
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk);
+      const Read read = read_all(c.input, chunk);
+      EXPECT_EQ(read.ended, csv_status::end);
+      EXPECT_EQ(read.records, c.records);
+    }
+  }
+}
+
+TEST(CsvReader, TinyBufferGivesTheSameRecords) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Read read = read_all(c.input, 1 << 20, 3);
+    EXPECT_EQ(read.ended, csv_status::end);
+    EXPECT_EQ(read.records, c.records);
+  }
+}
+
+struct ErrorCase {
+  const char* what;
+  std::string input;
+  std::size_t records_before;
+  csv_status error;
+  long line;
+};
+
+const std::vector<ErrorCase> error_cases = {
+    {"unterminated quote on the first line", "\"abc,d\n", 0, csv_status::unterminated_quote, 1},
+    {"unterminated quote names the line where it opens", "a\nb\nx,\"1\n2\n3\n", 2, csv_status::unterminated_quote, 3},
+    {"unterminated quote right at the end", "a,\"", 0, csv_status::unterminated_quote, 1},
+    {"a doubled quote does not close", "\"ab\"\"\n", 0, csv_status::unterminated_quote, 1},
+    {"text after a closing quote", "a\n\"b\"c,d\n", 1, csv_status::text_after_quote, 2},
+    {"text after a closing quote, on the line where the field ends", "\"a\nb\"x\n", 0, csv_status::text_after_quote, 2},
+    {"a blank after a closing quote", "\"a\" ,b\n", 0, csv_status::text_after_quote, 1},
+    {"a lone carriage return after a closing quote", "\"a\"\rb\n", 0, csv_status::text_after_quote, 1},
+};
+
+TEST(CsvReader, Errors) {
+  for (const ErrorCase& c : error_cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk);
+      const Read read = read_all(c.input, chunk);
+      EXPECT_EQ(read.records.size(), c.records_before);
+      EXPECT_EQ(read.ended, c.error);
+      EXPECT_EQ(read.error_line, c.line);
+    }
+  }
+}
+
+TEST(CsvReader, ReadFailureNamesTheLineBeingRead) {
+  memory_input device("a,b\nc,d\ne,", 1 << 20);
+  device.fail_at_end();
+  csv_reader reader(device);
+  csv_record record;
+  ASSERT_EQ(reader.next(record), csv_status::record);
+  ASSERT_EQ(reader.next(record), csv_status::record);
+  EXPECT_EQ(reader.next(record), csv_status::read_failed);
+  EXPECT_EQ(reader.error_line(), 3);
+}
+
+TEST(CsvReader, ReadFailureAtARecordStart) {
+  memory_input device("a,b\n", 1 << 20);
+  device.fail_at_end();
+  csv_reader reader(device);
+  csv_record record;
+  ASSERT_EQ(reader.next(record), csv_status::record);
+  EXPECT_EQ(reader.next(record), csv_status::read_failed);
+  EXPECT_EQ(reader.error_line(), 2);
+}
+
+TEST(CsvReader, LongFieldsAcrossManyRefills) {
+  const std::string long_plain(100000, 'x');
+  const std::string long_quoted(50000, ',');
+  const Read read = read_all(long_plain + ",\"" + long_quoted + "\"\n", 4096, 1000);
+  ASSERT_EQ(read.ended, csv_status::end);
+  ASSERT_EQ(read.records.size(), 1u);
+  EXPECT_EQ(read.records[0].fields, (std::vector<std::string>{long_plain, long_quoted}));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "batch/csv_writer.h"
+
+#include "batch/number_text.h"
+
+namespace {
+
+// A plain loop: find_first_of would search the field once per special byte.
+bool needs_quotes(std::string_view field) {
+  for (const char c : field) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void write_csv_field(output_buffer& out, std::string_view field) {
+  if (!needs_quotes(field)) {
+    out.append(field);
+    return;
+  }
+  out.push('"');
+  for (;;) {
+    const std::size_t quote = field.find('"');
+    if (quote == std::string_view::npos) break;
+    out.append(field.substr(0, quote + 1));
+    out.push('"');
+    field.remove_prefix(quote + 1);
+  }
+  out.append(field);
+  out.push('"');
+}
+
+void csv_results::header(std::span<const std::string> input_columns) {
+  width_ = input_columns.size();
+  for (const std::string& column : input_columns) {
+    write_csv_field(out_, column);
+    out_.push(',');
+  }
+  for (std::string_view column : result_columns) {
+    out_.append(column);
+    out_.push(',');
+  }
+  out_.append(status_column);
+  out_.push('\n');
+}
+
+void csv_results::row(std::span<const std::string_view> fields, const site_results* results,
+                      std::string_view status) {
+  for (std::size_t i = 0; i < width_; ++i) {
+    if (i < fields.size()) write_csv_field(out_, fields[i]);
+    out_.push(',');
+  }
+  if (results != nullptr) {
+    for (float value : in_column_order(*results)) {
+      out_.commit(write_shortest(out_.room(shortest_room), value));
+      out_.push(',');
+    }
+  } else {
+    out_.append(",,,,,,");
+  }
+  write_csv_field(out_, status);
+  out_.push('\n');
+}

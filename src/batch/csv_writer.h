@@ -1,0 +1,38 @@
+#pragma once
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "batch/output_buffer.h"
+#include "batch/result_writer.h"
+
+// One CSV field, as it is, or quoted (RFC 4180) when it holds a comma, a
+// double quote, a carriage return or a line feed; the text itself is never
+// changed.
+//   KL-7               -> KL-7
+//   Mill Creek, upper  -> "Mill Creek, upper"
+//   6" culvert         -> "6"" culvert"
+void write_csv_field(output_buffer& out, std::string_view field);
+
+// The batch output as CSV: the input's columns, then q72, q72_lo, q72_hi,
+// q710, q710_lo, q710_hi and status. Records end with a line feed. A result
+// is the shortest decimal that reads back as its 32-bit value; a refused
+// row's results are empty. A row with more fields than the header keeps only
+// the first ones, a row with fewer gets empty ones, so that every row has
+// the header's width.
+//   header site_id,region,area,slope   row KL-7,3,100,10
+//   -> site_id,region,area,slope,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status
+//      KL-7,3,100,10,9.185...,...,ok
+class csv_results final : public result_writer {
+ public:
+  explicit csv_results(output_buffer& out) : out_(out) {}
+
+  void header(std::span<const std::string> input_columns) override;
+  void row(std::span<const std::string_view> fields, const site_results* results,
+           std::string_view status) override;
+
+ private:
+  output_buffer& out_;
+  std::size_t width_ = 0;
+};

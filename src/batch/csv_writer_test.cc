@@ -1,0 +1,111 @@
+#include "batch/csv_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "console/memory_console.h"
+
+namespace {
+
+struct FieldCase {
+  std::string field;
+  std::string written;
+};
+
+const std::vector<FieldCase> field_cases = {
+    {"KL-7", "KL-7"},
+    {"", ""},
+    {" blanks kept ", " blanks kept "},
+    {"Mill Creek, upper", "\"Mill Creek, upper\""},
+    {"6\" culvert", "\"6\"\" culvert\""},
+    {"\"", "\"\"\"\""},
+    {"a\"\"b", "\"a\"\"\"\"b\""},
+    {"two\nlines", "\"two\nlines\""},
+    {"cr\rinside", "\"cr\rinside\""},
+    {"caf\xC3\xA9", "caf\xC3\xA9"},
+};
+
+TEST(WriteCsvField, QuotesOnlyWhatNeedsIt) {
+  for (const FieldCase& c : field_cases) {
+    SCOPED_TRACE(c.field);
+    memory_output device;
+    output_buffer out(device);
+    write_csv_field(out, c.field);
+    ASSERT_TRUE(out.flush());
+    EXPECT_EQ(device.bytes, c.written);
+  }
+}
+
+TEST(CsvResults, HeaderAndRows) {
+  memory_output device;
+  output_buffer out(device);
+  csv_results writer(out);
+  const std::vector<std::string> header = {"site_id", "note, free", "region"};
+  writer.header(header);
+
+  const std::vector<std::string_view> estimated = {"A", "x", "1"};
+  const site_results results = {0.91f, 0.25f, 3.5f, 0.0f, 100.0f, 1e-05f};
+  writer.row(estimated, &results, "ok");
+  const std::vector<std::string_view> refused = {"B", "", "4"};
+  writer.row(refused, nullptr, "region must be 1, 2 or 3, not \"4\"");
+  const std::vector<std::string_view> short_row = {"C"};
+  writer.row(short_row, nullptr, "row has 1 field, the header has 3");
+  const std::vector<std::string_view> long_row = {"D", "y", "2", "extra"};
+  writer.row(long_row, nullptr, "row has 4 fields, the header has 3");
+  ASSERT_TRUE(out.flush());
+
+  EXPECT_EQ(device.bytes,
+            "site_id,\"note, free\",region,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n"
+            "A,x,1,0.91,0.25,3.5,0,100,1e-05,ok\n"
+            "B,,4,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\"\n"
+            "C,,,,,,,,,\"row has 1 field, the header has 3\"\n"
+            "D,y,2,,,,,,,\"row has 4 fields, the header has 3\"\n");
+}
+
+TEST(CsvResults, ValuesThatAreNotFinite) {
+  memory_output device;
+  output_buffer out(device);
+  csv_results writer(out);
+  const std::vector<std::string> header = {"site_id"};
+  writer.header(header);
+  const float inf = std::numeric_limits<float>::infinity();
+  const site_results results = {1.0f, 0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 2.0f};
+  const std::vector<std::string_view> fields = {"S"};
+  writer.row(fields, &results, "ok");
+  ASSERT_TRUE(out.flush());
+  EXPECT_EQ(device.bytes.substr(device.bytes.find('\n') + 1), "S,1,0,inf,-inf,nan,2,ok\n");
+}
+
+TEST(OutputBuffer, WritesInLargePiecesAndInOrder) {
+  memory_output device;
+  {
+    output_buffer out(device, 64);
+    for (int i = 0; i < 100; ++i) out.append("0123456789");
+    out.append(std::string(200, 'y'));  // longer than the whole buffer
+    out.push('z');
+    ASSERT_TRUE(out.flush());
+  }
+  EXPECT_EQ(device.bytes, [] {
+    std::string want;
+    for (int i = 0; i < 100; ++i) want += "0123456789";
+    return want + std::string(200, 'y') + "z";
+  }());
+  EXPECT_LT(device.writes, 40u);
+}
+
+TEST(OutputBuffer, AFailedWriteSticks) {
+  memory_output device(100);
+  output_buffer out(device, 64);
+  for (int i = 0; i < 20; ++i) out.append("0123456789");
+  EXPECT_TRUE(out.failed());
+  EXPECT_FALSE(out.flush());
+  const std::size_t writes = device.writes;
+  out.append(std::string(500, 'x'));
+  EXPECT_FALSE(out.flush());
+  EXPECT_EQ(device.writes, writes);  // nothing more is tried
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+// Numbers in the batch files: the characteristics and the region as read
+// from CSV fields, and the results as written. Nothing here allocates.
+
+// Blanks and tabs around a field's text are not part of its number.
+//   trim_blanks(" 12.5\t") -> "12.5"
+std::string_view trim_blanks(std::string_view text);
+
+enum class real_kind {
+  number,        // `value` holds it
+  empty,         // nothing but blanks
+  not_a_number,  // anything else, "inf" and "nan" included
+  out_of_float,  // a well-formed number too large or too small for a 32-bit float
+};
+
+struct real_text {
+  real_kind kind;
+  float value;  // meaningful when kind is number
+};
+
+// A characteristic as typed in a CSV field: plain decimal or scientific
+// notation, an optional sign, blanks around it allowed, nothing after it.
+// The value is the 32-bit float nearest to the decimal (std::from_chars).
+//   "100" -> 100,  " 2.08 " -> 2.08f,  "+4.5e1" -> 45,  "-3" -> -3
+//   "" and "  " -> empty
+//   "abc", "12 ft", "1e", "0x10", "inf", "nan", "1,5" -> not a number
+//   "1e39", "1e-50" -> out_of_float
+real_text parse_real(std::string_view field);
+
+// A region number: a whole number, an optional sign, blanks around it.
+// Returns false for anything else (empty text, "2.0", "two", overflow).
+//   "3" -> 3,  " +2 " -> 2,  "-1" -> -1
+bool parse_whole(std::string_view field, int& value);
+
+// Room enough for any float written by write_shortest.
+inline constexpr std::size_t shortest_room = 32;
+
+// The shortest decimal that reads back as exactly `value` (std::to_chars of
+// the float), written at `out`; returns the end of the text. Infinities and
+// not-a-number are written "inf", "-inf" and "nan".
+//   0.91f -> "0.91",  100.0f -> "100",  0.0001782f -> "0.0001782",  1e-05f -> "1e-05"
+char* write_shortest(char* out, float value);

@@ -1,0 +1,206 @@
+#include "batch/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "console/real_number.h"
+
+namespace {
+
+struct RealCase {
+  const char* field;
+  real_kind kind;
+  float value;
+};
+
+constexpr RealCase real_cases[] = {
+    {"100", real_kind::number, 100.0f},
+    {"2.08", real_kind::number, 2.08f},
+    {" 2.08 ", real_kind::number, 2.08f},
+    {"\t5.27\t", real_kind::number, 5.27f},
+    {"+4.5e1", real_kind::number, 45.0f},
+    {"4.5E+1", real_kind::number, 45.0f},
+    {"-3", real_kind::number, -3.0f},
+    {".5", real_kind::number, 0.5f},
+    {"-.5", real_kind::number, -0.5f},
+    {"1.", real_kind::number, 1.0f},
+    {"0099", real_kind::number, 99.0f},
+    {"9.9e1", real_kind::number, 99.0f},
+    {"1e-40", real_kind::number, 1e-40f},  // subnormal, still a float
+    {"", real_kind::empty, 0},
+    {"   ", real_kind::empty, 0},
+    {"abc", real_kind::not_a_number, 0},
+    {"12 ft", real_kind::not_a_number, 0},
+    {"1e", real_kind::not_a_number, 0},
+    {"1.5e", real_kind::not_a_number, 0},
+    {"0x10", real_kind::not_a_number, 0},
+    {"1,5", real_kind::not_a_number, 0},
+    {"1 5", real_kind::not_a_number, 0},
+    {"inf", real_kind::not_a_number, 0},
+    {"-inf", real_kind::not_a_number, 0},
+    {"infinity", real_kind::not_a_number, 0},
+    {"nan", real_kind::not_a_number, 0},
+    {"NaN", real_kind::not_a_number, 0},
+    {"+", real_kind::not_a_number, 0},
+    {"-", real_kind::not_a_number, 0},
+    {"+-1", real_kind::not_a_number, 0},
+    {"++1", real_kind::not_a_number, 0},
+    {".", real_kind::not_a_number, 0},
+    {"1e39", real_kind::out_of_float, 0},
+    {"-1e39", real_kind::out_of_float, 0},
+    {"1e-50", real_kind::out_of_float, 0},
+};
+
+TEST(ParseReal, Table) {
+  for (const RealCase& c : real_cases) {
+    SCOPED_TRACE(std::string("field \"") + c.field + "\"");
+    const real_text got = parse_real(c.field);
+    EXPECT_EQ(got.kind, c.kind);
+    if (c.kind == real_kind::number) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(got.value), std::bit_cast<std::uint32_t>(c.value));
+    }
+  }
+}
+
+TEST(ParseReal, NearestFloatLikeStrtof) {
+  // The C library's strtof rounds correctly too: both must give the same float.
+  for (const char* text : {"5.27", "25.9", "3.7", "47.8", "21.9", "0.1", "123456789", "3.4028234e38", "1.17549435e-38"}) {
+    SCOPED_TRACE(text);
+    const real_text got = parse_real(text);
+    ASSERT_EQ(got.kind, real_kind::number);
+    EXPECT_EQ(got.value, std::strtof(text, nullptr));
+  }
+}
+
+struct WholeCase {
+  const char* field;
+  bool ok;
+  int value;
+};
+
+constexpr WholeCase whole_cases[] = {
+    {"3", true, 3},       {" +2 ", true, 2},    {"-1", true, -1},     {"0", true, 0},
+    {"99", true, 99},     {"", false, 0},       {" ", false, 0},      {"2.0", false, 0},
+    {"two", false, 0},    {"2a", false, 0},     {"+", false, 0},      {"+-2", false, 0},
+    {"99999999999", false, 0},
+};
+
+TEST(ParseWhole, Table) {
+  for (const WholeCase& c : whole_cases) {
+    SCOPED_TRACE(std::string("field \"") + c.field + "\"");
+    int value = -12345;
+    EXPECT_EQ(parse_whole(c.field, value), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
+std::string shortest(float value) {
+  char text[shortest_room];
+  return std::string(text, write_shortest(text, value));
+}
+
+TEST(WriteShortest, Examples) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.91f, "0.91"},       {100.0f, "100"},
+      {0.0001782f, "0.0001782"}, {1e-05f, "1e-05"},
+      {0.0f, "0"},           {2807.0f, "2807"},
+      {5.27f, "5.27"},       {0.5f, "0.5"},
+      {std::numeric_limits<float>::infinity(), "inf"},
+      {-std::numeric_limits<float>::infinity(), "-inf"},
+      {std::numeric_limits<float>::quiet_NaN(), "nan"},
+      {-std::numeric_limits<float>::quiet_NaN(), "nan"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shortest(c.value), c.text);
+}
+
+// Number of significant digits in a decimal text ("0.0001782" -> 4).
+int significant_digits(const std::string& text) {
+  int digits = 0;
+  bool started = false;
+  for (char c : text) {
+    if (c == 'e' || c == 'E') break;
+    if (c < '0' || c > '9') continue;
+    if (c != '0') started = true;
+    if (started) ++digits;
+  }
+  // Trailing zeros of a whole number ("2800") are not significant.
+  std::size_t end = text.find_first_of("eE.");
+  if (end == std::string::npos) {
+    for (std::size_t i = text.size(); i-- > 0 && text[i] == '0';) --digits;
+  }
+  return digits;
+}
+
+TEST(WriteShortest, ReadsBackAndIsShortestOverManyValues) {
+  // Against the C library: the fewest %g digits that read back as the same
+  // float, for floats from 2^-30 to 2^20 (the results lie well inside).
+  // From 2^24 on floats are whole numbers, which to_chars writes out in full
+  // when that is fewer characters than the exponent form: shortest in
+  // characters, not in digits.
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const float value = std::ldexp(1.0f + float(state >> 9) * 0x1.0p-23f, int(state % 50) - 30);
+    const std::string text = shortest(value);
+    ASSERT_EQ(std::strtof(text.c_str(), nullptr), value) << text;
+    int fewest = 1;
+    for (;; ++fewest) {
+      char reference[40];
+      std::snprintf(reference, sizeof reference, "%.*g", fewest, double(value));
+      if (std::strtof(reference, nullptr) == value) break;
+    }
+    ASSERT_EQ(significant_digits(text), fewest) << text;
+  }
+}
+
+// The batch reads a characteristic as the same 32-bit value as the
+// dialogue's free-form read does, for numbers as people write them: up to 9
+// significant digits (the dialogue keeps 10 and drops the rest unrounded, so
+// longer numbers may differ in the last bit).
+TEST(ParseReal, SameFloatAsTheDialogueReads) {
+  const auto expect_same = [](const std::string& text) {
+    const real_text batch = parse_real(text);
+    const real_conversion dialogue = convert_real(text);
+    ASSERT_EQ(batch.kind, real_kind::number) << text;
+    ASSERT_EQ(dialogue.kind, real_scan::verdict::accepted) << text;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(batch.value), std::bit_cast<std::uint32_t>(dialogue.value)) << text;
+  };
+  char text[40];
+  // Every value with two decimals up to 600, with three up to 100.
+  for (int hundredths = 1; hundredths <= 60000; ++hundredths) {
+    std::snprintf(text, sizeof text, "%d.%02d", hundredths / 100, hundredths % 100);
+    expect_same(text);
+  }
+  for (int thousandths = 1; thousandths <= 100000; ++thousandths) {
+    std::snprintf(text, sizeof text, "%d.%03d", thousandths / 1000, thousandths % 1000);
+    expect_same(text);
+  }
+  // Up to 9 significant digits, at many scales, in both notations.
+  std::uint64_t state = 99;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const int digits = 1 + int((state >> 33) % 9);
+    std::uint64_t mantissa = (state >> 20) % 1000000000u;
+    for (int d = digits; d < 9; ++d) mantissa /= 10;
+    const int exponent = int((state >> 8) % 16) - 10;
+    std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(mantissa), exponent);
+    if (mantissa != 0) expect_same(text);
+    std::snprintf(text, sizeof text, "%.*f", exponent < 0 ? -exponent : 0, double(mantissa) * std::pow(10.0, exponent));
+    if (mantissa != 0 && exponent >= -9) expect_same(text);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "console/streams.h"
+
+// Output collected in one large block and handed to the device when the
+// block is full, so that a batch makes one write per megabyte, not one per
+// field. After a failed write everything further is dropped and failed()
+// stays true; the caller decides when to look.
+class output_buffer {
+ public:
+  static constexpr std::size_t default_size = std::size_t{1} << 20;
+
+  explicit output_buffer(output_device& device, std::size_t size = default_size);
+
+  void append(std::string_view text);
+  void push(char c) {
+    if (used_ == bytes_.size()) flush();
+    bytes_[used_++] = c;
+  }
+
+  // Room for `count` bytes (at most the buffer's size) to write into in
+  // place; commit(end) keeps what was written up to `end`.
+  //   char* at = out.room(32); out.commit(write_shortest(at, 0.91f));
+  char* room(std::size_t count) {
+    if (bytes_.size() - used_ < count) flush();
+    return bytes_.data() + used_;
+  }
+  void commit(char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+
+  // Writes what is buffered; false once any write has failed.
+  bool flush();
+  bool failed() const { return failed_; }
+
+ private:
+  void write_out(const char* from, std::size_t count);
+
+  output_device& device_;
+  std::vector<char> bytes_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
