@@ -26,6 +26,9 @@ std::size_t span_count = 0;
 int last_statement = 0;
 bool output_failed = false;
 bool report_failures = true;
+// Whether standard output is the console; taken from the streams whenever
+// they are bound (use_streams resets the writer right after).
+bool console_output = false;
 
 void hand_on() {
   if (pending_used == 0) return;
@@ -71,52 +74,89 @@ void put(int statement, const char* bytes, std::size_t count) {
 
 void put_line_end(int statement) { put(statement, "\r\n", 2); }
 
-}  // namespace
-
-void write_record(int statement, const char* cells, std::size_t length, bool closed_by_new_record) {
-  const bool console = streams().is_console.output;
-  const char control = length >= 1 ? cells[0] : ' ';
-  if (line_end_owed) {
-    if (length == 0) {
-      put_line_end(statement);
-    } else if (control == '0') {
-      put(statement, "\r\n\r\n", 4);
+// A record of `length` cells: column 1 is `control` (when length >= 1), and
+// columns 2 to length are `shown`.
+inline void write_cells(int statement, std::size_t length, char control, const char* shown,
+                        bool closed_by_new_record) {
+  // What goes before the record's shown columns, at most 4 bytes: the owed
+  // line end as the carriage control shapes it, or the spacing the control
+  // asks for.
+  char lead[4] = {'\r', '\n', '\r', '\n'};
+  std::size_t lead_length = 0;
+  const bool ends_owed_line = line_end_owed;
+  if (ends_owed_line) {
+    // An empty record reads as a blank control: one line end.
+    lead_length = 2;
+    if (control == '0') {
+      lead_length = 4;
     } else if (control == '1') {
-      put(statement, "\r\n\f", 3);
+      lead[2] = '\f', lead_length = 3;
     } else if (control == '+') {
-      put(statement, "\r", 1);
-    } else {
-      put_line_end(statement);
+      lead_length = 1;
     }
-    line_end_owed = false;
   } else if (length >= 1) {
     if (control == '0') {
-      put_line_end(statement);
+      lead_length = 2;
     } else if (control == '1') {
-      put(statement, "\f", 1);
-    } else if (console) {
-      put(statement, "\r", 1);
+      lead[0] = '\f', lead_length = 1;
+    } else if (console_output) {
+      lead_length = 1;
     } else if (length == 1) {
       // Off the console a plain control character is dropped, except that a
       // record holding nothing else keeps it.
-      put(statement, cells, 1);
+      lead[0] = control, lead_length = 1;
     }
   }
-  if (length > 1) put(statement, cells + 1, length - 1);
-  if (closed_by_new_record) {
-    put_line_end(statement);
+  const std::size_t shown_length = length > 1 ? length - 1 : 0;
+  const std::size_t total = lead_length + shown_length + (closed_by_new_record ? 2 : 0);
+
+  // Most records fit in the buffer as they are: one copy and one span. Such a
+  // record gives the same bytes, spans and hand-on points as putting its
+  // pieces one by one, which neither fills the buffer nor the span table
+  // before its last byte. (All 4 lead bytes are stored; those past the lead
+  // are overwritten or lie beyond the buffered bytes.)
+  if (!output_failed && total > 0 && total + sizeof lead <= buffer_size - pending_used &&
+      span_count + 1 < max_spans) {
+    char* to = pending + pending_used;
+    std::memcpy(to, lead, sizeof lead);
+    to += lead_length;
+    if (shown_length > 0) std::memcpy(to, shown, shown_length);
+    if (closed_by_new_record) std::memcpy(to + shown_length, "\r\n", 2);
+    pending_used += total;
+    line_end_owed = false;
+    if (span_count > 0 && spans[span_count - 1].statement == statement) {
+      spans[span_count - 1].end = pending_used;
+    } else {
+      spans[span_count++] = {pending_used, statement};
+    }
   } else {
-    line_end_owed = true;
+    if (lead_length > 0) put(statement, lead, lead_length);
+    if (ends_owed_line) line_end_owed = false;
+    if (shown_length > 0) put(statement, shown, shown_length);
+    if (closed_by_new_record) put_line_end(statement);
   }
+  if (!closed_by_new_record) line_end_owed = true;
   last_statement = statement;
-  if (console) hand_on();
+  if (console_output) hand_on();
+}
+
+}  // namespace
+
+void write_record(int statement, const char* cells, std::size_t length, bool closed_by_new_record) {
+  write_cells(statement, length, length >= 1 ? cells[0] : ' ', length > 1 ? cells + 1 : nullptr,
+              closed_by_new_record);
+}
+
+void write_shown_record(int statement, char control, const char* shown, std::size_t shown_length,
+                        bool closed_by_new_record) {
+  write_cells(statement, shown_length + 1, control, shown, closed_by_new_record);
 }
 
 void end_pending_line() {
   if (!line_end_owed) return;
   line_end_owed = false;
   put_line_end(last_statement);
-  if (streams().is_console.output) hand_on();
+  if (console_output) hand_on();
 }
 
 void flush_output() {
@@ -130,6 +170,7 @@ void reset_console_writer() {
   last_statement = 0;
   output_failed = false;
   report_failures = true;
+  console_output = streams().is_console.output;
 }
 
 void stop_reporting_output_failures() { report_failures = false; }

@@ -22,6 +22,13 @@ extern bool line_end_owed;
 //     -> "\r\n Enter site id", line end owed again
 void write_record(int statement, const char* cells, std::size_t length, bool closed_by_new_record);
 
+// The same record given as its column 1 and the columns after it, so that a
+// text need not be gathered behind its control character first.
+//   write_shown_record(34, ' ', " Enter site id", 14, false)
+//     == write_record(34, "  Enter site id", 15, false)
+void write_shown_record(int statement, char control, const char* shown, std::size_t shown_length,
+                        bool closed_by_new_record);
+
 // Writes the owed line end, if any.
 void end_pending_line();
 

@@ -24,6 +24,8 @@ class line_walk {
     return static_cast<unsigned char>(piece_.chars[at_]);
   }
   void skip() { ++at_; }
+  void skip_to(std::size_t at) { at_ = at; }  // within the current piece
+  bool goes_on() const { return piece_.line_goes_on; }
   void next_line() { next_piece(); }
   void finish() { discard_rest_of_line(statement_); }
 
@@ -142,10 +144,50 @@ struct real_target {
   }
 };
 
+// The common value that ends within the current piece and has no asterisk:
+// the same verdicts as the general scan below, without a repeat factor to
+// follow and without stepping through the line one character at a time.
+// Returns false, having consumed nothing, when the value is not of that kind.
+template <class Target>
+bool scan_plain_value(line_walk& line, typename Target::type& target) {
+  const std::string_view piece = line.piece();
+  const std::size_t start = line.at();
+  std::size_t end = start;
+  while (end < piece.size() && !ends_value(static_cast<unsigned char>(piece[end]))) {
+    if (piece[end] == '*') return false;
+    ++end;
+  }
+  if (end == piece.size() && line.goes_on()) return false;
+
+  Target value;
+  value_fault.set = false;
+  typed.length = 0;
+  for (std::size_t at = start; at < end; ++at) typed.add(piece[at]);
+  const std::uint64_t fed = end - start;
+  for (std::size_t at = start; at < end; ++at) {
+    const int verdict = value.feed(piece[at]);
+    if (verdict != 0) {
+      // Recorded as the general scan records it, standing on this character.
+      const scan_fault fault = value.fault();
+      line.skip_to(at);
+      value_fault.record(line, fault.named, (at - start) - fault.index, verdict == 2);
+      break;
+    }
+  }
+  line.skip_to(end);
+  if (value_fault.set) {
+    if (value_fault.out_of_range) raise_diagnostic(diagnostic_number::real_range, typed.view(), line.statement());
+    raise_invalid_character(value_fault, line.statement());
+  }
+  value.finish(target, line, fed);
+  return true;
+}
+
 // Scans one value from the current character. With `repeat_allowed`, a first
 // asterisk makes what stands before it a repeat factor.
 template <class Target>
 void scan_value(line_walk& line, typename Target::type& target, bool repeat_allowed) {
+  if (repeat_allowed && scan_plain_value<Target>(line, target)) return;
   whole_number_scan repeat;
   Target value;
   repeat_fault.set = false;
