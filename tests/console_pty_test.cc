@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_screen.h"
@@ -31,6 +32,65 @@ const std::string kInvalidOnTerminal =
 const std::string kAnotherOnTerminal = "\r\n\r\n\r\n\r\n\r" + kAnotherSite + kCrLf;
 
 const std::string kBadX = bad_character('x', 0, "x");
+
+// A region 3 site on the terminal, each string what is shown before the
+// next answer. Every read ends its prompt's line, so the record after it
+// starts with the CR of its carriage control.
+const std::string kAreaAsked = "\r Enter drainage area, in square miles\r\n";
+const std::string kSlopeAsked = "\r Enter slope, in feet per mile\r\n";
+// 126 (empty), 127 (the one-blank range message), 130 (empty), 122 again.
+const std::string kSlopeRefused =
+    "\r" +
+    joined({"", " Value out of range: Check applicable ranges in table 3, p.16 of the report.", "",
+            " Enter slope, in feet per mile"}) +
+    kCrLf;
+// The report of site KL-7, region 3, area 100, slope 10: Q(7,2) 9.185
+// (3.351 to 23.28), Q(7,10) 4.722 (0.9838 to 19.80), one decimal each in
+// fields of 15. From 173 (an empty record after the read: CR) to 214; the
+// title lines and the heading are each ended by their new-record item; the
+// table's second line follows a record so ended, so its control is a CR.
+std::string report_on_terminal() {
+  const std::string heading = banner_shown(19, "Estimate of low flows for KL-7 in region  3");
+  const std::string head1 = "Flow Char." + std::string(8, ' ') + "Estimated" + std::string(6, ' ') +
+                            "90 Percent Prediction Interval";
+  const std::string head2 = std::string(18, ' ') + "Value" + std::string(10, ' ') + "Lower limit   Upper limit";
+  auto field = [](const std::string& digits) { return std::string(15 - digits.size(), ' ') + digits; };
+  std::string shown = "\r" + kCrLf + kCrLf;  // 173, 181, 182
+  for (const auto& [column, text] : std::vector<std::pair<int, std::string>>{
+           {25, "Regionalized Regression Analysis"},
+           {14, "of Low-Flow Characteristics on Selected Carrowmey Streams"},
+           {40, "By"},
+           {25, "Carrowmey Low-Flow Study Team"}}) {
+    shown += kCrLf + banner_shown(column, text) + kCrLf;  // 183 to 186
+  }
+  shown += kCrLf + kCrLf;                                   // 187, 188
+  shown += kCrLf + heading + kCrLf + kCrLf;                 // 207
+  shown += kCrLf;                                           // 208
+  shown += kCrLf + head1 + kCrLf + "\r" + head2 + kCrLf;   // 212
+  shown += kCrLf + "Q(7,2) " + field("9.2") + field("3.4") + field("23.3");  // 213
+  shown += kCrLf + "Q(7,10)" + field("4.7") + field("1.0") + field("19.8");  // 214
+  return shown;
+}
+
+// Up to the refused slope's second prompt.
+std::vector<TerminalStep> site_with_refused_slope(const char* last_slope) {
+  return {{kBannerOnTerminal, "KL-7\n"},
+          {kRegionOnTerminal, "3\n"},
+          {kAreaAsked, "100\n"},
+          {kSlopeAsked, "3.7\n"},
+          {kSlopeRefused, last_slope}};
+}
+
+std::vector<TerminalStep> whole_site_and_quit() {
+  std::vector<TerminalStep> steps = site_with_refused_slope("10\n");
+  steps.push_back({report_on_terminal() + kAnotherOnTerminal, "\n"});
+  return steps;
+}
+
+const std::string kBadSlope = diagnostic({"Invalid decimal character a was detected (unit= 5).",
+                                          "(the relative position causing an error in a record = 0 )", "abc",
+                                          "?"},
+                                         124);
 
 struct Case {
   const char* what;
@@ -77,6 +137,27 @@ TEST(ConsoleOnTerminal, LineDiscipline) {
        4},
       // Input from a file: reads do not end the pending line, so the next
       // record ends it, and the diagnostic ends it before its first line.
+      {"region 3, a refused slope, the report and the plain quit",
+       std::nullopt,
+       true,
+       whole_site_and_quit(),
+       "",
+       "",
+       0},
+      {"the same with standard error a pipe",
+       std::nullopt,
+       false,
+       whole_site_and_quit(),
+       "",
+       "",
+       0},
+      {"a refused slope, then a malformed one",
+       std::nullopt,
+       true,
+       site_with_refused_slope("abc\n"),
+       kBadSlope,
+       "",
+       4},
       {"input from a file, diagnostic on the terminal",
        "KL-7\nx\n",
        true,

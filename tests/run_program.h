@@ -3,6 +3,8 @@
 #ifndef Q7EST_TESTS_RUN_PROGRAM_H_
 #define Q7EST_TESTS_RUN_PROGRAM_H_
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,66 @@ struct RunResult {
 //   run_program("q\n").exit_status -> 0
 RunResult run_program(const std::string& input,
                       StdoutKind stdout_kind = StdoutKind::captured);
+
+// Where the child's standard input comes from, for run_program_with.
+enum class StdinKind {
+  file,       // a regular file holding the input
+  directory,  // a directory opened read-only: every read fails with EISDIR
+  closed,     // descriptor 0 is not open: every read fails with EBADF
+};
+
+struct ProgramSetup {
+  StdinKind stdin_kind = StdinKind::file;
+  StdoutKind stdout_kind = StdoutKind::captured;
+  // With `captured`: the file cannot grow past this many bytes, as on a disk
+  // that fills up there (writes beyond it fail with EFBIG). -1: no limit.
+  long output_limit = -1;
+};
+
+// run_program with the standard streams set up as `setup` says.
+//   run_program_with("q\n", {StdinKind::directory}).err
+//     -> the fgets diagnostic at line 36
+RunResult run_program_with(const std::string& input, const ProgramSetup& setup);
+
+// A run with standard input and output both pipes to the test (standard
+// error a file), in three stages: the test types `typed` and then whatever
+// `more_typed` produces, while it reads standard output; then it waits until
+// the output seen so far ends with `wait_for`, where the program is waiting
+// for its next answer, does `then` and types `then_typed`; then it ends the
+// input and reads the output to its end.
+enum class AtTheWait {
+  nothing,
+  reader_leaves,      // the test closes its end of standard output
+  terminal_hangs_up,  // standard input is a terminal, and its other side closes
+};
+
+struct PipedDialogue {
+  std::string typed;
+  // Appends more input to its argument; false once there is no more. Lets a
+  // test stream far more input than it could hold.
+  std::function<bool(std::string&)> more_typed;
+  std::string wait_for;
+  AtTheWait then = AtTheWait::nothing;
+  std::string then_typed;
+  // Standard input a pseudo-terminal in raw mode instead of a pipe.
+  bool input_on_terminal = false;
+  int seconds_allowed = 60;
+};
+
+struct PipedRun {
+  std::string out;  // standard output as read, up to the reader leaving
+  std::string err;
+  bool exited = false;
+  int exit_status = -1;
+  int signal = 0;
+  bool timed_out = false;
+  bool waited = false;  // `wait_for` was seen
+  // The program's peak resident memory in KiB (VmHWM), read at the wait and
+  // while it ran; 0 when it was never read.
+  long peak_kib = 0;
+};
+
+PipedRun run_piped(const PipedDialogue& dialogue);
 
 // One exchange on the terminal: wait until the bytes shown since the previous
 // answer end with `shown`, then type `typed`.

@@ -30,7 +30,9 @@ struct record {
     return cells + from;
   }
   void put(std::string_view text) {
-    if (char* to = at(text.size())) std::memcpy(to, text.data(), text.size());
+    // An empty text may have no storage at all: nothing to copy.
+    char* to = at(text.size());
+    if (to != nullptr && !text.empty()) std::memcpy(to, text.data(), text.size());
   }
 };
 

@@ -55,7 +55,9 @@ int next_char(int statement) {
   if (c != '\r') return c;
   const int after = next_byte(statement);
   if (after == '\n') return '\n';
-  if (after != end_of_input) pushed_back = after;
+  // The byte after a lone carriage return is read again as a character of
+  // its own: it may be a carriage return before a line feed itself.
+  if (after != end_of_input) --raw_at;
   return '\r';
 }
 
