@@ -44,14 +44,6 @@ void refuse_range(std::string& status, int region, const characteristic_question
   }
 }
 
-void run_region(int region) {
-  switch (region) {
-    case 1: r1(); break;
-    case 2: r2(); break;
-    default: r3(); break;
-  }
-}
-
 }  // namespace
 
 std::string_view column_name(characteristic which) {
@@ -112,7 +104,7 @@ bool estimate_site(const site_fields& fields, site_results& results, std::string
   }
   if (!status.empty()) return false;
 
-  run_region(region);
+  estimate_region(region);
   results = {c1.q72, c1.q72lo, c1.q72hi, c1.q710, c1.q710lo, c1.q710hi};
   status = "ok";
   return true;

@@ -53,14 +53,6 @@ void ask_region() {
   }
 }
 
-void estimate() {
-  switch (region) {
-    case 1: r1(); break;
-    case 2: r2(); break;
-    default: r3(); break;
-  }
-}
-
 // Returns when the user has another site; quits the run otherwise.
 void ask_another() {
   for (;;) {
@@ -89,7 +81,7 @@ void MAIN__() {
     ask_region();
     enter_characteristics(region);
     write_free(statement::before_estimate);
-    estimate();
+    estimate_region(region);
     print_report(siteid, region);
     ask_another();
   }

@@ -17,3 +17,7 @@ void r1();
 void r2();
 // Region 3: reads area, slope, larea, lslope.
 void r3();
+
+// The routine of `region`: r1, r2 or r3 (any other region is refused before
+// an estimate is asked for).
+void estimate_region(int region);
