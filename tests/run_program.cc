@@ -263,6 +263,21 @@ long peak_resident_kib(pid_t pid) {
   return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
 }
 
+// Whether a child no longer runs: asleep (the program can only be waiting
+// for input then), ended, or gone.
+bool asleep_or_ended(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  std::string stat;
+  read_to_end(fd, stat);
+  close(fd);
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return true;
+  const char state = stat[name_end + 2];
+  return state != 'R' && state != 'D';
+}
+
 void set_nonblocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) fail("fcntl");
@@ -342,7 +357,13 @@ PipedRun run_piped(const PipedDialogue& dialogue) {
     to_child = -1;
     stage = Stage::done;
   };
-  auto sample = [&] { result.peak_kib = std::max(result.peak_kib, peak_resident_kib(pid)); };
+  // Until the program has written, the child may not have reached exec yet,
+  // and its memory would still be a copy of this process's; once it has been
+  // waited for, its number may belong to another process.
+  bool program_started = false;
+  auto sample = [&] {
+    if (program_started && !ended) result.peak_kib = std::max(result.peak_kib, peak_resident_kib(pid));
+  };
 
   while (!ended || from_child >= 0) {
     if (Clock::now() > deadline) {
@@ -367,6 +388,12 @@ PipedRun run_piped(const PipedDialogue& dialogue) {
       }
     }
     if (stage == Stage::waiting && tail.ends_with(dialogue.wait_for)) {
+      // A terminal that hangs up before the program reads it again reads as
+      // ended, not as failed: hang up only once the program sleeps in its read.
+      if (dialogue.then == AtTheWait::terminal_hangs_up && !asleep_or_ended(pid)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
       result.waited = true;
       sample();
       if (dialogue.then == AtTheWait::reader_leaves && from_child >= 0) {
@@ -407,6 +434,7 @@ PipedRun run_piped(const PipedDialogue& dialogue) {
       for (;;) {
         const ssize_t n = read(from_child, buf, sizeof buf);
         if (n > 0) {
+          program_started = true;
           result.out.append(buf, static_cast<size_t>(n));
           tail.append(buf, static_cast<size_t>(n));
           const size_t keep = dialogue.wait_for.size();

@@ -62,7 +62,8 @@ RunResult run_program_with(const std::string& input, const ProgramSetup& setup);
 enum class AtTheWait {
   nothing,
   reader_leaves,      // the test closes its end of standard output
-  terminal_hangs_up,  // standard input is a terminal, and its other side closes
+  terminal_hangs_up,  // standard input is a terminal whose other side closes
+                      // once the program sleeps in its read
 };
 
 struct PipedDialogue {
