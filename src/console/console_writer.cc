@@ -74,6 +74,16 @@ void put(int statement, const char* bytes, std::size_t count) {
 
 void put_line_end(int statement) { put(statement, "\r\n", 2); }
 
+// A record's pieces one at a time, for a record that does not simply fit.
+[[gnu::noinline, gnu::cold]] void put_pieces(int statement, const char* lead, std::size_t lead_length,
+                                             bool ends_owed_line, const char* shown, std::size_t shown_length,
+                                             bool closed_by_new_record) {
+  if (lead_length > 0) put(statement, lead, lead_length);
+  if (ends_owed_line) line_end_owed = false;
+  if (shown_length > 0) put(statement, shown, shown_length);
+  if (closed_by_new_record) put_line_end(statement);
+}
+
 // A record of `length` cells: column 1 is `control` (when length >= 1), and
 // columns 2 to length are `shown`.
 inline void write_cells(int statement, std::size_t length, char control, const char* shown,
@@ -115,8 +125,10 @@ inline void write_cells(int statement, std::size_t length, char control, const c
   // pieces one by one, which neither fills the buffer nor the span table
   // before its last byte. (All 4 lead bytes are stored; those past the lead
   // are overwritten or lie beyond the buffered bytes.)
-  if (!output_failed && total > 0 && total + sizeof lead <= buffer_size - pending_used &&
-      span_count + 1 < max_spans) {
+  if (total == 0) {
+    // An empty record closing no owed line, such as the one after a record
+    // ended by a new-record item: no bytes, only the line end owed below.
+  } else if (!output_failed && total + sizeof lead <= buffer_size - pending_used && span_count + 1 < max_spans) {
     char* to = pending + pending_used;
     std::memcpy(to, lead, sizeof lead);
     to += lead_length;
@@ -130,10 +142,7 @@ inline void write_cells(int statement, std::size_t length, char control, const c
       spans[span_count++] = {pending_used, statement};
     }
   } else {
-    if (lead_length > 0) put(statement, lead, lead_length);
-    if (ends_owed_line) line_end_owed = false;
-    if (shown_length > 0) put(statement, shown, shown_length);
-    if (closed_by_new_record) put_line_end(statement);
+    put_pieces(statement, lead, lead_length, ends_owed_line, shown, shown_length, closed_by_new_record);
   }
   if (!closed_by_new_record) line_end_owed = true;
   last_statement = statement;

@@ -80,7 +80,29 @@ field_digits round_to_field(float x, int d) {
     }
   }
 
+  // One result object for every way out, built where the caller keeps it.
+  field_digits digits{g, 0, {}};
   int t = std::min(g + d, most_digits);
+  if (t >= 1) {
+    // Away from a halfway point the steps below round up, stay below 1 and
+    // give the first t digits of q + H[t]: q * 10^t rounded half up. Their
+    // errors reach 10^-7 of the last digit at most, so where the fraction of
+    // q * 10^t is more than 10^-5 away from one half, that integer is the
+    // digit string (checked for every 32-bit real with 1 decimal).
+    const double scaled_q = q * A[t];
+    const auto below = static_cast<std::int64_t>(scaled_q);
+    const double fraction = scaled_q - static_cast<double>(below);
+    const std::int64_t shown = below + (fraction > 0.5 ? 1 : 0);
+    if (std::fabs(fraction - 0.5) > 1e-5 && shown < static_cast<std::int64_t>(A[t])) {
+      digits.kept = t;
+      std::int64_t rest = shown;
+      for (int n = t - 1; n >= 0; --n) {
+        digits.digit[n] = static_cast<int>(rest % 10);
+        rest /= 10;
+      }
+      return digits;
+    }
+  }
   if (t >= 0) {
     // Sixteen digits are enough to tell an exact halfway value from one that
     // is merely close: a 32-bit real differs from a halfway point long before.
@@ -115,7 +137,7 @@ field_digits round_to_field(float x, int d) {
     t = std::min(t + 1, most_digits);
   }
 
-  field_digits digits{g, 0, {}};
+  digits.g = g;
   if (t >= 1) {
     double r = q;
     for (int n = 0; n < t; ++n) {

@@ -114,6 +114,20 @@ struct whole_target {
     if (!number) raise_diagnostic(diagnostic_number::integer_range, typed.view(), line.statement());
     target = *number;
   }
+  // All of a value that stands in one piece, `line` at its end: the verdict
+  // of feeding it and finishing.
+  static void convert(std::string_view value, type& target, line_walk& line) {
+    const whole_conversion result = convert_whole(value);
+    if (result.kind == whole_conversion::verdict::accepted) {
+      target = result.number;
+      return;
+    }
+    if (result.kind == whole_conversion::verdict::out_of_range) {
+      raise_diagnostic(diagnostic_number::integer_range, typed.view(), line.statement());
+    }
+    value_fault.record(line, result.fault.named, value.size() - result.fault.index, false);
+    raise_invalid_character(value_fault, line.statement());
+  }
 };
 
 struct real_target {
@@ -142,6 +156,18 @@ struct real_target {
     value_fault.record(line, fault.named, fed - fault.index, false);
     raise_invalid_character(value_fault, line.statement());
   }
+  static void convert(std::string_view value, type& target, line_walk& line) {
+    const real_conversion result = convert_real(value);
+    if (result.kind == real_scan::verdict::accepted) {
+      target = result.value;
+      return;
+    }
+    if (result.kind == real_scan::verdict::out_of_range) {
+      raise_diagnostic(diagnostic_number::real_range, typed.view(), line.statement());
+    }
+    value_fault.record(line, result.fault.named, value.size() - result.fault.index, false);
+    raise_invalid_character(value_fault, line.statement());
+  }
 };
 
 // The common value that ends within the current piece and has no asterisk:
@@ -159,27 +185,12 @@ bool scan_plain_value(line_walk& line, typename Target::type& target) {
   }
   if (end == piece.size() && line.goes_on()) return false;
 
-  Target value;
-  value_fault.set = false;
   typed.length = 0;
   for (std::size_t at = start; at < end; ++at) typed.add(piece[at]);
-  const std::uint64_t fed = end - start;
-  for (std::size_t at = start; at < end; ++at) {
-    const int verdict = value.feed(piece[at]);
-    if (verdict != 0) {
-      // Recorded as the general scan records it, standing on this character.
-      const scan_fault fault = value.fault();
-      line.skip_to(at);
-      value_fault.record(line, fault.named, (at - start) - fault.index, verdict == 2);
-      break;
-    }
-  }
   line.skip_to(end);
-  if (value_fault.set) {
-    if (value_fault.out_of_range) raise_diagnostic(diagnostic_number::real_range, typed.view(), line.statement());
-    raise_invalid_character(value_fault, line.statement());
-  }
-  value.finish(target, line, fed);
+  // A refused character is marked where it stands, wherever the scan
+  // noticed it.
+  Target::convert(piece.substr(start, end - start), target, line);
   return true;
 }
 

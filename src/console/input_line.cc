@@ -1,7 +1,6 @@
 #include "console/input_line.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "console/console_writer.h"
 #include "console/diagnostics.h"
@@ -69,17 +68,15 @@ input_piece next_input_line(int statement) {
   // A whole short line already buffered, without a carriage return in it,
   // is handed out where it stands: the character loop below would give the
   // same characters, consume the same bytes and read nothing more.
-  if (pushed_back == nothing_pushed && raw_at < raw_end) {
+  if (pushed_back == nothing_pushed) {
     const char* from = raw + raw_at;
-    const std::size_t buffered = raw_end - raw_at;
-    const auto* line_feed = static_cast<const char*>(std::memchr(from, '\n', std::min(buffered, piece_limit)));
-    if (line_feed != nullptr) {
-      const auto length = static_cast<std::size_t>(line_feed - from);
-      if (std::memchr(from, '\r', length) == nullptr) {
-        raw_at += length + 1;
-        line_open = false;
-        return {{from, length}, false};
-      }
+    const std::size_t most = std::min(raw_end - raw_at, piece_limit);
+    std::size_t length = 0;
+    while (length < most && from[length] != '\n' && from[length] != '\r') ++length;
+    if (length < most && from[length] == '\n') {
+      raw_at += length + 1;
+      line_open = false;
+      return {{from, length}, false};
     }
   }
 
