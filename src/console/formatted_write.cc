@@ -38,15 +38,15 @@ struct record {
 
 record current;
 
-// Runs `spec` into `rec`; `emit` is called with each record closed by a
+// Runs `layout` into `rec`; `emit` is called with each record closed by a
 // new-record item. Returns when the items are done or the values run out
 // before a data field.
 template <class Emit>
-void execute(field_spec spec, field_values values, record& rec, Emit emit) {
+void execute(field_layout layout, field_values values, record& rec, Emit emit) {
   std::size_t next_value = 0;
   int repeat_count = 1;
   rec.start();
-  for (const field_item& item : spec) {
+  for (const field_item& item : layout) {
     if (item.is_data() && next_value == values.size()) return;
     switch (item.kind) {
       case item_kind::literal:
@@ -86,12 +86,12 @@ void execute(field_spec spec, field_values values, record& rec, Emit emit) {
   }
 }
 
-// Whether every record of `spec` is empty or one text from column 1: only
+// Whether every record of `layout` is empty or one text from column 1: only
 // literal texts, text fields and new-record items, at most one text between
 // two new-record items. Prompts, messages and banner lines are all like this.
-bool whole_record_texts(field_spec spec) {
+bool whole_record_texts(field_layout layout) {
   bool text_in_record = false;
-  for (const field_item& item : spec) {
+  for (const field_item& item : layout) {
     if (item.kind == item_kind::new_record) {
       text_in_record = false;
     } else if ((item.kind != item_kind::literal && item.kind != item_kind::text_field) || text_in_record) {
@@ -113,12 +113,12 @@ void write_text_record(int statement, std::string_view text, bool closed_by_new_
   }
 }
 
-// `execute` for a specification of whole-record texts, handing each text to
+// `execute` for a layout of whole-record texts, handing each text to
 // the writer where it stands instead of copying it into a record first.
-void write_whole_record_texts(int statement, field_spec spec, field_values values) {
+void write_whole_record_texts(int statement, field_layout layout, field_values values) {
   std::size_t next_value = 0;
   std::string_view open;  // the text of the record being built
-  for (const field_item& item : spec) {
+  for (const field_item& item : layout) {
     if (item.kind == item_kind::new_record) {
       write_text_record(statement, open, true);
       open = {};
@@ -135,12 +135,12 @@ void write_whole_record_texts(int statement, field_spec spec, field_values value
 
 }  // namespace
 
-void write_formatted(int statement, field_spec spec, field_values values) {
-  if (whole_record_texts(spec)) {
-    write_whole_record_texts(statement, spec, values);
+void write_formatted(int statement, field_layout layout, field_values values) {
+  if (whole_record_texts(layout)) {
+    write_whole_record_texts(statement, layout, values);
     return;
   }
-  execute(spec, values, current,
+  execute(layout, values, current,
           [statement](const record& done) { write_record(statement, done.cells, done.length, true); });
   write_record(statement, current.cells, current.length, false);
 }
@@ -152,9 +152,9 @@ void write_free(int statement, std::string_view text) {
   write_shown_record(statement, ' ', text.data(), text.size(), false);
 }
 
-void format_to_text(field_spec spec, field_values values, char* target, std::size_t length) {
+void format_to_text(field_layout layout, field_values values, char* target, std::size_t length) {
   static record into;
-  execute(spec, values, into, [](const record&) {});
+  execute(layout, values, into, [](const record&) {});
   std::memset(target, ' ', length);
   std::memcpy(target, into.cells, into.length < length ? into.length : length);
 }

@@ -42,10 +42,10 @@ TEST(FormatToText, FillsTheTargetAndBlanksTheRest) {
 }
 
 // Records as they show redirected: column 1 dropped, line ends between them.
-std::string written(field_spec spec, field_values values) {
+std::string written(field_layout layout, field_values values) {
   memory_console io("");
   write_free(1);
-  write_formatted(2, spec, values);
+  write_formatted(2, layout, values);
   end_pending_line();
   flush_output();
   return io.output.bytes.substr(3);  // " " and the line end owed by the first record
@@ -56,7 +56,7 @@ TEST(WriteFormatted, ItemsLayOutTheRecord) {
   const field_value three[] = {1, 22, 333};
   EXPECT_EQ(written(row, three), "Q(7,2)    1  22 333\r\n");
 
-  // Values run out before a data field: the specification stops there.
+  // Values run out before a data field: the layout stops there.
   const field_value one[] = {1};
   constexpr field_item two_fields[] = {integer_field(3), literal(" and"), integer_field(3), literal("never")};
   EXPECT_EQ(written(two_fields, one), " 1 and\r\n");

@@ -51,5 +51,5 @@ struct field_value {
   constexpr field_value(float r) : real(r) {}             // NOLINT
 };
 
-using field_spec = std::span<const field_item>;
+using field_layout = std::span<const field_item>;
 using field_values = std::span<const field_value>;
