@@ -78,9 +78,10 @@ void BM_write_report_row(benchmark::State& state) {
 }
 BENCHMARK(BM_write_report_row);
 
-// The answers of `sites` sites cycling through the three regions, with a
-// refused value and an invalid region now and then, as bench/make_sites.awk
-// makes them for the whole-program run.
+// The answers of `sites` sites cycling through the three regions, with an
+// empty identifier, a refused value, an invalid region and region 2's slope
+// 99 now and then: the kinds of answer bench/make_sites.awk mixes for the
+// whole-program run.
 std::string answers(int sites) {
   std::string text;
   char line[64];

@@ -15,8 +15,10 @@
  *
  * One line per program (user and system CPU time are means per run):
  *   program: runs=R median_us=M min_us=M mean_us=M user_us=U system_us=S max_rss_kib=K status=X
- * then "ratio_median=X" (program over reference). Peak resident memory is the
- * child's ru_maxrss in one more run of each, started by fork (see use_fork). */
+ * then "ratio_median=X" and "ratio_min=X" (program over reference; on a
+ * shared machine the fastest runs are the least disturbed). Peak resident
+ * memory is the child's ru_maxrss in one more run of each, started by fork
+ * (see use_fork). */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -173,7 +175,7 @@ static int by_value(const void* a, const void* b) {
   return (x > y) - (x < y);
 }
 
-static double report(const struct program* p, int runs) {
+static double report(const struct program* p, int runs, double* min) {
   double* sorted = malloc(sizeof(double) * (size_t)runs);
   memcpy(sorted, p->us, sizeof(double) * (size_t)runs);
   qsort(sorted, (size_t)runs, sizeof(double), by_value);
@@ -183,6 +185,7 @@ static double report(const struct program* p, int runs) {
   printf("%s: runs=%d median_us=%.1f min_us=%.1f mean_us=%.1f user_us=%.1f system_us=%.1f max_rss_kib=%ld status=%d\n",
          p->name, runs, median, sorted[0], sum / runs, p->user_us / runs, p->system_us / runs, p->max_rss,
          p->last_status);
+  *min = sorted[0];
   free(sorted);
   return median;
 }
@@ -239,8 +242,10 @@ int main(int argc, char** argv) {
     programs[k].system_us = system;
   }
 
-  const double a = report(&programs[0], runs);
-  const double b = report(&programs[1], runs);
+  double a_min, b_min;
+  const double a = report(&programs[0], runs, &a_min);
+  const double b = report(&programs[1], runs, &b_min);
   printf("ratio_median=%.2f\n", a / b);
+  printf("ratio_min=%.2f\n", a_min / b_min);
   return 0;
 }

@@ -68,11 +68,10 @@ input_bytes=$(wc -c < "$work/sites.txt")
 output_bytes=$(wc -c < "$work/expected.txt")
 
 field() { sed -n "s/^$1: .*$2=\([0-9.]*\).*/\1/p" "$3"; }
-ratio() { sed -n 's/^ratio_median=//p' "$1"; }
+ratio() { sed -n "s/^ratio_${2:-median}=//p" "$1"; }
 
 "$work/spawn_timer" file "$runs" "$work/sites.txt" "$work/out.txt" "$program" --vs /bin/cat "$work/expected.txt" \
   > "$work/throughput.txt"
-cmp -s "$work/out.txt" "$work/expected.txt" || { echo "whole_program.sh: output differs between runs" >&2; exit 1; }
 # For context: a copy through user space in the 64 KiB writes that q7est's
 # writer makes, where cat copies inside the kernel (copy_file_range).
 "$work/spawn_timer" file "$runs" "$work/sites.txt" "$work/out.txt" /bin/dd if="$work/expected.txt" bs=64K status=none \
@@ -85,22 +84,28 @@ time_rss=""
 if [ -x /usr/bin/time ]; then
   /usr/bin/time -v "$program" < "$work/sites.txt" > "$work/out.txt" 2> "$work/time.txt"
   time_rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+else
+  "$program" < "$work/sites.txt" > "$work/out.txt"
 fi
+cmp -s "$work/out.txt" "$work/expected.txt" || { echo "whole_program.sh: output differs between runs" >&2; exit 1; }
 
 median=$(field program median_us "$work/throughput.txt")
 cat_median=$(field reference median_us "$work/throughput.txt")
 awk -v sites="$sites" -v bytes="$output_bytes" -v input="$input_bytes" -v us="$median" -v cat_us="$cat_median" \
+    -v min="$(field program min_us "$work/throughput.txt")" -v cat_min="$(field reference min_us "$work/throughput.txt")" \
+    -v ratio_min="$(ratio "$work/throughput.txt" min)" \
     -v user="$(field program user_us "$work/throughput.txt")" -v sys="$(field program system_us "$work/throughput.txt")" \
     -v rss="$(field program max_rss_kib "$work/throughput.txt")" -v cat_rss="$(field reference max_rss_kib "$work/throughput.txt")" \
     -v time_rss="$time_rss" -v dd_us="$(field program median_us "$work/dd.txt")" -v runs="$runs" \
     -v ratio="$(ratio "$work/throughput.txt")" -v dd_ratio="$(ratio "$work/dd.txt")" 'BEGIN {
-  printf "Throughput: %d sites (%d input bytes, %d output bytes), median of %d runs each\n", sites, input, bytes, runs
-  printf "  q7est       %8.1f ms  %10.0f sites/s  %7.1f MB/s out  (user %.1f ms, system %.1f ms)  peak RSS %d KiB%s\n",
-         us / 1e3, sites / (us / 1e6), bytes / (us / 1e6) / 1e6, user / 1e3, sys / 1e3, rss,
+  printf "Throughput: %d sites (%d input bytes, %d output bytes), median (fastest) of %d runs each\n",
+         sites, input, bytes, runs
+  printf "  q7est       %7.1f ms (%.1f)  %8.0f sites/s  %6.1f MB/s out  user %.1f ms, system %.1f ms  peak RSS %d KiB%s\n",
+         us / 1e3, min / 1e3, sites / (us / 1e6), bytes / (us / 1e6) / 1e6, user / 1e3, sys / 1e3, rss,
          time_rss == "" ? "" : sprintf(" (/usr/bin/time: %d KiB)", time_rss)
-  printf "  cat         %8.1f ms                    %7.1f MB/s out                                peak RSS %d KiB\n",
-         cat_us / 1e3, bytes / (cat_us / 1e6) / 1e6, cat_rss
-  printf "  q7est / cat %8.2f\n", ratio
+  printf "  cat         %7.1f ms (%.1f)                    %6.1f MB/s out                                 peak RSS %d KiB\n",
+         cat_us / 1e3, cat_min / 1e3, bytes / (cat_us / 1e6) / 1e6, cat_rss
+  printf "  q7est / cat %7.2f    (%.2f)\n", ratio, ratio_min
   printf "  (context: dd bs=64K copying the same bytes %.1f ms, %.2f times cat)\n", dd_us / 1e3, dd_ratio
 }'
 for kind in prompt quit; do
@@ -108,12 +113,13 @@ for kind in prompt quit; do
     /^program:/   { for (i = 2; i <= NF; ++i) { split($i, kv, "="); p[kv[1]] = kv[2] } }
     /^reference:/ { for (i = 2; i <= NF; ++i) { split($i, kv, "="); r[kv[1]] = kv[2] } }
     /^ratio_median=/ { split($0, kv, "="); ratio = kv[2] }
+    /^ratio_min=/ { split($0, kv, "="); ratio_min = kv[2] }
     END {
-      if (kind == "prompt") printf "Start to first prompt, median of %d runs each\n", starts
-      else printf "Plain quit (echo q | q7est), median of %d runs each\n", starts
-      printf "  q7est          %7.1f us  (min %.1f)  peak RSS %d KiB\n", p["median_us"], p["min_us"], p["max_rss_kib"]
-      printf "  do-nothing C   %7.1f us  (min %.1f)  peak RSS %d KiB\n", r["median_us"], r["min_us"], r["max_rss_kib"]
-      printf "  q7est / C      %7.2f\n", ratio
+      if (kind == "prompt") printf "Start to first prompt, median (fastest) of %d runs each\n", starts
+      else printf "Plain quit (echo q | q7est), median (fastest) of %d runs each\n", starts
+      printf "  q7est          %7.1f us (%.1f)  peak RSS %d KiB\n", p["median_us"], p["min_us"], p["max_rss_kib"]
+      printf "  do-nothing C   %7.1f us (%.1f)  peak RSS %d KiB\n", r["median_us"], r["min_us"], r["max_rss_kib"]
+      printf "  q7est / C      %7.2f    (%.2f)\n", ratio, ratio_min
     }' "$work/$kind.txt"
 done
 echo "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
