@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/memory_console.h"
+#include "dialogue/main_routine.h"
+
 #include <string>
 #include <vector>
 
@@ -30,7 +33,6 @@ enum class Failing {
   file_fills,         // a file that cannot grow past the second byte of `at`
   input_directory,    // standard input a directory
   input_closed,       // descriptor 0 not open
-  terminal_hangs_up,  // standard input a terminal that hangs up once `at` is shown
 };
 
 struct Point {
@@ -97,13 +99,10 @@ TEST(OutputFailures, EachPointEndsTheRunWithOneDiagnostic) {
       // Standard input fails instead of ending.
       {"standard input a directory", Failing::input_directory, "", "", "", 36},
       {"standard input closed", Failing::input_closed, "", "", "", 36},
-      {"the terminal hangs up at the region prompt", Failing::terminal_hangs_up, "KL-7\n",
-       "(1,2,3, or 99 to quit)", "", 47},
   };
   for (const Point& point : points) {
     SCOPED_TRACE(point.what);
-    const bool reading = point.failing == Failing::input_directory || point.failing == Failing::input_closed ||
-                         point.failing == Failing::terminal_hangs_up;
+    const bool reading = point.failing == Failing::input_directory || point.failing == Failing::input_closed;
     const std::string want_err = diagnostic({reading ? kFgets : kFwrite}, point.statement);
 
     RunResult run;
@@ -132,22 +131,14 @@ TEST(OutputFailures, EachPointEndsTheRunWithOneDiagnostic) {
         EXPECT_EQ(run.out, whole.out.substr(0, found + 2)) << "the bytes that fitted";
         break;
       }
-      case Failing::reader_leaves:
-      case Failing::terminal_hangs_up: {
+      case Failing::reader_leaves: {
         PipedDialogue dialogue;
         dialogue.typed = point.typed;
         dialogue.wait_for = point.at;
-        dialogue.then = point.failing == Failing::reader_leaves ? AtTheWait::reader_leaves
-                                                                : AtTheWait::terminal_hangs_up;
+        dialogue.then = AtTheWait::reader_leaves;
         dialogue.then_typed = point.then_typed;
-        dialogue.input_on_terminal = point.failing == Failing::terminal_hangs_up;
         const PipedRun piped = run_piped(dialogue);
         EXPECT_TRUE(piped.waited) << "never shown: " << point.at;
-        if (point.failing == Failing::terminal_hangs_up) {
-          // Standard output is still there: it shows the prompt whose
-          // answer could not be read, its line ended by the end of the run.
-          EXPECT_EQ(piped.out, joined(banner_records(true)) + kCrLf + kRegionPrompt + kCrLf);
-        }
         run.err = piped.err;
         run.exited = piped.exited;
         run.exit_status = piped.exit_status;
@@ -165,3 +156,18 @@ TEST(OutputFailures, EachPointEndsTheRunWithOneDiagnostic) {
 
 }  // namespace
 }  // namespace q7est_test
+
+// A read that fails (not end of input) in the middle of a dialogue names the
+// read's statement, here the region prompt's.
+TEST(InputFailure, ReadErrorAtTheRegionPrompt) {
+  memory_console console("KL-7\n");
+  console.input.fail_at_end();
+  try {
+    MAIN__();
+  } catch (const run_ended& end) {
+    EXPECT_EQ(end.status, 12);
+  }
+  EXPECT_EQ(console.error.bytes,
+            "An I/O error was detected (C library=fgets, unit= 5).\r\n"
+            " Error occurs at or near line 47 of _MAIN__   \r\n");
+}

@@ -263,21 +263,6 @@ long peak_resident_kib(pid_t pid) {
   return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
 }
 
-// Whether a child no longer runs: asleep (the program can only be waiting
-// for input then), ended, or gone.
-bool asleep_or_ended(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  std::string stat;
-  read_to_end(fd, stat);
-  close(fd);
-  const size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return true;
-  const char state = stat[name_end + 2];
-  return state != 'R' && state != 'D';
-}
-
 void set_nonblocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) fail("fcntl");
@@ -304,19 +289,7 @@ PipedRun run_piped(const PipedDialogue& dialogue) {
   IgnoringSigpipe ignoring;
   PipedRun result;
   int in_ends[2] = {-1, -1};  // [0] for the child, [1] for the test
-  if (dialogue.input_on_terminal) {
-    // The test keeps only the master side: once it closes that, reading the
-    // terminal fails.
-    if (openpty(&in_ends[1], &in_ends[0], nullptr, nullptr, nullptr) != 0) fail("openpty");
-    set_cloexec(in_ends[1]);
-    set_cloexec(in_ends[0]);
-    termios raw{};
-    if (tcgetattr(in_ends[0], &raw) != 0) fail("tcgetattr");
-    cfmakeraw(&raw);
-    if (tcsetattr(in_ends[0], TCSANOW, &raw) != 0) fail("tcsetattr");
-  } else if (pipe2(in_ends, O_CLOEXEC) != 0) {
-    fail("pipe2");
-  }
+  if (pipe2(in_ends, O_CLOEXEC) != 0) fail("pipe2");
   int out_ends[2];
   if (pipe2(out_ends, O_CLOEXEC) != 0) fail("pipe2");
   const int err_fd = temp_file("");
@@ -329,7 +302,6 @@ PipedRun run_piped(const PipedDialogue& dialogue) {
     sigemptyset(&no_mask);
     sigprocmask(SIG_SETMASK, &no_mask, nullptr);
     signal(SIGPIPE, SIG_DFL);
-    if (dialogue.input_on_terminal) setsid();
     if (dup2(in_ends[0], 0) < 0 || dup2(out_ends[1], 1) < 0 || dup2(err_fd, 2) < 0) _exit(127);
     char* argv[] = {const_cast<char*>(Q7EST_BINARY), nullptr};
     execv(Q7EST_BINARY, argv);
@@ -388,25 +360,15 @@ PipedRun run_piped(const PipedDialogue& dialogue) {
       }
     }
     if (stage == Stage::waiting && tail.ends_with(dialogue.wait_for)) {
-      // A terminal that hangs up before the program reads it again reads as
-      // ended, not as failed: hang up only once the program sleeps in its read.
-      if (dialogue.then == AtTheWait::terminal_hangs_up && !asleep_or_ended(pid)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
       result.waited = true;
       sample();
       if (dialogue.then == AtTheWait::reader_leaves && from_child >= 0) {
         close(from_child);
         from_child = -1;
       }
-      if (dialogue.then == AtTheWait::terminal_hangs_up) {
-        stop_typing();
-      } else {
-        stage = Stage::finishing;
-        pending = dialogue.then_typed;
-        pending_at = 0;
-      }
+      stage = Stage::finishing;
+      pending = dialogue.then_typed;
+      pending_at = 0;
       continue;
     }
 

@@ -61,9 +61,7 @@ RunResult run_program_with(const std::string& input, const ProgramSetup& setup);
 // input and reads the output to its end.
 enum class AtTheWait {
   nothing,
-  reader_leaves,      // the test closes its end of standard output
-  terminal_hangs_up,  // standard input is a terminal whose other side closes
-                      // once the program sleeps in its read
+  reader_leaves,  // the test closes its end of standard output
 };
 
 struct PipedDialogue {
@@ -74,8 +72,6 @@ struct PipedDialogue {
   std::string wait_for;
   AtTheWait then = AtTheWait::nothing;
   std::string then_typed;
-  // Standard input a pseudo-terminal in raw mode instead of a pipe.
-  bool input_on_terminal = false;
   int seconds_allowed = 60;
 };
 

@@ -315,7 +315,10 @@ class value_maker {
     const bool has_point = pick(4) != 0;
     const int point_after = has_point ? pick(significant_digits + 1) : significant_digits;
     const int fraction_zeros = (has_point && point_after == 0) ? pick(7) : 0;
-    if (has_point && point_after == 0) add(g, "." + std::string(static_cast<std::size_t>(fraction_zeros), '0'));
+    if (has_point && point_after == 0) {
+      add(g, ".");
+      add(g, std::string(static_cast<std::size_t>(fraction_zeros), '0'));
+    }
     for (int i = 0; i < significant_digits; ++i) {
       const char digit = static_cast<char>('0' + (i == 0 ? 1 + pick(9) : pick(10)));
       g.typed += digit;
@@ -326,7 +329,8 @@ class value_maker {
     // Decimal exponents from -50 to 42 reach past both ends of the floats.
     const int decimal_exponent = -50 + pick(93);
     const int exponent = decimal_exponent - point_after + fraction_zeros;
-    g.plain += "e" + std::to_string(exponent);
+    g.plain += 'e';
+    g.plain += std::to_string(exponent);
     if (exponent == 0 && pick(2) == 0) return g;
     const bool letter = pick(4) != 0;
     if (letter) g.typed += "eEdDqQ"[pick(6)];
