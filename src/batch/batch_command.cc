@@ -1,5 +1,7 @@
 #include "batch/batch_command.h"
 
+#include "console/descriptor_devices.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -10,50 +12,6 @@
 namespace {
 
 constexpr std::string_view standard_input_name = "(standard input)";
-
-// The process's descriptors as devices that keep the error of a failure.
-class descriptor_input final : public input_device {
- public:
-  explicit descriptor_input(int fd) : fd_(fd) {}
-  long read(char* into, std::size_t most) override {
-    for (;;) {
-      const ssize_t got = ::read(fd_, into, most);
-      if (got >= 0) return static_cast<long>(got);
-      if (errno != EINTR) {
-        error = errno;
-        return -1;
-      }
-    }
-  }
-  int error = 0;
-
- private:
-  int fd_;
-};
-
-class descriptor_output final : public output_device {
- public:
-  explicit descriptor_output(int fd) : fd_(fd) {}
-  bool write(const char* from, std::size_t count, std::size_t& done) override {
-    done = 0;
-    while (done < count) {
-      const ssize_t put = ::write(fd_, from + done, count - done);
-      if (put > 0) {
-        done += static_cast<std::size_t>(put);
-      } else if (put < 0 && errno == EINTR) {
-        continue;
-      } else {
-        error = put < 0 ? errno : EIO;
-        return false;
-      }
-    }
-    return true;
-  }
-  int error = 0;
-
- private:
-  int fd_;
-};
 
 void append_number(std::string& text, long number) {
   char digits[24];
