@@ -1,13 +1,13 @@
 #include "batch/batch_command.h"
 
-#include "console/descriptor_devices.h"
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+
+#include "console/descriptor_devices.h"
 
 namespace {
 
