@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/formatted_write.h"
+#include "console/free_input.h"
 #include "console/memory_console.h"
 
 namespace {
@@ -96,6 +97,31 @@ TEST(ConsoleWriter, FailedWriteNamesTheStatementWhoseBytesWereLost) {
   EXPECT_EQ(io.error.bytes,
             "An I/O error was detected (C library=fwrite, unit= 6).\r\n"
             " Error occurs at or near line 34 of _MAIN__   \r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Output that fails after input has ended is still reported before the end
+// of input, as unbuffered output would be.
+TEST(ConsoleWriter, FailedWriteBeforeEndOfInputIsReportedFirst) {
+  constexpr field_item region_prompt[] = {literal("  Enter region")};
+  memory_console io("KL-7", {}, 1);  // a last line without a line feed; room for " " only
+  write_free(20);
+  char siteid[4];
+  read_text_field(36, siteid, sizeof siteid);
+  write_formatted(44, region_prompt);
+  std::int32_t region = 0;
+  try {
+    read_free_integer(47, region);
+    FAIL() << "the read went on";
+  } catch (const run_ended& end) {
+    EXPECT_EQ(end.status, 12);
+  }
+  EXPECT_EQ(io.error.bytes,
+            "An I/O error was detected (C library=fwrite, unit= 6).\r\n"
+            " Error occurs at or near line 44 of _MAIN__   \r\n");
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ bool line_open = false;  // the last piece handed out was not the end of its lin
 // first, so that a program driving us through pipes sees each prompt before
 // it has to answer.
 bool refill(int statement) {
-  if (input_ended) return false;
+  // Also once input has ended: a write that fails is reported before the end
+  // of input it came before, as it would be without buffering.
   flush_output();
+  if (input_ended) return false;
   const long got = streams().input->read(raw, sizeof raw);
   if (got < 0) raise_diagnostic(diagnostic_number::io_error, "fgets, unit= 5", statement);
   if (got == 0) {
