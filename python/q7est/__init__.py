@@ -1,0 +1,27 @@
+"""Low-flow estimates for ungaged stream sites in Carrowmey, from Python.
+
+The estimates are those of the q7est program, computed by the same compiled
+core: Q(7,2) and Q(7,10) in cubic feet per second, each with its 90 percent
+prediction interval, and the batch's status for every site ("ok", or why the
+site was not estimated).
+
+    estimate(region, area, slope, precip=None)        one site
+    estimate_many(region, area, slope, precip=None)   arrays of sites
+    estimate_frame(df)                                a pandas DataFrame of sites
+    plot_intervals(results)                           a matplotlib picture
+
+`python3 -m q7est --help` shows the command line (plot, batch).
+"""
+
+from ._sites import RESULT_COLUMNS, SiteEstimate, estimate, estimate_many
+from ._frame import estimate_frame
+from ._plot import plot_intervals
+
+__all__ = [
+    "RESULT_COLUMNS",
+    "SiteEstimate",
+    "estimate",
+    "estimate_many",
+    "estimate_frame",
+    "plot_intervals",
+]

@@ -1,0 +1,172 @@
+"""One site or arrays of sites, through the compiled core."""
+
+import math
+import numbers
+from typing import NamedTuple
+
+import numpy as np
+
+from . import _core
+
+# The result columns, named and ordered as the batch writes them.
+RESULT_COLUMNS = ("q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status")
+
+
+class SiteEstimate(NamedTuple):
+    """The estimates of one site, in cubic feet per second.
+
+    Each value is the 32-bit float the equations store, held exactly by a
+    Python float; all six are NaN when the site is not estimated. `status` is
+    "ok" or, as in the batch's status column, why the site was refused.
+    """
+
+    q72: float
+    q72_lo: float
+    q72_hi: float
+    q710: float
+    q710_lo: float
+    q710_hi: float
+    status: str
+
+    @property
+    def ok(self):
+        return self.status == "ok"
+
+
+def _describe(value):
+    text = repr(value)
+    if len(text) > 40:
+        text = text[:37] + "..."
+    return f"{type(value).__name__} {text}"
+
+
+def _region_number(region):
+    """A region as a float: a whole number, or NaN for none given."""
+    if region is None:
+        return math.nan
+    if isinstance(region, (bool, np.bool_)) or not isinstance(region, numbers.Real):
+        raise TypeError(f"region must be a whole number (1, 2 or 3), not {_describe(region)}")
+    if isinstance(region, numbers.Integral):
+        # Beyond a double's whole numbers the region is refused all the same.
+        return float(max(min(int(region), 2**62), -(2**62)))
+    number = float(region)
+    if math.isnan(number):
+        return number
+    if not math.isfinite(number) or number != math.trunc(number):
+        raise ValueError(f"region must be a whole number (1, 2 or 3), not {region!r}")
+    return number
+
+
+def _value_number(name, value):
+    """A characteristic as a float, NaN for none given."""
+    if value is None:
+        return math.nan
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} must be a number or None, not {_describe(value)}")
+    try:
+        return float(value)
+    except OverflowError:
+        return math.copysign(math.inf, value)
+
+
+def estimate(region, area, slope, precip=None):
+    """Estimates one site.
+
+    region: 1, 2 or 3 (any other whole number is refused in the status, as
+    the batch refuses it; a number with a fraction raises ValueError).
+    area: drainage area, square miles; slope: channel slope, feet per mile
+    (region 2: 99 for "not applicable"); precip: precipitation index, inches
+    (regions 1 and 2; None or NaN where no value is given). Values are rounded
+    to 32-bit floats, as the batch rounds the decimals it reads.
+
+    A site outside the region's applicable ranges does not raise: its results
+    are NaN and its status says why, in the batch's words:
+
+    >>> estimate(3, 100, 10).q72
+    9.185227394104004
+    >>> estimate(3, 900, 10).status
+    'area 900 is out of range: region 3 takes 3.7 to 510'
+    """
+    numbers_given = (
+        _region_number(region),
+        _value_number("area", area),
+        _value_number("slope", slope),
+        _value_number("precip", precip),
+    )
+    return SiteEstimate(*_core.estimate_site(*numbers_given))
+
+
+def _column(name, values):
+    """An array-like of numbers as a one-dimensional float64 array."""
+    if values is None:
+        raise TypeError(f"{name} must be an array-like of numbers, not None")
+    # pandas' nullable columns (Float64, Int64) hold pd.NA for a missing value.
+    to_numpy = getattr(values, "to_numpy", None)
+    dtype = getattr(values, "dtype", None)
+    if to_numpy is not None and getattr(dtype, "kind", None) in ("f", "i", "u"):
+        values = to_numpy(dtype=np.float64, na_value=np.nan)
+    array = np.asarray(values)
+    if array.ndim != 1:
+        raise ValueError(f"{name} must be one-dimensional, not of shape {array.shape}")
+    kind = array.dtype.kind
+    if kind in ("f", "i", "u"):
+        return array.astype(np.float64, copy=False)
+    if kind == "O":
+        # A list with None in it: numbers and None are taken, nothing else.
+        for index, item in enumerate(array):
+            if item is not None and (
+                isinstance(item, (bool, np.bool_)) or not isinstance(item, numbers.Real)
+            ):
+                raise TypeError(
+                    f"{name} must hold numbers, but {name}[{index}] is {_describe(item)}"
+                )
+        return np.array([math.nan if item is None else float(item) for item in array],
+                        dtype=np.float64)
+    raise TypeError(f"{name} must hold numbers, not values of dtype {array.dtype}")
+
+
+def _region_column(values):
+    regions = _column("region", values)
+    given = ~np.isnan(regions)
+    fractional = given & ~(np.isfinite(regions) & (regions == np.trunc(regions)))
+    if fractional.any():
+        index = int(np.flatnonzero(fractional)[0])
+        raise ValueError(
+            f"region must hold whole numbers (1, 2 or 3), but region[{index}] is {regions[index]!r}"
+        )
+    return np.ascontiguousarray(regions)
+
+
+def estimate_many(region, area, slope, precip=None):
+    """Estimates sites given as array-likes of one length.
+
+    region, area, slope, precip: NumPy arrays, lists, pandas Series...; precip
+    may be None (no site needs it) or hold NaN where no value is given. Values
+    are rounded to 32-bit floats. Returns a dict of the batch's result columns:
+    q72, q72_lo, q72_hi, q710, q710_lo, q710_hi (float32 arrays, NaN for a
+    refused site) and status (an array of str: "ok" or why), in input order.
+
+    The sites are computed in compiled code, without the interpreter's lock.
+    Raises ValueError for arrays of different lengths or a region with a
+    fraction, TypeError for values that are not numbers (strings, objects).
+    """
+    regions = _region_column(region)
+    columns = {"area": area, "slope": slope, "precip": precip}
+    count = len(regions)
+    values = {}
+    for name, given in columns.items():
+        if name == "precip" and given is None:
+            values[name] = np.full(count, np.nan, dtype=np.float32)
+            continue
+        column = _column(name, given)
+        if len(column) != count:
+            raise ValueError(f"{name} has {len(column)} values, region has {count}")
+        values[name] = np.ascontiguousarray(column.astype(np.float32))
+    *results, status_numbers, status_texts = _core.estimate_sites(
+        regions, values["area"], values["slope"], values["precip"]
+    )
+    texts = np.empty(len(status_texts), dtype=object)
+    texts[:] = status_texts
+    estimates = dict(zip(RESULT_COLUMNS, results))
+    estimates["status"] = texts[status_numbers]
+    return estimates
