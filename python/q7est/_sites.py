@@ -66,7 +66,7 @@ def _value_number(name, value):
     try:
         return float(value)
     except OverflowError:
-        return math.copysign(math.inf, value)
+        return math.inf if value > 0 else -math.inf
 
 
 def estimate(region, area, slope, precip=None):
