@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "console/fixed_field.h"
-#include "dialogue/characteristics.h"
-#include "models/regions.h"
-#include "models/site_record.h"
+#include "models/estimates.h"
 
 namespace {
 
@@ -32,16 +30,17 @@ std::vector<float> report_values() {
   lcg random{12345};
   std::vector<float> values;
   for (int site = 0; site < 1024; ++site) {
-    const int region = 1 + site % 3;
-    for (const characteristic_question& question : questions_of(region)) {
-      c1.*question.field = random.in(question.range.lower, question.range.upper);
-      if (region == 2 && question.which == characteristic::slope && site % 10 == 2) c1.slope = slope_not_applicable;
-      accept_characteristic(region, question, c1);
+    const region_id region = *region_of(1 + site % 3);
+    site_characteristics given;
+    for (const characteristic which : characteristics_of(region)) {
+      const applicable_range range = range_of(region, which);
+      value_of(given, which) = random.in(range.lower, range.upper);
     }
-    if (region == 1) r1();
-    if (region == 2) r2();
-    if (region == 3) r3();
-    for (float v : {c1.q72, c1.q72lo, c1.q72hi, c1.q710, c1.q710lo, c1.q710hi}) values.push_back(v);
+    if (region == region_id::two && site % 10 == 2) given.slope = slope_not_applicable;
+    const region_estimates e = estimate(region, given);
+    for (float v : {e.q72.value, e.q72.lower, e.q72.upper, e.q710.value, e.q710.lower, e.q710.upper}) {
+      values.push_back(v);
+    }
   }
   return values;
 }

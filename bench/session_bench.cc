@@ -12,7 +12,7 @@
 #include "console/formatted_write.h"
 #include "console/memory_console.h"
 #include "console/streams.h"
-#include "dialogue/main_routine.h"
+#include "dialogue/dialogue.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ void BM_session(benchmark::State& state) {
     use_streams({&input, &output, &error, {}});
     set_process_end([](int status) { throw run_ended{status}; });
     try {
-      MAIN__();
+      run_dialogue();
     } catch (const run_ended& ended) {
       if (ended.status != 0) state.SkipWithError("the session did not end plainly");
     }

@@ -32,8 +32,8 @@
 #include "console/input_line.h"
 #include "console/memory_console.h"
 #include "console/streams.h"
-#include "dialogue/main_routine.h"
-#include "models/site_record.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/statements.h"
 
 namespace q7est_fuzz {
 
@@ -303,7 +303,17 @@ inline std::string check_records(std::string_view out, bool console) {
 // ---------------------------------------------------------------------------
 // The reads alone.
 
-inline constexpr int text_statements[] = {36, 224};
+// Whether the dialogue's statement `number` is listed as doing `does`.
+inline bool statement_does(long number, statement::kind does) {
+  for (const statement::listed& s : statement::every) {
+    if (s.number == number && s.does == does) return true;
+  }
+  return false;
+}
+
+inline bool statement_reads(long number) {
+  return statement_does(number, statement::kind::number_read) || statement_does(number, statement::kind::text_read);
+}
 
 // Input: byte 0 chooses how many bytes each device read hands out, byte 1
 // the order of the reads (two bits per read, repeating every four reads),
@@ -316,7 +326,8 @@ inline std::string check_free_input(std::string_view data) {
   const std::vector<std::string_view> lines = typed_lines(typed);
 
   enum read_kind { whole, real, site_text, answer_text };
-  static constexpr int statements[] = {47, 112, 36, 224};
+  static constexpr int statements[] = {statement::region_read, statement::region3_area.read, statement::site_read,
+                                       statement::another_read};
   static constexpr std::size_t widths[] = {0, 0, 32, 3};
 
   fuzz_console console(typed, chunks[setup & 7], {});
@@ -424,18 +435,6 @@ inline std::string check_free_input(std::string_view data) {
 // ---------------------------------------------------------------------------
 // The whole dialogue.
 
-inline constexpr int read_statements[] = {36, 47, 70, 83, 98, 112, 124, 137, 149, 160, 224};
-inline constexpr int write_statements[] = {
-    20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  44,  53,  54,  55,  56,  68,
-    72,  73,  76,  81,  89,  90,  93,  96,  100, 101, 104, 110, 114, 115, 118, 122, 126, 127, 130, 135, 139,
-    140, 143, 147, 151, 152, 155, 158, 162, 163, 166, 173, 181, 182, 183, 184, 185, 186, 187, 188, 207, 208,
-    212, 213, 214, 222, 233};
-
-template <std::size_t n>
-bool listed(const int (&list)[n], long value) {
-  return std::find(std::begin(list), std::end(list), value) != std::end(list);
-}
-
 struct dialogue_run {
   int status = -1;
   std::string out;
@@ -444,28 +443,15 @@ struct dialogue_run {
   bool line_left_open = false;
 };
 
-// The dialogue keeps its region from one run to the next within a process,
-// where a new process starts with 0; a run that answers 0 puts it back. The
-// site record is set to zero as at the start of a process.
-inline void start_like_a_new_process() {
-  {
-    fuzz_console reset("\n0\n", whole_input, {});
-    try {
-      MAIN__();
-    } catch (const run_ended&) {
-    }
-  }
-  c1 = {};
-}
-
-inline dialogue_run run_dialogue(std::string_view typed, std::size_t chunk, console_kinds kinds,
-                                 std::size_t room = whole_input) {
-  start_like_a_new_process();
+// Each run is a dialogue of its own, as in a new process: nothing of an
+// earlier run in the same process is kept.
+inline dialogue_run run_one_dialogue(std::string_view typed, std::size_t chunk, console_kinds kinds,
+                                     std::size_t room = whole_input) {
   fuzz_console console(typed, chunk, kinds, room);
   if (kinds.input && kinds.output) console.input.watch(&console.output);
   dialogue_run run;
   try {
-    MAIN__();
+    ::run_dialogue();
   } catch (const run_ended& end) {
     run.status = end.status;
   }
@@ -491,13 +477,13 @@ inline std::string check_run(const dialogue_run& run, std::string_view typed, bo
     if (seen.form->level != run.status) return "the exit status is not the diagnostic's level";
     if (seen.form->kind == seen_kind::write_failed) {
       if (!may_fail_writes) return "a write failed on a device that cannot fail";
-      if (!listed(write_statements, seen.statement)) return "fwrite failed at a statement that writes nothing";
+      if (!statement_does(seen.statement, statement::kind::write)) return "fwrite failed at a statement that writes nothing";
     } else {
       if (seen.form->kind == seen_kind::read_failed) return "a read failed on a device that cannot fail";
-      if (!listed(read_statements, seen.statement)) return "a read diagnostic at a statement that reads nothing";
-      const bool text_read = listed(text_statements, seen.statement);
+      if (!statement_reads(seen.statement)) return "a read diagnostic at a statement that reads nothing";
+      const bool text_read = statement_does(seen.statement, statement::kind::text_read);
       if (text_read && seen.form->kind != seen_kind::endfile) return "a text read raised more than endfile";
-      if (seen.statement == 47 && seen.form->kind == seen_kind::real_range) return "the region read raised 176";
+      if (seen.statement == statement::region_read && seen.form->kind == seen_kind::real_range) return "the region read raised 176";
     }
     if (seen.form->kind == seen_kind::endfile && run.consumed != typed.size()) {
       return "endfile before the input was all read";
@@ -532,16 +518,16 @@ inline std::uint64_t fingerprint(std::string_view bytes) {
 // redirected again with standard output failing after a number of bytes
 // chosen from the input.
 inline std::string check_dialogue(std::string_view typed) {
-  const dialogue_run plain = run_dialogue(typed, whole_input, {});
+  const dialogue_run plain = run_one_dialogue(typed, whole_input, {});
   std::string problem = check_run(plain, typed, false, false);
   if (!problem.empty()) return "redirected: " + problem;
 
-  const dialogue_run shown = run_dialogue(typed, 1, {true, true, true});
+  const dialogue_run shown = run_one_dialogue(typed, 1, {true, true, true});
   problem = check_run(shown, typed, true, false);
   if (!problem.empty()) return "on a console: " + problem;
   if (shown.line_left_open) return "on a console: input was read while the prompt's line was open";
 
-  const dialogue_run from_file = run_dialogue(typed, 7, {false, true, false});
+  const dialogue_run from_file = run_one_dialogue(typed, 7, {false, true, false});
   problem = check_run(from_file, typed, true, false);
   if (!problem.empty()) return "input from a file onto a console: " + problem;
 
@@ -553,7 +539,7 @@ inline std::string check_dialogue(std::string_view typed) {
   }
 
   const std::size_t room = static_cast<std::size_t>(fingerprint(typed) % (plain.out.size() + 1));
-  const dialogue_run cut = run_dialogue(typed, 3, {}, room);
+  const dialogue_run cut = run_one_dialogue(typed, 3, {}, room);
   problem = check_run(cut, typed, false, true);
   if (!problem.empty()) return "output failing after " + std::to_string(room) + " bytes: " + problem;
   if (cut.out != std::string_view(plain.out).substr(0, room)) {

@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/characteristics.h"
 #include "expected_screen.h"
-#include "models/site_record.h"
 #include "run_program.h"
 
 namespace q7est_test {
@@ -244,78 +242,6 @@ TEST(Estimates, EachRefusalShowsItsMessage) {
     EXPECT_EQ(run.err, endfile_at(waiting_at));
     EXPECT_EQ(run.exit_status, 12);
   }
-}
-
-// The applicable ranges, decided on the 32-bit value as stored: both bounds
-// accepted; the neighbouring floats outside them, a typed value just outside,
-// zero, a negative value, infinities and a NaN refused.
-TEST(CharacteristicRanges, BoundsOfEveryRegion) {
-  struct Case {
-    int region;
-    characteristic which;
-    float site_record::*field;
-    float lower, upper;  // accepted
-    float below, above;  // typed values just outside, refused
-  };
-  const Case cases[] = {
-      {1, characteristic::area, &site_record::area, 5.27f, 360.0f, 5.26f, 360.1f},
-      {1, characteristic::slope, &site_record::slope, 3.7f, 25.9f, 3.6f, 26.0f},
-      {1, characteristic::precip, &site_record::precip, 52.0f, 60.0f, 51.9f, 61.0f},
-      {2, characteristic::area, &site_record::area, 2.08f, 423.0f, 2.07f, 424.0f},
-      {2, characteristic::slope, &site_record::slope, 2.2f, 47.8f, 2.1f, 47.9f},
-      {2, characteristic::precip, &site_record::precip, 52.0f, 72.0f, 51.9f, 72.1f},
-      {3, characteristic::area, &site_record::area, 3.7f, 510.0f, 3.6f, 510.1f},
-      {3, characteristic::slope, &site_record::slope, 3.8f, 21.9f, 3.7f, 22.0f},
-  };
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const Case& c : cases) {
-    const characteristic_question* question = nullptr;
-    for (const characteristic_question& q : questions_of(c.region))
-      if (q.which == c.which) question = &q;
-    ASSERT_NE(question, nullptr) << "region " << c.region;
-    struct Value {
-      float value;
-      bool accepted;
-    };
-    const Value values[] = {
-        {c.lower, true},
-        {c.upper, true},
-        {std::nextafter(c.lower, -inf), false},
-        {std::nextafter(c.upper, inf), false},
-        {c.below, false},
-        {c.above, false},
-        {0.0f, false},
-        {-c.upper, false},
-        {inf, false},
-        {-inf, false},
-        {nan, false},
-    };
-    for (const Value& v : values) {
-      SCOPED_TRACE("region " + std::to_string(c.region) + " characteristic " +
-                   std::to_string(static_cast<int>(c.which)) + " value " +
-                   std::to_string(v.value));
-      site_record record{};
-      record.*c.field = v.value;
-      EXPECT_EQ(accept_characteristic(c.region, *question, record), v.accepted);
-    }
-  }
-  // Region 2's slope: 99 alone means "not applicable"; its neighbours, and a
-  // NaN, are not taken for it.
-  const characteristic_question* slope2 = nullptr;
-  for (const characteristic_question& q : questions_of(2))
-    if (q.which == characteristic::slope) slope2 = &q;
-  ASSERT_NE(slope2, nullptr);
-  for (float value : {98.0f, 100.0f, std::nextafter(99.0f, 0.0f), std::nextafter(99.0f, 200.0f)}) {
-    site_record record{};
-    record.slope = value;
-    EXPECT_FALSE(accept_characteristic(2, *slope2, record)) << value;
-  }
-  site_record not_applicable{};
-  not_applicable.slope = 99.0f;
-  EXPECT_TRUE(accept_characteristic(2, *slope2, not_applicable));
-  EXPECT_EQ(not_applicable.slope, 0.0f);
-  EXPECT_EQ(not_applicable.lslope, static_cast<float>(std::log10(99.0)));  // 1.9956352
 }
 
 }  // namespace

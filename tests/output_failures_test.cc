@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "console/memory_console.h"
-#include "dialogue/main_routine.h"
+#include "dialogue/dialogue.h"
 
 #include <string>
 #include <vector>
@@ -163,7 +163,7 @@ TEST(InputFailure, ReadErrorAtTheRegionPrompt) {
   memory_console console("KL-7\n");
   console.input.fail_at_end();
   try {
-    MAIN__();
+    run_dialogue();
   } catch (const run_ended& end) {
     EXPECT_EQ(end.status, 12);
   }

@@ -1,8 +1,9 @@
 #include "batch/site_estimate.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "batch/number_text.h"
-#include "models/regions.h"
-#include "models/site_record.h"
 
 namespace {
 
@@ -24,24 +25,59 @@ void start_reason(std::string& status) {
   if (!status.empty()) status += "; ";
 }
 
-void refuse_range(std::string& status, int region, const characteristic_question& question,
-                  std::string_view given) {
+void refuse_region(std::string& status, std::string_view given) {
+  status += "region must be 1, 2 or 3, not ";
+  if (given.empty()) {
+    status += "empty";
+  } else {
+    status += '"';
+    status += given;
+    status += '"';
+  }
+}
+
+void refuse_range(std::string& status, region_id region, characteristic which, std::string_view given) {
   start_reason(status);
-  status += column_name(question.which);
+  status += column_name(which);
   status += ' ';
   status += given;
   status += " is out of range: region ";
-  status += static_cast<char>('0' + region);
+  status += static_cast<char>('0' + number_of(region));
   status += " takes ";
-  append_number(status, question.range.lower);
+  const applicable_range range = range_of(region, which);
+  append_number(status, range.lower);
   status += " to ";
-  append_number(status, question.range.upper);
-  // The same case as accept_characteristic's "not applicable" rule.
-  if (region == 2 && question.which == characteristic::slope) {
+  append_number(status, range.upper);
+  // The region whose slope also takes "not applicable".
+  if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
     status += ", or ";
     append_number(status, slope_not_applicable);
     status += " for not applicable";
   }
+}
+
+void refuse_empty(std::string& status, region_id region, characteristic which) {
+  start_reason(status);
+  status += column_name(which);
+  status += " is empty, region ";
+  status += static_cast<char>('0' + number_of(region));
+  status += " needs it";
+}
+
+void refuse_not_a_number(std::string& status, characteristic which, std::string_view given) {
+  start_reason(status);
+  status += column_name(which);
+  status += " \"";
+  status += given;
+  status += "\" is not a number";
+}
+
+bool finish(region_id region, const site_characteristics& site, site_results& results, std::string& status) {
+  if (!status.empty()) return false;
+  const region_estimates e = estimate(region, site);
+  results = {e.q72.value, e.q72.lower, e.q72.upper, e.q710.value, e.q710.lower, e.q710.upper};
+  status = "ok";
+  return true;
 }
 
 }  // namespace
@@ -57,55 +93,50 @@ std::string_view column_name(characteristic which) {
 
 bool estimate_site(const site_fields& fields, site_results& results, std::string& status) {
   status.clear();
-  c1 = site_record{};
-
-  int region = 0;
-  const bool whole = parse_whole(fields.region, region);
-  // The regions are those the dialogue has questions for.
-  if (!whole || questions_of(region).empty()) {
-    const std::string_view given = trim_blanks(fields.region);
-    status += "region must be 1, 2 or 3, not ";
-    if (given.empty()) {
-      status += "empty";
-    } else {
-      status += '"';
-      status += given;
-      status += '"';
-    }
+  int number = 0;
+  const bool whole = parse_whole(fields.region, number);
+  const std::optional<region_id> region = whole ? region_of(number) : std::nullopt;
+  if (!region) {
+    refuse_region(status, trim_blanks(fields.region));
     return false;
   }
 
-  for (const characteristic_question& question : questions_of(region)) {
-    const std::string_view given = trim_blanks(text_of(fields, question.which));
+  site_characteristics site;
+  for (const characteristic which : characteristics_of(*region)) {
+    const std::string_view given = trim_blanks(text_of(fields, which));
     const real_text parsed = parse_real(given);
     switch (parsed.kind) {
       case real_kind::number:
-        c1.*question.field = parsed.value;
-        if (!accept_characteristic(region, question, c1)) refuse_range(status, region, question, given);
+        value_of(site, which) = parsed.value;
+        if (!accepted(judge(*region, which, parsed.value))) refuse_range(status, *region, which, given);
         break;
-      case real_kind::out_of_float:
-        refuse_range(status, region, question, given);
-        break;
-      case real_kind::empty:
-        start_reason(status);
-        status += column_name(question.which);
-        status += " is empty, region ";
-        status += static_cast<char>('0' + region);
-        status += " needs it";
-        break;
-      case real_kind::not_a_number:
-        start_reason(status);
-        status += column_name(question.which);
-        status += " \"";
-        status += given;
-        status += "\" is not a number";
-        break;
+      case real_kind::out_of_float: refuse_range(status, *region, which, given); break;
+      case real_kind::empty: refuse_empty(status, *region, which); break;
+      case real_kind::not_a_number: refuse_not_a_number(status, which, given); break;
     }
   }
-  if (!status.empty()) return false;
+  return finish(*region, site, results, status);
+}
 
-  estimate_region(region);
-  results = {c1.q72, c1.q72lo, c1.q72hi, c1.q710, c1.q710lo, c1.q710hi};
-  status = "ok";
-  return true;
+bool estimate_numbers(long long region_number, float area, float slope, float precip, site_results& results,
+                      std::string& status) {
+  status.clear();
+  const std::optional<region_id> region = region_of(region_number);
+  if (!region) {
+    char digits[24];
+    refuse_region(status, std::string_view(digits, std::to_chars(digits, digits + sizeof digits, region_number).ptr));
+    return false;
+  }
+
+  const site_characteristics site{area, slope, precip};
+  for (const characteristic which : characteristics_of(*region)) {
+    const float value = value_of(site, which);
+    if (std::isnan(value)) {
+      refuse_empty(status, *region, which);
+    } else if (!accepted(judge(*region, which, value))) {
+      char digits[shortest_room];
+      refuse_range(status, *region, which, std::string_view(digits, write_shortest(digits, value)));
+    }
+  }
+  return finish(*region, site, results, status);
 }

@@ -2,10 +2,11 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue/characteristics.h"
+#include "models/characteristics.h"
+#include "models/estimates.h"
 
-// One site of a batch, from the text of its fields to its six results, by
-// the dialogue's own range table, acceptance rule and region routines.
+// One site of a batch, from the text of its fields (or from numbers) to its
+// six results, by the estimating core's ranges, rules and equations.
 
 // The text of the fields the estimate reads, as they stand in the row.
 struct site_fields {
@@ -15,8 +16,7 @@ struct site_fields {
   std::string_view precip;
 };
 
-// The six values the dialogue's report prints, as the region routine left
-// them in the site record.
+// The six values the dialogue's report prints for the same site.
 struct site_results {
   float q72, q72lo, q72hi;
   float q710, q710lo, q710hi;
@@ -25,11 +25,9 @@ struct site_results {
 // The batch column that holds a characteristic: "area", "slope", "precip".
 std::string_view column_name(characteristic which);
 
-// Estimates one site, or says why it cannot. The site record c1 is cleared
-// first, so nothing of an earlier row is used (the dialogue, unlike this,
-// keeps c1 from site to site). Each characteristic of the region is stored
-// in c1, tested and completed by accept_characteristic, in the dialogue's
-// order; then r1, r2 or r3 runs. A column the region does not ask for is
+// Estimates one site, or says why it cannot. Each row stands alone: nothing
+// of an earlier row is used (the dialogue, unlike this, keeps the values of
+// earlier sites for null answers). A column the region does not ask for is
 // not read at all (precip in region 3).
 //
 // Returns true and sets `results` when the site is estimated; `status` is
@@ -43,3 +41,13 @@ std::string_view column_name(characteristic which);
 // A value is shown as given, without the blanks around it. `status` keeps
 // its capacity from call to call.
 bool estimate_site(const site_fields& fields, site_results& results, std::string& status);
+
+// The same for a site given as numbers, as a program calling the core
+// directly has it: the region as a whole number, NaN for a characteristic
+// not given. A refusal reads as the batch's for the shortest text of the
+// same values:
+//   region 4                   -> region must be 1, 2 or 3, not "4"
+//   region 2, precip NaN       -> precip is empty, region 2 needs it
+//   region 3, area 900         -> area 900 is out of range: region 3 takes 3.7 to 510
+bool estimate_numbers(long long region, float area, float slope, float precip, site_results& results,
+                      std::string& status);

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "models/figures_test_support.h"
-#include "models/site_record.h"
 
 namespace {
 
@@ -111,34 +111,61 @@ TEST(EstimateSite, EstimatedRows) {
   }
 }
 
-TEST(EstimateSite, TheRecordStartsEmptyForEveryRow) {
-  site_results r{};
+TEST(EstimateSite, EachRowStandsAlone) {
+  // A region 3 row after a region 2 row and after a refused row gives what it
+  // gives alone.
+  site_results alone{}, after{};
   std::string status;
-  ASSERT_TRUE(estimate_site({"2", "100", "99", "60"}, r, status));
-  // The region 3 row leaves precip, lprecip unwritten: they must not be the
-  // region 2 row's.
-  ASSERT_TRUE(estimate_site({"3", "100", "10", ""}, r, status));
-  EXPECT_EQ(c1.precip, 0.0f);
-  EXPECT_EQ(c1.lprecip, 0.0f);
-  EXPECT_EQ(c1.area, 100.0f);
-  EXPECT_EQ(c1.larea, 2.0f);
-  EXPECT_EQ(c1.outflag, 0);
-
-  // A refused row does not leave its values for the next.
-  EXPECT_FALSE(estimate_site({"1", "100", "10", "61"}, r, status));
-  ASSERT_TRUE(estimate_site({"3", "50", "5", ""}, r, status));
-  EXPECT_EQ(c1.precip, 0.0f);
+  ASSERT_TRUE(estimate_site({"3", "100", "10", ""}, alone, status));
+  ASSERT_TRUE(estimate_site({"2", "100", "99", "60"}, after, status));
+  EXPECT_FALSE(estimate_site({"1", "100", "10", "61"}, after, status));
+  ASSERT_TRUE(estimate_site({"3", "100", "10", ""}, after, status));
+  EXPECT_EQ(after.q72, alone.q72);
+  EXPECT_EQ(after.q710hi, alone.q710hi);
 }
 
-TEST(EstimateSite, Region2SlopeNotApplicableAsTheDialogueStoresIt) {
+TEST(EstimateSite, Region2SlopeNotApplicable) {
   site_results r{};
   std::string status;
   ASSERT_TRUE(estimate_site({"2", "10", "99", "55"}, r, status));
-  EXPECT_EQ(c1.slope, 0.0f);
-  EXPECT_EQ(c1.lslope, float(std::log10(99.0)));
   EXPECT_EQ(r.q710, 0.0f);
   EXPECT_EQ(r.q710lo, 0.0f);
   EXPECT_EQ(r.q710hi, 0.0f);
+}
+
+// Numbers given directly read as the batch reads their shortest text.
+TEST(EstimateNumbers, RefusalsReadAsTheBatchs) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    long long region;
+    float area, slope, precip;
+    const char* status;
+  };
+  const Case cases[] = {
+      {4, 100.0f, 10.0f, 60.0f, "region must be 1, 2 or 3, not \"4\""},
+      {-1, 100.0f, 10.0f, 60.0f, "region must be 1, 2 or 3, not \"-1\""},
+      {2, 100.0f, 10.0f, nan, "precip is empty, region 2 needs it"},
+      {3, 900.0f, 10.0f, nan, "area 900 is out of range: region 3 takes 3.7 to 510"},
+      {2, 2.07f, 98.0f, 60.0f,
+       "area 2.07 is out of range: region 2 takes 2.08 to 423; "
+       "slope 98 is out of range: region 2 takes 2.2 to 47.8, or 99 for not applicable"},
+      {1, 100.0f, 10.0f, 56.0f, "ok"},
+      {3, 100.0f, 10.0f, nan, "ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    site_results numbers{};
+    std::string status;
+    EXPECT_EQ(estimate_numbers(c.region, c.area, c.slope, c.precip, numbers, status),
+              std::string_view(c.status) == "ok");
+    EXPECT_EQ(status, c.status);
+  }
+  site_results from_numbers{}, from_text{};
+  std::string status;
+  ASSERT_TRUE(estimate_numbers(2, 10.0f, 99.0f, 55.0f, from_numbers, status));
+  ASSERT_TRUE(estimate_site({"2", "10", "99", "55"}, from_text, status));
+  EXPECT_EQ(from_numbers.q72hi, from_text.q72hi);
+  EXPECT_EQ(from_numbers.q710, 0.0f);
 }
 
 TEST(EstimateSite, ColumnNames) {

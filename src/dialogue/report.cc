@@ -6,7 +6,6 @@
 #include "console/formatted_write.h"
 #include "dialogue/banner.h"
 #include "dialogue/statements.h"
-#include "models/site_record.h"
 
 namespace {
 
@@ -66,26 +65,28 @@ void build_heading(const char (&siteid)[32], std::int32_t region, char (&heading
   std::memcpy(heading + (k - 1), headwork, 81 - k);
 }
 
-void print_report(const char (&siteid)[32], std::int32_t region) {
+void print_report(const dialogue_session& session, const region_estimates& estimates) {
   int at = statement::report_first;
   write_free(at++);
   write_free(at++);
-  write_title_lines(at);
+  write_title_lines(session.banner, at);
   at += 4;
   write_free(at++);
   write_free(at++);
 
   char heading[80];
-  build_heading(siteid, region, heading);
+  build_heading(session.siteid, session.region, heading);
   const field_value heading_value[] = {std::string_view(heading, sizeof heading)};
   write_formatted(statement::report_heading, heading_then_two_empty, heading_value);
   write_free(statement::report_after_heading);
   write_formatted(statement::report_table_head, table_head);
 
-  const field_value q72_values[] = {c1.q72, c1.q72lo, c1.q72hi};
+  const flow_estimate& q72 = estimates.q72;
+  const field_value q72_values[] = {q72.value, q72.lower, q72.upper};
   write_formatted(statement::report_row_q72, q72_row, q72_values);
-  const field_value q710_values[] = {c1.q710, c1.q710lo, c1.q710hi};
+  const flow_estimate& q710 = estimates.q710;
+  const field_value q710_values[] = {q710.value, q710.lower, q710.upper};
   write_formatted(statement::report_row_q710, q710_row, q710_values);
 
-  if (c1.outflag == 1) write_formatted(statement::report_warning, warning);
+  if (session.outflag == 1) write_formatted(statement::report_warning, warning);
 }

@@ -1,10 +1,13 @@
 #pragma once
+#include <array>
+#include <cstddef>
 
 // Statement numbers of the dialogue's reads and writes. A diagnostic's
 // location line names the statement whose read or write raised it.
 namespace statement {
 
 inline constexpr int banner_first = 20;  // the banner's 14 writes are 20 to 33, in order
+inline constexpr int banner_count = 14;
 inline constexpr int site_prompt = 34;
 inline constexpr int site_read = 36;
 inline constexpr int region_prompt = 44;
@@ -15,6 +18,7 @@ inline constexpr int invalid_region_message = 55;
 inline constexpr int invalid_region_blank3 = 56;
 inline constexpr int before_estimate = 173;
 inline constexpr int report_first = 181;  // 2 empty lines, banner1 to banner4, 2 empty lines: 181 to 188
+inline constexpr int report_first_count = 8;
 inline constexpr int report_heading = 207;
 inline constexpr int report_after_heading = 208;
 inline constexpr int report_table_head = 212;
@@ -33,5 +37,59 @@ struct entry_statements {
   int message;
   int blank_after_message;
 };
+
+inline constexpr entry_statements region1_area = {135, 137, 139, 140, 143};
+inline constexpr entry_statements region1_slope = {147, 149, 151, 152, 155};
+inline constexpr entry_statements region1_precip = {158, 160, 162, 163, 166};
+inline constexpr entry_statements region2_area = {68, 70, 72, 73, 76};
+inline constexpr entry_statements region2_slope = {81, 83, 89, 90, 93};
+inline constexpr entry_statements region2_precip = {96, 98, 100, 101, 104};
+inline constexpr entry_statements region3_area = {110, 112, 114, 115, 118};
+inline constexpr entry_statements region3_slope = {122, 124, 126, 127, 130};
+
+inline constexpr entry_statements entries[] = {region1_area, region1_slope, region1_precip,
+                                               region2_area, region2_slope, region2_precip,
+                                               region3_area, region3_slope};
+
+// Every statement of the dialogue with what it does, for whoever checks that
+// a diagnostic names a statement that can raise it.
+enum class kind { write, number_read, text_read };
+
+struct listed {
+  int number;
+  kind does;
+};
+
+inline constexpr auto every = [] {
+  std::array<listed, banner_count + report_first_count + 5 * std::size(entries) + 18> table{};
+  std::size_t n = 0;
+  const auto add = [&](int number, kind does) { table[n++] = {number, does}; };
+  for (int i = 0; i < banner_count; ++i) add(banner_first + i, kind::write);
+  add(site_prompt, kind::write);
+  add(site_read, kind::text_read);
+  add(region_prompt, kind::write);
+  add(region_read, kind::number_read);
+  for (int at : {invalid_region_blank1, invalid_region_blank2, invalid_region_message, invalid_region_blank3}) {
+    add(at, kind::write);
+  }
+  for (const entry_statements& e : entries) {
+    add(e.prompt, kind::write);
+    add(e.read, kind::number_read);
+    add(e.blank_before_message, kind::write);
+    add(e.message, kind::write);
+    add(e.blank_after_message, kind::write);
+  }
+  add(before_estimate, kind::write);
+  for (int i = 0; i < report_first_count; ++i) add(report_first + i, kind::write);
+  for (int at : {report_heading, report_after_heading, report_table_head, report_row_q72, report_row_q710,
+                 report_warning, another_prompt}) {
+    add(at, kind::write);
+  }
+  add(another_read, kind::text_read);
+  add(improper_response, kind::write);
+  // Every slot filled: the size above is exact.
+  if (n != table.size()) throw "the statement table's size is wrong";
+  return table;
+}();
 
 }  // namespace statement

@@ -59,11 +59,15 @@ constexpr bool accepted(value_verdict verdict) {
 }
 
 // The value of `which` in `site`.
-constexpr float value_of(const site_characteristics& site, characteristic which) {
+constexpr float& value_of(site_characteristics& site, characteristic which) {
   switch (which) {
     case characteristic::area: return site.area;
     case characteristic::slope: return site.slope;
     case characteristic::precip: return site.precip;
   }
-  return 0.0f;
+  return site.area;
+}
+constexpr float value_of(const site_characteristics& site, characteristic which) {
+  site_characteristics copy = site;
+  return value_of(copy, which);
 }

@@ -24,6 +24,7 @@ struct region_estimates {
 struct statistic_trace {
   std::array<float, 4> x{};  // site vector, x[0] = 1; `size` elements used
   int size = 0;
+  std::array<float, 4> w{};  // the row x·U
   float q = 0.0f;            // quadratic form x·U·xᵀ
   interval_spread spread{};  // S, y and the interval factor T
 };

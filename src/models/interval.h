@@ -30,9 +30,8 @@ interval_spread spread_of(float q, float v, float t);
 void quadratic_form(const float* x, const float* u, std::int32_t n, float* w,
                     float* x_column, float& q);
 
-// Work storage of one statistic of a region routine. The routine sets x at
-// every call; interval_factor fills the rest before reading it, so nothing
-// carries over from one call to the next.
+// Work storage of one statistic of a region routine, local to the call. The
+// routine sets x; interval_factor fills the rest before reading it.
 template <std::int32_t n>
 struct interval_work {
   std::array<float, n> x;         // site vector, x[0] = 1
@@ -52,6 +51,18 @@ float interval_factor(interval_work<n>& work, const std::array<float, n * n>& u,
   quadratic_form(work.x.data(), u.data(), n, work.w.data(), work.x_column.data(), work.q);
   work.spread = spread_of(work.q, v, t);
   return work.spread.factor;
+}
+
+// Copies the figures of `work` into `trace`.
+template <std::int32_t n, class statistic_trace>
+void record_figures(const interval_work<n>& work, statistic_trace& trace) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    trace.x[i] = work.x[i];
+    trace.w[i] = work.w[i];
+  }
+  trace.size = n;
+  trace.q = work.q;
+  trace.spread = work.spread;
 }
 
 // Limits about c = k·e (regions 2 and 3), c formed at double precision and

@@ -7,9 +7,8 @@
 
 #include "models/interval.h"
 #include "models/power.h"
-#include "models/region_work.h"
+#include "models/characteristics.h"
 #include "models/regions.h"
-#include "models/site_record.h"
 
 namespace {
 
@@ -18,7 +17,6 @@ constexpr float logit_intercept = -1.1f;
 constexpr float logit_area = 0.00247f;
 constexpr float logit_slope = 0.0603f;
 constexpr float logit_precip = 0.163f;
-constexpr float precip_offset = 50.0f;
 
 // Q(7,2) = 0.35 + 5.6e-05·area², threshold P > 1/2.
 constexpr float q72_intercept = 0.35f;
@@ -44,40 +42,47 @@ constexpr std::array<float, 9> q710_u = {8.24294f, -0.003618f, -6.47335f,
 // Limits about e, or all three values 0 when P exceeds the threshold (strict:
 // P equal to the threshold keeps the estimate). The factor is computed by the
 // caller whatever the outcome.
-void limits_or_zero(double p, float threshold, float factor, float& e, float& lower,
-                    float& upper) {
+void limits_or_zero(double p, float threshold, float factor, flow_estimate& e) {
   if (p > double(threshold)) {
-    e = lower = upper = 0.0f;
+    e = {0.0f, 0.0f, 0.0f};
   } else {
-    plain_limits(e, factor, lower, upper);
+    plain_limits(e.value, factor, e.lower, e.upper);
   }
 }
 
 }  // namespace
 
-r1_work_storage r1_work;
-
-void r1() {
+region_estimates r1(const site_inputs& in, estimate_trace* trace) {
+  region_estimates out{};
   // Every expression starts from a double, so each step below is at double
   // precision and only the assignments to floats round.
-  const double z = ((double(c1.area) * logit_area + logit_intercept) +
-                    double(c1.slope) * logit_slope) +
-                   (double(c1.precip) - precip_offset) * logit_precip;
+  const double z = ((double(in.area) * logit_area + logit_intercept) +
+                    double(in.slope) * logit_slope) +
+                   (double(in.precip) - precip_offset) * logit_precip;
   const float exp_z = float(std::exp(z));
   // P = 1/(1 + e^z), kept at double precision.
   const double p = 1.0 - double(exp_z) / (double(exp_z) + 1.0);
 
-  const float slope_term = power(c1.slope, q710_slope_exp);
-  c1.q72 = float(double(c1.area) * c1.area * q72_area2 + q72_intercept);
-  c1.q710 = float((double(c1.area) * q710_area + q710_intercept) +
-                  double(slope_term) * q710_slope_term);
+  const float slope_term = power(in.slope, q710_slope_exp);
+  out.q72.value = float(double(in.area) * in.area * q72_area2 + q72_intercept);
+  out.q710.value = float((double(in.area) * q710_area + q710_intercept) +
+                         double(slope_term) * q710_slope_term);
 
-  r1_work.q72.x = {1.0f, c1.area};
-  const float t72 = interval_factor(r1_work.q72, q72_u, q72_v, q72_t);
-  limits_or_zero(p, q72_threshold, t72, c1.q72, c1.q72lo, c1.q72hi);
+  interval_work<2> q72_work;
+  q72_work.x = {1.0f, in.area};
+  const float t72 = interval_factor(q72_work, q72_u, q72_v, q72_t);
+  limits_or_zero(p, q72_threshold, t72, out.q72);
 
   // slope^0.093, the equation's slope term: with the raw slope the interval degenerates to 0..+inf.
-  r1_work.q710.x = {1.0f, c1.area, slope_term};
-  const float t710 = interval_factor(r1_work.q710, q710_u, q710_v, q710_t);
-  limits_or_zero(p, q710_threshold, t710, c1.q710, c1.q710lo, c1.q710hi);
+  interval_work<3> q710_work;
+  q710_work.x = {1.0f, in.area, slope_term};
+  const float t710 = interval_factor(q710_work, q710_u, q710_v, q710_t);
+  limits_or_zero(p, q710_threshold, t710, out.q710);
+
+  if (trace != nullptr) {
+    record_figures(q72_work, trace->q72);
+    record_figures(q710_work, trace->q710);
+    trace->zero_flow_probability = p;
+  }
+  return out;
 }

@@ -4,23 +4,22 @@
 #include <limits>
 
 #include "models/figures_test_support.h"
-#include "models/region_work.h"
 #include "models/regions.h"
-#include "models/site_record.h"
 
 namespace {
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-// Sets the fields the region 1 entry stores; the logarithms r1 must not read
-// are poisoned.
-void enter_region1(float area, float slope, float precip) {
-  c1 = site_record{};
-  c1.area = area;
-  c1.slope = slope;
-  c1.precip = precip;
-  c1.larea = c1.lslope = c1.lprecip = nan;
-}
+// Region 1's equations on the entered values; the logarithms r1 must not
+// read are poisoned.
+struct region1_site {
+  region_estimates got;
+  estimate_trace trace;
+  region1_site(float area, float slope, float precip) {
+    trace.inputs = {area, slope, precip, nan, nan, nan};
+    got = r1(trace.inputs, &trace);
+  }
+};
 
 struct Case {
   float area, slope, precip;
@@ -43,9 +42,12 @@ TEST(R1, RegionTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "area " << c.area << ", slope " << c.slope
                                     << ", precip " << c.precip);
-    enter_region1(c.area, c.slope, c.precip);
-    r1();
-    expect_site_results({c.q72, c.q72lo, c.q72hi, c.q710, c.q710lo, c.q710hi});
+    const region1_site site(c.area, c.slope, c.precip);
+    expect_site_results(site.got, {c.q72, c.q72lo, c.q72hi, c.q710, c.q710lo, c.q710hi});
+    // The estimate through the front door is the same, bit for bit.
+    const region_estimates front = estimate(region_id::one, {c.area, c.slope, c.precip});
+    EXPECT_EQ(front.q72.value, site.got.q72.value);
+    EXPECT_EQ(front.q710.upper, site.got.q710.upper);
   }
 }
 
@@ -59,32 +61,31 @@ TEST(R1, IntervalFactors) {
   };
   for (const FactorCase& c : factor_cases) {
     SCOPED_TRACE(testing::Message() << "area " << c.area);
-    enter_region1(c.area, c.slope, c.precip);
-    r1();
-    expect_4_figures(r1_work.q72.spread.factor, c.t72, "Q(7,2) T");
-    expect_4_figures(r1_work.q710.spread.factor, c.t710, "Q(7,10) T");
+    const region1_site site(c.area, c.slope, c.precip);
+    expect_4_figures(site.trace.q72.spread.factor, c.t72, "Q(7,2) T");
+    expect_4_figures(site.trace.q710.spread.factor, c.t710, "Q(7,10) T");
   }
 }
 
 TEST(R1, FactorsAreComputedEvenWhenTheFlowIsZero) {
-  enter_region1(5.27f, 3.7f, 52.0f);
-  r1();
-  ASSERT_EQ(c1.q72, 0.0f);
-  ASSERT_EQ(c1.q710, 0.0f);
-  EXPECT_EQ(r1_work.q72.x[1], 5.27f);
-  expect_4_figures(r1_work.q72.spread.factor, 4.252, "Q(7,2) T");
-  EXPECT_NEAR(r1_work.q710.x[2], std::pow(3.7, 0.093), 1e-6);
-  EXPECT_GT(r1_work.q710.spread.factor, 1.0f);
+  const region1_site site(5.27f, 3.7f, 52.0f);
+  ASSERT_EQ(site.got.q72.value, 0.0f);
+  ASSERT_EQ(site.got.q710.value, 0.0f);
+  EXPECT_EQ(site.trace.q72.x[1], 5.27f);
+  expect_4_figures(site.trace.q72.spread.factor, 4.252, "Q(7,2) T");
+  EXPECT_NEAR(site.trace.q710.x[2], std::pow(3.7, 0.093), 1e-6);
+  EXPECT_GT(site.trace.q710.spread.factor, 1.0f);
+  expect_4_figures(float(site.trace.zero_flow_probability), 0.6313, "P");
 }
 
 TEST(R1, QSevenTenVectorCarriesTheSlopeTerm) {
-  enter_region1(360.0f, 25.9f, 60.0f);
-  r1();
-  EXPECT_EQ(r1_work.q710.x[0], 1.0f);
-  EXPECT_EQ(r1_work.q710.x[1], 360.0f);
+  const region1_site site(360.0f, 25.9f, 60.0f);
+  EXPECT_EQ(site.trace.q710.size, 3);
+  EXPECT_EQ(site.trace.q710.x[0], 1.0f);
+  EXPECT_EQ(site.trace.q710.x[1], 360.0f);
   // 25.9^0.093 = 1.35358..., far from the raw slope.
-  EXPECT_NEAR(r1_work.q710.x[2], std::pow(25.9, 0.093), 1e-6);
-  EXPECT_TRUE(std::isfinite(c1.q710hi));
+  EXPECT_NEAR(site.trace.q710.x[2], std::pow(25.9, 0.093), 1e-6);
+  EXPECT_TRUE(std::isfinite(site.got.q710.upper));
 }
 
 // float(e^z) of the zero-flow logit at slope 0 and precip 50, where the
@@ -103,35 +104,18 @@ TEST(R1, ZeroFlowTestIsStrict) {
   const float above_half = std::nextafter(at_half, 0.0f);
   ASSERT_LT(exp_z_at(above_half), 1.0f);
 
-  enter_region1(at_half, 0.0f, 50.0f);
-  r1();
-  EXPECT_GT(c1.q72, 0.35f);  // P = 0.5 keeps the estimate and its limits
-  EXPECT_GT(c1.q72lo, 0.0f);
-  EXPECT_GT(c1.q72hi, c1.q72);
-  EXPECT_EQ(c1.q710, 0.0f);  // P = 0.5 > 0.1
+  const region1_site half(at_half, 0.0f, 50.0f);
+  EXPECT_EQ(half.trace.zero_flow_probability, 0.5);
+  EXPECT_GT(half.got.q72.value, 0.35f);  // P = 0.5 keeps the estimate and its limits
+  EXPECT_GT(half.got.q72.lower, 0.0f);
+  EXPECT_GT(half.got.q72.upper, half.got.q72.value);
+  EXPECT_EQ(half.got.q710.value, 0.0f);  // P = 0.5 > 0.1
 
-  enter_region1(above_half, 0.0f, 50.0f);
-  r1();
-  EXPECT_EQ(c1.q72, 0.0f);
-  EXPECT_EQ(c1.q72lo, 0.0f);
-  EXPECT_EQ(c1.q72hi, 0.0f);
-}
-
-TEST(R1, OverwritesAnEarlierSite) {
-  enter_region1(360.0f, 25.9f, 60.0f);
-  r1();
-  ASSERT_GT(c1.q710, 0.0f);
-  // The next site keeps the record and loses both statistics.
-  c1.area = 5.27f;
-  c1.slope = 3.7f;
-  c1.precip = 52.0f;
-  r1();
-  EXPECT_EQ(c1.q72, 0.0f);
-  EXPECT_EQ(c1.q72lo, 0.0f);
-  EXPECT_EQ(c1.q72hi, 0.0f);
-  EXPECT_EQ(c1.q710, 0.0f);
-  EXPECT_EQ(c1.q710lo, 0.0f);
-  EXPECT_EQ(c1.q710hi, 0.0f);
+  const region1_site above(above_half, 0.0f, 50.0f);
+  EXPECT_GT(above.trace.zero_flow_probability, 0.5);
+  EXPECT_EQ(above.got.q72.value, 0.0f);
+  EXPECT_EQ(above.got.q72.lower, 0.0f);
+  EXPECT_EQ(above.got.q72.upper, 0.0f);
 }
 
 }  // namespace

@@ -5,13 +5,11 @@
 
 #include "models/interval.h"
 #include "models/power.h"
-#include "models/region_work.h"
+#include "models/characteristics.h"
 #include "models/regions.h"
-#include "models/site_record.h"
 
 namespace {
 
-constexpr float precip_offset = 50.0f;
 constexpr float q710_slope_exp = 0.63f;
 
 // Q = a · area^area_exp · (precip - 50)^precip_exp, times slope^0.63 for
@@ -55,23 +53,30 @@ constexpr statistic<4> q710_model = {
 
 }  // namespace
 
-r2_work_storage r2_work;
-
-void r2() {
-  const float p = float(double(c1.precip) - double(precip_offset));
+region_estimates r2(const site_inputs& in, estimate_trace* trace) {
+  region_estimates out{};
+  const float p = float(double(in.precip) - double(precip_offset));
   // The products are formed from the inside out. A slope of 0 (answer 99,
   // "not applicable") makes slope^0.63, and so Q(7,10), exactly 0.
-  c1.q72 = float(double(power(p, q72_model.precip_exp)) *
-                 (double(power(c1.area, q72_model.area_exp)) * double(q72_model.a)));
-  c1.q710 = float(double(power(p, q710_model.precip_exp)) *
-                  ((double(power(c1.area, q710_model.area_exp)) * double(q710_model.a)) *
-                   double(power(c1.slope, q710_slope_exp))));
+  out.q72.value = float(double(power(p, q72_model.precip_exp)) *
+                        (double(power(in.area, q72_model.area_exp)) * double(q72_model.a)));
+  out.q710.value = float(double(power(p, q710_model.precip_exp)) *
+                         ((double(power(in.area, q710_model.area_exp)) * double(q710_model.a)) *
+                          double(power(in.slope, q710_slope_exp))));
 
-  r2_work.q72.x = {1.0f, c1.larea, c1.lprecip};
-  const float t72 = interval_factor(r2_work.q72, q72_model.u, q72_model.v, q72_model.t);
-  scaled_limits(c1.q72, q72_model.k, t72, c1.q72lo, c1.q72hi);
+  interval_work<3> q72_work;
+  q72_work.x = {1.0f, in.larea, in.lprecip};
+  const float t72 = interval_factor(q72_work, q72_model.u, q72_model.v, q72_model.t);
+  scaled_limits(out.q72.value, q72_model.k, t72, out.q72.lower, out.q72.upper);
 
-  r2_work.q710.x = {1.0f, c1.larea, c1.lslope, c1.lprecip};
-  const float t710 = interval_factor(r2_work.q710, q710_model.u, q710_model.v, q710_model.t);
-  scaled_limits(c1.q710, q710_model.k, t710, c1.q710lo, c1.q710hi);
+  interval_work<4> q710_work;
+  q710_work.x = {1.0f, in.larea, in.lslope, in.lprecip};
+  const float t710 = interval_factor(q710_work, q710_model.u, q710_model.v, q710_model.t);
+  scaled_limits(out.q710.value, q710_model.k, t710, out.q710.lower, out.q710.upper);
+
+  if (trace != nullptr) {
+    record_figures(q72_work, trace->q72);
+    record_figures(q710_work, trace->q710);
+  }
+  return out;
 }

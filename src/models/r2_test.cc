@@ -4,23 +4,19 @@
 #include <limits>
 
 #include "models/figures_test_support.h"
-#include "models/region_work.h"
 #include "models/regions.h"
-#include "models/site_record.h"
 
 namespace {
 
-// Stores what the region 2 entry stores for the typed values: the logarithm
-// of the slope as entered, and slope 0 for the answer 99.
-void enter_region2(float area, float slope_entered, float precip) {
-  c1 = site_record{};
-  c1.area = area;
-  c1.larea = float(std::log10(double(area)));
-  c1.slope = slope_entered == 99.0f ? 0.0f : slope_entered;
-  c1.lslope = float(std::log10(double(slope_entered)));
-  c1.precip = precip;
-  c1.lprecip = float(std::log10(double(precip) - 50));
-}
+// Region 2's equations for the typed values, through the front door, which
+// stores the logarithm of the slope as entered, and slope 0 for the answer 99.
+struct region2_site {
+  region_estimates got;
+  estimate_trace trace;
+  region2_site(float area, float slope_entered, float precip) {
+    got = estimate(region_id::two, {area, slope_entered, precip}, &trace);
+  }
+};
 
 struct Case {
   float area, slope_entered, precip;
@@ -40,9 +36,12 @@ TEST(R2, RegionTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "area " << c.area << ", slope " << c.slope_entered
                                     << ", precip " << c.precip);
-    enter_region2(c.area, c.slope_entered, c.precip);
-    r2();
-    expect_site_results({c.q72, c.q72lo, c.q72hi, c.q710, c.q710lo, c.q710hi});
+    const region2_site site(c.area, c.slope_entered, c.precip);
+    expect_site_results(site.got, {c.q72, c.q72lo, c.q72hi, c.q710, c.q710lo, c.q710hi});
+    // The inputs as the entry stores them.
+    EXPECT_EQ(site.trace.inputs.larea, float(std::log10(double(c.area))));
+    EXPECT_EQ(site.trace.inputs.lslope, float(std::log10(double(c.slope_entered))));
+    EXPECT_EQ(site.trace.inputs.lprecip, float(std::log10(double(c.precip) - 50)));
   }
 }
 
@@ -54,12 +53,11 @@ TEST(R2, QuadraticFormsAndFactors) {
   };
   for (const FormCase& c : form_cases) {
     SCOPED_TRACE(testing::Message() << "area " << c.area);
-    enter_region2(c.area, c.slope, c.precip);
-    r2();
-    expect_4_figures(r2_work.q72.q, c.q72, "Q(7,2) q");
-    expect_4_figures(r2_work.q72.spread.factor, c.t72, "Q(7,2) T");
-    expect_4_figures(r2_work.q710.q, c.q710, "Q(7,10) q");
-    expect_4_figures(r2_work.q710.spread.factor, c.t710, "Q(7,10) T");
+    const estimate_trace trace = region2_site(c.area, c.slope, c.precip).trace;
+    expect_4_figures(trace.q72.q, c.q72, "Q(7,2) q");
+    expect_4_figures(trace.q72.spread.factor, c.t72, "Q(7,2) T");
+    expect_4_figures(trace.q710.q, c.q710, "Q(7,10) q");
+    expect_4_figures(trace.q710.spread.factor, c.t710, "Q(7,10) T");
   }
 }
 
@@ -67,46 +65,42 @@ TEST(R2, NonSymmetricMatrixIsUsedAsStored) {
   // x = (1, 2, 1): w_j = U(1,j) + 2·U(2,j) + U(3,j), by hand from the matrix
   // as stored (U(2,1) = -0.0044669, U(1,2) = -0.004469). The transpose would
   // give w1 = -0.000706, and either symmetric copy q = 0.0015814 or 0.0015898.
-  enter_region2(100.0f, 10.0f, 60.0f);
-  r2();
-  ASSERT_EQ(r2_work.q72.x[1], 2.0f);
-  ASSERT_EQ(r2_work.q72.x[2], 1.0f);
-  EXPECT_NEAR(r2_work.q72.w[0], -0.0007018, 1e-8);
-  EXPECT_NEAR(r2_work.q72.w[1], 0.0015956, 1e-8);
-  EXPECT_NEAR(r2_work.q72.w[2], -0.0009038, 1e-8);
-  EXPECT_NEAR(r2_work.q72.q, 0.0015856, 1e-8);
+  const statistic_trace q72 = region2_site(100.0f, 10.0f, 60.0f).trace.q72;
+  ASSERT_EQ(q72.x[1], 2.0f);
+  ASSERT_EQ(q72.x[2], 1.0f);
+  EXPECT_NEAR(q72.w[0], -0.0007018, 1e-8);
+  EXPECT_NEAR(q72.w[1], 0.0015956, 1e-8);
+  EXPECT_NEAR(q72.w[2], -0.0009038, 1e-8);
+  EXPECT_NEAR(q72.q, 0.0015856, 1e-8);
 }
 
 TEST(R2, SlopeNotApplicableGivesZeroQSevenTen) {
-  enter_region2(10.0f, 10.0f, 55.0f);
-  r2();
-  const float q72 = c1.q72, q72lo = c1.q72lo, q72hi = c1.q72hi;
+  const region_estimates steep = region2_site(10.0f, 10.0f, 55.0f).got;
 
-  enter_region2(10.0f, 99.0f, 55.0f);
-  ASSERT_EQ(c1.slope, 0.0f);
-  ASSERT_EQ(c1.lslope, 1.9956352f);
-  r2();
-  EXPECT_EQ(c1.q710, 0.0f);
-  EXPECT_EQ(c1.q710lo, 0.0f);
-  EXPECT_EQ(c1.q710hi, 0.0f);
+  const region2_site site(10.0f, 99.0f, 55.0f);
+  ASSERT_EQ(site.trace.inputs.slope, 0.0f);
+  ASSERT_EQ(site.trace.inputs.lslope, 1.9956352f);
+  EXPECT_EQ(site.got.q710.value, 0.0f);
+  EXPECT_EQ(site.got.q710.lower, 0.0f);
+  EXPECT_EQ(site.got.q710.upper, 0.0f);
   // The factor is still formed, from the stored log10(99).
-  EXPECT_EQ(r2_work.q710.x[2], 1.9956352f);
-  EXPECT_GT(r2_work.q710.spread.factor, 1.0f);
-  EXPECT_TRUE(std::isfinite(r2_work.q710.spread.factor));
+  EXPECT_EQ(site.trace.q710.x[2], 1.9956352f);
+  EXPECT_GT(site.trace.q710.spread.factor, 1.0f);
+  EXPECT_TRUE(std::isfinite(site.trace.q710.spread.factor));
   // Q(7,2) does not depend on the slope.
-  EXPECT_EQ(c1.q72, q72);
-  EXPECT_EQ(c1.q72lo, q72lo);
-  EXPECT_EQ(c1.q72hi, q72hi);
+  EXPECT_EQ(site.got.q72.value, steep.q72.value);
+  EXPECT_EQ(site.got.q72.lower, steep.q72.lower);
+  EXPECT_EQ(site.got.q72.upper, steep.q72.upper);
 }
 
 TEST(R2, LimitsAreCentredOnTheEstimateOverOnePointOhThree) {
   // lower·upper = (k·e)^2 and upper/lower = T^2, k = 1/1.03.
-  enter_region2(100.0f, 10.0f, 60.0f);
-  r2();
+  const region2_site site(100.0f, 10.0f, 60.0f);
+  const region_estimates& e = site.got;
   const double k = 0.97087383f;
-  EXPECT_NEAR(std::sqrt(double(c1.q72lo) * c1.q72hi), k * c1.q72, 1e-6 * c1.q72);
-  EXPECT_NEAR(std::sqrt(double(c1.q710lo) * c1.q710hi), k * c1.q710, 1e-6 * c1.q710);
-  EXPECT_NEAR(std::sqrt(double(c1.q72hi) / c1.q72lo), r2_work.q72.spread.factor, 1e-6 * 3.416);
+  EXPECT_NEAR(std::sqrt(double(e.q72.lower) * e.q72.upper), k * e.q72.value, 1e-6 * e.q72.value);
+  EXPECT_NEAR(std::sqrt(double(e.q710.lower) * e.q710.upper), k * e.q710.value, 1e-6 * e.q710.value);
+  EXPECT_NEAR(std::sqrt(double(e.q72.upper) / e.q72.lower), site.trace.q72.spread.factor, 1e-6 * 3.416);
 }
 
 }  // namespace

@@ -5,9 +5,7 @@
 
 #include "models/interval.h"
 #include "models/power.h"
-#include "models/region_work.h"
 #include "models/regions.h"
-#include "models/site_record.h"
 
 namespace {
 
@@ -46,25 +44,22 @@ constexpr statistic q710_model = {
           -0.89094f, 0.19511f, 0.60271f},
 };
 
-// float(slope^slope_exp · (area^area_exp · a)), the bracket formed first.
-float estimate(const statistic& m) {
-  return float(double(power(c1.slope, m.slope_exp)) *
-               (double(power(c1.area, m.area_exp)) * double(m.a)));
+// One statistic: float(slope^slope_exp · (area^area_exp · a)), the bracket
+// formed first, and its interval about k times it.
+flow_estimate statistic_of(const statistic& m, const site_inputs& in, statistic_trace* trace) {
+  flow_estimate e{};
+  e.value = float(double(power(in.slope, m.slope_exp)) * (double(power(in.area, m.area_exp)) * double(m.a)));
+  interval_work<3> work;
+  work.x = {1.0f, in.larea, in.lslope};
+  const float factor = interval_factor(work, m.u, m.v, m.t);
+  scaled_limits(e.value, m.k, factor, e.lower, e.upper);
+  if (trace != nullptr) record_figures(work, *trace);
+  return e;
 }
 
 }  // namespace
 
-r3_work_storage r3_work;
-
-void r3() {
-  c1.q72 = estimate(q72_model);
-  c1.q710 = estimate(q710_model);
-
-  r3_work.q72.x = {1.0f, c1.larea, c1.lslope};
-  const float t72 = interval_factor(r3_work.q72, q72_model.u, q72_model.v, q72_model.t);
-  scaled_limits(c1.q72, q72_model.k, t72, c1.q72lo, c1.q72hi);
-
-  r3_work.q710.x = {1.0f, c1.larea, c1.lslope};
-  const float t710 = interval_factor(r3_work.q710, q710_model.u, q710_model.v, q710_model.t);
-  scaled_limits(c1.q710, q710_model.k, t710, c1.q710lo, c1.q710hi);
+region_estimates r3(const site_inputs& in, estimate_trace* trace) {
+  return {statistic_of(q72_model, in, trace != nullptr ? &trace->q72 : nullptr),
+          statistic_of(q710_model, in, trace != nullptr ? &trace->q710 : nullptr)};
 }

@@ -4,24 +4,22 @@
 #include <limits>
 
 #include "models/figures_test_support.h"
-#include "models/region_work.h"
 #include "models/regions.h"
-#include "models/site_record.h"
 
 namespace {
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-// Stores what the region 3 entry stores; the precipitation fields, which r3
-// must not read, are poisoned.
-void enter_region3(float area, float slope) {
-  c1 = site_record{};
-  c1.area = area;
-  c1.larea = float(std::log10(double(area)));
-  c1.slope = slope;
-  c1.lslope = float(std::log10(double(slope)));
-  c1.precip = c1.lprecip = nan;
-}
+// Region 3's equations on what the entry stores; the precipitation fields,
+// which r3 must not read, are poisoned.
+struct region3_site {
+  region_estimates got;
+  estimate_trace trace;
+  region3_site(float area, float slope) {
+    trace.inputs = {area, slope, nan, float(std::log10(double(area))), float(std::log10(double(slope))), nan};
+    got = r3(trace.inputs, &trace);
+  }
+};
 
 struct Case {
   float area, slope;
@@ -39,36 +37,35 @@ constexpr Case cases[] = {
 TEST(R3, RegionTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "area " << c.area << ", slope " << c.slope);
-    enter_region3(c.area, c.slope);
-    r3();
-    expect_site_results({c.q72, c.q72lo, c.q72hi, c.q710, c.q710lo, c.q710hi});
+    const region3_site site(c.area, c.slope);
+    expect_site_results(site.got, {c.q72, c.q72lo, c.q72hi, c.q710, c.q710lo, c.q710hi});
+    const region_estimates front = estimate(region_id::three, {c.area, c.slope, nan});
+    EXPECT_EQ(front.q72.lower, site.got.q72.lower);
+    EXPECT_EQ(front.q710.upper, site.got.q710.upper);
   }
 }
 
 TEST(R3, QuadraticFormsAndFactors) {
-  enter_region3(100.0f, 10.0f);
-  r3();
-  expect_4_figures(r3_work.q72.q, 0.01343, "Q(7,2) q");
-  expect_4_figures(r3_work.q710.q, 0.02913, "Q(7,10) q");
-  expect_4_figures(r3_work.q72.spread.factor, 2.636, "Q(7,2) T");
-  expect_4_figures(r3_work.q710.spread.factor, 4.486, "Q(7,10) T");
+  const region3_site middle(100.0f, 10.0f);
+  expect_4_figures(middle.trace.q72.q, 0.01343, "Q(7,2) q");
+  expect_4_figures(middle.trace.q710.q, 0.02913, "Q(7,10) q");
+  expect_4_figures(middle.trace.q72.spread.factor, 2.636, "Q(7,2) T");
+  expect_4_figures(middle.trace.q710.spread.factor, 4.486, "Q(7,10) T");
 
   // The intervals widen towards the ends of the ranges.
-  enter_region3(3.7f, 3.8f);
-  r3();
-  expect_4_figures(r3_work.q72.spread.factor, 5.960, "Q(7,2) T");
-  expect_4_figures(r3_work.q710.spread.factor, 14.49, "Q(7,10) T");
+  const region3_site corner(3.7f, 3.8f);
+  expect_4_figures(corner.trace.q72.spread.factor, 5.960, "Q(7,2) T");
+  expect_4_figures(corner.trace.q710.spread.factor, 14.49, "Q(7,10) T");
 }
 
 TEST(R3, LimitsAreCentredOnTheEstimateOverB) {
   // lower·upper = (e/b)^2, with b = 1.04 for Q(7,2) and 1.07 for Q(7,10).
-  enter_region3(200.0f, 15.0f);
-  r3();
+  const region_estimates e = region3_site(200.0f, 15.0f).got;
   const double k72 = 0.9615385f, k710 = 0.9345794f;
-  EXPECT_NEAR(std::sqrt(double(c1.q72lo) * c1.q72hi), k72 * c1.q72, 1e-6 * c1.q72);
-  EXPECT_NEAR(std::sqrt(double(c1.q710lo) * c1.q710hi), k710 * c1.q710, 1e-6 * c1.q710);
-  EXPECT_LT(c1.q72lo, k72 * c1.q72);
-  EXPECT_GT(c1.q72hi, k72 * c1.q72);
+  EXPECT_NEAR(std::sqrt(double(e.q72.lower) * e.q72.upper), k72 * e.q72.value, 1e-6 * e.q72.value);
+  EXPECT_NEAR(std::sqrt(double(e.q710.lower) * e.q710.upper), k710 * e.q710.value, 1e-6 * e.q710.value);
+  EXPECT_LT(e.q72.lower, k72 * e.q72.value);
+  EXPECT_GT(e.q72.upper, k72 * e.q72.value);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include "dialogue/main_routine.h"
+#include "dialogue/dialogue.h"
 
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -10,14 +9,11 @@
 #include "dialogue/banner.h"
 #include "dialogue/characteristic_entry.h"
 #include "dialogue/report.h"
+#include "dialogue/session.h"
 #include "dialogue/statements.h"
-#include "models/regions.h"
+#include "models/estimates.h"
 
 namespace {
-
-char siteid[32];
-std::int32_t region = 0;
-char answer[3];
 
 constexpr field_item site_prompt[] = {literal("  Enter site id, if any (q or Q to quit)")};
 constexpr field_item region_prompt[] = {literal("  Enter region number from figure #3 (1,2,3, or 99 to quit)")};
@@ -40,12 +36,25 @@ bool blank(const char* text, std::size_t width) {
   return std::string_view(text, width).find_first_not_of(' ') == std::string_view::npos;
 }
 
-void ask_region() {
+void ask_site(dialogue_session& session) {
+  write_formatted(statement::site_prompt, site_prompt);
+  read_text_field(statement::site_read, session.siteid, sizeof session.siteid);
+  if (quits_at_site(session.siteid)) end_run();
+  if (blank(session.siteid, sizeof session.siteid)) {
+    constexpr std::string_view substitute = "<no site id given>";
+    std::memset(session.siteid, ' ', sizeof session.siteid);
+    std::memcpy(session.siteid, substitute.data(), substitute.size());
+  }
+}
+
+region_id ask_region(dialogue_session& session) {
   for (;;) {
     write_formatted(statement::region_prompt, region_prompt);
-    read_free_integer(statement::region_read, region);
-    if (region == 99) end_run();
-    if (region >= 1 && region <= 3) return;
+    // A null answer leaves the region as it was: 0 at the first site, which
+    // is no region, and the earlier site's region after that.
+    read_free_integer(statement::region_read, session.region);
+    if (session.region == 99) end_run();
+    if (const auto region = region_of(session.region)) return *region;
     write_free(statement::invalid_region_blank1);
     write_free(statement::invalid_region_blank2);
     write_formatted(statement::invalid_region_message, invalid_region);
@@ -54,10 +63,11 @@ void ask_region() {
 }
 
 // Returns when the user has another site; quits the run otherwise.
-void ask_another() {
+void ask_another(dialogue_session& session) {
   for (;;) {
     write_formatted(statement::another_prompt, another_prompt);
-    read_text_field(statement::another_read, answer, sizeof answer);
+    read_text_field(statement::another_read, session.answer, sizeof session.answer);
+    const char* answer = session.answer;
     if (is(answer, 3, "y  ") || is(answer, 3, "Y  ") || is(answer, 3, "yes") || is(answer, 3, "YES")) return;
     if (is(answer, 3, "   ") || is(answer, 3, "q  ") || is(answer, 3, "Q  ")) end_run();
     write_formatted(statement::improper_response, improper_response);
@@ -66,23 +76,17 @@ void ask_another() {
 
 }  // namespace
 
-void MAIN__() {
-  build_banner();
+void run_dialogue() {
+  dialogue_session session;
+  session.banner = build_banner();
   for (;;) {
-    write_banner();
-    write_formatted(statement::site_prompt, site_prompt);
-    read_text_field(statement::site_read, siteid, sizeof siteid);
-    if (quits_at_site(siteid)) end_run();
-    if (blank(siteid, sizeof siteid)) {
-      constexpr std::string_view substitute = "<no site id given>";
-      std::memset(siteid, ' ', sizeof siteid);
-      std::memcpy(siteid, substitute.data(), substitute.size());
-    }
-    ask_region();
-    enter_characteristics(region);
+    write_banner(session.banner);
+    ask_site(session);
+    const region_id region = ask_region(session);
+    const site_characteristics site = enter_characteristics(region, session);
     write_free(statement::before_estimate);
-    estimate_region(region);
-    print_report(siteid, region);
-    ask_another();
+    const region_estimates estimates = estimate(region, site);
+    print_report(session, estimates);
+    ask_another(session);
   }
 }

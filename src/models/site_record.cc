@@ -1,3 +1,0 @@
-#include "models/site_record.h"
-
-site_record c1{};
