@@ -5,13 +5,14 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "batch/site_numbers.h"
+#include "batch/site_estimate.h"
 
 namespace py = pybind11;
 
@@ -24,11 +25,23 @@ struct six_results {
   float q72, q72_lo, q72_hi, q710, q710_lo, q710_hi;
 };
 
-// One site: the six results (NaN when refused) and the status.
+// Regions the package lets through are whole numbers of at most 2^53 or NaN;
+// anything else ends up here as a region that names no region.
+long long region_number_of(double region) {
+  constexpr double largest = 9007199254740992.0;  // 2^53
+  return static_cast<long long>(std::fmax(-largest, std::fmin(largest, region)));
+}
+
+// One site: the six results (NaN when refused) and the status. A region not
+// given (NaN) is the batch's empty region field.
 bool estimate_one(double region, float area, float slope, float precip, six_results& out,
                   std::string& status) {
   site_results results{};
-  if (!estimate_numbers(region, area, slope, precip, results, status)) {
+  const bool estimated =
+      std::isnan(region) ? estimate_site(site_fields{}, results, status)
+                         : estimate_numbers(region_number_of(region), area, slope, precip,
+                                            results, status);
+  if (!estimated) {
     out = {not_estimated, not_estimated, not_estimated,
            not_estimated, not_estimated, not_estimated};
     return false;

@@ -40,19 +40,23 @@ def _describe(value):
     return f"{type(value).__name__} {text}"
 
 
+# A region beyond this is no whole number a float64 holds exactly.
+_LARGEST_REGION = 2.0**53
+
+
 def _region_number(region):
     """A region as a float: a whole number, or NaN for none given."""
     if region is None:
         return math.nan
     if isinstance(region, (bool, np.bool_)) or not isinstance(region, numbers.Real):
         raise TypeError(f"region must be a whole number (1, 2 or 3), not {_describe(region)}")
-    if isinstance(region, numbers.Integral):
-        # Beyond a double's whole numbers the region is refused all the same.
-        return float(max(min(int(region), 2**62), -(2**62)))
+    if isinstance(region, numbers.Integral) and abs(int(region)) > _LARGEST_REGION:
+        raise ValueError(f"region must be a whole number (1, 2 or 3), not {int(region)}")
     number = float(region)
     if math.isnan(number):
         return number
-    if not math.isfinite(number) or number != math.trunc(number):
+    whole = math.isfinite(number) and number == math.trunc(number)
+    if not whole or abs(number) > _LARGEST_REGION:
         raise ValueError(f"region must be a whole number (1, 2 or 3), not {region!r}")
     return number
 
@@ -128,11 +132,14 @@ def _column(name, values):
 def _region_column(values):
     regions = _column("region", values)
     given = ~np.isnan(regions)
-    fractional = given & ~(np.isfinite(regions) & (regions == np.trunc(regions)))
+    with np.errstate(invalid="ignore"):
+        whole = np.isfinite(regions) & (regions == np.trunc(regions))
+        whole &= np.abs(regions) <= _LARGEST_REGION
+    fractional = given & ~whole
     if fractional.any():
         index = int(np.flatnonzero(fractional)[0])
         raise ValueError(
-            f"region must hold whole numbers (1, 2 or 3), but region[{index}] is {regions[index]!r}"
+            f"region must hold whole numbers (1, 2 or 3), but region[{index}] is {regions[index]}"
         )
     return np.ascontiguousarray(regions)
 
