@@ -72,13 +72,17 @@ def _plot(arguments):
 
 
 def _batch(arguments):
+    return _run_batch(arguments.arguments)
+
+
+def _run_batch(arguments):
     program = find_program()
     if program is None:
         print(f"q7est: cannot find the q7est program ({HOW_FOUND})", file=sys.stderr)
         return 127
     sys.stdout.flush()
     # The program on the same standard streams, as a shell would start it.
-    status = subprocess.run([program, "batch", *arguments.arguments]).returncode
+    status = subprocess.run([program, "batch", *arguments]).returncode
     return 128 - status if status < 0 else status
 
 
@@ -110,6 +114,11 @@ def main(argv=None):
     )
     batch.add_argument("arguments", nargs=argparse.REMAINDER, help="the arguments of q7est batch")
     batch.set_defaults(run=_batch)
+    argv = sys.argv[1:] if argv is None else argv
+    # Everything after "batch" is the program's, options included; only
+    # "batch --help" alone is this command's.
+    if argv[:1] == ["batch"] and argv[1:] not in (["-h"], ["--help"]):
+        return _run_batch(argv[1:])
     arguments = parser.parse_args(argv)
     return arguments.run(arguments)
 

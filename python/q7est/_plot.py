@@ -113,7 +113,7 @@ def plot_intervals(results, ax=None, *, ids=None, title=None):
         zero = ~drawn
         ax.plot(np.full(int(zero.sum()), low), y[zero], linestyle="none", marker="<",
                 markersize=8, color=colour, label=f"{label} zero flow, at the left end",
-                gid=column + "_zero")
+                gid=column + "_zero", clip_on=False)
         for row in y[zero]:
             ax.annotate("0", (low, row), xytext=(7, 0), textcoords="offset points",
                         va="center", fontsize=8, color=colour)
@@ -121,7 +121,7 @@ def plot_intervals(results, ax=None, *, ids=None, title=None):
     ax.set_ylim(len(rows) - 0.5, -0.5)
     ax.set_xlabel("flow, cubic feet per second (log scale)")
     ax.set_title(title or "Low flows with 90 percent prediction intervals")
-    ax.grid(axis="x", which="both", alpha=0.3)
+    ax.grid(axis="x", which="major", alpha=0.3)
     handles, names = ax.get_legend_handles_labels()
     keep = [(handle, name) for handle, name in zip(handles, names) if len(handle.get_xdata())]
     if keep:

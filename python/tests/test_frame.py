@@ -1,0 +1,114 @@
+"""estimate_frame, and the package without pandas or matplotlib."""
+
+import os
+import subprocess
+import sys
+import textwrap
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import q7est
+from conftest import RESULTS, bits
+
+
+@pytest.fixture
+def frame():
+    return pd.DataFrame(
+        {
+            "stream": ["Kell Brook", "Big River", "Mill Creek", "Dry Hollow"],
+            "region": [3, 3, 1, 2],
+            "area": [100.0, 900.0, 100.0, 50.0],
+            "slope": [10.0, 10.0, 10.0, 5.0],
+            "precip": [np.nan, np.nan, 56.0, np.nan],
+        },
+        index=pd.Index(["KL-7", "03-BIG", "01-MILL", "02-DRY"], name="site_id"),
+    )
+
+
+def test_estimate_frame_keeps_the_frame_and_adds_the_results(frame):
+    before = frame.copy()
+    out = q7est.estimate_frame(frame)
+    pd.testing.assert_frame_equal(frame, before)  # the frame given is untouched
+    assert list(out.index) == list(frame.index) and out.index.name == "site_id"
+    assert list(out.columns) == list(frame.columns) + [*RESULTS, "status"]
+    pd.testing.assert_frame_equal(out[list(frame.columns)], frame)
+    expected = q7est.estimate_many(frame["region"], frame["area"], frame["slope"], frame["precip"])
+    for column in RESULTS:
+        assert out[column].dtype == np.float32
+        assert np.array_equal(bits(out[column].to_numpy()), bits(expected[column]))
+    assert list(out["status"]) == [
+        "ok",
+        "area 900 is out of range: region 3 takes 3.7 to 510",
+        "ok",
+        "precip is empty, region 2 needs it",
+    ]
+
+
+def test_estimate_frame_with_other_names_and_an_unordered_index(frame):
+    renamed = frame.rename(columns={"region": "r", "area": "a", "slope": "s"}).iloc[::-1]
+    renamed.index = [40, 10, 30, 20]
+    out = q7est.estimate_frame(renamed, region="r", area="a", slope="s")
+    assert list(out.index) == [40, 10, 30, 20]
+    assert out.loc[40, "status"] == "precip is empty, region 2 needs it"
+    assert out.loc[20, "status"] == "ok"
+    assert bits(out.loc[20, "q72"]) == bits(q7est.estimate(3, 100, 10).q72)
+
+
+def test_estimate_frame_without_precip(frame):
+    out = q7est.estimate_frame(frame.drop(columns="precip"), precip=None)
+    assert list(out["status"])[2] == "precip is empty, region 1 needs it"
+
+
+FRAME_ERRORS = [
+    (lambda f: q7est.estimate_frame(f.drop(columns="precip")), KeyError,
+     "the frame has no column 'precip' for precip (precip=None when no site needs it)"),
+    (lambda f: q7est.estimate_frame(f, area="drainage"), KeyError,
+     "the frame has no column 'drainage' for area"),
+    (lambda f: q7est.estimate_frame(f.assign(status="x")), ValueError,
+     "the frame already has the result column 'status'"),
+    (lambda f: q7est.estimate_frame(f.to_dict()), TypeError,
+     "estimate_frame takes a pandas DataFrame, not dict"),
+    (lambda f: q7est.estimate_frame(f.assign(area=["1", "2", "3", "4"])), TypeError,
+     "area must hold numbers"),
+]
+
+
+@pytest.mark.parametrize("call, error, words", FRAME_ERRORS)
+def test_estimate_frame_refuses(frame, call, error, words):
+    with pytest.raises(error) as raised:
+        call(frame)
+    assert words in str(raised.value)
+
+
+def test_the_package_works_without_pandas_and_matplotlib():
+    # An import of either fails, as where they are not installed.
+    script = textwrap.dedent(
+        """
+        import sys
+
+        class Absent:
+            def find_spec(self, name, path=None, target=None):
+                if name.split(".")[0] in ("pandas", "matplotlib"):
+                    raise ModuleNotFoundError(f"No module named {name!r}")
+
+        sys.meta_path.insert(0, Absent())
+        import q7est
+        print(q7est.estimate_many([3], [100], [10])["status"][0])
+        for call in (lambda: q7est.estimate_frame(None), lambda: q7est.plot_intervals([])):
+            try:
+                call()
+            except ImportError as error:
+                print(error)
+        """
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          env=os.environ, check=True)
+    assert done.stdout.splitlines() == [
+        "ok",
+        "q7est.estimate_frame needs pandas, which is not installed "
+        "(Debian: apt install python3-pandas); estimate_many takes plain arrays",
+        "q7est.plot_intervals needs matplotlib, which is not installed "
+        "(Debian: apt install python3-matplotlib)",
+    ]
