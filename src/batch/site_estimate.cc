@@ -4,25 +4,45 @@
 #include <cmath>
 
 #include "batch/number_text.h"
+#include "batch/site_notes.h"
 
 namespace {
 
-std::string_view text_of(const site_fields& fields, characteristic which) {
-  switch (which) {
-    case characteristic::area: return fields.area;
-    case characteristic::slope: return fields.slope;
-    case characteristic::precip: return fields.precip;
+// One characteristic as given: its kind, its value and the text to show.
+struct given_value {
+  real_kind kind = real_kind::empty;
+  float value = 0.0f;
+  std::string_view text;
+  char digits[shortest_room] = {};  // the text of a value given as a number
+
+  void from_text(std::string_view field) {
+    text = trim_blanks(field);
+    const real_text parsed = parse_real(text);
+    kind = parsed.kind;
+    value = parsed.value;
   }
-  return {};
+  void from_number(float number) {
+    if (std::isnan(number)) {
+      kind = real_kind::empty;
+      return;
+    }
+    kind = real_kind::number;
+    value = number;
+    text = std::string_view(digits, static_cast<std::size_t>(write_shortest(digits, number) - digits));
+  }
+};
+
+using given_values = std::array<given_value, 3>;  // area, slope, precip
+
+given_value& given_of(given_values& values, characteristic which) { return values[static_cast<int>(which)]; }
+
+void start_reason(std::string& status) {
+  if (!status.empty()) status += "; ";
 }
 
 void append_number(std::string& status, float value) {
   char digits[shortest_room];
   status.append(digits, write_shortest(digits, value));
-}
-
-void start_reason(std::string& status) {
-  if (!status.empty()) status += "; ";
 }
 
 void refuse_region(std::string& status, std::string_view given) {
@@ -56,87 +76,240 @@ void refuse_range(std::string& status, region_id region, characteristic which, s
   }
 }
 
-void refuse_empty(std::string& status, region_id region, characteristic which) {
-  start_reason(status);
-  status += column_name(which);
-  status += " is empty, region ";
-  status += static_cast<char>('0' + number_of(region));
-  status += " needs it";
+// The regions a row's equations run for, and the weight of each.
+struct region_plan {
+  std::array<bool, 3> kept{};
+  std::array<double, 3> weights{};
+  bool across_regions = false;
+};
+
+// Judges every value the kept regions read. Refusals go to `status`; values
+// outside a range that may be extrapolated go to `outside`. An empty or
+// unreadable value is told once, however many regions read it.
+void judge_values(const region_plan& plan, const given_values& given, const estimate_options& options,
+                  std::string& status, std::string& outside) {
+  std::array<bool, 3> told{};
+  for (int r = 0; r < 3; ++r) {
+    if (!plan.kept[r]) continue;
+    const region_id region = *region_of(r + 1);
+    for (const characteristic which : characteristics_of(region)) {
+      const given_value& value = given[static_cast<int>(which)];
+      bool& told_this = told[static_cast<int>(which)];
+      switch (value.kind) {
+        case real_kind::number: {
+          if (accepted(judge(region, which, value.value))) break;
+          if (options.extrapolate && usable(region, which, value.value)) {
+            note_outside(outside, region, which, value.value);
+          } else {
+            refuse_range(status, region, which, value.text);
+          }
+          break;
+        }
+        case real_kind::out_of_float: refuse_range(status, region, which, value.text); break;
+        case real_kind::empty:
+          if (told_this) break;
+          told_this = true;
+          start_reason(status);
+          status += column_name(which);
+          status += " is empty, region ";
+          status += static_cast<char>('0' + number_of(region));
+          status += " needs it";
+          break;
+        case real_kind::not_a_number:
+          if (told_this) break;
+          told_this = true;
+          start_reason(status);
+          status += column_name(which);
+          status += " \"";
+          status += value.text;
+          status += "\" is not a number";
+          break;
+      }
+    }
+  }
 }
 
-void refuse_not_a_number(std::string& status, characteristic which, std::string_view given) {
-  start_reason(status);
-  status += column_name(which);
-  status += " \"";
-  status += given;
-  status += "\" is not a number";
+// Estimates a row whose values were all judged usable.
+void estimate_planned(const region_plan& plan, const given_values& given, std::string_view outside,
+                      site_outcome& outcome) {
+  const site_characteristics site{given[0].value, given[1].value, given[2].value};
+  std::array<region_estimates, 3> each{};
+  const std::string_view whose = plan.across_regions ? "region 1's " : "";
+  for (int r = 0; r < 3; ++r) {
+    if (!plan.kept[r]) continue;
+    const region_id region = *region_of(r + 1);
+    estimate_trace trace;
+    each[r] = estimate(region, site, &trace);
+    if (region == region_id::one) {
+      outcome.p_zero = trace.zero_flow_probability;
+      note_zero_flow(outcome.note, outcome.p_zero, whose);
+    }
+    if (region == region_id::two && judge(region, characteristic::slope, site.slope) == value_verdict::not_applicable) {
+      note_slope_not_applicable(outcome.note, plan.across_regions ? "region 2's " : "");
+    }
+  }
+  region_estimates e{};
+  if (plan.across_regions) {
+    e = weighted(each, plan.weights);
+    note_weights(outcome.note, plan.weights);
+  } else {
+    for (int r = 0; r < 3; ++r) {
+      if (plan.kept[r]) e = each[r];
+    }
+  }
+  outcome.results = {e.q72.value, e.q72.lower, e.q72.upper, e.q710.value, e.q710.lower, e.q710.upper};
+  outcome.estimated = true;
+  outcome.status = "ok";
+  if (!outside.empty()) {
+    // Outside the data the equations were fitted to, their error is unknown.
+    constexpr float withheld = std::numeric_limits<float>::quiet_NaN();
+    outcome.results.q72lo = outcome.results.q72hi = withheld;
+    outcome.results.q710lo = outcome.results.q710hi = withheld;
+    outcome.status = "extrapolated";
+    note_extrapolated(outcome.note, outside);
+  }
 }
 
-bool finish(region_id region, const site_characteristics& site, site_results& results, std::string& status) {
+void start_outcome(site_outcome& outcome) {
+  outcome.estimated = false;
+  outcome.results = {};
+  outcome.p_zero = std::numeric_limits<double>::quiet_NaN();
+  outcome.status.clear();
+  outcome.note.clear();
+}
+
+constexpr std::string_view share_columns[] = {"pct_region1", "pct_region2", "pct_region3"};
+
+// Plans a basin across regions from its shares; false with the reason in
+// `status` when they cannot be used.
+bool plan_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown, region_plan& plan,
+                 std::string& status) {
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    if (!(shares[i] >= 0.0) || shares[i] > 100.0) {
+      start_reason(status);
+      status += share_columns[i];
+      status += ' ';
+      status += shown[i];
+      status += shares[i] > 100.0 ? " is above 100" : " is negative";
+    }
+  }
   if (!status.empty()) return false;
-  const region_estimates e = estimate(region, site);
-  results = {e.q72.value, e.q72.lower, e.q72.upper, e.q710.value, e.q710.lower, e.q710.upper};
-  status = "ok";
+  if (weights_of(shares, plan.weights) != shares_verdict::usable) {
+    const double total = shares[0] + shares[1] + shares[2];
+    status += "pct_region1 to pct_region3 add up to ";
+    append_number(status, float(total));
+    status += ", not 100";
+    return false;
+  }
+  plan.across_regions = true;
+  for (int r = 0; r < 3; ++r) plan.kept[r] = plan.weights[r] != 0.0;
   return true;
+}
+
+constexpr std::string_view both_given = "give region or pct_region1 to pct_region3, not both";
+
+void estimate_given(const region_plan& plan, const given_values& given, const estimate_options& options,
+                    site_outcome& outcome) {
+  std::string outside;
+  judge_values(plan, given, options, outcome.status, outside);
+  if (!outcome.status.empty()) return;
+  estimate_planned(plan, given, outside, outcome);
 }
 
 }  // namespace
 
-std::string_view column_name(characteristic which) {
-  switch (which) {
-    case characteristic::area: return "area";
-    case characteristic::slope: return "slope";
-    case characteristic::precip: return "precip";
+void estimate_site(const site_fields& fields, const estimate_options& options, site_outcome& outcome) {
+  start_outcome(outcome);
+  const std::string_view region_text = trim_blanks(fields.region);
+  bool has_shares = false;
+  for (const std::string_view share : fields.shares) has_shares |= !trim_blanks(share).empty();
+
+  region_plan plan;
+  if (has_shares) {
+    if (!region_text.empty()) {
+      outcome.status = both_given;
+      return;
+    }
+    region_shares shares{};
+    std::array<std::string_view, 3> shown{};
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      shown[i] = trim_blanks(fields.shares[i]);
+      const real_text parsed = parse_real(shown[i]);
+      if (parsed.kind == real_kind::number) {
+        shares[i] = parsed.value;
+      } else if (parsed.kind != real_kind::empty) {
+        start_reason(outcome.status);
+        outcome.status += share_columns[i];
+        outcome.status += " \"";
+        outcome.status += shown[i];
+        outcome.status += "\" is not a number";
+      }
+    }
+    if (!outcome.status.empty() || !plan_shares(shares, shown, plan, outcome.status)) return;
+  } else {
+    int number = 0;
+    const std::optional<region_id> region = parse_whole(fields.region, number) ? region_of(number) : std::nullopt;
+    if (!region) {
+      refuse_region(outcome.status, region_text);
+      return;
+    }
+    plan.kept[number_of(*region) - 1] = true;
   }
-  return {};
+
+  given_values given;
+  given_of(given, characteristic::area).from_text(fields.area);
+  given_of(given, characteristic::slope).from_text(fields.slope);
+  given_of(given, characteristic::precip).from_text(fields.precip);
+  estimate_given(plan, given, options, outcome);
 }
 
 bool estimate_site(const site_fields& fields, site_results& results, std::string& status) {
-  status.clear();
-  int number = 0;
-  const bool whole = parse_whole(fields.region, number);
-  const std::optional<region_id> region = whole ? region_of(number) : std::nullopt;
-  if (!region) {
-    refuse_region(status, trim_blanks(fields.region));
-    return false;
-  }
-
-  site_characteristics site;
-  for (const characteristic which : characteristics_of(*region)) {
-    const std::string_view given = trim_blanks(text_of(fields, which));
-    const real_text parsed = parse_real(given);
-    switch (parsed.kind) {
-      case real_kind::number:
-        value_of(site, which) = parsed.value;
-        if (!accepted(judge(*region, which, parsed.value))) refuse_range(status, *region, which, given);
-        break;
-      case real_kind::out_of_float: refuse_range(status, *region, which, given); break;
-      case real_kind::empty: refuse_empty(status, *region, which); break;
-      case real_kind::not_a_number: refuse_not_a_number(status, which, given); break;
-    }
-  }
-  return finish(*region, site, results, status);
+  site_outcome outcome;
+  estimate_site(fields, {}, outcome);
+  results = outcome.results;
+  status = std::move(outcome.status);
+  return outcome.estimated;
 }
 
-bool estimate_numbers(long long region_number, float area, float slope, float precip, site_results& results,
-                      std::string& status) {
-  status.clear();
-  const std::optional<region_id> region = region_of(region_number);
-  if (!region) {
-    char digits[24];
-    refuse_region(status, std::string_view(digits, std::to_chars(digits, digits + sizeof digits, region_number).ptr));
-    return false;
+void estimate_numbers(std::optional<long long> region_number, float area, float slope, float precip,
+                      const region_shares* shares, const estimate_options& options, site_outcome& outcome) {
+  start_outcome(outcome);
+  region_plan plan;
+  if (shares != nullptr) {
+    if (region_number) {
+      outcome.status = both_given;
+      return;
+    }
+    std::array<char[32], 3> digits{};
+    std::array<std::string_view, 3> shown{};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      shown[i] = std::string_view(digits[i], std::to_chars(digits[i], digits[i] + 32, (*shares)[i]).ptr);
+    }
+    if (!plan_shares(*shares, shown, plan, outcome.status)) return;
+  } else {
+    const std::optional<region_id> region = region_number ? region_of(*region_number) : std::nullopt;
+    if (!region) {
+      char digits[24] = {};
+      std::string_view shown;
+      if (region_number) shown = {digits, std::to_chars(digits, digits + sizeof digits, *region_number).ptr};
+      refuse_region(outcome.status, shown);
+      return;
+    }
+    plan.kept[number_of(*region) - 1] = true;
   }
 
-  const site_characteristics site{area, slope, precip};
-  for (const characteristic which : characteristics_of(*region)) {
-    const float value = value_of(site, which);
-    if (std::isnan(value)) {
-      refuse_empty(status, *region, which);
-    } else if (!accepted(judge(*region, which, value))) {
-      char digits[shortest_room];
-      refuse_range(status, *region, which, std::string_view(digits, write_shortest(digits, value)));
-    }
-  }
-  return finish(*region, site, results, status);
+  given_values given;
+  given_of(given, characteristic::area).from_number(area);
+  given_of(given, characteristic::slope).from_number(slope);
+  given_of(given, characteristic::precip).from_number(precip);
+  estimate_given(plan, given, options, outcome);
+}
+
+bool estimate_numbers(long long region, float area, float slope, float precip, site_results& results,
+                      std::string& status) {
+  site_outcome outcome;
+  estimate_numbers(region, area, slope, precip, nullptr, {}, outcome);
+  results = outcome.results;
+  status = std::move(outcome.status);
+  return outcome.estimated;
 }

@@ -1,9 +1,14 @@
 #pragma once
+#include <array>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "models/characteristics.h"
 #include "models/estimates.h"
+#include "batch/site_notes.h"
+#include "models/weighting.h"
 
 // One site of a batch, from the text of its fields (or from numbers) to its
 // six results, by the estimating core's ranges, rules and equations.
@@ -14,6 +19,9 @@ struct site_fields {
   std::string_view area;
   std::string_view slope;
   std::string_view precip;
+  // pct_region1 to pct_region3, the percent of the drainage area in each
+  // region, for a basin that straddles regions (empty when not given).
+  std::array<std::string_view, 3> shares{};
 };
 
 // The six values the dialogue's report prints for the same site.
@@ -22,32 +30,64 @@ struct site_results {
   float q710, q710lo, q710hi;
 };
 
-// The batch column that holds a characteristic: "area", "slope", "precip".
-std::string_view column_name(characteristic which);
+struct estimate_options {
+  // Values outside an applicable range, but positive and finite, are
+  // estimated by the same equations, without prediction limits.
+  bool extrapolate = false;
+};
+
+// Everything a batch row reports about one site.
+struct site_outcome {
+  bool estimated = false;
+  site_results results{};  // limits NaN when withheld (extrapolated)
+  // Region 1's probability of zero flow, when region 1's equations ran.
+  double p_zero = std::numeric_limits<double>::quiet_NaN();
+  std::string status;  // "ok", "extrapolated", or why the row is refused
+  std::string note;    // what a reader of the numbers must know, or empty
+};
 
 // Estimates one site, or says why it cannot. Each row stands alone: nothing
 // of an earlier row is used (the dialogue, unlike this, keeps the values of
 // earlier sites for null answers). A column the region does not ask for is
 // not read at all (precip in region 3).
 //
-// Returns true and sets `results` when the site is estimated; `status` is
-// then "ok". Otherwise `status` names every refused column, "; " between:
+// The status is "ok" (or "extrapolated") for an estimated site. Otherwise it
+// names every refused column, "; " between:
 //   region "4"                 -> region must be 1, 2 or 3, not "4"
 //   region 1, area "12a"       -> area "12a" is not a number
 //   region 2, precip ""        -> precip is empty, region 2 needs it
 //   region 2, area "2.07"      -> area 2.07 is out of range: region 2 takes 2.08 to 423
 //   region 2, slope "98"       -> slope 98 is out of range: region 2 takes 2.2 to 47.8, or 99 for not applicable
 //   region 3, area 0, slope 30 -> area 0 is out of range: region 3 takes 3.7 to 510; slope 30 is out of range: ...
-// A value is shown as given, without the blanks around it. `status` keeps
-// its capacity from call to call.
+// A value is shown as given, without the blanks around it.
+//
+// A row with an empty region and shares is a basin across regions: every
+// region with at least 1 percent is estimated with its own ranges and rules,
+// and the results are weighted by the shares kept.
+//
+// The note, "; " between its parts:
+//   region 1, P 0.43   -> Q(7,10) is zero: zero-flow probability 0.43 exceeds 0.1
+//   region 1, P 0.62   -> Q(7,2) and Q(7,10) are zero: zero-flow probability 0.62 exceeds 0.5
+//   region 2, slope 99 -> Q(7,10) not applicable: slope given as 99
+//   shares 60, 0, 40   -> weighted: 60% region 1, 40% region 3
+//   area 900, region 3, extrapolating
+//                      -> extrapolated: area 900 is above region 3's 510 by 390; intervals withheld
+// `outcome` keeps its strings' capacity from call to call.
+void estimate_site(const site_fields& fields, const estimate_options& options, site_outcome& outcome);
+
+// The same without options, for callers that need only the results.
 bool estimate_site(const site_fields& fields, site_results& results, std::string& status);
 
 // The same for a site given as numbers, as a program calling the core
-// directly has it: the region as a whole number, NaN for a characteristic
-// not given. A refusal reads as the batch's for the shortest text of the
-// same values:
+// directly has it: the region as a whole number (nothing for a basin across
+// regions, which then needs `shares`), NaN for a characteristic not given. A
+// refusal reads as the batch's for the shortest text of the same values:
 //   region 4                   -> region must be 1, 2 or 3, not "4"
 //   region 2, precip NaN       -> precip is empty, region 2 needs it
 //   region 3, area 900         -> area 900 is out of range: region 3 takes 3.7 to 510
+void estimate_numbers(std::optional<long long> region, float area, float slope, float precip,
+                      const region_shares* shares, const estimate_options& options, site_outcome& outcome);
+
+// The same, results and status only.
 bool estimate_numbers(long long region, float area, float slope, float precip, site_results& results,
                       std::string& status);

@@ -175,3 +175,252 @@ TEST(EstimateSite, ColumnNames) {
 }
 
 }  // namespace
+
+namespace {
+
+site_outcome outcome_of(const site_fields& fields, bool extrapolate = false) {
+  site_outcome outcome;
+  estimate_site(fields, estimate_options{extrapolate}, outcome);
+  return outcome;
+}
+
+TEST(SiteNotes, WhatAReaderOfTheNumbersMustKnow) {
+  struct Case {
+    site_fields fields;
+    const char* note;
+    double p_zero;  // to 4 figures; 0 for none
+  };
+  const Case cases[] = {
+      {{"1", "100", "10", "56"}, "Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1", 0.3256},
+      {{"1", "50", "8", "54"}, "Q(7,10) is zero: zero-flow probability 0.46 exceeds 0.1", 0.4606},
+      {{"1", "5.27", "3.7", "52"}, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.63 exceeds 0.5", 0.6313},
+      {{"1", "360", "25.9", "60"}, "", 0.04829},
+      {{"2", "10", "99", "55"}, "Q(7,10) not applicable: slope given as 99", 0},
+      {{"2", "100", "10", "60"}, "", 0},
+      {{"3", "100", "10", ""}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    const site_outcome got = outcome_of(c.fields);
+    ASSERT_TRUE(got.estimated);
+    EXPECT_EQ(got.status, "ok");
+    EXPECT_EQ(got.note, c.note);
+    if (c.p_zero == 0) {
+      EXPECT_TRUE(std::isnan(got.p_zero));
+    } else {
+      EXPECT_NEAR(got.p_zero, c.p_zero, 5e-4 * c.p_zero);
+    }
+  }
+}
+
+TEST(SiteNotes, ZeroFlowAtAndAroundItsThresholds) {
+  struct Case {
+    double p;
+    const char* note;
+  };
+  // The thresholds are the 32-bit 0.5 and 0.1; P must exceed them.
+  const Case cases[] = {
+      {0.09, ""},
+      {double(0.1f), ""},
+      {0.1000001, "Q(7,10) is zero: zero-flow probability 0.1000001 exceeds 0.1"},
+      {0.43, "Q(7,10) is zero: zero-flow probability 0.43 exceeds 0.1"},
+      {0.5, "Q(7,10) is zero: zero-flow probability 0.5 exceeds 0.1"},
+      {0.5000001, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.5000001 exceeds 0.5"},
+      {0.504, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.504 exceeds 0.5"},
+      {0.62, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.62 exceeds 0.5"},
+  };
+  for (const Case& c : cases) {
+    std::string note;
+    note_zero_flow(note, c.p, "");
+    EXPECT_EQ(note, c.note) << c.p;
+  }
+}
+
+// The equations of each region, by hand at double precision.
+double r1_q72(double area) { return 0.35 + 5.6e-05 * area * area; }
+double r2_q72(double area, double precip) { return 0.045 * std::pow(area, 0.83) * std::pow(precip - 50, 0.94); }
+double r2_q710(double area, double slope, double precip) {
+  return 0.0015 * std::pow(area, 1.11) * std::pow(slope, 0.63) * std::pow(precip - 50, 1.17);
+}
+double r3_q72(double area, double slope) { return 0.0008 * std::pow(area, 1.3) * std::pow(slope, 1.46); }
+double r3_q710(double area, double slope) { return 1.6e-05 * std::pow(area, 1.58) * std::pow(slope, 2.31); }
+
+TEST(Extrapolation, ValuesJustOutsideEveryRange) {
+  struct Case {
+    site_fields fields;
+    const char* refused;  // without the option
+    const char* note;     // with it
+  };
+  const Case cases[] = {
+      {{"1", "5.26", "10", "56"}, "area 5.26 is out of range: region 1 takes 5.27 to 360",
+       "extrapolated: area 5.26 is below region 1's 5.27 by 0.01"},
+      {{"1", "100", "26", "56"}, "slope 26 is out of range: region 1 takes 3.7 to 25.9",
+       "extrapolated: slope 26 is above region 1's 25.9 by 0.1"},
+      {{"1", "360", "25.9", "61"}, "precip 61 is out of range: region 1 takes 52 to 60",
+       "extrapolated: precip 61 is above region 1's 60 by 1"},
+      {{"2", "424", "10", "60"}, "area 424 is out of range: region 2 takes 2.08 to 423",
+       "extrapolated: area 424 is above region 2's 423 by 1"},
+      {{"2", "100", "2.1", "60"},
+       "slope 2.1 is out of range: region 2 takes 2.2 to 47.8, or 99 for not applicable",
+       "extrapolated: slope 2.1 is below region 2's 2.2 by 0.1"},
+      {{"2", "100", "10", "51.9"}, "precip 51.9 is out of range: region 2 takes 52 to 72",
+       "extrapolated: precip 51.9 is below region 2's 52 by 0.1"},
+      {{"3", "3.6", "22", ""},
+       "area 3.6 is out of range: region 3 takes 3.7 to 510; slope 22 is out of range: region 3 takes 3.8 to 21.9",
+       "extrapolated: area 3.6 is below region 3's 3.7 by 0.1, slope 22 is above region 3's 21.9 by 0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    const site_outcome refused = outcome_of(c.fields);
+    EXPECT_FALSE(refused.estimated);
+    EXPECT_EQ(refused.status, c.refused);
+    const site_outcome got = outcome_of(c.fields, true);
+    ASSERT_TRUE(got.estimated) << got.status;
+    EXPECT_EQ(got.status, "extrapolated");
+    const std::string note = got.note;
+    EXPECT_TRUE(note.ends_with(std::string(c.note) + "; intervals withheld")) << note;
+    EXPECT_TRUE(std::isfinite(got.results.q72));
+    for (const float limit : {got.results.q72lo, got.results.q72hi, got.results.q710lo, got.results.q710hi}) {
+      EXPECT_TRUE(std::isnan(limit));
+    }
+  }
+}
+
+TEST(Extrapolation, TheEquationsOutsideTheirRanges) {
+  const site_outcome r1 = outcome_of({"1", "400", "10", "56"}, true);
+  expect_4_figures(r1.results.q72, r1_q72(400), "region 1 q72");
+  // z = 400·0.00247 - 1.1 + 10·0.0603 + 6·0.163 = 1.469, P = 1/(1 + e^z) = 0.1871.
+  EXPECT_EQ(r1.results.q710, 0.0f);
+  EXPECT_NEAR(r1.p_zero, 0.1871, 1e-4);
+  EXPECT_EQ(r1.note,
+            "Q(7,10) is zero: zero-flow probability 0.19 exceeds 0.1; "
+            "extrapolated: area 400 is above region 1's 360 by 40; intervals withheld");
+
+  const site_outcome r2 = outcome_of({"2", "500", "10", "60"}, true);
+  expect_4_figures(r2.results.q72, r2_q72(500, 60), "region 2 q72");
+  expect_4_figures(r2.results.q710, r2_q710(500, 10, 60), "region 2 q710");
+
+  const site_outcome r3 = outcome_of({"3", "900", "10", ""}, true);
+  expect_4_figures(r3.results.q72, r3_q72(900, 10), "region 3 q72");
+  expect_4_figures(r3.results.q710, r3_q710(900, 10), "region 3 q710");
+  EXPECT_EQ(r3.note, "extrapolated: area 900 is above region 3's 510 by 390; intervals withheld");
+
+  // In range, the option changes nothing.
+  const site_outcome plain = outcome_of({"3", "100", "10", ""}, true);
+  EXPECT_EQ(plain.status, "ok");
+  expect_4_figures(plain.results.q72hi, 23.28, "q72hi");
+}
+
+TEST(Extrapolation, ValuesThatCanNeverBeUsedAreRefused) {
+  struct Case {
+    site_fields fields;
+    const char* status;
+  };
+  const Case cases[] = {
+      {{"3", "0", "10", ""}, "area 0 is out of range: region 3 takes 3.7 to 510"},
+      {{"3", "-5", "10", ""}, "area -5 is out of range: region 3 takes 3.7 to 510"},
+      {{"3", "1e39", "10", ""}, "area 1e39 is out of range: region 3 takes 3.7 to 510"},
+      {{"2", "100", "10", "50"}, "precip 50 is out of range: region 2 takes 52 to 72"},
+      {{"2", "100", "0", "60"}, "slope 0 is out of range: region 2 takes 2.2 to 47.8, or 99 for not applicable"},
+      {{"4", "100", "10", ""}, "region must be 1, 2 or 3, not \"4\""},
+      {{"3", "x", "10", ""}, "area \"x\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    const site_outcome got = outcome_of(c.fields, true);
+    EXPECT_FALSE(got.estimated) << c.status;
+    EXPECT_EQ(got.status, c.status);
+  }
+}
+
+site_fields across(std::string_view area, std::string_view slope, std::string_view precip, std::string_view pct1,
+                   std::string_view pct2, std::string_view pct3, std::string_view region = "") {
+  return {region, area, slope, precip, {pct1, pct2, pct3}};
+}
+
+TEST(Weighting, TwoRegions) {
+  // Region 1 at area 100, slope 10, precip 56 and region 3 at area 100,
+  // slope 10, from the region tables, weighted 0.6 and 0.4.
+  const site_outcome got = outcome_of(across("100", "10", "56", "60", "", "40"));
+  ASSERT_TRUE(got.estimated) << got.status;
+  EXPECT_EQ(got.status, "ok");
+  expect_4_figures(got.results.q72, 0.6 * 0.91 + 0.4 * 9.185, "q72");
+  expect_4_figures(got.results.q72lo, 0.6 * 0.2141 + 0.4 * 3.351, "q72lo");
+  expect_4_figures(got.results.q72hi, 0.6 * 3.868 + 0.4 * 23.28, "q72hi");
+  expect_4_figures(got.results.q710, 0.4 * 4.722, "q710");
+  expect_4_figures(got.results.q710lo, 0.4 * 0.9838, "q710lo");
+  expect_4_figures(got.results.q710hi, 0.4 * 19.80, "q710hi");
+  EXPECT_EQ(got.note,
+            "region 1's Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1; weighted: 60% region 1, 40% region 3");
+  EXPECT_NEAR(got.p_zero, 0.3256, 1e-4);
+}
+
+TEST(Weighting, ThreeRegions) {
+  const site_outcome got = outcome_of(across("100", "10", "56", "50", "30", "20"));
+  ASSERT_TRUE(got.estimated) << got.status;
+  expect_4_figures(got.results.q72, 0.5 * 0.91 + 0.3 * r2_q72(100, 56) + 0.2 * 9.185, "q72");
+  expect_4_figures(got.results.q710, 0.3 * r2_q710(100, 10, 56) + 0.2 * 4.722, "q710");
+  EXPECT_EQ(got.note,
+            "region 1's Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1; "
+            "weighted: 50% region 1, 30% region 2, 20% region 3");
+}
+
+TEST(Weighting, ARegionUnderOnePercentIsDropped) {
+  const site_outcome got = outcome_of(across("100", "10", "56", "0.8", "59.2", "40"));
+  ASSERT_TRUE(got.estimated) << got.status;
+  // 59.2/99.2 and 40/99.2.
+  expect_4_figures(got.results.q72, (59.2 * r2_q72(100, 56) + 40 * 9.185) / 99.2, "q72");
+  EXPECT_EQ(got.note, "weighted: 59.7% region 2, 40.3% region 3");
+  EXPECT_TRUE(std::isnan(got.p_zero));
+  // Region 1's range is not asked of a region that is dropped.
+  EXPECT_TRUE(outcome_of(across("400", "10", "56", "0.9", "59.1", "40")).estimated);
+}
+
+TEST(Weighting, AllOfTheAreaInOneRegionIsThatRegionsEstimate) {
+  const site_outcome alone = outcome_of({"3", "100", "10", ""});
+  for (const site_fields& fields :
+       {across("100", "10", "", "", "", "100"), across("100", "10", "", "0", "0", "100"),
+        across("100", "10", "", "0.5", "", "99.5")}) {
+    const site_outcome got = outcome_of(fields);
+    ASSERT_TRUE(got.estimated) << got.status;
+    EXPECT_EQ(got.results.q72, alone.results.q72);
+    EXPECT_EQ(got.results.q72lo, alone.results.q72lo);
+    EXPECT_EQ(got.results.q72hi, alone.results.q72hi);
+    EXPECT_EQ(got.results.q710, alone.results.q710);
+    EXPECT_EQ(got.results.q710lo, alone.results.q710lo);
+    EXPECT_EQ(got.results.q710hi, alone.results.q710hi);
+    EXPECT_EQ(got.note, "weighted: 100% region 3");
+  }
+}
+
+TEST(Weighting, SharesThatCannotBeUsed) {
+  struct Case {
+    site_fields fields;
+    const char* status;
+  };
+  const Case cases[] = {
+      {across("100", "10", "56", "60", "", "40", "1"), "give region or pct_region1 to pct_region3, not both"},
+      {across("100", "10", "56", "60", "", "30"), "pct_region1 to pct_region3 add up to 90, not 100"},
+      {across("100", "10", "56", "60", "", "40.6"), "pct_region1 to pct_region3 add up to 100.6, not 100"},
+      {across("100", "10", "56", "-5", "5", "100"), "pct_region1 -5 is negative"},
+      {across("100", "10", "56", "120", "", "-20"), "pct_region1 120 is above 100; pct_region3 -20 is negative"},
+      {across("100", "10", "56", "sixty", "", "40"), "pct_region1 \"sixty\" is not a number"},
+      // A refusal in a kept region names that region.
+      {across("400", "10", "56", "60", "", "40"), "area 400 is out of range: region 1 takes 5.27 to 360"},
+      {across("100", "10", "", "60", "", "40"), "precip is empty, region 1 needs it"},
+  };
+  for (const Case& c : cases) {
+    const site_outcome got = outcome_of(c.fields);
+    EXPECT_FALSE(got.estimated) << c.status;
+    EXPECT_EQ(got.status, c.status);
+  }
+  // Within half a percent of 100 is close enough.
+  EXPECT_TRUE(outcome_of(across("100", "10", "56", "60", "", "40.4")).estimated);
+  // With the option, a value outside a kept region's range is extrapolated.
+  const site_outcome extrapolated = outcome_of(across("400", "10", "56", "60", "", "40"), true);
+  EXPECT_EQ(extrapolated.status, "extrapolated");
+  EXPECT_TRUE(extrapolated.note.ends_with(
+      "weighted: 60% region 1, 40% region 3; extrapolated: area 400 is above region 1's 360 by 40; intervals withheld"))
+      << extrapolated.note;
+}
+
+}  // namespace

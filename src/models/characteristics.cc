@@ -43,3 +43,9 @@ value_verdict judge(region_id region, characteristic which, float value) {
   if (std::isnan(value)) return value_verdict::not_a_number;
   return value < range.lower ? value_verdict::below_range : value_verdict::above_range;
 }
+
+bool usable(region_id region, characteristic which, float value) {
+  if (!(value > 0.0f) || std::isinf(value)) return false;
+  if (region == region_id::two && which == precip) return value > precip_offset;
+  return true;
+}

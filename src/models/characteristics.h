@@ -54,6 +54,13 @@ enum class value_verdict {
 //   judge(region_id::three, characteristic::area, 100) -> in_range
 value_verdict judge(region_id region, characteristic which, float value);
 
+// Whether the equations can take `value` for `which` at all, in range or
+// not: a positive, finite value (region 2's precipitation index above the
+// 50 inches it is offset by). Zero, negatives, infinities and NaN never are.
+//   usable(region_id::three, characteristic::area, 900) -> true
+//   usable(region_id::two, characteristic::precip, 50)  -> false
+bool usable(region_id region, characteristic which, float value);
+
 constexpr bool accepted(value_verdict verdict) {
   return verdict == value_verdict::in_range || verdict == value_verdict::not_applicable;
 }

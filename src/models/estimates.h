@@ -20,6 +20,11 @@ struct region_estimates {
   flow_estimate q710;  // Q(7,10)
 };
 
+// Region 1's zero-flow rule: a statistic and its limits are 0 when the
+// probability of zero flow P exceeds the statistic's threshold (strictly).
+inline constexpr float q72_zero_flow_threshold = 0.5f;
+inline constexpr float q710_zero_flow_threshold = 0.1f;
+
 // The intermediate figures of one statistic's interval.
 struct statistic_trace {
   std::array<float, 4> x{};  // site vector, x[0] = 1; `size` elements used

@@ -23,7 +23,6 @@ constexpr float q72_intercept = 0.35f;
 constexpr float q72_area2 = 5.6e-05f;
 constexpr float q72_v = 0.09876563f;  // s = 0.31427
 constexpr float q72_t = 1.78f;
-constexpr float q72_threshold = 0.5f;
 constexpr std::array<float, 4> q72_u = {0.02595f, -3.07144e-07f,
                                         -3.07144e-07f, 1.8838e-11f};
 
@@ -34,7 +33,6 @@ constexpr float q710_slope_term = 5.5f;
 constexpr float q710_slope_exp = 0.093f;
 constexpr float q710_v = 0.10574203f;  // s = 0.32518
 constexpr float q710_t = 1.8f;
-constexpr float q710_threshold = 0.1f;
 constexpr std::array<float, 9> q710_u = {8.24294f, -0.003618f, -6.47335f,
                                          -0.003618f, 2.5381e-06f, 0.0027768f,
                                          -6.47335f, 0.0027768f, 5.09403f};
@@ -71,13 +69,13 @@ region_estimates r1(const site_inputs& in, estimate_trace* trace) {
   interval_work<2> q72_work;
   q72_work.x = {1.0f, in.area};
   const float t72 = interval_factor(q72_work, q72_u, q72_v, q72_t);
-  limits_or_zero(p, q72_threshold, t72, out.q72);
+  limits_or_zero(p, q72_zero_flow_threshold, t72, out.q72);
 
   // slope^0.093, the equation's slope term: with the raw slope the interval degenerates to 0..+inf.
   interval_work<3> q710_work;
   q710_work.x = {1.0f, in.area, slope_term};
   const float t710 = interval_factor(q710_work, q710_u, q710_v, q710_t);
-  limits_or_zero(p, q710_threshold, t710, out.q710);
+  limits_or_zero(p, q710_zero_flow_threshold, t710, out.q710);
 
   if (trace != nullptr) {
     record_figures(q72_work, trace->q72);

@@ -1,0 +1,122 @@
+#include "batch/site_notes.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "batch/number_text.h"
+
+namespace {
+
+void start_part(std::string& note) {
+  if (!note.empty()) note += "; ";
+}
+
+void append_shortest(std::string& text, float value) {
+  char digits[shortest_room];
+  text.append(digits, write_shortest(digits, value));
+}
+
+// `value` to `decimals` decimals, trailing zeros and a bare point dropped.
+void append_fixed(std::string& text, double value, int decimals) {
+  char digits[64];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+  char* last = end;
+  if (error == std::errc{} && decimals > 0) {
+    while (last[-1] == '0') --last;
+    if (last[-1] == '.') --last;
+  }
+  text.append(digits, last);
+}
+
+// P to 2 decimals, or as many more as it takes for the text to read as more
+// than the threshold; never more than round-trip digits.
+void append_probability(std::string& text, double p, float threshold) {
+  for (int decimals = 2; decimals < 17; ++decimals) {
+    char digits[64];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, p, std::chars_format::fixed, decimals);
+    double shown = 0.0;
+    std::from_chars(digits, end, shown);
+    if (error == std::errc{} && shown > double(threshold)) {
+      append_fixed(text, p, decimals);
+      return;
+    }
+  }
+  char digits[64];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, p).ptr);
+}
+
+// A difference to 3 significant digits: 390, 1.8, 0.01.
+void append_difference(std::string& text, double difference) {
+  char digits[64];
+  const int length = std::snprintf(digits, sizeof digits, "%.3g", difference);
+  if (length > 0) text.append(digits, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+void note_zero_flow(std::string& note, double p_zero, std::string_view whose) {
+  const bool q72_zero = p_zero > double(q72_zero_flow_threshold);
+  const bool q710_zero = p_zero > double(q710_zero_flow_threshold);
+  if (!q710_zero) return;
+  start_part(note);
+  note += whose;
+  note += q72_zero ? "Q(7,2) and Q(7,10) are zero: zero-flow probability " : "Q(7,10) is zero: zero-flow probability ";
+  const float threshold = q72_zero ? q72_zero_flow_threshold : q710_zero_flow_threshold;
+  append_probability(note, p_zero, threshold);
+  note += " exceeds ";
+  append_shortest(note, threshold);
+}
+
+void note_slope_not_applicable(std::string& note, std::string_view whose) {
+  start_part(note);
+  note += whose;
+  note += "Q(7,10) not applicable: slope given as ";
+  append_shortest(note, slope_not_applicable);
+}
+
+void note_weights(std::string& note, const std::array<double, 3>& weights) {
+  start_part(note);
+  note += "weighted: ";
+  bool first = true;
+  for (std::size_t i = 0; i < weights.size(); ++i) {
+    if (weights[i] == 0.0) continue;
+    if (!first) note += ", ";
+    first = false;
+    append_fixed(note, weights[i] * 100.0, 1);
+    note += "% region ";
+    note += static_cast<char>('1' + i);
+  }
+}
+
+void note_outside(std::string& part, region_id region, characteristic which, float value) {
+  const applicable_range range = range_of(region, which);
+  const bool below = value < range.lower;
+  const float bound = below ? range.lower : range.upper;
+  if (!part.empty()) part += ", ";
+  part += column_name(which);
+  part += ' ';
+  append_shortest(part, value);
+  part += below ? " is below region " : " is above region ";
+  part += static_cast<char>('0' + number_of(region));
+  part += "'s ";
+  append_shortest(part, bound);
+  part += " by ";
+  append_difference(part, std::fabs(double(value) - double(bound)));
+}
+
+void note_extrapolated(std::string& note, std::string_view part) {
+  start_part(note);
+  note += "extrapolated: ";
+  note += part;
+  note += "; intervals withheld";
+}
+
+std::string_view column_name(characteristic which) {
+  switch (which) {
+    case characteristic::area: return "area";
+    case characteristic::slope: return "slope";
+    case characteristic::precip: return "precip";
+  }
+  return {};
+}
