@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,21 +33,22 @@ long long region_number_of(double region) {
   return static_cast<long long>(std::fmax(-largest, std::fmin(largest, region)));
 }
 
-// One site: the six results (NaN when refused) and the status. A region not
-// given (NaN) is the batch's empty region field.
+// One site: the six results (NaN when refused) and, in `outcome`, the
+// status. A region not given (NaN) is the batch's empty region field. The
+// outcome is the caller's, so that its strings keep their room from site to
+// site.
 bool estimate_one(double region, float area, float slope, float precip, six_results& out,
-                  std::string& status) {
-  site_results results{};
-  const bool estimated =
-      std::isnan(region) ? estimate_site(site_fields{}, results, status)
-                         : estimate_numbers(region_number_of(region), area, slope, precip,
-                                            results, status);
-  if (!estimated) {
+                  site_outcome& outcome) {
+  const std::optional<long long> region_number =
+      std::isnan(region) ? std::nullopt : std::optional<long long>(region_number_of(region));
+  estimate_numbers(region_number, area, slope, precip, nullptr, {}, outcome);
+  if (!outcome.estimated) {
     out = {not_estimated, not_estimated, not_estimated,
            not_estimated, not_estimated, not_estimated};
     return false;
   }
-  out = {results.q72, results.q72lo, results.q72hi, results.q710, results.q710lo, results.q710hi};
+  const site_results& r = outcome.results;
+  out = {r.q72, r.q72lo, r.q72hi, r.q710, r.q710lo, r.q710hi};
   return true;
 }
 
@@ -54,27 +56,29 @@ bool estimate_one(double region, float area, float slope, float precip, six_resu
 // batch rounds the decimals it reads.
 py::tuple estimate_site_numbers(double region, double area, double slope, double precip) {
   six_results out{};
-  std::string status;
+  site_outcome outcome;
   estimate_one(region, static_cast<float>(area), static_cast<float>(slope),
-               static_cast<float>(precip), out, status);
+               static_cast<float>(precip), out, outcome);
   // A float widens to a double exactly: Python sees the 32-bit values.
   return py::make_tuple(double{out.q72}, double{out.q72_lo}, double{out.q72_hi},
-                        double{out.q710}, double{out.q710_lo}, double{out.q710_hi}, status);
+                        double{out.q710}, double{out.q710_lo}, double{out.q710_hi},
+                        outcome.status);
 }
 
 // One site given as the texts of its CSV fields, read by the batch's own
 // rules: what the batch writes for the same row.
 py::tuple estimate_site_fields(const std::string& region, const std::string& area,
                                const std::string& slope, const std::string& precip) {
-  site_results results{};
-  std::string status;
-  if (!estimate_site({region, area, slope, precip}, results, status)) {
+  site_outcome outcome;
+  estimate_site({region, area, slope, precip}, {}, outcome);
+  site_results results = outcome.results;
+  if (!outcome.estimated) {
     results = {not_estimated, not_estimated, not_estimated,
                not_estimated, not_estimated, not_estimated};
   }
   return py::make_tuple(double{results.q72}, double{results.q72lo}, double{results.q72hi},
                         double{results.q710}, double{results.q710lo}, double{results.q710hi},
-                        status);
+                        outcome.status);
 }
 
 // Statuses repeat ("ok", the same refusal row after row): each site gets the
@@ -123,20 +127,19 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
   status_table table;
   {
     py::gil_scoped_release unlocked;
-    std::string status;
+    site_outcome outcome;
     // "ok" is number 0 whether or not any site is estimated.
     const std::int32_t ok = table.number_of("ok");
     six_results results{};
     for (py::ssize_t site = 0; site < count; ++site) {
-      const bool estimated =
-          estimate_one(regions[site], areas[site], slopes[site], precips[site], results, status);
+      estimate_one(regions[site], areas[site], slopes[site], precips[site], results, outcome);
       out[0][site] = results.q72;
       out[1][site] = results.q72_lo;
       out[2][site] = results.q72_hi;
       out[3][site] = results.q710;
       out[4][site] = results.q710_lo;
       out[5][site] = results.q710_hi;
-      status_numbers[site] = estimated ? ok : table.number_of(status);
+      status_numbers[site] = outcome.status == "ok" ? ok : table.number_of(outcome.status);
     }
   }
   py::list texts;
