@@ -168,7 +168,10 @@ def estimate_many(region, area, slope, precip=None):
         column = _column(name, given)
         if len(column) != count:
             raise ValueError(f"{name} has {len(column)} values, region has {count}")
-        values[name] = np.ascontiguousarray(column.astype(np.float32))
+        # Beyond the 32-bit range a value becomes an infinity, refused as out
+        # of range like any other value too large.
+        with np.errstate(over="ignore"):
+            values[name] = np.ascontiguousarray(column.astype(np.float32))
     *results, status_numbers, status_texts = _core.estimate_sites(
         regions, values["area"], values["slope"], values["precip"]
     )

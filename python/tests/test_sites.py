@@ -233,6 +233,16 @@ def test_estimate_many_takes_array_likes():
         assert list(results["status"]) == ["ok", "ok"]
 
 
+def test_values_beyond_32_bits_are_out_of_range(recwarn):
+    results = q7est.estimate_many([3, 3], [1e300, -1e300], [10, 10])
+    assert list(results["status"]) == [
+        "area inf is out of range: region 3 takes 3.7 to 510",
+        "area -inf is out of range: region 3 takes 3.7 to 510",
+    ]
+    assert q7est.estimate(3, 1e300, 10).status == results["status"][0]
+    assert len(recwarn) == 0
+
+
 def test_estimate_many_without_precip_and_with_no_sites():
     results = q7est.estimate_many([3, 1], [100, 100], [10, 10])
     assert list(results["status"]) == ["ok", "precip is empty, region 1 needs it"]
