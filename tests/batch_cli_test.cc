@@ -208,7 +208,7 @@ TEST(CommandLine, Version) {
   Scratch dir;
   const ChildRun run = run_q7est(dir, {"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string("q7est ") + Q7EST_VERSION + "\n");
+  EXPECT_EQ(run.out, std::string("q7est ") + Q7EST_EXPECTED_VERSION + "\n");
   EXPECT_EQ(run.err, "");
 }
 
