@@ -110,7 +110,7 @@ void raise_diagnostic(diagnostic_number number, std::string_view insert, int sta
   raise(number, [insert] { put_error(insert); }, statement, line);
 }
 
-void raise_diagnostic(diagnostic_number number, const long_insert& insert, int statement) {
+void raise_diagnostic_in_pieces(diagnostic_number number, const long_insert& insert, int statement) {
   raise(number, [&insert] { insert.put_pieces(put_error); }, statement, nullptr);
 }
 

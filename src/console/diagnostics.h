@@ -44,7 +44,7 @@ class long_insert {
 };
 
 // raise_diagnostic with an insert given in pieces (171 and 176).
-[[noreturn]] void raise_diagnostic(diagnostic_number number, const long_insert& insert, int statement);
+[[noreturn]] void raise_diagnostic_in_pieces(diagnostic_number number, const long_insert& insert, int statement);
 
 // Diagnostic 22 for a write to standard output that failed.
 [[noreturn]] void raise_output_failure(int statement);

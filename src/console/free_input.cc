@@ -52,7 +52,7 @@ class line_walk {
   // 171 or 176 for the kept value, up to the current character.
   [[noreturn]] void raise_range(diagnostic_number number) {
     earlier_.append(piece_.chars.substr(value_from_, at_ - value_from_));
-    raise_diagnostic(number, earlier_, statement_);
+    raise_diagnostic_in_pieces(number, earlier_, statement_);
   }
 
  private:
@@ -97,7 +97,7 @@ struct recorded_fault {
 [[noreturn, gnu::cold]] void raise_range(diagnostic_number number, std::string_view typed, int statement) {
   kept_value kept;
   kept.append(typed);
-  raise_diagnostic(number, kept, statement);
+  raise_diagnostic_in_pieces(number, kept, statement);
 }
 
 bool ends_value(int c) { return c < 0 || c == ' ' || c == '\t' || c == ',' || c == '/'; }
