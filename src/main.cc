@@ -1,4 +1,5 @@
-#include "batch/command_line.h"
+#include "cli/command_line.h"
+#include "cli/process_setup.h"
 #include "console/streams.h"
 #include "dialogue/dialogue.h"
 
@@ -6,8 +7,10 @@ int main(int argc, char** argv) {
   // Without arguments the program is the dialogue, as it always was: nothing
   // else runs before it.
   if (argc < 2) {
+    set_up_dialogue_process();
     use_standard_streams();
     run_dialogue();
   }
+  set_up_command_process();
   return run_command_line(argc, argv);
 }

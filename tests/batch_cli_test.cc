@@ -2,24 +2,15 @@
 // file errors and exit statuses, the summary line on a terminal, and the
 // batch and the dialogue agreeing on every field of the report.
 //
-// The runner here is small on purpose: the child's standard input is a
-// file, standard output a file (or /dev/full), standard error a file or a
-// pseudo-terminal in raw mode; it runs in a scratch directory, so that
-// messages show short file names.
+// Each run's standard input is a file, standard output a file (or
+// /dev/full), standard error a file or a pseudo-terminal in raw mode; it
+// runs in a scratch directory, so that messages show short file names.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +21,7 @@
 #include "batch/csv_reader.h"
 #include "console/fixed_field.h"
 #include "console/memory_console.h"
+#include "run_program.h"
 
 namespace {
 
@@ -67,98 +59,24 @@ class Scratch {
   std::string path_;
 };
 
-struct ChildRun {
-  std::string out;
-  std::string err;
-  bool exited = false;
-  int status = -1;
-};
-
 struct Setup {
   std::string input;               // all of standard input
   bool output_to_dev_full = false;
   bool error_on_terminal = false;
 };
 
-ChildRun run_q7est(const Scratch& dir, const std::vector<std::string>& args, const Setup& setup = {}) {
-  dir.write(".stdin", setup.input);
-  const int in = open(dir.at(".stdin").c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = setup.output_to_dev_full
-                      ? open("/dev/full", O_WRONLY | O_CLOEXEC)
-                      : open(dir.at(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int err = -1;
-  int terminal = -1;
-  if (setup.error_on_terminal) {
-    if (openpty(&terminal, &err, nullptr, nullptr, nullptr) != 0) std::abort();
-    termios raw{};
-    tcgetattr(err, &raw);
-    cfmakeraw(&raw);  // the bytes as written, no CR added before LF
-    tcsetattr(err, TCSANOW, &raw);
-    fcntl(terminal, F_SETFD, FD_CLOEXEC);
-    fcntl(err, F_SETFD, FD_CLOEXEC);
-  } else {
-    err = open(dir.at(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  }
-  if (in < 0 || out < 0 || err < 0) std::abort();
-
-  std::vector<std::string> words = {Q7EST_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.path().c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    signal(SIGPIPE, SIG_DFL);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(in);
-  close(out);
-  close(err);
-
-  ChildRun run;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int wait_status = 0;
-  bool ended = false;
-  for (;;) {
-    if (terminal >= 0) {
-      pollfd ready{terminal, POLLIN, 0};
-      if (poll(&ready, 1, 20) > 0) {
-        char bytes[4096];
-        const ssize_t got = read(terminal, bytes, sizeof bytes);
-        if (got > 0) {
-          run.err.append(bytes, static_cast<std::size_t>(got));
-          continue;
-        }
-        if (ended) break;  // EIO: the child and its terminal are gone
-      } else if (ended) {
-        break;
-      }
-    }
-    if (!ended) {
-      const pid_t done = waitpid(child, &wait_status, WNOHANG);
-      if (done == child) {
-        ended = true;
-        if (terminal < 0) break;
-        continue;
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(child, SIGKILL);
-        waitpid(child, &wait_status, 0);
-        ADD_FAILURE() << "q7est did not end";
-        break;
-      }
-      if (terminal < 0) usleep(1000);
-    }
-  }
-  if (terminal >= 0) close(terminal);
-
-  run.exited = WIFEXITED(wait_status);
-  run.status = run.exited ? WEXITSTATUS(wait_status) : -1;
-  if (!setup.output_to_dev_full) run.out = dir.read(".stdout");
-  if (!setup.error_on_terminal) run.err = dir.read(".stderr");
+// q7est run in `dir` with `args`, standard input a file holding
+// `setup.input`, standard output a file or /dev/full, standard error a file
+// or a terminal.
+q7est_test::RunResult run_q7est(const Scratch& dir, const std::vector<std::string>& args, const Setup& setup = {}) {
+  q7est_test::ProgramSetup program;
+  program.args = args;
+  program.directory = dir.path();
+  program.stdout_kind = setup.output_to_dev_full ? q7est_test::StdoutKind::dev_full : q7est_test::StdoutKind::captured;
+  program.stderr_kind = setup.error_on_terminal ? q7est_test::StderrKind::terminal : q7est_test::StderrKind::file;
+  program.seconds_allowed = 60;
+  const q7est_test::RunResult run = q7est_test::run_program_with(setup.input, program);
+  EXPECT_FALSE(run.timed_out) << "q7est did not end";
   return run;
 }
 
@@ -166,28 +84,28 @@ ChildRun run_q7est(const Scratch& dir, const std::vector<std::string>& args, con
 
 TEST(CommandLine, NoArgumentsRunsTheDialogue) {
   Scratch dir;
-  const ChildRun quit = run_q7est(dir, {}, {"q\n"});
+  const q7est_test::RunResult quit = run_q7est(dir, {}, {"q\n"});
   EXPECT_TRUE(quit.exited);
-  EXPECT_EQ(quit.status, 0);
+  EXPECT_EQ(quit.exit_status, 0);
   EXPECT_EQ(quit.err, "");
   EXPECT_NE(quit.out.find("Enter site id, if any (q or Q to quit)"), std::string::npos);
   EXPECT_EQ(quit.out.find("Usage"), std::string::npos);
 
-  const ChildRun site = run_q7est(dir, {}, {"KL-7\n3\n100\n10\n\n"});
-  EXPECT_EQ(site.status, 0);
+  const q7est_test::RunResult site = run_q7est(dir, {}, {"KL-7\n3\n100\n10\n\n"});
+  EXPECT_EQ(site.exit_status, 0);
   EXPECT_NE(site.out.find("Estimate of low flows for KL-7 in region  3"), std::string::npos);
   // End of input is the dialogue's own diagnostic, not a usage error.
-  const ChildRun cut = run_q7est(dir, {}, {"KL-7\n"});
-  EXPECT_NE(cut.status, 0);
-  EXPECT_NE(cut.status, 2);
+  const q7est_test::RunResult cut = run_q7est(dir, {}, {"KL-7\n"});
+  EXPECT_NE(cut.exit_status, 0);
+  EXPECT_NE(cut.exit_status, 2);
   EXPECT_EQ(cut.err.find("Usage"), std::string::npos);
 }
 
 TEST(CommandLine, Help) {
   Scratch dir;
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}}) {
-    const ChildRun run = run_q7est(dir, args);
-    EXPECT_EQ(run.status, 0);
+    const q7est_test::RunResult run = run_q7est(dir, args);
+    EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind("q7est estimates the 7-day 2-year and 7-day 10-year low flows", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("Usage: q7est [OPTIONS] [SUBCOMMAND]"), std::string::npos);
@@ -195,8 +113,8 @@ TEST(CommandLine, Help) {
     EXPECT_NE(run.out.find("  batch "), std::string::npos);
     EXPECT_NE(run.out.find("--version"), std::string::npos);
   }
-  const ChildRun batch = run_q7est(dir, {"batch", "--help"});
-  EXPECT_EQ(batch.status, 0);
+  const q7est_test::RunResult batch = run_q7est(dir, {"batch", "--help"});
+  EXPECT_EQ(batch.exit_status, 0);
   EXPECT_EQ(batch.err, "");
   EXPECT_NE(batch.out.find("Usage: q7est batch [OPTIONS] [FILE]"), std::string::npos);
   EXPECT_NE(batch.out.find("--format"), std::string::npos);
@@ -206,9 +124,9 @@ TEST(CommandLine, Help) {
 
 TEST(CommandLine, Version) {
   Scratch dir;
-  const ChildRun run = run_q7est(dir, {"--version"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string("q7est ") + Q7EST_VERSION + "\n");
+  const q7est_test::RunResult run = run_q7est(dir, {"--version"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, std::string("q7est ") + Q7EST_EXPECTED_VERSION + "\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -236,9 +154,9 @@ TEST(CommandLine, UsageErrorsExitWith2) {
   dir.write("a.csv", sites_header);
   for (const UsageCase& c : usage_cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const ChildRun run = run_q7est(dir, c.args, {sites_header});
+    const q7est_test::RunResult run = run_q7est(dir, c.args, {sites_header});
     EXPECT_TRUE(run.exited);
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "q7est: " + c.message + "\n" + usage_line);
   }
@@ -254,8 +172,8 @@ const std::string good_sites = sites_header +
 TEST(BatchCommand, FileStandardInputAndDashGiveTheSameOutput) {
   Scratch dir;
   dir.write("sites.csv", good_sites);
-  const ChildRun from_file = run_q7est(dir, {"batch", "sites.csv"});
-  EXPECT_EQ(from_file.status, 0);
+  const q7est_test::RunResult from_file = run_q7est(dir, {"batch", "sites.csv"});
+  EXPECT_EQ(from_file.exit_status, 0);
   EXPECT_EQ(from_file.err, "");  // standard error is no terminal: no summary
   EXPECT_EQ(from_file.out.rfind(
                 "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\nKL-7,3,100,10,,9.18", 0),
@@ -264,21 +182,21 @@ TEST(BatchCommand, FileStandardInputAndDashGiveTheSameOutput) {
   EXPECT_NE(from_file.out.find("\nX,4,100,10,60,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\"\n"),
             std::string::npos);
 
-  const ChildRun from_input = run_q7est(dir, {"batch"}, {good_sites});
-  EXPECT_EQ(from_input.status, 0);
+  const q7est_test::RunResult from_input = run_q7est(dir, {"batch"}, {good_sites});
+  EXPECT_EQ(from_input.exit_status, 0);
   EXPECT_EQ(from_input.out, from_file.out);
-  const ChildRun from_dash = run_q7est(dir, {"batch", "-"}, {good_sites});
-  EXPECT_EQ(from_dash.status, 0);
+  const q7est_test::RunResult from_dash = run_q7est(dir, {"batch", "-"}, {good_sites});
+  EXPECT_EQ(from_dash.exit_status, 0);
   EXPECT_EQ(from_dash.out, from_file.out);
-  const ChildRun options_after = run_q7est(dir, {"batch", "sites.csv", "--format", "csv"});
+  const q7est_test::RunResult options_after = run_q7est(dir, {"batch", "sites.csv", "--format", "csv"});
   EXPECT_EQ(options_after.out, from_file.out);
 }
 
 TEST(BatchCommand, JsonLines) {
   Scratch dir;
   dir.write("sites.csv", good_sites);
-  const ChildRun run = run_q7est(dir, {"batch", "--format", "jsonl", "sites.csv"});
-  EXPECT_EQ(run.status, 0);
+  const q7est_test::RunResult run = run_q7est(dir, {"batch", "--format", "jsonl", "sites.csv"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("{\"site_id\":\"KL-7\",\"region\":\"3\",\"area\":\"100\",\"slope\":\"10\",\"precip\":\"\","
                           "\"q72\":9.18",
@@ -286,7 +204,7 @@ TEST(BatchCommand, JsonLines) {
             0u)
       << run.out;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
-  const ChildRun equals = run_q7est(dir, {"batch", "--format=jsonl", "-"}, {good_sites});
+  const q7est_test::RunResult equals = run_q7est(dir, {"batch", "--format=jsonl", "-"}, {good_sites});
   EXPECT_EQ(equals.out, run.out);
 }
 
@@ -333,9 +251,9 @@ TEST(BatchCommand, FileErrorsExitWith1) {
   dir.write("after_quote.csv", sites_header + "\"A\"3,3,100,10,\n");
   for (const FileErrorCase& c : file_error_cases) {
     SCOPED_TRACE(c.what);
-    const ChildRun run = run_q7est(dir, c.args, {c.input});
+    const q7est_test::RunResult run = run_q7est(dir, c.args, {c.input});
     EXPECT_TRUE(run.exited);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out.substr(0, c.out_starts.size()), c.out_starts);
     if (c.out_starts.empty()) {
@@ -346,33 +264,33 @@ TEST(BatchCommand, FileErrorsExitWith1) {
 
 TEST(BatchCommand, RefusedRowsAreNoError) {
   Scratch dir;
-  const ChildRun run = run_q7est(dir, {"batch"}, {sites_header + "A,9,1,1,1\nB,3,0,0,\nC\n"});
-  EXPECT_EQ(run.status, 0);
+  const q7est_test::RunResult run = run_q7est(dir, {"batch"}, {sites_header + "A,9,1,1,1\nB,3,0,0,\nC\n"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4);
 }
 
 TEST(BatchCommand, OutputThatCannotBeWritten) {
   Scratch dir;
-  const ChildRun run = run_q7est(dir, {"batch"}, {good_sites, true});
+  const q7est_test::RunResult run = run_q7est(dir, {"batch"}, {good_sites, true});
   EXPECT_TRUE(run.exited);
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "q7est: cannot write the results: No space left on device\n");
 }
 
 TEST(BatchCommand, SummaryWhenStandardErrorIsATerminal) {
   Scratch dir;
   dir.write("sites.csv", good_sites);
-  const ChildRun run = run_q7est(dir, {"batch", "sites.csv"}, {"", false, true});
-  EXPECT_EQ(run.status, 0);
+  const q7est_test::RunResult run = run_q7est(dir, {"batch", "sites.csv"}, {"", false, true});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "q7est: 3 rows read, 2 estimated, 1 refused\n");
 
-  const ChildRun one = run_q7est(dir, {"batch"}, {sites_header + "A,3,100,10,\n", false, true});
+  const q7est_test::RunResult one = run_q7est(dir, {"batch"}, {sites_header + "A,3,100,10,\n", false, true});
   EXPECT_EQ(one.err, "q7est: 1 row read, 1 estimated, 0 refused\n");
 
   // A failed run ends with its error alone.
-  const ChildRun failed = run_q7est(dir, {"batch", "missing.csv"}, {"", false, true});
-  EXPECT_EQ(failed.status, 1);
+  const q7est_test::RunResult failed = run_q7est(dir, {"batch", "missing.csv"}, {"", false, true});
+  EXPECT_EQ(failed.exit_status, 1);
   EXPECT_EQ(failed.err, "q7est: missing.csv: cannot open: No such file or directory\n");
 }
 
@@ -450,8 +368,8 @@ TEST(BatchAndDialogue, EveryReportFieldAgrees) {
            site.precip + "\n";
   }
   dir.write("sites.csv", csv);
-  const ChildRun batch = run_q7est(dir, {"batch", "sites.csv"});
-  ASSERT_EQ(batch.status, 0) << batch.err;
+  const q7est_test::RunResult batch = run_q7est(dir, {"batch", "sites.csv"});
+  ASSERT_EQ(batch.exit_status, 0) << batch.err;
 
   memory_input output(batch.out);
   csv_reader reader(output);
@@ -467,8 +385,8 @@ TEST(BatchAndDialogue, EveryReportFieldAgrees) {
     std::string typed = std::string("S\n") + site.region + "\n" + site.area + "\n" + site.slope + "\n";
     if (std::string(site.region) != "3") typed += std::string(site.precip) + "\n";
     typed += "\n";  // no other site
-    const ChildRun dialogue = run_q7est(dir, {}, {typed});
-    ASSERT_EQ(dialogue.status, 0) << dialogue.err;
+    const q7est_test::RunResult dialogue = run_q7est(dir, {}, {typed});
+    ASSERT_EQ(dialogue.exit_status, 0) << dialogue.err;
     const std::vector<std::string> shown = report_fields(dialogue.out);
     ASSERT_EQ(shown.size(), 6u) << dialogue.out;
 

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,8 +17,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace q7est_test {
 namespace {
@@ -69,29 +66,6 @@ std::string file_contents(int fd) {
   return bytes;
 }
 
-// Waits for `pid` until `deadline`, then kills it.
-void wait_child(pid_t pid, Clock::time_point deadline, RunResult& result) {
-  int status = 0;
-  for (;;) {
-    pid_t got = waitpid(pid, &status, WNOHANG);
-    if (got == pid) break;
-    if (got < 0 && errno != EINTR) fail("waitpid");
-    if (Clock::now() > deadline) {
-      result.timed_out = true;
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  result.exited = WIFEXITED(status);
-  if (result.exited) {
-    result.exit_status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
-}
-
 // Reads whatever `fd` offers within `timeout_ms` (and then without waiting,
 // as long as more keeps coming). Returns false once the descriptor is at its
 // end or failed.
@@ -121,146 +95,20 @@ void set_cloexec(int fd) {
   if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) fail("fcntl");
 }
 
-}  // namespace
-
-RunResult run_program(const std::string& input, StdoutKind stdout_kind) {
-  return run_program_with(input, {StdinKind::file, stdout_kind});
-}
-
-RunResult run_program_with(const std::string& input, const ProgramSetup& setup) {
-  RunResult result;
-  int in_fd = -1;
-  switch (setup.stdin_kind) {
-    case StdinKind::file:
-      in_fd = temp_file(input);
-      break;
-    case StdinKind::directory:
-      in_fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (in_fd < 0) fail("open /");
-      break;
-    case StdinKind::closed:
-      break;
+// In the child between fork and exec (async-signal-safe calls only): every
+// signal back to its default disposition and none blocked, as a shell starts
+// a program. Handlers are reset by exec anyway; an ignored signal or a
+// blocked one would be inherited.
+void start_as_from_shell() {
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  for (int number = 1; number < NSIG; ++number) {
+    if (number != SIGKILL && number != SIGSTOP) sigaction(number, &by_default, nullptr);
   }
-  // With a size limit the child's every file is limited, so its standard
-  // error must be a pipe: a diagnostic could not reach a file past the limit.
-  const bool limited = setup.output_limit >= 0;
-  int err_fd = -1;
-  int err_ends[2] = {-1, -1};
-  if (limited) {
-    if (setup.stdout_kind != StdoutKind::captured) throw std::invalid_argument("an output limit needs a file");
-    if (pipe2(err_ends, O_CLOEXEC) != 0) fail("pipe2");
-  } else {
-    err_fd = temp_file("");
-  }
-  int out_fd = -1;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (in_fd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
-  } else {
-    posix_spawn_file_actions_addclose(&actions, 0);
-  }
-  if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-  switch (setup.stdout_kind) {
-    case StdoutKind::captured:
-      out_fd = temp_file("");
-      posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-      break;
-    case StdoutKind::dev_full:
-      out_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
-      if (out_fd < 0) fail("open /dev/full");
-      posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-      break;
-    case StdoutKind::closed:
-      posix_spawn_file_actions_addclose(&actions, 1);
-      break;
-    case StdoutKind::broken_pipe: {
-      int ends[2];
-      if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe2");
-      close(ends[0]);  // the reader is gone before the child writes a byte
-      out_fd = ends[1];
-      posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-      break;
-    }
-  }
-
-  pid_t pid = 0;
-  if (limited) {
-    posix_spawn_file_actions_destroy(&actions);
-    // posix_spawn sets no resource limits: fork, limit, exec.
-    pid = fork();
-    if (pid < 0) fail("fork");
-    if (pid == 0) {
-      // Only async-signal-safe calls between fork and exec.
-      const rlimit limit{static_cast<rlim_t>(setup.output_limit), static_cast<rlim_t>(setup.output_limit)};
-      sigset_t no_mask;
-      sigemptyset(&no_mask);
-      sigprocmask(SIG_SETMASK, &no_mask, nullptr);
-      signal(SIGPIPE, SIG_DFL);
-      // A write past the limit then fails with EFBIG instead of killing.
-      signal(SIGXFSZ, SIG_IGN);
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
-          dup2(err_ends[1], 2) < 0) {
-        _exit(127);
-      }
-      char* argv[] = {const_cast<char*>(Q7EST_BINARY), nullptr};
-      execv(Q7EST_BINARY, argv);
-      _exit(127);
-    }
-    close(err_ends[1]);
-  } else {
-    // The child gets the default SIGPIPE action and no blocked signals, so a
-    // write into a broken pipe would kill it unless the program itself copes.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    sigset_t no_mask;
-    sigemptyset(&no_mask);
-    posix_spawnattr_setsigmask(&attr, &no_mask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    char* argv[] = {const_cast<char*>(Q7EST_BINARY), nullptr};
-    int spawned = posix_spawn(&pid, Q7EST_BINARY, &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (spawned != 0) {
-      errno = spawned;
-      fail("posix_spawn " Q7EST_BINARY);
-    }
-  }
-
-  wait_child(pid, Clock::now() + kRunLimit, result);
-  if (setup.stdout_kind == StdoutKind::captured) result.out = file_contents(out_fd);
-  if (limited) {
-    // A diagnostic is a few hundred bytes: it fitted the pipe.
-    read_to_end(err_ends[0], result.err);
-    close(err_ends[0]);
-  } else {
-    result.err = file_contents(err_fd);
-    close(err_fd);
-  }
-  if (in_fd >= 0) close(in_fd);
-  if (out_fd >= 0) close(out_fd);
-  return result;
-}
-
-namespace {
-
-// The peak resident memory of a running child, from /proc: 0 once it has
-// ended (a zombie has no memory to report).
-long peak_resident_kib(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/status";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  std::string status;
-  read_to_end(fd, status);
-  close(fd);
-  const size_t at = status.find("VmHWM:");
-  return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+  sigset_t no_mask;
+  sigemptyset(&no_mask);
+  sigprocmask(SIG_SETMASK, &no_mask, nullptr);
 }
 
 void set_nonblocking(int fd) {
@@ -283,6 +131,228 @@ class IgnoringSigpipe {
   struct sigaction saved_ {};
 };
 
+// A pseudo-terminal in raw mode (no echo, no output processing): [0] the
+// test's end, [1] the child's.
+void raw_terminal(int ends[2]) {
+  if (openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0) fail("openpty");
+  set_cloexec(ends[0]);
+  set_cloexec(ends[1]);
+  termios raw{};
+  if (tcgetattr(ends[1], &raw) != 0) fail("tcgetattr");
+  cfmakeraw(&raw);
+  if (tcsetattr(ends[1], TCSANOW, &raw) != 0) fail("tcsetattr");
+}
+
+void close_if_open(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+void set_status(int status, RunResult& result) {
+  result.exited = WIFEXITED(status);
+  if (result.exited) {
+    result.exit_status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& input, StdoutKind stdout_kind) {
+  return run_program_with(input, {StdinKind::file, stdout_kind});
+}
+
+RunResult run_program_with(const std::string& input, const ProgramSetup& setup) {
+  IgnoringSigpipe ignoring;
+  RunResult result;
+  // Each stream: the child's descriptor, and the test's end where the test
+  // feeds or reads it while the child runs (-1 otherwise).
+  int child_in = -1, child_out = -1, child_err = -1;
+  int feed = -1, out_reader = -1, err_reader = -1;
+  int out_file = -1, err_file = -1;  // temporary files read back at the end
+  switch (setup.stdin_kind) {
+    case StdinKind::file:
+      child_in = temp_file(input);
+      break;
+    case StdinKind::directory:
+      child_in = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (child_in < 0) fail("open /");
+      break;
+    case StdinKind::closed:
+      break;
+    case StdinKind::pipe: {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe2");
+      child_in = ends[0];
+      feed = ends[1];
+      set_nonblocking(feed);
+      break;
+    }
+  }
+  switch (setup.stdout_kind) {
+    case StdoutKind::captured:
+      out_file = temp_file("");
+      child_out = dup(out_file);
+      if (child_out < 0) fail("dup");
+      set_cloexec(child_out);
+      break;
+    case StdoutKind::dev_full:
+      child_out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (child_out < 0) fail("open /dev/full");
+      break;
+    case StdoutKind::closed:
+      break;
+    case StdoutKind::broken_pipe:
+    case StdoutKind::pipe: {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe2");
+      child_out = ends[1];
+      out_reader = ends[0];
+      // A broken pipe's reader is gone before the child writes a byte.
+      if (setup.stdout_kind == StdoutKind::broken_pipe) close_if_open(out_reader);
+      break;
+    }
+  }
+  const bool limited = setup.output_limit >= 0;
+  StderrKind stderr_kind = setup.stderr_kind;
+  if (limited && stderr_kind == StderrKind::file) stderr_kind = StderrKind::pipe;
+  switch (stderr_kind) {
+    case StderrKind::file:
+      err_file = temp_file("");
+      child_err = dup(err_file);
+      if (child_err < 0) fail("dup");
+      set_cloexec(child_err);
+      break;
+    case StderrKind::pipe: {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe2");
+      child_err = ends[1];
+      err_reader = ends[0];
+      break;
+    }
+    case StderrKind::terminal: {
+      int ends[2];
+      raw_terminal(ends);
+      err_reader = ends[0];
+      child_err = ends[1];
+      break;
+    }
+  }
+  if (setup.nonblocking_input && child_in >= 0) set_nonblocking(child_in);
+  if (setup.nonblocking_output && child_out >= 0) set_nonblocking(child_out);
+
+  std::vector<std::string> words = {Q7EST_BINARY};
+  words.insert(words.end(), setup.args.begin(), setup.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const rlimit limit{static_cast<rlim_t>(setup.output_limit), static_cast<rlim_t>(setup.output_limit)};
+
+  const pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec. An absent stream is
+    // a closed descriptor; the others move to 0, 1 and 2 (dup2 clears
+    // close-on-exec on the copy).
+    start_as_from_shell();
+    if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(126);
+    if (limited && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    const int wanted[3] = {child_in, child_out, child_err};
+    for (int target = 0; target < 3; ++target) {
+      if (wanted[target] < 0) {
+        close(target);
+      } else if (dup2(wanted[target], target) < 0) {
+        _exit(126);
+      }
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close_if_open(child_in);
+  close_if_open(child_out);
+  close_if_open(child_err);
+
+  // Feed standard input and read standard output and error until the child
+  // has ended and every stream the test reads is at its end.
+  const auto deadline = Clock::now() + std::chrono::seconds(setup.seconds_allowed);
+  size_t fed = 0;
+  if (feed >= 0 && input.empty()) close_if_open(feed);
+  int status = 0;
+  bool ended = false;
+  while (!ended || out_reader >= 0 || err_reader >= 0) {
+    if (Clock::now() > deadline) {
+      result.timed_out = true;
+      if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ended = true;
+      }
+      break;
+    }
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (feed >= 0) fds[count++] = {feed, POLLOUT, 0};
+    if (out_reader >= 0) fds[count++] = {out_reader, POLLIN, 0};
+    if (err_reader >= 0) fds[count++] = {err_reader, POLLIN, 0};
+    if (count > 0) poll(fds, count, 5);
+    if (feed >= 0) {
+      const ssize_t n = write(feed, input.data() + fed, input.size() - fed);
+      if (n > 0) fed += static_cast<size_t>(n);
+      // The child may have stopped reading (it ended): the rest is not fed.
+      if (fed == input.size() || (n < 0 && errno != EAGAIN && errno != EINTR)) close_if_open(feed);
+    }
+    for (int* reader : {&out_reader, &err_reader}) {
+      if (*reader < 0) continue;
+      std::string& into = reader == &out_reader ? result.out : result.err;
+      pollfd p{*reader, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) continue;
+      char buf[1 << 16];
+      const ssize_t n = read(*reader, buf, sizeof buf);
+      if (n > 0) {
+        into.append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        // End of a pipe, or EIO from a terminal whose other end is closed.
+        close_if_open(*reader);
+      }
+    }
+    if (!ended) {
+      const pid_t got = waitpid(pid, &status, count == 0 ? 0 : WNOHANG);
+      if (got == pid) ended = true;
+      if (got < 0 && errno != EINTR) fail("waitpid");
+      if (count == 0 && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  if (!result.timed_out) set_status(status, result);
+  close_if_open(feed);
+  close_if_open(out_reader);
+  close_if_open(err_reader);
+  if (out_file >= 0) {
+    result.out = file_contents(out_file);
+    close(out_file);
+  }
+  if (err_file >= 0) {
+    result.err = file_contents(err_file);
+    close(err_file);
+  }
+  return result;
+}
+
+namespace {
+
+// The peak resident memory of a running child, from /proc: 0 once it has
+// ended (a zombie has no memory to report).
+long peak_resident_kib(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::string status;
+  read_to_end(fd, status);
+  close(fd);
+  const size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
 }  // namespace
 
 PipedRun run_piped(const PipedDialogue& dialogue) {
@@ -298,10 +368,7 @@ PipedRun run_piped(const PipedDialogue& dialogue) {
   if (pid < 0) fail("fork");
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
-    sigset_t no_mask;
-    sigemptyset(&no_mask);
-    sigprocmask(SIG_SETMASK, &no_mask, nullptr);
-    signal(SIGPIPE, SIG_DFL);
+    start_as_from_shell();
     if (dup2(in_ends[0], 0) < 0 || dup2(out_ends[1], 1) < 0 || dup2(err_fd, 2) < 0) _exit(127);
     char* argv[] = {const_cast<char*>(Q7EST_BINARY), nullptr};
     execv(Q7EST_BINARY, argv);
@@ -439,15 +506,10 @@ TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
                             bool stderr_on_terminal,
                             const std::string* stdin_file) {
   TerminalRun result;
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
-  set_cloexec(master);
-  set_cloexec(slave);
-  termios raw{};
-  if (tcgetattr(slave, &raw) != 0) fail("tcgetattr");
-  cfmakeraw(&raw);
-  if (tcsetattr(slave, TCSANOW, &raw) != 0) fail("tcsetattr");
+  int ends[2];
+  raw_terminal(ends);
+  const int master = ends[0];
+  const int slave = ends[1];
 
   int err_ends[2] = {-1, -1};
   if (!stderr_on_terminal && pipe2(err_ends, O_CLOEXEC) != 0) fail("pipe2");
@@ -457,8 +519,8 @@ TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
   if (pid < 0) fail("fork");
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
+    start_as_from_shell();
     setsid();
-    signal(SIGPIPE, SIG_DFL);
     if (dup2(in_fd, 0) < 0 || dup2(slave, 1) < 0 ||
         dup2(stderr_on_terminal ? slave : err_ends[1], 2) < 0) {
       _exit(127);

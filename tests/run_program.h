@@ -10,16 +10,21 @@
 
 namespace q7est_test {
 
+// Every child starts as a shell would start it: every signal at its default
+// disposition and none blocked, whatever this process has set, and the
+// descriptors below on 0, 1 and 2.
+
 // Where the child's standard output goes.
 enum class StdoutKind {
   captured,     // a temporary file, read back after the run
   dev_full,     // /dev/full: every write fails with "no space left"
   closed,       // descriptor 1 is not open at all
   broken_pipe,  // a pipe whose read end was closed before the child started
+  pipe,         // a pipe the test reads while the child runs
 };
 
 struct RunResult {
-  std::string out;         // bytes on standard output (captured only)
+  std::string out;         // bytes on standard output (captured or pipe)
   std::string err;         // bytes on standard error
   bool exited = false;     // ended by exit(), not by a signal
   int exit_status = -1;    // valid when exited
@@ -38,19 +43,40 @@ enum class StdinKind {
   file,       // a regular file holding the input
   directory,  // a directory opened read-only: every read fails with EISDIR
   closed,     // descriptor 0 is not open: every read fails with EBADF
+  pipe,       // a pipe the test writes the input into, then closes
+};
+
+// Where the child's standard error goes.
+enum class StderrKind {
+  file,      // a temporary file (a pipe when there is an output limit)
+  pipe,      // a pipe the test reads while the child runs
+  terminal,  // a pseudo-terminal in raw mode: the bytes as written
 };
 
 struct ProgramSetup {
   StdinKind stdin_kind = StdinKind::file;
   StdoutKind stdout_kind = StdoutKind::captured;
-  // With `captured`: the file cannot grow past this many bytes, as on a disk
-  // that fills up there (writes beyond it fail with EFBIG). -1: no limit.
+  // The child's file-size limit (RLIMIT_FSIZE, what `ulimit -f` sets), in
+  // bytes; -1: none. SIGXFSZ stays at its default disposition, so a write
+  // past it kills the child unless the program itself ignores the signal.
+  // Standard error is then never a file: it could not take a diagnostic.
   long output_limit = -1;
+  std::vector<std::string> args = {};  // after the program's name
+  std::string directory = {};          // the child's working directory; empty: ours
+  StderrKind stderr_kind = StderrKind::file;
+  // O_NONBLOCK on the child's standard input or output (on the open file
+  // description, so that the child sees it; meaningful for pipes).
+  bool nonblocking_input = false;
+  bool nonblocking_output = false;
+  int seconds_allowed = 20;
 };
 
-// run_program with the standard streams set up as `setup` says.
+// run_program with the standard streams, arguments and limits that `setup`
+// says.
 //   run_program_with("q\n", {StdinKind::directory}).err
 //     -> the fgets diagnostic at line 36
+//   setup.args = {"--version"}; setup.stdout_kind = StdoutKind::dev_full;
+//   run_program_with("", setup).err -> "q7est: write error: No space left on device\n"
 RunResult run_program_with(const std::string& input, const ProgramSetup& setup);
 
 // A run with standard input and output both pipes to the test (standard

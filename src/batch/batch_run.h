@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "console/streams.h"
@@ -33,6 +34,7 @@ struct batch_outcome {
   long rows = 0;       // rows read after the header, each written
   long estimated = 0;  // of them, rows with results
   long refused = 0;    // of them, rows without
+  long skipped = 0;    // rows whose fields are all empty, skipped like blank lines
   long line = 0;       // file and read errors: the line of the input
   std::string message; // file errors: what is wrong, in a few words
 };
@@ -45,3 +47,39 @@ struct batch_outcome {
 //     {file_error, line 1, "the header lacks the column site_id"}
 batch_outcome run_batch(input_device& input, output_device& output, batch_format format,
                         bool flush_each_row = false);
+
+struct batch_options {
+  batch_format format = batch_format::csv;
+  char delimiter = ',';         // ',' ';' or '\t'
+  bool flush_each_row = false;  // a terminal: every row handed on at once
+};
+
+namespace batch_detail {
+
+// Reads another device with `delimiter` in place of each unquoted comma
+// separator: the input as it would be with commas. Fields holding the
+// delimiter quoted, or commas, are beyond it.
+class delimited_input final : public input_device {
+ public:
+  delimited_input(input_device& input, char delimiter) : input_(input), delimiter_(delimiter) {}
+  long read(char* into, std::size_t most) override {
+    const long got = input_.read(into, most);
+    for (long i = 0; i < got; ++i) {
+      if (into[i] == delimiter_) into[i] = ',';
+    }
+    return got;
+  }
+
+ private:
+  input_device& input_;
+  char delimiter_;
+};
+
+}  // namespace batch_detail
+
+// The batch with its options.
+inline batch_outcome run_batch(input_device& input, output_device& output, const batch_options& options) {
+  if (options.delimiter == ',') return run_batch(input, output, options.format, options.flush_each_row);
+  batch_detail::delimited_input delimited(input, options.delimiter);
+  return run_batch(delimited, output, options.format, options.flush_each_row);
+}

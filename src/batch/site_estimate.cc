@@ -138,8 +138,9 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
   for (int r = 0; r < 3; ++r) {
     if (!plan.kept[r]) continue;
     const region_id region = *region_of(r + 1);
+    // Only region 1's probability of zero flow is read from the trace.
     estimate_trace trace;
-    each[r] = estimate(region, site, &trace);
+    each[r] = estimate(region, site, region == region_id::one ? &trace : nullptr);
     if (region == region_id::one) {
       outcome.p_zero = trace.zero_flow_probability;
       note_zero_flow(outcome.note, outcome.p_zero, whose);

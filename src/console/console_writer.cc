@@ -2,70 +2,49 @@
 
 #include <cstring>
 
+#include "console/console_state.h"
 #include "console/diagnostics.h"
-#include "console/streams.h"
-
-bool line_end_owed = false;
 
 namespace {
 
-constexpr std::size_t buffer_size = 1 << 16;
-constexpr std::size_t max_spans = 4096;
-
-// Bytes waiting for standard output, and which statement wrote each run of
-// them, so that a failed write can name the statement even after buffering.
-struct statement_span {
-  std::size_t end;
-  int statement;
-};
-
-char pending[buffer_size];
-std::size_t pending_used = 0;
-statement_span spans[max_spans];
-std::size_t span_count = 0;
-int last_statement = 0;
-bool output_failed = false;
-bool report_failures = true;
-// Whether standard output is the console; taken from the streams whenever
-// they are bound (use_streams resets the writer right after).
-bool console_output = false;
+constexpr writer_state& writer = the_console.writer;
 
 void hand_on() {
-  if (pending_used == 0) return;
+  if (writer.pending_used == 0) return;
   std::size_t done = 0;
-  const bool ok = streams().output->write(pending, pending_used, done);
+  const bool ok = the_console.streams.output->write(writer.pending, writer.pending_used, done);
   if (ok) {
-    pending_used = 0;
-    span_count = 0;
+    writer.pending_used = 0;
+    writer.span_count = 0;
     return;
   }
-  int failed_statement = last_statement;
-  for (std::size_t i = 0; i < span_count; ++i) {
-    if (done < spans[i].end) {
-      failed_statement = spans[i].statement;
+  int failed_statement = writer.last_statement;
+  for (std::size_t i = 0; i < writer.span_count; ++i) {
+    if (done < writer.spans[i].end) {
+      failed_statement = writer.spans[i].statement;
       break;
     }
   }
   // Nothing more can reach standard output; the diagnostic's own end of the
   // run must not try again.
-  output_failed = true;
-  pending_used = 0;
-  span_count = 0;
-  if (report_failures) raise_output_failure(failed_statement);
+  writer.output_failed = true;
+  writer.pending_used = 0;
+  writer.span_count = 0;
+  if (writer.report_failures) raise_output_failure(failed_statement);
 }
 
 void put(int statement, const char* bytes, std::size_t count) {
-  if (output_failed) return;
+  if (writer.output_failed) return;
   while (count > 0) {
-    if (pending_used == buffer_size || span_count == max_spans) hand_on();
-    const std::size_t room = buffer_size - pending_used;
+    if (writer.pending_used == writer_state::buffer_size || writer.span_count == writer_state::max_spans) hand_on();
+    const std::size_t room = writer_state::buffer_size - writer.pending_used;
     const std::size_t take = count < room ? count : room;
-    std::memcpy(pending + pending_used, bytes, take);
-    pending_used += take;
-    if (span_count > 0 && spans[span_count - 1].statement == statement) {
-      spans[span_count - 1].end = pending_used;
+    std::memcpy(writer.pending + writer.pending_used, bytes, take);
+    writer.pending_used += take;
+    if (writer.span_count > 0 && writer.spans[writer.span_count - 1].statement == statement) {
+      writer.spans[writer.span_count - 1].end = writer.pending_used;
     } else {
-      spans[span_count++] = {pending_used, statement};
+      writer.spans[writer.span_count++] = {writer.pending_used, statement};
     }
     bytes += take;
     count -= take;
@@ -79,7 +58,7 @@ void put_line_end(int statement) { put(statement, "\r\n", 2); }
                                              bool ends_owed_line, const char* shown, std::size_t shown_length,
                                              bool closed_by_new_record) {
   if (lead_length > 0) put(statement, lead, lead_length);
-  if (ends_owed_line) line_end_owed = false;
+  if (ends_owed_line) writer.line_end_owed = false;
   if (shown_length > 0) put(statement, shown, shown_length);
   if (closed_by_new_record) put_line_end(statement);
 }
@@ -93,7 +72,7 @@ inline void write_cells(int statement, std::size_t length, char control, const c
   // asks for.
   char lead[4] = {'\r', '\n', '\r', '\n'};
   std::size_t lead_length = 0;
-  const bool ends_owed_line = line_end_owed;
+  const bool ends_owed_line = writer.line_end_owed;
   if (ends_owed_line) {
     // An empty record reads as a blank control: one line end.
     lead_length = 2;
@@ -109,7 +88,7 @@ inline void write_cells(int statement, std::size_t length, char control, const c
       lead_length = 2;
     } else if (control == '1') {
       lead[0] = '\f', lead_length = 1;
-    } else if (console_output) {
+    } else if (writer.console_output) {
       lead_length = 1;
     } else if (length == 1) {
       // Off the console a plain control character is dropped, except that a
@@ -121,32 +100,32 @@ inline void write_cells(int statement, std::size_t length, char control, const c
   const std::size_t total = lead_length + shown_length + (closed_by_new_record ? 2 : 0);
 
   // Most records fit in the buffer as they are: one copy and one span. Such a
-  // record gives the same bytes, spans and hand-on points as putting its
+  // record gives the same bytes, writer.spans and hand-on points as putting its
   // pieces one by one, which neither fills the buffer nor the span table
   // before its last byte. (All 4 lead bytes are stored; those past the lead
   // are overwritten or lie beyond the buffered bytes.)
   if (total == 0) {
     // An empty record closing no owed line, such as the one after a record
     // ended by a new-record item: no bytes, only the line end owed below.
-  } else if (!output_failed && total + sizeof lead <= buffer_size - pending_used && span_count + 1 < max_spans) {
-    char* to = pending + pending_used;
+  } else if (!writer.output_failed && total + sizeof lead <= writer_state::buffer_size - writer.pending_used && writer.span_count + 1 < writer_state::max_spans) {
+    char* to = writer.pending + writer.pending_used;
     std::memcpy(to, lead, sizeof lead);
     to += lead_length;
     if (shown_length > 0) std::memcpy(to, shown, shown_length);
     if (closed_by_new_record) std::memcpy(to + shown_length, "\r\n", 2);
-    pending_used += total;
-    line_end_owed = false;
-    if (span_count > 0 && spans[span_count - 1].statement == statement) {
-      spans[span_count - 1].end = pending_used;
+    writer.pending_used += total;
+    writer.line_end_owed = false;
+    if (writer.span_count > 0 && writer.spans[writer.span_count - 1].statement == statement) {
+      writer.spans[writer.span_count - 1].end = writer.pending_used;
     } else {
-      spans[span_count++] = {pending_used, statement};
+      writer.spans[writer.span_count++] = {writer.pending_used, statement};
     }
   } else {
     put_pieces(statement, lead, lead_length, ends_owed_line, shown, shown_length, closed_by_new_record);
   }
-  if (!closed_by_new_record) line_end_owed = true;
-  last_statement = statement;
-  if (console_output) hand_on();
+  if (!closed_by_new_record) writer.line_end_owed = true;
+  writer.last_statement = statement;
+  if (writer.console_output) hand_on();
 }
 
 }  // namespace
@@ -162,24 +141,14 @@ void write_shown_record(int statement, char control, const char* shown, std::siz
 }
 
 void end_pending_line() {
-  if (!line_end_owed) return;
-  line_end_owed = false;
-  put_line_end(last_statement);
-  if (console_output) hand_on();
+  if (!writer.line_end_owed) return;
+  writer.line_end_owed = false;
+  put_line_end(writer.last_statement);
+  if (writer.console_output) hand_on();
 }
 
 void flush_output() {
-  if (!output_failed) hand_on();
+  if (!writer.output_failed) hand_on();
 }
 
-void reset_console_writer() {
-  line_end_owed = false;
-  pending_used = 0;
-  span_count = 0;
-  last_statement = 0;
-  output_failed = false;
-  report_failures = true;
-  console_output = streams().is_console.output;
-}
-
-void stop_reporting_output_failures() { report_failures = false; }
+void stop_reporting_output_failures() { writer.report_failures = false; }

@@ -4,16 +4,14 @@
 // The console writer: every output record passes through here on its way to
 // standard output. Column 1 of a record is its carriage-control character; it
 // is not shown but chooses the spacing before the record's line. The last line
-// of each statement stays open (`line_end_owed`) until the next record, the
-// next console read or the end of the run, so that answers are typed on the
-// line below their prompt.
+// of each statement stays open (`line_end_owed`, in console_state.h) until
+// the next record, the next console read or the end of the run, so that
+// answers are typed on the line below their prompt.
 //
 // On a terminal every record reaches it at once. Otherwise the bytes are
 // buffered; they are handed on when the buffer fills, before the program waits
 // for input, and at the end of the run. A failed write ends the run with
 // diagnostic 22 naming the statement whose bytes could not be written.
-
-extern bool line_end_owed;
 
 // Writes a record of `length` cells (`cells[0]` is column 1). A record closed
 // by a new-record item gets its line end at once; the last record of a
@@ -38,6 +36,3 @@ void flush_output();
 // From here on a failed write is dropped silently: the run is already ending
 // with a diagnostic, and only one is ever printed.
 void stop_reporting_output_failures();
-
-// Forgets all writer state (a new run, or a test).
-void reset_console_writer();

@@ -1,16 +1,35 @@
 #include "console/descriptor_devices.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
+
+namespace {
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Waits until `fd` is ready for `events`. A hang-up or an error condition
+// also ends the wait: the read or write tried next reports it. False, with
+// errno set, when the wait itself fails.
+bool wait_until_ready(int fd, short events) {
+  for (;;) {
+    pollfd watched{fd, events, 0};
+    const int ready = ::poll(&watched, 1, -1);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+}  // namespace
 
 long descriptor_input::read(char* into, std::size_t most) {
   for (;;) {
     const ssize_t got = ::read(fd_, into, most);
     if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) {
-      error = errno;
-      return -1;
-    }
+    if (errno == EINTR) continue;
+    if (would_block(errno) && wait_until_ready(fd_, POLLIN)) continue;
+    error = errno;
+    return -1;
   }
 }
 
@@ -21,6 +40,8 @@ bool descriptor_output::write(const char* from, std::size_t count, std::size_t& 
     if (put > 0) {
       done += static_cast<std::size_t>(put);
     } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && would_block(errno) && wait_until_ready(fd_, POLLOUT)) {
       continue;
     } else {
       // A write that takes nothing without an error would loop for ever.

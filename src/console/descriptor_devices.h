@@ -4,7 +4,9 @@
 #include "console/streams.h"
 
 // File descriptors as byte devices. A read or write interrupted by a signal
-// is retried; a failure keeps its errno in `error` for whoever reports it.
+// is retried; on a descriptor in non-blocking mode, one that would block
+// waits (poll) until the descriptor is ready and is tried again. A failure
+// keeps its errno in `error` for whoever reports it.
 
 class descriptor_input final : public input_device {
  public:

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/console_state.h"
 #include "console/console_writer.h"
-#include "console/streams.h"
 
 namespace {
 
@@ -37,10 +37,8 @@ const diagnostic_kind& kind_of(diagnostic_number number) {
   return kinds[1];
 }
 
-process_end end_process = [](int status) { std::exit(status); };
-
 [[noreturn]] void finish(int status) {
-  end_process(status);
+  the_console.end_process(status);
   std::_Exit(status);  // a replacement that returned
 }
 
@@ -48,7 +46,7 @@ process_end end_process = [](int status) { std::exit(status); };
 // nowhere to be reported.
 void put_error(std::string_view text) {
   std::size_t done = 0;
-  if (!text.empty()) streams().error->write(text.data(), text.size(), done);
+  if (!text.empty()) the_console.streams.error->write(text.data(), text.size(), done);
 }
 
 void put_blanks(long count) {
@@ -67,19 +65,20 @@ void put_decimal(long value) {
   put_error({at, static_cast<std::size_t>(digits + sizeof digits - at)});
 }
 
-}  // namespace
-
-void raise_diagnostic(diagnostic_number number, std::string_view insert, int statement, const shown_line* line) {
+// The diagnostic's text, the run's end and the exit status; `put_insert`
+// writes the insert.
+template <class PutInsert>
+[[noreturn]] void raise(diagnostic_number number, PutInsert put_insert, int statement, const shown_line* line) {
   stop_reporting_output_failures();
   const diagnostic_kind& kind = kind_of(number);
 
   // On a shared console the diagnostic starts on a fresh line; everywhere,
   // what the dialogue wrote before it comes first.
-  if (streams().is_console.error && streams().is_console.output) end_pending_line();
+  if (the_console.streams.is_console.error && the_console.streams.is_console.output) end_pending_line();
   flush_output();
 
   put_error(kind.before);
-  put_error(insert);
+  put_insert();
   put_error(kind.after);
   put_error("\r\n");
   if (line != nullptr) {
@@ -105,6 +104,16 @@ void raise_diagnostic(diagnostic_number number, std::string_view insert, int sta
   finish(kind.level);
 }
 
+}  // namespace
+
+void raise_diagnostic(diagnostic_number number, std::string_view insert, int statement, const shown_line* line) {
+  raise(number, [insert] { put_error(insert); }, statement, line);
+}
+
+void raise_diagnostic_in_pieces(diagnostic_number number, const long_insert& insert, int statement) {
+  raise(number, [&insert] { insert.put_pieces(put_error); }, statement, nullptr);
+}
+
 void raise_output_failure(int statement) {
   raise_diagnostic(diagnostic_number::io_error, "fwrite, unit= 6", statement);
 }
@@ -115,4 +124,4 @@ void end_run() {
   finish(0);
 }
 
-void set_process_end(process_end end) { end_process = end; }
+void set_process_end(process_end end) { the_console.end_process = end; }

@@ -33,6 +33,19 @@ struct shown_line {
 [[noreturn]] void raise_diagnostic(diagnostic_number number, std::string_view insert, int statement,
                                    const shown_line* line = nullptr);
 
+// An insert handed on in pieces: a value too long to hold as one text.
+class long_insert {
+ public:
+  // Calls `put` with each piece in turn.
+  virtual void put_pieces(void (*put)(std::string_view)) const = 0;
+
+ protected:
+  ~long_insert() = default;
+};
+
+// raise_diagnostic with an insert given in pieces (171 and 176).
+[[noreturn]] void raise_diagnostic_in_pieces(diagnostic_number number, const long_insert& insert, int statement);
+
 // Diagnostic 22 for a write to standard output that failed.
 [[noreturn]] void raise_output_failure(int statement);
 

@@ -10,7 +10,8 @@ namespace {
 constexpr std::size_t record_size = 8192;
 
 // One output record being built: cells from column 1, its length the
-// highest column written.
+// highest column written. A local of each write: nothing of it outlives the
+// statement.
 struct record {
   char cells[record_size];
   std::size_t length = 0;
@@ -35,8 +36,6 @@ struct record {
     if (to != nullptr && !text.empty()) std::memcpy(to, text.data(), text.size());
   }
 };
-
-record current;
 
 // Runs `layout` into `rec`; `emit` is called with each record closed by a
 // new-record item. Returns when the items are done or the values run out
@@ -107,7 +106,7 @@ bool whole_record_texts(field_layout layout) {
 // record leaves it empty, as in `record::put`.
 void write_text_record(int statement, std::string_view text, bool closed_by_new_record) {
   if (text.empty() || text.size() > record_size) {
-    write_record(statement, current.cells, 0, closed_by_new_record);
+    write_record(statement, nullptr, 0, closed_by_new_record);
   } else {
     write_shown_record(statement, text[0], text.data() + 1, text.size() - 1, closed_by_new_record);
   }
@@ -140,6 +139,7 @@ void write_formatted(int statement, field_layout layout, field_values values) {
     write_whole_record_texts(statement, layout, values);
     return;
   }
+  record current;
   execute(layout, values, current,
           [statement](const record& done) { write_record(statement, done.cells, done.length, true); });
   write_record(statement, current.cells, current.length, false);
@@ -153,7 +153,7 @@ void write_free(int statement, std::string_view text) {
 }
 
 void format_to_text(field_layout layout, field_values values, char* target, std::size_t length) {
-  static record into;
+  record into;
   execute(layout, values, into, [](const record&) {});
   std::memset(target, ' ', length);
   std::memcpy(target, into.cells, into.length < length ? into.length : length);

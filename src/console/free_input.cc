@@ -5,6 +5,7 @@
 
 #include "console/diagnostics.h"
 #include "console/input_line.h"
+#include "console/kept_value.h"
 #include "console/real_number.h"
 #include "console/whole_number.h"
 
@@ -33,15 +34,41 @@ class line_walk {
   std::string_view piece() const { return piece_.chars; }
   std::size_t at() const { return at_; }
 
+  // The value that starts at the current character is kept as typed, for
+  // diagnostics 171 and 176. A value may go on through any number of pieces,
+  // and a piece is gone once the next one is fetched: while a value is kept,
+  // its part in each piece left behind is copied out. Values within one
+  // piece, nearly all of them, copy nothing.
+  void start_value() {
+    value_from_ = at_;
+    earlier_.clear();
+    keeping_ = true;
+  }
+  // The value can no longer end in 171 or 176: nothing more need be kept.
+  void stop_keeping() {
+    keeping_ = false;
+    earlier_.clear();
+  }
+  // 171 or 176 for the kept value, up to the current character.
+  [[noreturn]] void raise_range(diagnostic_number number) {
+    earlier_.append(piece_.chars.substr(value_from_, at_ - value_from_));
+    raise_diagnostic_in_pieces(number, earlier_, statement_);
+  }
+
  private:
   void next_piece() {
+    if (keeping_) earlier_.append(piece_.chars.substr(value_from_));
     piece_ = next_input_line(statement_);
     at_ = 0;
+    value_from_ = 0;
   }
 
   int statement_;
   input_piece piece_;
   std::size_t at_ = 0;
+  std::size_t value_from_ = 0;
+  bool keeping_ = false;
+  kept_value earlier_;  // the kept value's characters in pieces left behind
 };
 
 // A refused character with a copy of the piece it stands in: the value may go
@@ -66,21 +93,12 @@ struct recorded_fault {
   }
 };
 
-// The value as typed, for the messages of 171 and 176 (letters in lower case).
-struct value_text {
-  char chars[piece_limit];
-  std::size_t length = 0;
-
-  void add(char c) {
-    if (length == sizeof chars) return;
-    chars[length++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  std::string_view view() const { return {chars, length}; }
-};
-
-recorded_fault repeat_fault;
-recorded_fault value_fault;
-value_text typed;
+// Diagnostic 171 or 176 for a value that stands in one piece.
+[[noreturn, gnu::cold]] void raise_range(diagnostic_number number, std::string_view typed, int statement) {
+  kept_value kept;
+  kept.append(typed);
+  raise_diagnostic_in_pieces(number, kept, statement);
+}
 
 bool ends_value(int c) { return c < 0 || c == ' ' || c == '\t' || c == ',' || c == '/'; }
 
@@ -111,7 +129,7 @@ struct whole_target {
   scan_fault fault() const { return scan.fault(); }
   void finish(type& target, line_walk& line, std::uint64_t) {
     const auto number = scan.finish();
-    if (!number) raise_diagnostic(diagnostic_number::integer_range, typed.view(), line.statement());
+    if (!number) line.raise_range(diagnostic_number::integer_range);
     target = *number;
   }
   // All of a value that stands in one piece, `line` at its end: the verdict
@@ -123,8 +141,9 @@ struct whole_target {
       return;
     }
     if (result.kind == whole_conversion::verdict::out_of_range) {
-      raise_diagnostic(diagnostic_number::integer_range, typed.view(), line.statement());
+      raise_range(diagnostic_number::integer_range, value, line.statement());
     }
+    recorded_fault value_fault;
     value_fault.record(line, result.fault.named, value.size() - result.fault.index, false);
     raise_invalid_character(value_fault, line.statement());
   }
@@ -150,9 +169,10 @@ struct real_target {
       return;
     }
     if (outcome.kind == real_scan::verdict::out_of_range) {
-      raise_diagnostic(diagnostic_number::real_range, typed.view(), line.statement());
+      line.raise_range(diagnostic_number::real_range);
     }
     const scan_fault fault = scan.fault();
+    recorded_fault value_fault;
     value_fault.record(line, fault.named, fed - fault.index, false);
     raise_invalid_character(value_fault, line.statement());
   }
@@ -163,8 +183,9 @@ struct real_target {
       return;
     }
     if (result.kind == real_scan::verdict::out_of_range) {
-      raise_diagnostic(diagnostic_number::real_range, typed.view(), line.statement());
+      raise_range(diagnostic_number::real_range, value, line.statement());
     }
+    recorded_fault value_fault;
     value_fault.record(line, result.fault.named, value.size() - result.fault.index, false);
     raise_invalid_character(value_fault, line.statement());
   }
@@ -185,8 +206,6 @@ bool scan_plain_value(line_walk& line, typename Target::type& target) {
   }
   if (end == piece.size() && line.goes_on()) return false;
 
-  typed.length = 0;
-  for (std::size_t at = start; at < end; ++at) typed.add(piece[at]);
   line.skip_to(end);
   // A refused character is marked where it stands, wherever the scan
   // noticed it.
@@ -201,16 +220,16 @@ void scan_value(line_walk& line, typename Target::type& target, bool repeat_allo
   if (repeat_allowed && scan_plain_value<Target>(line, target)) return;
   whole_number_scan repeat;
   Target value;
-  repeat_fault.set = false;
-  value_fault.set = false;
-  typed.length = 0;
+  recorded_fault repeat_fault;
+  recorded_fault value_fault;
+  line.start_value();
   std::uint64_t fed = 0;
 
   for (int c = line.peek(); !ends_value(c); c = line.peek()) {
     if (c == '*' && repeat_allowed) {
       if (repeat_fault.set) raise_invalid_character(repeat_fault, line.statement());
       const auto factor = repeat.finish();
-      if (!factor) raise_diagnostic(diagnostic_number::integer_range, typed.view(), line.statement());
+      if (!factor) line.raise_range(diagnostic_number::integer_range);
       if (*factor < 1) raise_shown(diagnostic_number::repeat_count, line);
       line.skip();
       const int next = line.peek();
@@ -222,23 +241,30 @@ void scan_value(line_walk& line, typename Target::type& target, bool repeat_allo
       return;
     }
     const char ch = static_cast<char>(c);
-    typed.add(ch);
+    bool faulted = false;
     if (repeat_allowed && !repeat_fault.set && !repeat.feed(ch)) {
       repeat_fault.record(line, ch, fed - repeat.fault().index, false);
+      faulted = true;
     }
     if (!value_fault.set) {
       const int verdict = value.feed(ch);
       if (verdict != 0) {
         const scan_fault fault = value.fault();
         value_fault.record(line, fault.named, fed - fault.index, verdict == 2);
+        faulted = true;
       }
+    }
+    // Once both the value and any repeat factor are refused, the read ends
+    // with diagnostic 173 whatever follows.
+    if (faulted && value_fault.set && !value_fault.out_of_range && (!repeat_allowed || repeat_fault.set)) {
+      line.stop_keeping();
     }
     ++fed;
     line.skip();
   }
 
   if (value_fault.set) {
-    if (value_fault.out_of_range) raise_diagnostic(diagnostic_number::real_range, typed.view(), line.statement());
+    if (value_fault.out_of_range) line.raise_range(diagnostic_number::real_range);
     raise_invalid_character(value_fault, line.statement());
   }
   value.finish(target, line, fed);

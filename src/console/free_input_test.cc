@@ -115,6 +115,12 @@ TEST(ReadFreeInteger, Diagnostics) {
       {"0*5", 8, repeat_item("0*5")},
       {"-1*5", 8, repeat_item("-1*5")},
       {"3**5", 8, repeat_item("3**5")},
+      // A value through the pieces of a long line is shown whole.
+      {std::string(8191, '9'), 8, integer_range(std::string(8191, '9'))},
+      {std::string(20000, '7'), 8, integer_range(std::string(20000, '7'))},
+      {std::string(8000, ' ') + "-" + std::string(9000, '8'), 8, integer_range("-" + std::string(9000, '8'))},
+      {std::string(8185, ' ') + "99999999999*5", 8, integer_range("99999999999")},
+      {std::string(20000, '0') + "99999999999", 8, integer_range(std::string(20000, '0') + "99999999999")},
   };
   for (const failure_case& c : cases) {
     std::int32_t region = 7;
@@ -177,6 +183,11 @@ TEST(ReadFreeReal, Diagnostics) {
       {"1e5000x", 8, at137(real_range("1e5000x"))},
       {"1e-5000", 8, at137(real_range("1e-5000"))},
       {"2*1E39", 8, at137(real_range("1e39"))},
+      {"1E5000" + std::string(9000, 'X') + "Dq", 8, at137(real_range("1e5000" + std::string(9000, 'x') + "dq"))},
+      {std::string(8187, ' ') + "2*1E39", 8, at137(real_range("1e39"))},
+      {std::string(8189, ' ') + "2*1E39", 8, at137(real_range("1e39"))},
+      {std::string(8100, ' ') + "1" + std::string(300, '0') + "E-2", 8,
+       at137(real_range("1" + std::string(300, '0') + "e-2"))},
   };
   for (const failure_case& c : cases) {
     float area = 7.0f;

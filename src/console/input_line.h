@@ -24,6 +24,3 @@ input_piece next_input_line(int statement);
 // Skips the rest of the current line, all its remaining pieces included.
 // Stops quietly at end of input.
 void discard_rest_of_line(int statement);
-
-// Forgets buffered input (a new run, or a test).
-void reset_input_lines();

@@ -37,7 +37,6 @@ struct console_streams {
 void use_standard_streams();
 
 // Binds the console layer to other devices (tests, fuzzing) and resets every
-// piece of console state: pending line end, buffered output, buffered input.
+// piece of console state (console_state.h): pending line end, buffered
+// output, buffered input. How the process ends stays as set.
 void use_streams(const console_streams& streams);
-
-const console_streams& streams();

@@ -1,11 +1,15 @@
-#include "batch/command_line.h"
+#include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <iostream>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "batch/batch_command.h"
+#include "cli/batch_command.h"
+#include "cli/error_line.h"
+#include "console/descriptor_devices.h"
 
 namespace {
 
@@ -33,36 +37,79 @@ constexpr const char* batch_footer =
     "that cannot be read or used, or output that cannot be written, 2 for a wrong\n"
     "command line.";
 
+constexpr std::string_view version_text = "q7est " Q7EST_VERSION "\n";
+
 int usage_error(std::string message) {
   // The error takes one line, whatever the parser put in it.
   std::replace(message.begin(), message.end(), '\n', ' ');
-  std::cerr << "q7est: " << message << '\n' << usage << '\n' << std::flush;
+  write_error_line(message, usage);
   return 2;
 }
+
+// Help and version on standard output; like any other output, a failed
+// write is an error.
+int write_answer(std::string_view text) {
+  descriptor_output output(1);
+  std::size_t done = 0;
+  if (output.write(text.data(), text.size(), done)) return 0;
+  write_error_line(std::string("write error: ") + std::strerror(output.error));
+  return 1;
+}
+
+std::optional<char> delimiter_named(std::string_view text) {
+  if (text == "," || text == ";") return text[0];
+  if (text == "\t" || text == "tab" || text == "\\t") return '\t';
+  return std::nullopt;
+}
+
+bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
 
 }  // namespace
 
 int run_command_line(int argc, char** argv) {
   CLI::App app(description, "q7est");
-  app.set_version_flag("--version", std::string("q7est ") + Q7EST_VERSION, "Print the name and version and exit");
+  app.set_version_flag("--version", std::string(version_text.substr(0, version_text.size() - 1)),
+                       "Print the name and version and exit");
   app.footer(footer);
   app.require_subcommand(0, 1);
 
   std::string file = "-";
   std::string format = "csv";
+  std::string delimiter = ",";
   CLI::App* batch = app.add_subcommand("batch", batch_description);
   batch->footer(batch_footer);
   batch->add_option("FILE", file, "CSV file of sites; - for standard input");
   batch->add_option("--format", format, "csv (the default) or jsonl, one JSON object per site")
       ->check(CLI::IsMember({"csv", "jsonl"}));
+  batch->add_option("--delimiter", delimiter, "the field separator: , (the default), ; or a tab (tab or \\t)")
+      ->type_name("CHAR")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            if (delimiter_named(text)) return {};
+            return "\"" + text + "\" is not a delimiter: , ; or a tab (tab or \\t)";
+          },
+          ""));
+
+  // CLI11 reports help and version by throwing, and the first exception of
+  // a static program costs more than the rest of its run: the plain forms
+  // are answered before it parses. Any other form still comes out of the
+  // parser below, with the same texts.
+  if (argc == 2 && is_help(argv[1])) return write_answer(app.help());
+  if (argc == 2 && std::string_view(argv[1]) == "--version") return write_answer(version_text);
+  if (argc == 3 && std::string_view(argv[1]) == "batch" && is_help(argv[2])) return write_answer(batch->help("q7est"));
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return write_answer(app.help());
+  } catch (const CLI::CallForVersion&) {
+    return write_answer(version_text);
   } catch (const CLI::ParseError& error) {
-    // Help and version are "errors" with exit status 0; CLI11 prints them.
-    if (error.get_exit_code() == 0) return app.exit(error);
     return usage_error(error.what());
   }
   if (!batch->parsed()) return usage_error("no command: the command is batch, and no arguments at all run the dialogue");
-  return run_batch_command(file, format == "jsonl" ? batch_format::jsonl : batch_format::csv);
+  batch_options options;
+  options.format = format == "jsonl" ? batch_format::jsonl : batch_format::csv;
+  options.delimiter = *delimiter_named(delimiter);
+  return run_batch_command(file, options);
 }

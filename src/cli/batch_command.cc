@@ -1,4 +1,4 @@
-#include "batch/batch_command.h"
+#include "cli/batch_command.h"
 
 #include <cerrno>
 #include <charconv>
@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/error_line.h"
+#include "cli/process_setup.h"
 #include "console/descriptor_devices.h"
 
 namespace {
@@ -16,14 +18,6 @@ constexpr std::string_view standard_input_name = "(standard input)";
 void append_number(std::string& text, long number) {
   char digits[24];
   text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-}
-
-// One line on standard error, "q7est: " before it; nothing to do if that fails.
-void tell(std::string line) {
-  line.insert(0, "q7est: ");
-  line += '\n';
-  std::size_t done = 0;
-  descriptor_output(2).write(line.data(), line.size(), done);
 }
 
 std::string at_line(std::string_view name, long line) {
@@ -42,40 +36,47 @@ void summarize(const batch_outcome& outcome) {
   line += " estimated, ";
   append_number(line, outcome.refused);
   line += " refused";
-  tell(std::move(line));
+  if (outcome.skipped > 0) {
+    line += ", ";
+    append_number(line, outcome.skipped);
+    line += outcome.skipped == 1 ? " empty row skipped" : " empty rows skipped";
+  }
+  write_error_line(line);
 }
 
 }  // namespace
 
-int run_batch_command(std::string_view file, batch_format format) {
+int run_batch_command(std::string_view file, batch_options options) {
   const bool from_standard_input = file == "-";
   const std::string name = from_standard_input ? std::string(standard_input_name) : std::string(file);
   int fd = 0;
   if (!from_standard_input) {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      tell(name + ": cannot open: " + std::strerror(errno));
+      write_error_line(name + ": cannot open: " + std::strerror(errno));
       return 1;
     }
   }
 
+  const standard_terminals terminals = find_terminals();
+  options.flush_each_row = terminals.output;
   descriptor_input input(fd);
   descriptor_output output(1);
-  const batch_outcome outcome = run_batch(input, output, format, isatty(1) == 1);
+  const batch_outcome outcome = run_batch(input, output, options);
   if (!from_standard_input) ::close(fd);
 
   switch (outcome.stop) {
     case batch_stop::finished:
-      if (isatty(2) == 1) summarize(outcome);
+      if (terminals.error) summarize(outcome);
       return 0;
     case batch_stop::file_error:
-      tell(at_line(name, outcome.line) + outcome.message);
+      write_error_line(at_line(name, outcome.line) + outcome.message);
       return 1;
     case batch_stop::read_error:
-      tell(at_line(name, outcome.line) + "cannot read: " + std::strerror(input.error));
+      write_error_line(at_line(name, outcome.line) + "cannot read: " + std::strerror(input.error));
       return 1;
     case batch_stop::write_error:
-      tell(std::string("cannot write the results: ") + std::strerror(output.error));
+      write_error_line(std::string("cannot write the results: ") + std::strerror(output.error));
       return 1;
   }
   return 1;

@@ -5,15 +5,19 @@
 
 // `q7est batch [FILE]`: the batch on the process's streams. Reads FILE, or
 // standard input when FILE is "-", writes the results to standard output
-// and returns the exit status:
+// (row by row when it is a terminal, in large blocks otherwise; the
+// options' flush_each_row is set here) and returns the exit status:
 //   0  every row read and written (refused rows included)
 //   1  the file cannot be opened or read, is not a usable CSV file of sites,
-//      or the results cannot be written
+//      or the results cannot be written (a full disk, a file-size limit)
 // Each error is one line on standard error, naming the file and the line:
 //   q7est: sites.csv: cannot open: No such file or directory
 //   q7est: sites.csv:1: the header lacks the column precip
 //   q7est: (standard input):7: unterminated quote: the quoted field that opens here never closes
 //   q7est: cannot write the results: No space left on device
-// When standard error is a terminal, a finished run ends with a summary:
+//   q7est: cannot write the results: File too large
+// When standard error is a terminal, a finished run ends with a summary,
+// naming the skipped empty rows only when there were any:
 //   q7est: 12 rows read, 10 estimated, 2 refused
-int run_batch_command(std::string_view file, batch_format format);
+//   q7est: 8 rows read, 6 estimated, 2 refused, 1 empty row skipped
+int run_batch_command(std::string_view file, batch_options options);

@@ -1,0 +1,12 @@
+#pragma once
+#include <string_view>
+
+// The program's own error lines on standard error, each "q7est: " and the
+// message, in one write. `then` follows on a line of its own (the usage
+// line after a usage error). Nothing is left to do when standard error
+// itself cannot be written.
+//   write_error_line("sites.csv: cannot open: No such file or directory")
+//     -> "q7est: sites.csv: cannot open: No such file or directory\n"
+//   write_error_line("no command", "Usage: q7est ...")
+//     -> "q7est: no command\nUsage: q7est ...\n"
+void write_error_line(std::string_view message, std::string_view then = {});

@@ -1,0 +1,200 @@
+// Whole runs of the built q7est from a command line, as a shell starts it
+// (every signal at its default disposition): what each run writes and its
+// exit status. One row per run; each row names the point it checks.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "expected_screen.h"
+#include "run_program.h"
+
+namespace q7est_test {
+namespace {
+
+struct CommandLineRun {
+  const char* what;
+  std::vector<std::string> args;
+  std::string input;  // all of standard input, a file
+  StdoutKind stdout_kind = StdoutKind::captured;
+  long output_limit = -1;  // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
+  int status = 0;
+  std::string err;  // all of standard error
+  std::string out;  // all of standard output, when it is captured
+};
+
+const std::string usage_line = "Usage: q7est [--help | --version | batch [--format csv|jsonl] [FILE]]\n";
+const std::string no_space = "q7est: write error: No space left on device\n";
+
+// A refused row and what the batch writes for it: the input fields, six
+// empty results and the status (quoted, its quotes doubled).
+const std::string sites_header = "site_id,region,area,slope,precip\n";
+const std::string refused_row = "X,4,100,10,60\n";
+const std::string refused_status = "region must be 1, 2 or 3, not \"4\"";
+const std::string csv_header_out =
+    "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n";
+const std::string refused_csv_out = "X,4,100,10,60,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\"\n";
+const std::string refused_jsonl_out =
+    "{\"site_id\":\"X\",\"region\":\"4\",\"area\":\"100\",\"slope\":\"10\",\"precip\":\"60\","
+    "\"q72\":null,\"q72_lo\":null,\"q72_hi\":null,\"q710\":null,\"q710_lo\":null,\"q710_hi\":null,"
+    "\"status\":\"region must be 1, 2 or 3, not \\\"4\\\"\"}\n";
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// The same sites with `delimiter` between the fields.
+std::string delimited(char delimiter) {
+  std::string text = sites_header + refused_row;
+  for (char& c : text) {
+    if (c == ',') c = delimiter;
+  }
+  return text;
+}
+
+// A limit of 512 bytes (`ulimit -f 1` in 512-byte blocks). The dialogue's
+// redirected output goes out in one block when it first waits for input:
+// the banner and the site prompt. Its bytes, by statement:
+//   20        " "                                        1  (to 1)
+//   21, 22    "\r\n" each                                4  (to 5)
+//   23 to 26  "\r\n", a 79-character title line, "\r\n" 4 x 83  (to 337)
+//   27, 28    "\r\n" each                                4  (to 341)
+//   29        "\r\n", banner line 5                      81  (to 422)
+//   30        "\r\n", banner line 6, "\r\n", "\r\n"     85  (to 507)
+//   31, 32    "\r\n" each                                4  (to 511)
+//   33        "\r\n"                                     2  (to 513)
+// The file takes bytes 1 to 512; byte 513, the second of statement 33, is
+// the first that fails.
+constexpr long limit = 512;
+
+std::vector<CommandLineRun> runs() {
+  const std::string banner_bytes = joined(banner_records(true));
+  const std::string many_refused = sites_header + repeated(refused_row, 20);
+  const std::string many_refused_out = csv_header_out + repeated(refused_csv_out, 20);
+  const std::string bad_delimiter = "q7est: --delimiter: \"|\" is not a delimiter: , ; or a tab (tab or \\t)\n";
+  return {
+      // A file-size limit is a failed write like any other.
+      {"dialogue past the file-size limit", {}, "q\n", StdoutKind::captured, limit, 12,
+       diagnostic({"An I/O error was detected (C library=fwrite, unit= 6)."}, 33), banner_bytes.substr(0, limit)},
+      {"batch past the file-size limit", {"batch"}, many_refused, StdoutKind::captured, limit, 1,
+       "q7est: cannot write the results: File too large\n", many_refused_out.substr(0, limit)},
+      {"batch within the file-size limit", {"batch"}, sites_header + refused_row, StdoutKind::captured, limit, 0, "",
+       csv_header_out + refused_csv_out},
+
+      // Help and version are output too: a failed write is an error.
+      {"--help to /dev/full", {"--help"}, "", StdoutKind::dev_full, -1, 1, no_space, ""},
+      {"-h to /dev/full", {"-h"}, "", StdoutKind::dev_full, -1, 1, no_space, ""},
+      {"--version to /dev/full", {"--version"}, "", StdoutKind::dev_full, -1, 1, no_space, ""},
+      {"batch --help to /dev/full", {"batch", "--help"}, "", StdoutKind::dev_full, -1, 1, no_space, ""},
+      {"batch FILE --help to /dev/full", {"batch", "sites.csv", "--help"}, "", StdoutKind::dev_full, -1, 1, no_space,
+       ""},
+      {"--version, standard output closed", {"--version"}, "", StdoutKind::closed, -1, 1,
+       "q7est: write error: Bad file descriptor\n", ""},
+
+      // The delimiter, in each of its spellings.
+      {"--delimiter ,", {"batch", "--delimiter", ",", "--format", "jsonl"}, delimited(','), StdoutKind::captured, -1, 0,
+       "", refused_jsonl_out},
+      {"--delimiter ;", {"batch", "--delimiter", ";", "--format", "jsonl"}, delimited(';'), StdoutKind::captured, -1, 0,
+       "", refused_jsonl_out},
+      {"--delimiter=;", {"batch", "--delimiter=;", "--format", "jsonl"}, delimited(';'), StdoutKind::captured, -1, 0,
+       "", refused_jsonl_out},
+      {"--delimiter <tab>", {"batch", "--delimiter", "\t", "--format", "jsonl"}, delimited('\t'), StdoutKind::captured,
+       -1, 0, "", refused_jsonl_out},
+      {"--delimiter tab", {"batch", "--delimiter", "tab", "--format", "jsonl"}, delimited('\t'), StdoutKind::captured,
+       -1, 0, "", refused_jsonl_out},
+      {"--delimiter \\t", {"batch", "--delimiter", "\\t", "--format", "jsonl"}, delimited('\t'), StdoutKind::captured,
+       -1, 0, "", refused_jsonl_out},
+      {"semicolons without --delimiter", {"batch"}, delimited(';'), StdoutKind::captured, -1, 1,
+       "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope, precip\n", ""},
+      {"--delimiter |", {"batch", "--delimiter", "|"}, delimited('|'), StdoutKind::captured, -1, 2,
+       bad_delimiter + usage_line, ""},
+      {"--delimiter TAB", {"batch", "--delimiter", "TAB"}, "", StdoutKind::captured, -1, 2,
+       "q7est: --delimiter: \"TAB\" is not a delimiter: , ; or a tab (tab or \\t)\n" + usage_line, ""},
+      {"--delimiter ;;", {"batch", "--delimiter", ";;"}, "", StdoutKind::captured, -1, 2,
+       "q7est: --delimiter: \";;\" is not a delimiter: , ; or a tab (tab or \\t)\n" + usage_line, ""},
+      {"--delimiter empty", {"batch", "--delimiter", ""}, "", StdoutKind::captured, -1, 2,
+       "q7est: --delimiter: \"\" is not a delimiter: , ; or a tab (tab or \\t)\n" + usage_line, ""},
+      {"--delimiter without its value", {"batch", "--delimiter"}, "", StdoutKind::captured, -1, 2,
+       "q7est: --delimiter: 1 required CHAR missing\n" + usage_line, ""},
+  };
+}
+
+TEST(CommandLineRuns, EachRunWritesWhatItShouldAndExitsWithItsStatus) {
+  for (const CommandLineRun& run : runs()) {
+    SCOPED_TRACE(run.what);
+    ProgramSetup setup;
+    setup.args = run.args;
+    setup.stdout_kind = run.stdout_kind;
+    setup.output_limit = run.output_limit;
+    const RunResult result = run_program_with(run.input, setup);
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited) << "killed by signal " << result.signal;
+    EXPECT_EQ(result.exit_status, run.status);
+    EXPECT_EQ(result.err, run.err);
+    if (run.stdout_kind == StdoutKind::captured) {
+      EXPECT_EQ(result.out, run.out);
+    }
+  }
+}
+
+// --- The README's install line on a fresh machine -----------------------
+
+std::string readme() {
+  std::ifstream file(std::string(Q7EST_SOURCE_DIR) + "/README.md", std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The words of the README's line that installs the packages, from its
+// `apt-get install` to the end of that command.
+std::vector<std::string> installed_packages(const std::string& text) {
+  const std::size_t at = text.find("apt-get install");
+  if (at == std::string::npos) return {};
+  const std::size_t line_end = text.find('\n', at);
+  std::istringstream words(text.substr(at, line_end - at));
+  std::vector<std::string> packages;
+  std::string word;
+  words >> word >> word;  // "apt-get install"
+  while (words >> word && word != "&&" && word != ";") {
+    if (word[0] != '-') packages.push_back(word);
+  }
+  return packages;
+}
+
+TEST(ReadmeInstallLine, UpdatesFirstAndNamesEveryPackageTheBuildNeeds) {
+  const std::string text = readme();
+  const std::size_t install = text.find("apt-get install");
+  ASSERT_NE(install, std::string::npos);
+  const std::size_t line_start = text.rfind('\n', install) + 1;
+  const std::string before = text.substr(line_start, install - line_start);
+  // A fresh machine knows no package lists until the first update.
+  EXPECT_NE(before.find("apt-get update &&"), std::string::npos) << before;
+
+  const std::vector<std::string> packages = installed_packages(text);
+  // The compiler, CMake, and the libraries of CMakeLists.txt's find_package.
+  for (const char* needed : {"cmake", "g++", "libgtest-dev", "libgmock-dev", "libcli11-dev", "nlohmann-json3-dev"}) {
+    EXPECT_NE(std::find(packages.begin(), packages.end(), needed), packages.end()) << needed;
+  }
+
+  if (std::system("command -v apt-get >/dev/null 2>&1") != 0) GTEST_SKIP() << "no apt-get here";
+  // A simulated install fails for a name the package lists do not know.
+  std::string command = "apt-get -s install";
+  for (const std::string& package : packages) command += " '" + package + "'";
+  command += " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
+}  // namespace
+}  // namespace q7est_test
