@@ -6,7 +6,7 @@ import subprocess
 import sys
 
 from . import _core
-from ._plot import plot_intervals
+from ._plot import picture_height, plot_intervals
 from ._program import HOW_FOUND, find_program
 from ._sites import RESULT_COLUMNS
 
@@ -60,7 +60,7 @@ def _plot(arguments):
 
     estimated = sum(status == "ok" for status in results["status"])
     refused = len(ids) - estimated
-    figure = Figure(figsize=(8, 1.8 + 0.5 * max(estimated, 1) + 0.16 * refused))
+    figure = Figure(figsize=(8, picture_height(estimated, refused)))
     axes = figure.add_subplot()
     plot_intervals(results, axes, ids=ids, title=arguments.title)
     try:

@@ -75,6 +75,12 @@ def _flow_limits(numbers, estimated):
     return low, high
 
 
+def picture_height(estimated, refused):
+    """Inches for a picture of so many sites: half an inch a site, a line of
+    the note for each refused one, at most 100 inches in all."""
+    return min(1.8 + 0.5 * max(estimated, 1) + 0.16 * refused, 100.0)
+
+
 def plot_intervals(results, ax=None, *, ids=None, title=None):
     """Draws each site's Q(7,2) and Q(7,10) with its 90 percent interval.
 
@@ -94,7 +100,7 @@ def plot_intervals(results, ax=None, *, ids=None, title=None):
     rows = np.flatnonzero(estimated)
     if ax is None:
         plt = _import_pyplot()
-        _, ax = plt.subplots(figsize=(8, 1.6 + 0.5 * max(len(rows), 1)))
+        _, ax = plt.subplots(figsize=(8, picture_height(len(rows), len(statuses) - len(rows))))
     low, high = _flow_limits(numbers, estimated)
     ax.set_xscale("log")
     ax.set_xlim(low, high)
@@ -118,7 +124,7 @@ def plot_intervals(results, ax=None, *, ids=None, title=None):
             ax.annotate("0", (low, row), xytext=(7, 0), textcoords="offset points",
                         va="center", fontsize=8, color=colour)
     ax.set_yticks(positions, [labels[row] for row in rows])
-    ax.set_ylim(len(rows) - 0.5, -0.5)
+    ax.set_ylim(max(len(rows), 1) - 0.5, -0.5)
     ax.set_xlabel("flow, cubic feet per second (log scale)")
     ax.set_title(title or "Low flows with 90 percent prediction intervals")
     ax.grid(axis="x", which="major", alpha=0.3)

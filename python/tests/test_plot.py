@@ -75,6 +75,17 @@ def test_plot_takes_estimate_many_and_estimates_on_given_axes(results):
         plt.close(figure)
 
 
+def test_plot_of_refused_sites_only_is_the_note(recwarn):
+    ax = q7est.plot_intervals(q7est.estimate_many([4], [1], [1]), ids=["X"])
+    try:
+        assert points(ax, "q72") + points(ax, "q710") == 0
+        assert [text.get_text() for text in ax.texts] == [
+            'Not estimated:\nX: region must be 1, 2 or 3, not "4"']
+        assert len(recwarn) == 0
+    finally:
+        plt.close(ax.figure)
+
+
 def run_module(*arguments, env=None, **options):
     return subprocess.run([sys.executable, "-m", "q7est", *arguments], capture_output=True,
                           env=env or os.environ, **options)
