@@ -10,7 +10,7 @@ HOW_FOUND = (
     "The program is the first of: the file named by the environment variable "
     f"{PROGRAM_VARIABLE}; q7est in the build directory, when the package is imported "
     "from <build>/python; <prefix>/bin/q7est, when the package is installed under "
-    "<prefix>/lib/python3/dist-packages; q7est on PATH."
+    "<prefix>/lib/python3/dist-packages (or python3.X); q7est on PATH."
 )
 
 
