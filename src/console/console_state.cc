@@ -1,6 +1,5 @@
 #include "console/console_state.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -37,7 +36,6 @@ void use_streams(const console_streams& streams) {
 }
 
 void use_standard_streams() {
-  std::signal(SIGPIPE, SIG_IGN);
   use_streams({&standard_input, &standard_output, &standard_error,
                {isatty(0) == 1, isatty(1) == 1, isatty(2) == 1}});
 }

@@ -31,9 +31,9 @@ struct console_streams {
   console_kinds is_console;
 };
 
-// Binds the console layer to the process's standard streams: tests each for
-// a terminal and makes a vanished reader of standard output a write error
-// instead of a killing signal.
+// Binds the console layer to the process's standard streams and tests each
+// for a terminal. (The process set-up decides the signal dispositions: the
+// dialogue ignores SIGPIPE, so a vanished reader is a failed write.)
 void use_standard_streams();
 
 // Binds the console layer to other devices (tests, fuzzing) and resets every
