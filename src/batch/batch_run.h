@@ -52,6 +52,7 @@ struct batch_options {
   batch_format format = batch_format::csv;
   char delimiter = ',';         // ',' ';' or '\t'
   bool flush_each_row = false;  // a terminal: every row handed on at once
+  bool extrapolate = false;  // values outside a range, but usable, are estimated without limits
 };
 
 namespace batch_detail {
