@@ -14,8 +14,8 @@
 //   the input, belongs to the line end, any other carriage return is data.
 //   The last record needs no line end.
 // - A field that starts with a double quote is quoted: it ends at the next
-//   lone double quote, a doubled quote inside stands for one, and commas and
-//   line ends inside are data. After the closing quote only the delimiter, a
+//   lone double quote, a doubled quote inside stands for one, and delimiters
+//   and line ends inside are data. After the closing quote only the delimiter, a
 //   line end or the end of the input may follow.
 // - A double quote inside an unquoted field is data.
 // - A line with nothing on it is no record and is skipped.
