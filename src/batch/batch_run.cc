@@ -152,8 +152,8 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   csv_reader reader(source, csv_reader::default_buffer, options.delimiter);
   const std::unique_ptr<result_writer> writer = writer_for(options, out);
 
-  // Every way out: a failed write, once anything was written, outranks what
-  // else ended the run, since the reader then saw an early end.
+  // Every way out after the header. A failed write outranks whatever else
+  // ended the run: after one the reader is told the input ends.
   const auto finish = [&] {
     if (!out.flush()) outcome.stop = batch_stop::write_error;
     if (outcome.stop == batch_stop::write_error) outcome.message.clear();
@@ -179,7 +179,8 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   if (status == csv_status::end) {
     outcome.stop = batch_stop::file_error;
     outcome.line = 1;
-    outcome.message = "no header row: the input is empty";
+    outcome.message = outcome.skipped == 0 ? "no header row: the input is empty"
+                                           : "no header row: the input has only empty rows";
     return outcome;
   }
   if (status != csv_status::record) return stop_at(status);

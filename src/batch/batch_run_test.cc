@@ -383,6 +383,7 @@ struct FileErrorCase {
 const std::vector<FileErrorCase> file_error_cases = {
     {"empty input", "", 1, "no header row: the input is empty", 0},
     {"blank lines only", "\n\r\n\n", 1, "no header row: the input is empty", 0},
+    {"empty rows only", "\n,,,\r\n\"\"\n", 1, "no header row: the input has only empty rows", 0},
     {"a column missing", "site,region,area,slope,precip\n", 1, "the header lacks the column site_id", 0},
     {"columns missing", "site_id,region,area\nA,1,2\n", 1, "the header lacks the columns slope, precip", 0},
     {"names are whole words", "site,regions,areas,slope_,precip\n", 1,
