@@ -9,7 +9,7 @@
 //   - every row is estimated or refused, and both runs count the same rows,
 //     unless the JSON Lines run refused its header;
 //   - the CSV output reads back as CSV: a header, then one record per row,
-//     each as wide as the header plus the seven result columns;
+//     each as wide as the header plus the columns the batch adds;
 //   - the input's fields come back in the CSV output byte for byte, a
 //     missing one as empty, and the input's records (blank and all-empty
 //     ones aside) are as many as the rows;
@@ -27,6 +27,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/csv_reader.h"
+#include "batch/result_writer.h"
 #include "console/memory_console.h"
 #include "fuzz_checks.h"
 
@@ -102,7 +103,7 @@ inline std::string check_batch(std::string_view data) {
     const std::size_t width = input[0].size();
     for (std::size_t r = 0; r < output.size(); ++r) {
       const std::string where = " (output record " + std::to_string(r + 1) + ")";
-      if (output[r].size() != width + 7) return "a CSV output record of the wrong width" + where;
+      if (output[r].size() != width + added_columns.size()) return "a CSV output record of the wrong width" + where;
       for (std::size_t f = 0; f < width; ++f) {
         const std::string& given = f < input[r].size() ? input[r][f] : std::string();
         if (output[r][f] != given) {
@@ -133,7 +134,7 @@ inline std::string check_batch(std::string_view data) {
     const nlohmann::json row = nlohmann::json::parse(line, nullptr, false);
     if (row.is_discarded()) return "JSON Lines line " + std::to_string(lines) + " is not JSON: " + printable(line);
     if (!row.is_object()) return "a JSON Lines line is not an object";
-    if (!input.empty() && row.size() != input[0].size() + 7) return "a JSON Lines object with keys lost";
+    if (!input.empty() && row.size() != input[0].size() + added_columns.size()) return "a JSON Lines object with keys lost";
     if (!row.contains("status") || !row["status"].is_string()) return "a JSON Lines object without a status";
   }
   if (static_cast<long>(lines) != as_json.rows) return "JSON Lines lines are not one per row";

@@ -187,10 +187,10 @@ TEST(BatchCommand, FileStandardInputAndDashGiveTheSameOutput) {
   EXPECT_EQ(from_file.exit_status, 0);
   EXPECT_EQ(from_file.err, "");  // standard error is no terminal: no summary
   EXPECT_EQ(from_file.out.rfind(
-                "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\nKL-7,3,100,10,,9.18", 0),
+                "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\nKL-7,3,100,10,,9.18", 0),
             0u)
       << from_file.out;
-  EXPECT_NE(from_file.out.find("\nX,4,100,10,60,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\"\n"),
+  EXPECT_NE(from_file.out.find("\nX,4,100,10,60,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\",,\n"),
             std::string::npos);
 
   const q7est_test::RunResult from_input = run_q7est(dir, {"batch"}, {good_sites});
@@ -227,7 +227,7 @@ struct FileErrorCase {
   std::string out_starts;      // what standard output starts with
 };
 
-const std::string header_out = "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n";
+const std::string header_out = "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n";
 
 const std::vector<FileErrorCase> file_error_cases = {
     {"no such file", {"batch", "missing.csv"}, "", "q7est: missing.csv: cannot open: No such file or directory\n", ""},
@@ -331,6 +331,20 @@ TEST(BatchCommand, ReadmeExample) {
   EXPECT_EQ(run_q7est(dir, {"batch", sites}).out, blocks[1]);
   const std::string jsonl = run_q7est(dir, {"batch", "--format", "jsonl", sites}).out;
   EXPECT_EQ(jsonl.substr(0, jsonl.find('\n') + 1), blocks[2]);
+
+  // The study example: notes, an extrapolated site, a basin across regions.
+  ASSERT_GE(blocks.size(), 5u);
+  const std::string study = std::string(Q7EST_SOURCE_DIR) + "/examples/study.csv";
+  std::ifstream study_file(study, std::ios::binary);
+  std::ostringstream study_text;
+  study_text << study_file.rdbuf();
+  EXPECT_EQ(blocks[3], study_text.str());
+  const std::string study_out = run_q7est(dir, {"batch", "--extrapolate", study}).out;
+  EXPECT_EQ(study_out, blocks[4]);
+  std::ifstream kept(std::string(Q7EST_SOURCE_DIR) + "/examples/study.out.csv", std::ios::binary);
+  std::ostringstream kept_text;
+  kept_text << kept.rdbuf();
+  EXPECT_EQ(study_out, kept_text.str());
 }
 
 // --- Batch and dialogue agree -------------------------------------------
@@ -390,7 +404,7 @@ TEST(BatchAndDialogue, EveryReportFieldAgrees) {
     SCOPED_TRACE(testing::Message() << "region " << site.region << ", area " << site.area << ", slope " << site.slope
                                     << ", precip " << site.precip);
     ASSERT_EQ(reader.next(record), csv_status::record);
-    ASSERT_EQ(record.fields.size(), 12u);
+    ASSERT_EQ(record.fields.size(), 14u);
     ASSERT_EQ(record.fields[11], "ok");
 
     std::string typed = std::string("S\n") + site.region + "\n" + site.area + "\n" + site.slope + "\n";

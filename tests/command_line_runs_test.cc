@@ -40,12 +40,12 @@ const std::string sites_header = "site_id,region,area,slope,precip\n";
 const std::string refused_row = "X,4,100,10,60\n";
 const std::string refused_status = "region must be 1, 2 or 3, not \"4\"";
 const std::string csv_header_out =
-    "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n";
-const std::string refused_csv_out = "X,4,100,10,60,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\"\n";
+    "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n";
+const std::string refused_csv_out = "X,4,100,10,60,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\",,\n";
 const std::string refused_jsonl_out =
     "{\"site_id\":\"X\",\"region\":\"4\",\"area\":\"100\",\"slope\":\"10\",\"precip\":\"60\","
     "\"q72\":null,\"q72_lo\":null,\"q72_hi\":null,\"q710\":null,\"q710_lo\":null,\"q710_hi\":null,"
-    "\"status\":\"region must be 1, 2 or 3, not \\\"4\\\"\"}\n";
+    "\"status\":\"region must be 1, 2 or 3, not \\\"4\\\"\",\"note\":\"\",\"p_zero\":null}\n";
 
 std::string repeated(const std::string& text, int times) {
   std::string all;

@@ -19,11 +19,14 @@
 
 namespace {
 
-enum column { site_id, region, area, slope, precip };
+enum column { site_id, region, area, slope, precip, pct_region1, pct_region2, pct_region3 };
 constexpr std::array<std::string_view, 5> required_columns = {"site_id", "region", "area", "slope", "precip"};
+// A basin across regions: the percent of its area in each region.
+constexpr std::array<std::string_view, 3> share_columns = {"pct_region1", "pct_region2", "pct_region3"};
 
-// Where the required columns stand in the header.
-using column_places = std::array<std::size_t, required_columns.size()>;
+// Where the columns the estimate reads stand in the header: the required
+// ones, then the shares (the header's width when a share column is absent).
+using column_places = std::array<std::size_t, required_columns.size() + share_columns.size()>;
 
 void append_count(std::string& text, std::size_t count) {
   char digits[24];
@@ -56,12 +59,15 @@ std::string check_header(const std::vector<std::string>& names, column_places& p
   seen.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string key = folded(names[i]);
-    const auto is_key = [&](std::string_view result) { return result == key; };
-    if (std::any_of(result_columns.begin(), result_columns.end(), is_key) || key == status_column) {
+    const auto is_key = [&](std::string_view added) { return added == key; };
+    if (std::any_of(added_columns.begin(), added_columns.end(), is_key)) {
       return "column " + quoted(names[i]) + " is the name of a result column";
     }
     for (std::size_t c = 0; c < required_columns.size(); ++c) {
       if (key == required_columns[c]) places[c] = i;
+    }
+    for (std::size_t c = 0; c < share_columns.size(); ++c) {
+      if (key == share_columns[c]) places[required_columns.size() + c] = i;
     }
     const auto [earlier, added] = seen.try_emplace(std::move(key), i);
     if (added) continue;
@@ -197,8 +203,13 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   writer->header(names);
   if (options.flush_each_row) out.flush();
 
-  site_results results{};
+  // One outcome for the whole run: its strings keep their room from row to row.
+  const estimate_options estimating{options.extrapolate};
+  site_outcome estimate;
   std::string row_status;
+  const auto field_at = [&](std::span<const std::string_view> fields, column c) -> std::string_view {
+    return places[c] < fields.size() ? fields[places[c]] : std::string_view{};
+  };
   for (;;) {
     status = reader.next(record);
     if (status == csv_status::end) break;
@@ -213,16 +224,22 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
     ++outcome.rows;
     bool estimated = false;
     if (fields.size() == names.size()) {
-      const site_fields site{fields[places[region]], fields[places[area]], fields[places[slope]],
-                             fields[places[precip]]};
-      estimated = estimate_site(site, results, row_status);
+      const site_fields site{field_at(fields, region),
+                             field_at(fields, area),
+                             field_at(fields, slope),
+                             field_at(fields, precip),
+                             {field_at(fields, pct_region1), field_at(fields, pct_region2), field_at(fields, pct_region3)}};
+      estimate_site(site, estimating, estimate);
+      estimated = estimate.estimated;
+      writer->row(fields, row_report{estimated ? &estimate.results : nullptr, estimate.status, estimate.note,
+                                     estimate.p_zero});
     } else {
       row_status = "row has ";
       append_count(row_status, fields.size());
       row_status += fields.size() == 1 ? " field, the header has " : " fields, the header has ";
       append_count(row_status, names.size());
+      writer->row(fields, row_report{nullptr, row_status, {}});
     }
-    writer->row(fields, estimated ? &results : nullptr, row_status);
     ++(estimated ? outcome.estimated : outcome.refused);
     if (options.flush_each_row) out.flush();
     if (out.failed()) break;

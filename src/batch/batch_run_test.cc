@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,7 +19,8 @@
 namespace {
 
 const std::string header = "site_id,region,area,slope,precip\n";
-const std::vector<std::string> result_names = {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status"};
+const std::vector<std::string> result_names = {"q72",     "q72_lo", "q72_hi", "q710",  "q710_lo",
+                                               "q710_hi", "status", "note",   "p_zero"};
 
 // Expected results, to the 4 significant figures of the region tables.
 struct Six {
@@ -198,7 +200,7 @@ void expect_result(const std::string& text, double want, const char* what) {
 }
 
 void expect_row(const std::vector<std::string>& got, const RowCase& c) {
-  ASSERT_EQ(got.size(), c.fields.size() + 7);
+  ASSERT_EQ(got.size(), c.fields.size() + result_names.size());
   for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(got[i], c.fields[i]) << "field " << i;
   const std::string* results = &got[c.fields.size()];
   if (c.results) {
@@ -316,15 +318,24 @@ TEST(RunBatch, ExactOutput) {
   ASSERT_EQ(run_batch(csv_in, csv_out, batch_format::csv).stop, batch_stop::finished);
   const std::string lines = csv_out.bytes;
   const std::size_t n_row = lines.find("\nN,") + 1;
+  // Region 1's zero-flow probability at area 5.27, slope 3.7, precip 52, by
+  // hand: the logit z at double precision from the 32-bit coefficients, e^z
+  // rounded to 32 bits, P = 1 - e^z/(e^z + 1), in shortest digits.
+  const double z = ((5.27f * double(0.00247f) + double(-1.1f)) + 3.7f * double(0.0603f)) + (52.0 - 50.0) * double(0.163f);
+  const double e = double(float(std::exp(z)));
+  char p_zero_digits[32];
+  const std::string p_zero_text(p_zero_digits, std::to_chars(p_zero_digits, p_zero_digits + 32, 1.0 - e / (e + 1.0)).ptr);
   EXPECT_EQ(lines.substr(0, n_row),
-            "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n"
-            "Z,1,5.27,3.7,52,0,0,0,0,0,0,ok\n");
+            "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n"
+            "Z,1,5.27,3.7,52,0,0,0,0,0,0,ok,"
+            "\"Q(7,2) and Q(7,10) are zero: zero-flow probability 0.63 exceeds 0.5\"," +
+                p_zero_text + "\n");
   // The not-applicable slope: Q(7,10) and its limits exactly 0.
   const std::string n_line = lines.substr(n_row, lines.find('\n', n_row) + 1 - n_row);
-  EXPECT_EQ(n_line.substr(n_line.size() - 10), ",0,0,0,ok\n");
+  EXPECT_TRUE(n_line.ends_with(",0,0,0,ok,\"Q(7,10) not applicable: slope given as 99\",\n")) << n_line;
   EXPECT_EQ(lines.substr(lines.find("\nR,") + 1),
-            "R,4,1,1,1,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\"\n"
-            "Q,a,x,,,,,,,,,\"region must be 1, 2 or 3, not \"\"a\"\"\"\n");
+            "R,4,1,1,1,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\",,\n"
+            "Q,a,x,,,,,,,,,\"region must be 1, 2 or 3, not \"\"a\"\"\",,\n");
 
   memory_input jsonl_in(input);
   memory_output jsonl_out;
@@ -332,14 +343,16 @@ TEST(RunBatch, ExactOutput) {
   const std::string& json = jsonl_out.bytes;
   EXPECT_EQ(json.substr(0, json.find('\n') + 1),
             "{\"site_id\":\"Z\",\"region\":\"1\",\"area\":\"5.27\",\"slope\":\"3.7\",\"precip\":\"52\","
-            "\"q72\":0,\"q72_lo\":0,\"q72_hi\":0,\"q710\":0,\"q710_lo\":0,\"q710_hi\":0,\"status\":\"ok\"}\n");
+            "\"q72\":0,\"q72_lo\":0,\"q72_hi\":0,\"q710\":0,\"q710_lo\":0,\"q710_hi\":0,\"status\":\"ok\","
+            "\"note\":\"Q(7,2) and Q(7,10) are zero: zero-flow probability 0.63 exceeds 0.5\",\"p_zero\":" +
+                p_zero_text + "}\n");
   EXPECT_EQ(json.substr(json.find("{\"site_id\":\"R\"")),
             "{\"site_id\":\"R\",\"region\":\"4\",\"area\":\"1\",\"slope\":\"1\",\"precip\":\"1\","
             "\"q72\":null,\"q72_lo\":null,\"q72_hi\":null,\"q710\":null,\"q710_lo\":null,\"q710_hi\":null,"
-            "\"status\":\"region must be 1, 2 or 3, not \\\"4\\\"\"}\n"
+            "\"status\":\"region must be 1, 2 or 3, not \\\"4\\\"\",\"note\":\"\",\"p_zero\":null}\n"
             "{\"site_id\":\"Q\",\"region\":\"a\",\"area\":\"x\",\"slope\":\"\",\"precip\":\"\","
             "\"q72\":null,\"q72_lo\":null,\"q72_hi\":null,\"q710\":null,\"q710_lo\":null,\"q710_hi\":null,"
-            "\"status\":\"region must be 1, 2 or 3, not \\\"a\\\"\"}\n");
+            "\"status\":\"region must be 1, 2 or 3, not \\\"a\\\"\",\"note\":\"\",\"p_zero\":null}\n");
 }
 
 TEST(RunBatch, RowByRowForATerminal) {
@@ -361,7 +374,7 @@ TEST(RunBatch, HeaderOnlyAndBlankLines) {
   const batch_outcome none = run_batch(only_header, out1, batch_format::csv);
   EXPECT_EQ(none.stop, batch_stop::finished);
   EXPECT_EQ(none.rows, 0);
-  EXPECT_EQ(out1.bytes, "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n");
+  EXPECT_EQ(out1.bytes, "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n");
 
   memory_input blanks("\n" + header + "\nA,3,100,10,\n\n\nB,9,1,1,\n\n");
   memory_output out2;
@@ -474,25 +487,25 @@ std::string r3_results() {
   memory_output output;
   run_batch(input, output, batch_format::csv);
   const std::string row = output.bytes.substr(output.bytes.find("\nA,3,100,10,,") + 14);
-  return row.substr(0, row.size() - 4);  // less ",ok\n"
+  return row.substr(0, row.size() - 6);  // less ",ok,,\n"
 }
 
 const std::vector<SpreadsheetCase> spreadsheet_cases = {
     {"names in other cases and with blanks, kept as given", "Site_ID, Region ,AREA,Slope,\tprecip\nA,3,100,10,\n",
-     ',', "Site_ID, Region ,AREA,Slope,\tprecip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n"
+     ',', "Site_ID, Region ,AREA,Slope,\tprecip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n"
      "A,3,100,10,,", 1, 1, 0},
     {"region 3.0 and 3.", header + "A,3.0,100,10,\nB, 3. ,100,10,\n", ',', "", 2, 2, 0},
     {"region 3.5 is shown as given", header + "A, 3.5 ,100,10,\n", ',',
-     "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n"
-     "A, 3.5 ,100,10,,,,,,,,\"region must be 1, 2 or 3, not \"\"3.5\"\"\"\n", 1, 0, 0},
+     "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n"
+     "A, 3.5 ,100,10,,,,,,,,\"region must be 1, 2 or 3, not \"\"3.5\"\"\",,\n", 1, 0, 0},
     {"semicolons", "site_id;region;area;slope;precip\n\"A;1\";3;100;10;\n", ';',
-     "site_id;region;area;slope;precip;q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status\n"
+     "site_id;region;area;slope;precip;q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status;note;p_zero\n"
      "\"A;1\";3;100;10;;", 1, 1, 0},
     {"a comma is no delimiter then", "site_id;region;area;slope;precip\nA,1;3;100;10;x,y\n", ';',
-     "site_id;region;area;slope;precip;q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status\n"
+     "site_id;region;area;slope;precip;q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status;note;p_zero\n"
      "A,1;3;100;10;x,y;", 1, 1, 0},
     {"tabs", "site_id\tregion\tarea\tslope\tprecip\r\nA B\t3\t100\t10\t\r\n", '\t',
-     "site_id\tregion\tarea\tslope\tprecip\tq72\tq72_lo\tq72_hi\tq710\tq710_lo\tq710_hi\tstatus\n"
+     "site_id\tregion\tarea\tslope\tprecip\tq72\tq72_lo\tq72_hi\tq710\tq710_lo\tq710_hi\tstatus\tnote\tp_zero\n"
      "A B\t3\t100\t10\t\t", 1, 1, 0},
     {"rows with all fields empty are skipped and counted", header + ",,,,\nA,3,100,10,\n\"\",,\"\",,\n,,\n", ',', "", 1,
      1, 3},
@@ -500,7 +513,7 @@ const std::vector<SpreadsheetCase> spreadsheet_cases = {
     {"a carriage return at the very end, unquoted", header + "A,3,100,10,\r", ',', "", 1, 1, 0},
     {"a carriage return at the very end, quoted", header + "A,3,100,10,\"\"\r", ',', "", 1, 1, 0},
     {"a carriage return at the very end, quoted id", "region,area,slope,precip,site_id\r\n3,100,10,,\"x\"\r", ',',
-     "region,area,slope,precip,site_id,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n3,100,10,,x,", 1, 1, 0},
+     "region,area,slope,precip,site_id,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n3,100,10,,x,", 1, 1, 0},
 };
 
 TEST(RunBatch, WhatSpreadsheetsAndPandasWrite) {

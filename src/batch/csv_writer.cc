@@ -1,5 +1,7 @@
 #include "batch/csv_writer.h"
 
+#include <cmath>
+
 #include "batch/number_text.h"
 
 namespace {
@@ -42,19 +44,27 @@ void csv_results::header(std::span<const std::string> input_columns) {
     out_.push(delimiter_);
   }
   out_.append(status_column);
+  out_.push(delimiter_);
+  out_.append(note_column);
+  out_.push(delimiter_);
+  out_.append(p_zero_column);
   out_.push('\n');
 }
 
-void csv_results::row(std::span<const std::string_view> fields, const site_results* results,
-                      std::string_view status) {
+void csv_results::row(std::span<const std::string_view> fields, const row_report& report) {
+  const site_results* results = report.results;
   for (std::size_t i = 0; i < width_; ++i) {
     if (i < fields.size()) write_csv_field(out_, fields[i], delimiter_);
     out_.push(delimiter_);
   }
   for (float value : in_column_order(results != nullptr ? *results : site_results{})) {
-    if (results != nullptr) out_.commit(write_shortest(out_.room(shortest_room), value));
+    if (results != nullptr && !std::isnan(value)) out_.commit(write_shortest(out_.room(shortest_room), value));
     out_.push(delimiter_);
   }
-  write_csv_field(out_, status, delimiter_);
+  write_csv_field(out_, report.status, delimiter_);
+  out_.push(delimiter_);
+  write_csv_field(out_, report.note, delimiter_);
+  out_.push(delimiter_);
+  if (!std::isnan(report.p_zero)) out_.commit(write_shortest(out_.room(shortest_room), report.p_zero));
   out_.push('\n');
 }

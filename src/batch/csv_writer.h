@@ -16,22 +16,22 @@
 void write_csv_field(output_buffer& out, std::string_view field, char delimiter = ',');
 
 // The batch output as CSV, with the input's delimiter: the input's columns,
-// then q72, q72_lo, q72_hi,
-// q710, q710_lo, q710_hi and status. Records end with a line feed. A result
-// is the shortest decimal that reads back as its 32-bit value; a refused
-// row's results are empty. A row with more fields than the header keeps only
+// then q72, q72_lo, q72_hi, q710, q710_lo, q710_hi, status, note and p_zero.
+// Records end with a line feed. A result is the shortest decimal that reads
+// back as its 32-bit value; a refused row's results, and withheld limits,
+// are empty; p_zero is the shortest decimal of the double, or empty. A row with more fields than the header keeps only
 // the first ones, a row with fewer gets empty ones, so that every row has
 // the header's width.
 //   header site_id,region,area,slope   row KL-7,3,100,10
-//   -> site_id,region,area,slope,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status
-//      KL-7,3,100,10,9.185...,...,ok
+//   -> site_id,region,area,slope,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero
+//      KL-7,3,100,10,9.185...,...,ok,,
 class csv_results final : public result_writer {
  public:
   explicit csv_results(output_buffer& out, char delimiter = ',') : out_(out), delimiter_(delimiter) {}
 
   void header(std::span<const std::string> input_columns) override;
-  void row(std::span<const std::string_view> fields, const site_results* results,
-           std::string_view status) override;
+  using result_writer::row;
+  void row(std::span<const std::string_view> fields, const row_report& report) override;
 
  private:
   output_buffer& out_;

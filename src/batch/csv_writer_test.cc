@@ -77,9 +77,9 @@ TEST(CsvResults, HeaderAndRowsWithSemicolons) {
   writer.row(row, nullptr, "area 1 is out of range; slope 2 too");
   ASSERT_TRUE(out.flush());
   EXPECT_EQ(device.bytes,
-            "site_id;\"a;b\";q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status\n"
-            "x,y;1;0.5;0.25;2;1;0.125;8;ok\n"
-            "x,y;1;;;;;;;\"area 1 is out of range; slope 2 too\"\n");
+            "site_id;\"a;b\";q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status;note;p_zero\n"
+            "x,y;1;0.5;0.25;2;1;0.125;8;ok;;\n"
+            "x,y;1;;;;;;;\"area 1 is out of range; slope 2 too\";;\n");
 }
 
 TEST(CsvResults, HeaderAndRows) {
@@ -98,14 +98,20 @@ TEST(CsvResults, HeaderAndRows) {
   writer.row(short_row, nullptr, "row has 1 field, the header has 3");
   const std::vector<std::string_view> long_row = {"D", "y", "2", "extra"};
   writer.row(long_row, nullptr, "row has 4 fields, the header has 3");
+  // A note with the delimiter is quoted; p_zero is the double's shortest digits.
+  const std::vector<std::string_view> noted = {"E", "z", "1"};
+  writer.row(noted, row_report{&results, "ok", "a, b", 0.1 + 0.2});
+  writer.row(noted, row_report{&results, "extrapolated", "c", 0.5});
   ASSERT_TRUE(out.flush());
 
   EXPECT_EQ(device.bytes,
-            "site_id,\"note, free\",region,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n"
-            "A,x,1,0.91,0.25,3.5,0,100,1e-05,ok\n"
-            "B,,4,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\"\n"
-            "C,,,,,,,,,\"row has 1 field, the header has 3\"\n"
-            "D,y,2,,,,,,,\"row has 4 fields, the header has 3\"\n");
+            "site_id,\"note, free\",region,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n"
+            "A,x,1,0.91,0.25,3.5,0,100,1e-05,ok,,\n"
+            "B,,4,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\",,\n"
+            "C,,,,,,,,,\"row has 1 field, the header has 3\",,\n"
+            "D,y,2,,,,,,,\"row has 4 fields, the header has 3\",,\n"
+            "E,z,1,0.91,0.25,3.5,0,100,1e-05,ok,\"a, b\",0.30000000000000004\n"
+            "E,z,1,0.91,0.25,3.5,0,100,1e-05,extrapolated,c,0.5\n");
 }
 
 TEST(CsvResults, ValuesThatAreNotFinite) {
@@ -119,7 +125,8 @@ TEST(CsvResults, ValuesThatAreNotFinite) {
   const std::vector<std::string_view> fields = {"S"};
   writer.row(fields, &results, "ok");
   ASSERT_TRUE(out.flush());
-  EXPECT_EQ(device.bytes.substr(device.bytes.find('\n') + 1), "S,1,0,inf,-inf,nan,2,ok\n");
+  // NaN, as for withheld limits, is no value.
+  EXPECT_EQ(device.bytes.substr(device.bytes.find('\n') + 1), "S,1,0,inf,-inf,,2,ok,,\n");
 }
 
 TEST(OutputBuffer, WritesInLargePiecesAndInOrder) {

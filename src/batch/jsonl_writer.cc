@@ -121,8 +121,8 @@ void jsonl_results::header(std::span<const std::string> input_columns) {
   for (const std::string& column : input_columns) keys_.push_back(json_string(column) + ':');
 }
 
-void jsonl_results::row(std::span<const std::string_view> fields, const site_results* results,
-                        std::string_view status) {
+void jsonl_results::row(std::span<const std::string_view> fields, const row_report& report) {
+  const site_results* results = report.results;
   out_.push('{');
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     out_.append(keys_[i]);
@@ -149,6 +149,20 @@ void jsonl_results::row(std::span<const std::string_view> fields, const site_res
   out_.push('"');
   out_.append(status_column);
   out_.append("\":");
-  write_json_string(out_, status);
+  write_json_string(out_, report.status);
+  out_.push(',');
+  out_.push('"');
+  out_.append(note_column);
+  out_.append("\":");
+  write_json_string(out_, report.note);
+  out_.push(',');
+  out_.push('"');
+  out_.append(p_zero_column);
+  out_.append("\":");
+  if (std::isfinite(report.p_zero)) {
+    out_.commit(write_shortest(out_.room(shortest_room), report.p_zero));
+  } else {
+    out_.append("null");
+  }
   out_.append("}\n");
 }

@@ -26,21 +26,23 @@ std::string json_string(std::string_view text);
 
 // The batch output as JSON Lines: one object per input row, on a line of
 // its own, no header. The keys are the input's column names, in order, then
-// q72, q72_lo, q72_hi, q710, q710_lo, q710_hi and status. Input fields are
-// strings, exactly as read; results are numbers, the shortest decimal that
-// reads back as the 32-bit value, or null for a refused row (and for a
-// value that is not finite); status is a string. A row with fewer fields
+// q72, q72_lo, q72_hi, q710, q710_lo, q710_hi, status, note and p_zero.
+// Input fields are strings, exactly as read; results are numbers, the
+// shortest decimal that reads back as the 32-bit value, or null for a
+// refused row (and for a value that is not finite: withheld limits); status
+// and note are strings; p_zero is a number (the double's shortest digits)
+// or null. A row with fewer fields
 // than the header has null for the missing ones; fields beyond the header
 // are left out. Strings are written by write_json_string below.
 //   {"site_id":"KL-7","region":"3","area":"100","slope":"10","precip":"",
-//    "q72":9.185...,...,"status":"ok"}
+//    "q72":9.185...,...,"status":"ok","note":"","p_zero":null}
 class jsonl_results final : public result_writer {
  public:
   explicit jsonl_results(output_buffer& out) : out_(out) {}
 
   void header(std::span<const std::string> input_columns) override;
-  void row(std::span<const std::string_view> fields, const site_results* results,
-           std::string_view status) override;
+  using result_writer::row;
+  void row(std::span<const std::string_view> fields, const row_report& report) override;
 
  private:
   output_buffer& out_;

@@ -28,14 +28,28 @@ TEST(JsonlResults, OneObjectPerRowNumbersAsNumbers) {
   const site_results results = {0.91f, 0.25f, 3.5f, 0.0f, 100.0f, 1e-05f};
   EXPECT_EQ(written({"site_id", "region"}, {{{"A", "1"}, &results}}, "ok"),
             "{\"site_id\":\"A\",\"region\":\"1\",\"q72\":0.91,\"q72_lo\":0.25,\"q72_hi\":3.5,"
-            "\"q710\":0,\"q710_lo\":100,\"q710_hi\":1e-05,\"status\":\"ok\"}\n");
+            "\"q710\":0,\"q710_lo\":100,\"q710_hi\":1e-05,\"status\":\"ok\",\"note\":\"\",\"p_zero\":null}\n");
+}
+
+TEST(JsonlResults, NoteAndProbabilityOfZeroFlow) {
+  memory_output device;
+  output_buffer out(device);
+  jsonl_results writer(out);
+  writer.header(std::vector<std::string>{"s"});
+  const site_results results = {0.91f, 0.25f, 3.5f, 0.0f, 0.0f, 0.0f};
+  const std::vector<std::string_view> fields = {"x"};
+  writer.row(fields, row_report{&results, "ok", "Q(7,10) is \"zero\"", 0.1 + 0.2});
+  ASSERT_TRUE(out.flush());
+  EXPECT_TRUE(device.bytes.ends_with(
+      ",\"status\":\"ok\",\"note\":\"Q(7,10) is \\\"zero\\\"\",\"p_zero\":0.30000000000000004}\n"))
+      << device.bytes;
 }
 
 TEST(JsonlResults, RefusedRowHasNulls) {
   EXPECT_EQ(written({"site_id"}, {{{"B"}, nullptr}}, "region must be 1, 2 or 3, not \"4\""),
             "{\"site_id\":\"B\",\"q72\":null,\"q72_lo\":null,\"q72_hi\":null,"
             "\"q710\":null,\"q710_lo\":null,\"q710_hi\":null,"
-            "\"status\":\"region must be 1, 2 or 3, not \\\"4\\\"\"}\n");
+            "\"status\":\"region must be 1, 2 or 3, not \\\"4\\\"\",\"note\":\"\",\"p_zero\":null}\n");
 }
 
 TEST(JsonlResults, MissingFieldsAreNullAndExtraOnesLeftOut) {

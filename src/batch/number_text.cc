@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 #include "console/real_number.h"
@@ -101,5 +102,10 @@ char* write_shortest(char* out, float value) {
     out[2] = 'n';
     return out + 3;
   }
+  return std::to_chars(out, out + shortest_room, value).ptr;
+}
+
+char* write_shortest(char* out, double value) {
+  if (std::isnan(value)) return write_shortest(out, std::numeric_limits<float>::quiet_NaN());
   return std::to_chars(out, out + shortest_room, value).ptr;
 }

@@ -49,3 +49,7 @@ inline constexpr std::size_t shortest_room = 32;
 // not-a-number are written "inf", "-inf" and "nan".
 //   0.91f -> "0.91",  100.0f -> "100",  0.0001782f -> "0.0001782",  1e-05f -> "1e-05"
 char* write_shortest(char* out, float value);
+
+// The same for a double (its own shortest digits, 17 at most).
+//   0.32560427479218415 -> "0.32560427479218415",  0.5 -> "0.5"
+char* write_shortest(char* out, double value);

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,23 @@
 inline constexpr std::array<std::string_view, 6> result_columns = {
     "q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi"};
 inline constexpr std::string_view status_column = "status";
+// After the status: what a reader of the numbers must know, and region 1's
+// probability of zero flow.
+inline constexpr std::string_view note_column = "note";
+inline constexpr std::string_view p_zero_column = "p_zero";
+
+// Every column the batch adds to the input's, which no input column may be
+// named.
+inline constexpr std::array<std::string_view, 9> added_columns = {
+    "q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status", "note", "p_zero"};
+
+// What one output row reports besides the input's fields.
+struct row_report {
+  const site_results* results = nullptr;  // nullptr for a refused row; NaN limits when withheld
+  std::string_view status;
+  std::string_view note;
+  double p_zero = std::numeric_limits<double>::quiet_NaN();  // NaN: none
+};
 
 // The results in the order of result_columns.
 inline std::array<float, 6> in_column_order(const site_results& r) {
@@ -21,13 +39,15 @@ class result_writer {
  public:
   virtual ~result_writer() = default;
 
-  // The input's header, in its order; the result columns and the status
-  // follow it.
+  // The input's header, in its order; the added columns follow it.
   virtual void header(std::span<const std::string> input_columns) = 0;
 
   // One input row: its fields (as many as the header has, or a different
-  // number for a row refused for that), the results when it was estimated
-  // (nullptr otherwise) and its status.
-  virtual void row(std::span<const std::string_view> fields, const site_results* results,
-                   std::string_view status) = 0;
+  // number for a row refused for that) and what the batch made of it.
+  virtual void row(std::span<const std::string_view> fields, const row_report& report) = 0;
+
+  // A row with an empty note and no p_zero.
+  void row(std::span<const std::string_view> fields, const site_results* results, std::string_view status) {
+    row(fields, row_report{results, status, {}});
+  }
 };
