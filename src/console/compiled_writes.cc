@@ -57,9 +57,12 @@ void write_run(const compiled_run& run, field_values values) {
     writer.spans[writer.span_count - 1].end = base + image.spans[0].end;
     s = 1;
   }
-  for (; s < image.span_count; ++s) {
-    writer.spans[writer.span_count++] = {base + image.spans[s].end, image.spans[s].statement};
+  statement_span* into = writer.spans + writer.span_count;
+  for (const statement_span* from = image.spans + s; from != image.spans + image.span_count; ++from, ++into) {
+    into->end = base + from->end;
+    into->statement = from->statement;
   }
+  writer.span_count = static_cast<std::size_t>(into - writer.spans);
   writer.pending_used += image.length;
   writer.line_end_owed = image.line_end_owed;
   writer.last_statement = run.steps.back().statement;

@@ -215,8 +215,9 @@ bool lay_out_directly(float x, bool negative, int width, int d, char* out) {
   const double scaled_q = q * A[t];
   const auto below = static_cast<std::int64_t>(scaled_q);
   const double fraction = scaled_q - static_cast<double>(below);
-  std::int64_t shown = below + (fraction > 0.5 ? 1 : 0);
-  if (!(std::fabs(fraction - 0.5) > 1e-5 && shown < static_cast<std::int64_t>(A[t]))) return false;
+  const std::int64_t rounded = below + (fraction > 0.5 ? 1 : 0);
+  if (!(std::fabs(fraction - 0.5) > 1e-5 && rounded < static_cast<std::int64_t>(A[t]))) return false;
+  auto shown = static_cast<std::uint32_t>(rounded);  // below 10^9
   const int length = (negative ? 1 : 0) + t + 1;
   if (length > width) return false;
   char* p = out + width;

@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::string_view no_site_id = "<no site id given>";
 
-constexpr field_item region_number[] = {integer_field(2)};
-
 // Characters of the identifier before its first blank; the substitute for a
 // missing identifier counts whole, blanks and all.
 std::size_t shown_length(const char (&siteid)[32]) {
@@ -34,9 +32,9 @@ void build_heading(const char (&siteid)[32], std::int32_t region, char (&heading
   std::memcpy(headwork + lead.size(), siteid, sizeof siteid);
 
   const std::size_t length = shown_length(siteid);
+  // The region number as the field I2 writes it.
   char regtext[2];
-  const field_value region_value[] = {region};
-  format_to_text(region_number, region_value, regtext, sizeof regtext);
+  integer_field_text(region, 2, regtext);
 
   // From column 29 + L "in region ", from column 39 + L the region number;
   // column 28 + L keeps the blank after the identifier.
