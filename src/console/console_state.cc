@@ -24,6 +24,7 @@ void use_streams(const console_streams& streams) {
   writer.console_output = streams.is_console.output;
   writer.output_failed = false;
   writer.report_failures = true;
+  writer.records_only = false;
   writer.pending_used = 0;
   writer.span_count = 0;
   writer.last_statement = 0;

@@ -29,6 +29,9 @@ struct writer_state {
   bool console_output = false;
   bool output_failed = false;
   bool report_failures = true;
+  // Compiled runs of statements are written record by record too
+  // (compiled_writes.h); for tests that compare the two ways.
+  bool records_only = false;
   std::size_t pending_used = 0;
   std::size_t span_count = 0;
   int last_statement = 0;

@@ -4,6 +4,7 @@
 
 #include "console/console_state.h"
 #include "console/diagnostics.h"
+#include "console/record_layout.h"
 
 namespace {
 
@@ -67,37 +68,10 @@ void put_line_end(int statement) { put(statement, "\r\n", 2); }
 // columns 2 to length are `shown`.
 inline void write_cells(int statement, std::size_t length, char control, const char* shown,
                         bool closed_by_new_record) {
-  // What goes before the record's shown columns, at most 4 bytes: the owed
-  // line end as the carriage control shapes it, or the spacing the control
-  // asks for.
-  char lead[4] = {'\r', '\n', '\r', '\n'};
-  std::size_t lead_length = 0;
   const bool ends_owed_line = writer.line_end_owed;
-  if (ends_owed_line) {
-    // An empty record reads as a blank control: one line end.
-    lead_length = 2;
-    if (control == '0') {
-      lead_length = 4;
-    } else if (control == '1') {
-      lead[2] = '\f', lead_length = 3;
-    } else if (control == '+') {
-      lead_length = 1;
-    }
-  } else if (length >= 1) {
-    if (control == '0') {
-      lead_length = 2;
-    } else if (control == '1') {
-      lead[0] = '\f', lead_length = 1;
-    } else if (writer.console_output) {
-      lead_length = 1;
-    } else if (length == 1) {
-      // Off the console a plain control character is dropped, except that a
-      // record holding nothing else keeps it.
-      lead[0] = control, lead_length = 1;
-    }
-  }
-  const std::size_t shown_length = length > 1 ? length - 1 : 0;
-  const std::size_t total = lead_length + shown_length + (closed_by_new_record ? 2 : 0);
+  const record_frame frame =
+      frame_of(control, length, closed_by_new_record, ends_owed_line, writer.console_output);
+  const std::size_t total = frame.total();
 
   // Most records fit in the buffer as they are: one copy and one span. Such a
   // record gives the same bytes, writer.spans and hand-on points as putting its
@@ -107,12 +81,13 @@ inline void write_cells(int statement, std::size_t length, char control, const c
   if (total == 0) {
     // An empty record closing no owed line, such as the one after a record
     // ended by a new-record item: no bytes, only the line end owed below.
-  } else if (!writer.output_failed && total + sizeof lead <= writer_state::buffer_size - writer.pending_used && writer.span_count + 1 < writer_state::max_spans) {
+  } else if (!writer.output_failed && total + sizeof frame.lead <= writer_state::buffer_size - writer.pending_used &&
+             writer.span_count + 1 < writer_state::max_spans) {
     char* to = writer.pending + writer.pending_used;
-    std::memcpy(to, lead, sizeof lead);
-    to += lead_length;
-    if (shown_length > 0) std::memcpy(to, shown, shown_length);
-    if (closed_by_new_record) std::memcpy(to + shown_length, "\r\n", 2);
+    std::memcpy(to, frame.lead, sizeof frame.lead);
+    to += frame.lead_length;
+    if (frame.shown_length > 0) std::memcpy(to, shown, frame.shown_length);
+    if (closed_by_new_record) std::memcpy(to + frame.shown_length, "\r\n", 2);
     writer.pending_used += total;
     writer.line_end_owed = false;
     if (writer.span_count > 0 && writer.spans[writer.span_count - 1].statement == statement) {
@@ -121,7 +96,8 @@ inline void write_cells(int statement, std::size_t length, char control, const c
       writer.spans[writer.span_count++] = {writer.pending_used, statement};
     }
   } else {
-    put_pieces(statement, lead, lead_length, ends_owed_line, shown, shown_length, closed_by_new_record);
+    put_pieces(statement, frame.lead, frame.lead_length, ends_owed_line, shown, frame.shown_length,
+               closed_by_new_record);
   }
   if (!closed_by_new_record) writer.line_end_owed = true;
   writer.last_statement = statement;

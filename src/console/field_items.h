@@ -46,6 +46,7 @@ struct field_value {
   std::int32_t integer = 0;
   float real = 0.0f;
 
+  constexpr field_value() = default;
   constexpr field_value(std::string_view t) : text(t) {}  // NOLINT: values read as their kind
   constexpr field_value(std::int32_t i) : integer(i) {}   // NOLINT
   constexpr field_value(float r) : real(r) {}             // NOLINT

@@ -189,6 +189,52 @@ void lay_out(const field_digits& digits, bool negative, int width, int d, char* 
   put_digits(digits, 0, d - leading_zeros, p + leading_zeros);
 }
 
+// The common field of a value of at least 1 whose digits all come from the
+// rounding step of round_to_field (g + d <= 9, away from a halfway point):
+// the same digits, written straight into the field, right-aligned. False,
+// having written nothing, for every other value or when it does not fit.
+bool lay_out_directly(float x, bool negative, int width, int d, char* out) {
+  const int e = binary_exponent(x);
+  if (e < 0) return false;  // below 1: round_to_field's g may be 0
+  int g = static_cast<int>(e * log10_of_2);
+  double q = std::fabs(static_cast<double>(x));
+  const int k = 56 - g;
+  const int j = static_cast<int>(k * one_fourteenth);
+  const int i = k - 14 * j;
+  q = (A[i] * B[j]) * q;
+  if (q >= 1) {
+    q = q * one_tenth;
+    ++g;
+    if (q >= 1) {
+      q = q * one_tenth;
+      ++g;
+    }
+  }
+  const int t = g + d;
+  if (g < 1 || t > most_digits) return false;
+  const double scaled_q = q * A[t];
+  const auto below = static_cast<std::int64_t>(scaled_q);
+  const double fraction = scaled_q - static_cast<double>(below);
+  const std::int64_t rounded = below + (fraction > 0.5 ? 1 : 0);
+  if (!(std::fabs(fraction - 0.5) > 1e-5 && rounded < static_cast<std::int64_t>(A[t]))) return false;
+  auto shown = static_cast<std::uint32_t>(rounded);  // below 10^9
+  const int length = (negative ? 1 : 0) + t + 1;
+  if (length > width) return false;
+  char* p = out + width;
+  for (int n = 0; n < d; ++n) {
+    *--p = static_cast<char>('0' + shown % 10);
+    shown /= 10;
+  }
+  *--p = '.';
+  for (int n = 0; n < g; ++n) {
+    *--p = static_cast<char>('0' + shown % 10);
+    shown /= 10;
+  }
+  if (negative) *--p = '-';
+  fill(out, static_cast<int>(p - out), ' ');
+  return true;
+}
+
 }  // namespace
 
 void fixed_field_text(float x, int width, int decimals, char* out) {
@@ -221,5 +267,6 @@ void fixed_field_text(float x, int width, int decimals, char* out) {
     lay_out(field_digits{0, 0, {}}, false, width, decimals, out);
     return;
   }
+  if (lay_out_directly(x, negative, width, decimals, out)) return;
   lay_out(round_to_field(x, decimals), negative, width, decimals, out);
 }

@@ -4,85 +4,26 @@
 
 #include "console/console_writer.h"
 #include "console/fixed_field.h"
+#include "console/record_layout.h"
 
 namespace {
 
-constexpr std::size_t record_size = 8192;
-
-// One output record being built: cells from column 1, its length the
-// highest column written. A local of each write: nothing of it outlives the
-// statement.
-struct record {
-  char cells[record_size];
-  std::size_t length = 0;
-  std::size_t column = 1;
-
-  void start() {
-    length = 0;
-    column = 1;
-  }
-  // Columns skipped over inside the record read as blanks.
-  char* at(std::size_t width) {
-    if (column > record_size || width > record_size - (column - 1)) return nullptr;
-    const std::size_t from = column - 1;
-    if (from > length) std::memset(cells + length, ' ', from - length);
-    if (from + width > length) length = from + width;
-    column += width;
-    return cells + from;
-  }
-  void put(std::string_view text) {
-    // An empty text may have no storage at all: nothing to copy.
-    char* to = at(text.size());
-    if (to != nullptr && !text.empty()) std::memcpy(to, text.data(), text.size());
-  }
-};
-
-// Runs `layout` into `rec`; `emit` is called with each record closed by a
-// new-record item. Returns when the items are done or the values run out
-// before a data field.
+// Runs `layout` with `values` into `rec` (record_layout.h), the values
+// written by their fields.
 template <class Emit>
-void execute(field_layout layout, field_values values, record& rec, Emit emit) {
-  std::size_t next_value = 0;
-  int repeat_count = 1;
-  rec.start();
-  for (const field_item& item : layout) {
-    if (item.is_data() && next_value == values.size()) return;
-    switch (item.kind) {
-      case item_kind::literal:
-        rec.put(item.text);
-        break;
-      case item_kind::tab:
-        rec.column = item.width > 0 ? static_cast<std::size_t>(item.width) : 1;
-        break;
-      case item_kind::move_right:
-        rec.column += static_cast<std::size_t>(item.width > 0 ? item.width : 0);
-        break;
-      case item_kind::new_record:
-        emit(rec);
-        rec.start();
-        break;
-      case item_kind::repeat:
-        repeat_count = item.width > 0 ? item.width : 1;
-        break;
-      case item_kind::text_field:
-      case item_kind::integer_field:
-      case item_kind::fixed_field:
-        for (; repeat_count > 0 && next_value < values.size(); --repeat_count) {
-          const field_value& value = values[next_value++];
-          if (item.kind == item_kind::text_field) {
-            rec.put(value.text);
-          } else if (char* to = rec.at(static_cast<std::size_t>(item.width))) {
-            if (item.kind == item_kind::integer_field) {
-              integer_field_text(value.integer, item.width, to);
-            } else {
-              fixed_field_text(value.real, item.width, item.decimals, to);
-            }
-          }
-        }
-        repeat_count = 1;
-        break;
+void run_layout(field_layout layout, field_values values, record& rec, Emit emit) {
+  execute(layout, values.size(), rec, emit, [values](const field_item& item, std::size_t index, record& into) {
+    const field_value& value = values[index];
+    if (item.kind == item_kind::text_field) {
+      into.put(value.text);
+    } else if (char* to = into.at(static_cast<std::size_t>(item.width))) {
+      if (item.kind == item_kind::integer_field) {
+        integer_field_text(value.integer, item.width, to);
+      } else {
+        fixed_field_text(value.real, item.width, item.decimals, to);
+      }
     }
-  }
+  });
 }
 
 // Whether every record of `layout` is empty or one text from column 1: only
@@ -140,7 +81,7 @@ void write_formatted(int statement, field_layout layout, field_values values) {
     return;
   }
   record current;
-  execute(layout, values, current,
+  run_layout(layout, values, current,
           [statement](const record& done) { write_record(statement, done.cells, done.length, true); });
   write_record(statement, current.cells, current.length, false);
 }
@@ -154,7 +95,7 @@ void write_free(int statement, std::string_view text) {
 
 void format_to_text(field_layout layout, field_values values, char* target, std::size_t length) {
   record into;
-  execute(layout, values, into, [](const record&) {});
+  run_layout(layout, values, into, [](const record&) {});
   std::memset(target, ' ', length);
   std::memcpy(target, into.cells, into.length < length ? into.length : length);
 }

@@ -216,7 +216,48 @@ real_scan::outcome real_scan::finish() const {
   return {verdict::accepted, static_cast<float>(negative_ ? -magnitude : magnitude)};
 }
 
+namespace {
+
+// The common answer, an unsigned decimal of at most 10 significant digits
+// with or without a point ("57", "12.5", "0.05"): the value real_scan gives
+// it, the same kept digits and scale through `scaled`, without going
+// through the scan a character at a time. False for anything else.
+bool plain_decimal(std::string_view value, float& result) {
+  if (value.empty() || value.size() > 18) return false;
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int fraction = -1;  // fraction digits, once the point has come
+  bool any_digit = false;
+  for (const char c : value) {
+    if (c >= '0' && c <= '9') {
+      any_digit = true;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (digits != 0) ++significant;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (!any_digit || significant > most_kept_digits) return false;
+  if (digits == 0) {
+    result = 0.0f;
+    return true;
+  }
+  int scale = fraction > 0 ? -fraction : 0;
+  while (digits % 10 == 0) {
+    digits /= 10;
+    ++scale;
+  }
+  result = static_cast<float>(scaled(digits, scale));
+  return true;
+}
+
+}  // namespace
+
 real_conversion convert_real(std::string_view value) {
+  if (float plain = 0.0f; plain_decimal(value, plain)) return {real_scan::verdict::accepted, plain, {0, 0}};
   real_scan scan;
   for (const char c : value) {
     const real_scan::verdict kind = scan.feed(c);

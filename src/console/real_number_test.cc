@@ -411,3 +411,25 @@ TEST(real_number, matches_strtof_up_to_ten_digits) { check_against_strtof(1, 10,
 TEST(real_number, drops_digits_past_the_tenth) { check_against_strtof(11, 30, 0x5eed0002); }
 
 }  // namespace
+
+// Plain decimals take a short way through convert_real; fed one character at
+// a time they go through the whole scan. Both must store the same bits,
+// checked against strtof where the kept digits are all of them.
+TEST(ConvertRealPlainDecimals, SameBitsAsTheScanAndStrtof) {
+  const char* const values[] = {"57", "12.5", "123.45", "0.05", "007.50", "5.", "100", "1234567890",
+                                "0.000000001", "99999.99999", "0", "0.000", "360.00", "3.14159265",
+                                "12345678901", "1.00000005961"};
+  for (const char* text : values) {
+    SCOPED_TRACE(text);
+    real_scan scan;
+    for (const char* c = text; *c != '\0'; ++c) ASSERT_EQ(scan.feed(*c), real_scan::verdict::accepted);
+    const real_scan::outcome fed = scan.finish();
+    const real_conversion whole = convert_real(text);
+    ASSERT_EQ(whole.kind, real_scan::verdict::accepted);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(whole.value), std::bit_cast<std::uint32_t>(fed.value));
+    if (std::string_view(text).find_first_not_of("0.") != std::string_view::npos &&
+        std::string_view(text).size() <= 11 && std::string_view(text) != "12345678901") {
+      EXPECT_EQ(whole.value, std::strtof(text, nullptr));
+    }
+  }
+}

@@ -1,14 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "dialogue/banner.h"
 #include "models/characteristics.h"
 
 // Everything one run of the dialogue keeps from site to site. It starts
 // zero-filled, as a new process does, and is never cleared between sites: a
 // value a later answer does not supply stays as it was.
 struct dialogue_session {
-  banner_lines banner{};
   char siteid[32]{};          // as typed, or "<no site id given>", blank-padded
   std::int32_t region = 0;    // as typed; a null answer keeps the earlier one
   char answer[3]{};           // the reply to the another-site question

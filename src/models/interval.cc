@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "models/multiply.h"
 #include "models/power.h"
 
 interval_spread spread_of(float q, float v, float t) {
@@ -13,14 +12,6 @@ interval_spread spread_of(float q, float v, float t) {
   spread.y = float(double(t) * double(spread.s));
   spread.factor = power(10.0f, spread.y);
   return spread;
-}
-
-void quadratic_form(const float* x, const float* u, std::int32_t n, float* w,
-                    float* x_column, float& q) {
-  for (std::int32_t i = 0; i < n; ++i) x_column[i] = x[i];
-  const std::int32_t one = 1;
-  multiply(w, x, u, one, n, n, one, one, n);
-  multiply(&q, w, x_column, one, n, one, one, one, n);
 }
 
 void scaled_limits(float e, float k, float factor, float& lower, float& upper) {

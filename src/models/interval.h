@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "models/multiply.h"
+
 // The prediction interval shared by the three region routines. An estimate e
 // gets the interval factor T = 10^y, y = t·S, S = sqrt(v + q), where
 // q = x·U·xᵀ is the quadratic form of the site vector x with the statistic's
@@ -27,8 +29,14 @@ interval_spread spread_of(float q, float v, float t);
 // then q = w·x_column, where x_column is first filled with a copy of x.
 // Every element of U is used as stored; U need not be symmetric.
 //   x = {1, 2}, U = {1, 2, 3, 4}: w = {5, 11}, q = 27
-void quadratic_form(const float* x, const float* u, std::int32_t n, float* w,
-                    float* x_column, float& q);
+// Inline with multiply: n is the routine's constant.
+inline void quadratic_form(const float* x, const float* u, std::int32_t n, float* w,
+                           float* x_column, float& q) {
+  for (std::int32_t i = 0; i < n; ++i) x_column[i] = x[i];
+  const std::int32_t one = 1;
+  multiply(w, x, u, one, n, n, one, one, n);
+  multiply(&q, w, x_column, one, n, one, one, one, n);
+}
 
 // Work storage of one statistic of a region routine, local to the call. The
 // routine sets x; interval_factor fills the rest before reading it.

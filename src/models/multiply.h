@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // C = A·B for matrices of 32-bit floats stored by columns: element (i, j),
@@ -17,7 +18,18 @@
 //   m <= 0: every C(i, j) of the l×n block is set to 0.
 //   l <= 0 or n <= 0: nothing is written.
 //
-// Reads nothing but its arguments and writes nothing but C.
-void multiply(float* c, const float* a, const float* b, const std::int32_t& l,
-              const std::int32_t& m, const std::int32_t& n, const std::int32_t& ldc,
-              const std::int32_t& lda, const std::int32_t& ldb);
+// Reads nothing but its arguments and writes nothing but C. Inline, so that
+// the region routines' small fixed sizes unroll.
+inline void multiply(float* c, const float* a, const float* b, const std::int32_t& l,
+                     const std::int32_t& m, const std::int32_t& n, const std::int32_t& ldc,
+                     const std::int32_t& lda, const std::int32_t& ldb) {
+  for (std::ptrdiff_t i = 0; i < l; ++i) {
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+      double sum = 0.0;
+      for (std::ptrdiff_t k = 0; k < m; ++k) {
+        sum += double(a[i + lda * k]) * double(b[k + ldb * j]);
+      }
+      c[i + ldc * j] = float(sum);
+    }
+  }
+}

@@ -1,0 +1,86 @@
+#include "console/compiled_writes.h"
+
+#include <cstring>
+
+#include "console/fixed_field.h"
+#include "console/formatted_write.h"
+
+namespace {
+
+constexpr writer_state& writer = the_console.writer;
+
+// Fills the holes of `image`, copied to `to`. False when a text does not fit
+// its hole: then the run is written record by record instead.
+bool fill_holes(const run_image_view& image, field_values values, char* to) {
+  for (std::size_t h = 0; h < image.hole_count; ++h) {
+    const run_hole& hole = image.holes[h];
+    const field_value& value = values[hole.value];
+    char* at = to + hole.offset;
+    switch (hole.kind) {
+      case item_kind::fixed_field:
+        fixed_field_text(value.real, hole.width, hole.decimals, at);
+        break;
+      case item_kind::integer_field:
+        integer_field_text(value.integer, hole.width, at);
+        break;
+      default:
+        if (value.text.size() != hole.length || (hole.skip > 0 && value.text[0] != hole.control)) return false;
+        std::memcpy(at, value.text.data() + hole.skip, hole.length - hole.skip);
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void write_run(const compiled_run& run, field_values values) {
+  const run_image_view& image = run.image[writer.line_end_owed ? 1 : 0];
+  // The run fits the buffer and the span table as a whole, so writing it
+  // record by record would hand nothing on before its last byte either.
+  if (writer.console_output || writer.output_failed || writer.records_only || values.size() != run.hole_count ||
+      image.length > writer_state::buffer_size - writer.pending_used ||
+      writer.span_count + image.span_count >= writer_state::max_spans) {
+    write_run_records(run, values);
+    return;
+  }
+  char* to = writer.pending + writer.pending_used;
+  std::memcpy(to, image.bytes, image.length);
+  if (!fill_holes(image, values, to)) {
+    write_run_records(run, values);
+    return;
+  }
+  const std::size_t base = writer.pending_used;
+  std::size_t s = 0;
+  if (image.span_count > 0 && writer.span_count > 0 &&
+      writer.spans[writer.span_count - 1].statement == image.spans[0].statement) {
+    writer.spans[writer.span_count - 1].end = base + image.spans[0].end;
+    s = 1;
+  }
+  statement_span* into = writer.spans + writer.span_count;
+  for (const statement_span* from = image.spans + s; from != image.spans + image.span_count; ++from, ++into) {
+    into->end = base + from->end;
+    into->statement = from->statement;
+  }
+  writer.span_count = static_cast<std::size_t>(into - writer.spans);
+  writer.pending_used += image.length;
+  writer.line_end_owed = image.line_end_owed;
+  writer.last_statement = run.steps.back().statement;
+}
+
+void write_run_records(const compiled_run& run, field_values values) {
+  std::size_t next_hole = 0;
+  for (const write_step& step : run.steps) {
+    field_value given[most_step_values];
+    for (std::size_t i = 0; i < step.values.size(); ++i) {
+      const step_value& value = step.values[i];
+      if (value.what == step_value::kind::text) {
+        given[i] = value.text;
+      } else {
+        given[i] = next_hole < values.size() ? values[next_hole] : field_value{};
+        ++next_hole;
+      }
+    }
+    write_formatted(step.statement, step.layout, {given, step.values.size()});
+  }
+}
