@@ -120,6 +120,25 @@ void BM_batch(benchmark::State& state, batch_format format) {
   state.counters["output_MB"] = double(written) / 1e6;
 }
 
+// A header of 100,000 columns and one row: the header check, in time in
+// proportion to the header's width.
+void BM_wide_header(benchmark::State& state) {
+  std::string csv = "site_id,region,area,slope,precip";
+  for (int i = 0; i < 100'000; ++i) csv += ",Column " + std::to_string(i);
+  csv += "\nA,3,100,10,";
+  for (int i = 0; i < 100'000; ++i) csv += ",x";
+  csv += '\n';
+  for (auto _ : state) {
+    view_input input(csv);
+    discard_output output;
+    const batch_outcome outcome = run_batch(input, output, batch_format::jsonl);
+    if (outcome.stop != batch_stop::finished || outcome.estimated != 1) state.SkipWithError("batch failed");
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+
+BENCHMARK(BM_wide_header)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_batch, csv, batch_format::csv)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(BM_batch, jsonl, batch_format::jsonl)->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -120,6 +120,14 @@ TEST(CommandLine, Help) {
   EXPECT_NE(batch.out.find("--format"), std::string::npos);
   EXPECT_NE(batch.out.find("the columns site_id, region, area, slope and precip"), std::string::npos);
   EXPECT_NE(batch.out.find("q710_hi and status"), std::string::npos);
+  for (const char* part : {"--extrapolate ", "status is \"extrapolated\"", "pct_region1..3 ", " Big Basin,,250,10,56,60,,40\n",
+                           "\n  note ", "\n  p_zero "}) {
+    EXPECT_NE(batch.out.find(part), std::string::npos) << part;
+  }
+  // Readable on an 80-column terminal.
+  for (std::size_t at = 0, end; (end = batch.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    EXPECT_LE(end - at, 80u) << batch.out.substr(at, end - at);
+  }
 }
 
 TEST(CommandLine, Version) {
@@ -147,6 +155,9 @@ const std::vector<UsageCase> usage_cases = {
     {{"batch", "--format=CSV"}, "--format: CSV not in {csv,jsonl}"},
     {{"batch", "--format"}, "--format: 1 required TEXT:{csv,jsonl} missing"},
     {{"batch", "--version"}, "The following argument was not expected: --version"},
+    {{"batch", "--extrapolate=yes"}, "The following argument was not expected: --extrapolate=yes"},
+    {{"--extrapolate", "batch"}, "The following argument was not expected: --extrapolate"},
+    {{"batch", "--format", "--extrapolate"}, "--format: --extrapolate not in {csv,jsonl}"},
 };
 
 TEST(CommandLine, UsageErrorsExitWith2) {

@@ -126,6 +126,18 @@ std::vector<CommandLineRun> runs() {
        "q7est: --delimiter: \"\" is not a delimiter: , ; or a tab (tab or \\t)\n" + usage_line, ""},
       {"--delimiter without its value", {"batch", "--delimiter"}, "", StdoutKind::captured, -1, 2,
        "q7est: --delimiter: 1 required CHAR missing\n" + usage_line, ""},
+
+      // --extrapolate takes no value: the word after it is the FILE.
+      {"--extrapolate", {"batch", "--extrapolate"}, sites_header + refused_row, StdoutKind::captured, -1, 0, "",
+       csv_header_out + refused_csv_out},
+      {"--extrapolate before the FILE", {"batch", "--extrapolate", "missing.csv"}, "", StdoutKind::captured, -1, 1,
+       "q7est: missing.csv: cannot open: No such file or directory\n", ""},
+      {"--extrapolate after the FILE", {"batch", "missing.csv", "--extrapolate", "--format", "jsonl"}, "",
+       StdoutKind::captured, -1, 1, "q7est: missing.csv: cannot open: No such file or directory\n", ""},
+      {"--extrapolate with a value", {"batch", "--extrapolate=yes"}, "", StdoutKind::captured, -1, 2,
+       "q7est: The following argument was not expected: --extrapolate=yes\n" + usage_line, ""},
+      {"--extrapolate, then two FILEs", {"batch", "--extrapolate", "a.csv", "b.csv"}, "", StdoutKind::captured, -1, 2,
+       "q7est: The following argument was not expected: b.csv\n" + usage_line, ""},
   };
 }
 
@@ -183,7 +195,7 @@ TEST(ReadmeInstallLine, UpdatesFirstAndNamesEveryPackageTheBuildNeeds) {
 
   const std::vector<std::string> packages = installed_packages(text);
   // The compiler, CMake, and the libraries of CMakeLists.txt's find_package.
-  for (const char* needed : {"cmake", "g++", "libgtest-dev", "libgmock-dev", "libcli11-dev", "nlohmann-json3-dev"}) {
+  for (const char* needed : {"cmake", "g++", "libgtest-dev", "libgmock-dev", "nlohmann-json3-dev"}) {
     EXPECT_NE(std::find(packages.begin(), packages.end(), needed), packages.end()) << needed;
   }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../fuzz/batch_checks.h"
 #include "../fuzz/fuzz_checks.h"
 
 namespace {
@@ -27,6 +28,7 @@ struct Target {
 constexpr Target kTargets[] = {
     {"free_input", q7est_fuzz::check_free_input},
     {"dialogue", q7est_fuzz::check_dialogue},
+    {"batch", q7est_fuzz::check_batch},
 };
 
 std::vector<fs::path> inputs_in(const fs::path& dir) {

@@ -4,12 +4,15 @@
 #include <array>
 #include <charconv>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/csv_reader.h"
 #include "batch/csv_writer.h"
 #include "batch/jsonl_writer.h"
+#include "batch/number_text.h"
 #include "batch/output_buffer.h"
 #include "batch/result_writer.h"
 #include "batch/site_estimate.h"
@@ -34,31 +37,90 @@ std::string quoted(std::string_view name) {
   return text;
 }
 
+// A header name as it is matched: without the blanks around it, ASCII
+// letters in lower case.
+std::string folded(std::string_view name) {
+  std::string key(trim_blanks(name));
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
 // Finds the required columns; an empty result when all are there, else
-// what is wrong with the header.
+// what is wrong with the header. One pass with a hash set, so that a header
+// of any width costs time in proportion to it.
 std::string check_header(const std::vector<std::string>& names, column_places& places) {
+  places.fill(names.size());
+  std::unordered_map<std::string, std::size_t> seen;
+  seen.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (std::find(names.begin(), names.begin() + static_cast<long>(i), names[i]) !=
-        names.begin() + static_cast<long>(i)) {
-      return "column " + quoted(names[i]) + " appears twice in the header";
-    }
-    const auto is_name = [&](std::string_view result) { return result == names[i]; };
-    if (std::any_of(result_columns.begin(), result_columns.end(), is_name) || names[i] == status_column) {
+    std::string key = folded(names[i]);
+    const auto is_key = [&](std::string_view result) { return result == key; };
+    if (std::any_of(result_columns.begin(), result_columns.end(), is_key) || key == status_column) {
       return "column " + quoted(names[i]) + " is the name of a result column";
     }
+    for (std::size_t c = 0; c < required_columns.size(); ++c) {
+      if (key == required_columns[c]) places[c] = i;
+    }
+    const auto [earlier, added] = seen.try_emplace(std::move(key), i);
+    if (added) continue;
+    const std::string& first = names[earlier->second];
+    if (first == names[i]) return "column " + quoted(names[i]) + " appears twice in the header";
+    return "columns " + quoted(first) + " and " + quoted(names[i]) +
+           " are the same name (names match ignoring case and the blanks around them)";
   }
   std::string missing;
   std::size_t missing_count = 0;
   for (std::size_t c = 0; c < required_columns.size(); ++c) {
-    const auto found = std::find(names.begin(), names.end(), required_columns[c]);
-    places[c] = static_cast<std::size_t>(found - names.begin());
-    if (found != names.end()) continue;
+    if (places[c] != names.size()) continue;
     if (missing_count++ > 0) missing += ", ";
     missing += required_columns[c];
   }
   if (missing_count == 0) return {};
   return (missing_count == 1 ? "the header lacks the column " : "the header lacks the columns ") + missing;
 }
+
+// JSON Lines: no two names may become the same key once the bytes that are
+// not UTF-8 are replaced, or one column's fields would hide the other's.
+std::string check_json_keys(const std::vector<std::string>& names) {
+  std::unordered_map<std::string, std::size_t> seen;
+  seen.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto [earlier, added] = seen.try_emplace(json_string(names[i]), i);
+    if (added) continue;
+    std::string message = "columns ";
+    append_count(message, earlier->second + 1);
+    message += " and ";
+    append_count(message, i + 1);
+    message += " become the same JSON key ";
+    message += earlier->first;
+    message += " (bytes that are not UTF-8 become U+FFFD)";
+    return message;
+  }
+  return {};
+}
+
+bool all_empty(std::span<const std::string_view> fields) {
+  return std::all_of(fields.begin(), fields.end(), [](std::string_view field) { return field.empty(); });
+}
+
+// The input as the reader sees it: whatever output is buffered is handed on
+// before each read, since the read may wait. The reader asks for large
+// blocks, so this is no system call per row when the input is at hand.
+// After a failed write the input ends, so that nothing more is read.
+class flushing_input final : public input_device {
+ public:
+  flushing_input(input_device& source, output_buffer& out) : source_(source), out_(out) {}
+  long read(char* into, std::size_t most) override {
+    if (!out_.flush()) return 0;
+    return source_.read(into, most);
+  }
+
+ private:
+  input_device& source_;
+  output_buffer& out_;
+};
 
 std::string_view message_of(csv_status status) {
   switch (status) {
@@ -69,20 +131,34 @@ std::string_view message_of(csv_status status) {
   }
 }
 
-std::unique_ptr<result_writer> writer_for(batch_format format, output_buffer& out) {
-  if (format == batch_format::jsonl) return std::make_unique<jsonl_results>(out);
-  return std::make_unique<csv_results>(out);
+std::unique_ptr<result_writer> writer_for(const batch_options& options, output_buffer& out) {
+  if (options.format == batch_format::jsonl) return std::make_unique<jsonl_results>(out);
+  return std::make_unique<csv_results>(out, options.delimiter);
 }
 
 }  // namespace
 
 batch_outcome run_batch(input_device& input, output_device& output, batch_format format, bool flush_each_row) {
-  batch_outcome outcome;
-  csv_reader reader(input);
-  output_buffer out(output);
-  const std::unique_ptr<result_writer> writer = writer_for(format, out);
+  batch_options options;
+  options.format = format;
+  options.flush_each_row = flush_each_row;
+  return run_batch(input, output, options);
+}
 
-  // Ends the run on what the reader found; rows already written stay so.
+batch_outcome run_batch(input_device& input, output_device& output, const batch_options& options) {
+  batch_outcome outcome;
+  output_buffer out(output);
+  flushing_input source(input, out);
+  csv_reader reader(source, csv_reader::default_buffer, options.delimiter);
+  const std::unique_ptr<result_writer> writer = writer_for(options, out);
+
+  // Every way out after the header. A failed write outranks whatever else
+  // ended the run: after one the reader is told the input ends.
+  const auto finish = [&] {
+    if (!out.flush()) outcome.stop = batch_stop::write_error;
+    if (outcome.stop == batch_stop::write_error) outcome.message.clear();
+    return outcome;
+  };
   const auto stop_at = [&](csv_status status) {
     if (status == csv_status::read_failed) {
       outcome.stop = batch_stop::read_error;
@@ -91,16 +167,20 @@ batch_outcome run_batch(input_device& input, output_device& output, batch_format
       outcome.message = message_of(status);
     }
     outcome.line = reader.error_line();
-    if (!out.flush()) outcome.stop = batch_stop::write_error;
-    return outcome;
+    return finish();
   };
 
   csv_record record;
   csv_status status = reader.next(record);
+  while (status == csv_status::record && all_empty(record.fields)) {
+    ++outcome.skipped;
+    status = reader.next(record);
+  }
   if (status == csv_status::end) {
     outcome.stop = batch_stop::file_error;
     outcome.line = 1;
-    outcome.message = "no header row: the input is empty";
+    outcome.message = outcome.skipped == 0 ? "no header row: the input is empty"
+                                           : "no header row: the input has only empty rows";
     return outcome;
   }
   if (status != csv_status::record) return stop_at(status);
@@ -108,13 +188,14 @@ batch_outcome run_batch(input_device& input, output_device& output, batch_format
   const std::vector<std::string> names(record.fields.begin(), record.fields.end());
   column_places places{};
   outcome.message = check_header(names, places);
+  if (outcome.message.empty() && options.format == batch_format::jsonl) outcome.message = check_json_keys(names);
   if (!outcome.message.empty()) {
     outcome.stop = batch_stop::file_error;
     outcome.line = record.line;
     return outcome;
   }
   writer->header(names);
-  if (flush_each_row) out.flush();
+  if (options.flush_each_row) out.flush();
 
   site_results results{};
   std::string row_status;
@@ -122,9 +203,14 @@ batch_outcome run_batch(input_device& input, output_device& output, batch_format
     status = reader.next(record);
     if (status == csv_status::end) break;
     if (status != csv_status::record) return stop_at(status);
+    if (out.failed()) break;
 
-    ++outcome.rows;
     const std::span<const std::string_view> fields = record.fields;
+    if (all_empty(fields)) {
+      ++outcome.skipped;
+      continue;
+    }
+    ++outcome.rows;
     bool estimated = false;
     if (fields.size() == names.size()) {
       const site_fields site{fields[places[region]], fields[places[area]], fields[places[slope]],
@@ -138,12 +224,8 @@ batch_outcome run_batch(input_device& input, output_device& output, batch_format
     }
     writer->row(fields, estimated ? &results : nullptr, row_status);
     ++(estimated ? outcome.estimated : outcome.refused);
-    if (flush_each_row) out.flush();
-    if (out.failed()) {
-      outcome.stop = batch_stop::write_error;
-      return outcome;
-    }
+    if (options.flush_each_row) out.flush();
+    if (out.failed()) break;
   }
-  if (!out.flush()) outcome.stop = batch_stop::write_error;
-  return outcome;
+  return finish();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -382,10 +383,20 @@ struct FileErrorCase {
 const std::vector<FileErrorCase> file_error_cases = {
     {"empty input", "", 1, "no header row: the input is empty", 0},
     {"blank lines only", "\n\r\n\n", 1, "no header row: the input is empty", 0},
+    {"empty rows only", "\n,,,\r\n\"\"\n", 1, "no header row: the input has only empty rows", 0},
     {"a column missing", "site,region,area,slope,precip\n", 1, "the header lacks the column site_id", 0},
     {"columns missing", "site_id,region,area\nA,1,2\n", 1, "the header lacks the columns slope, precip", 0},
-    {"names are exact", "Site_ID,Region,Area,Slope,Precip\n", 1,
-     "the header lacks the columns site_id, region, area, slope, precip", 0},
+    {"names are whole words", "site,regions,areas,slope_,precip\n", 1,
+     "the header lacks the columns site_id, region, area, slope", 0},
+    {"a name in another case is the same name", "site_id,region,area,slope,precip,Area\n", 1,
+     "columns \"area\" and \"Area\" are the same name (names match ignoring case and the blanks around them)", 0},
+    {"a name with blanks around it is the same name", "site_id,region,area,slope,precip,x,\t x \n", 1,
+     "columns \"x\" and \"\t x \" are the same name (names match ignoring case and the blanks around them)", 0},
+    {"a result column in another case", "site_id,region,area,slope,precip, Q710_Hi\n", 1,
+     "column \" Q710_Hi\" is the name of a result column", 0},
+    {"blanks inside a name count", "site_id,region,area,slope,pre cip\n", 1, "the header lacks the column precip", 0},
+    {"all-empty records before the header are skipped", ",,,\n\"\",\n" + header + "A,3,100,10,\n\"B\n", 5,
+     "unterminated quote: the quoted field that opens here never closes", 1},
     {"the header after blank lines", "\n\nsite_id,area\n", 3, "the header lacks the columns region, slope, precip", 0},
     {"a column twice", "site_id,region,area,slope,precip,area\n", 1, "column \"area\" appears twice in the header",
      0},
@@ -444,6 +455,180 @@ TEST(RunBatch, WriteFailureStopsTheRun) {
   memory_input small(header + "S,3,100,10,\n");
   memory_output none(0);
   EXPECT_EQ(run_batch(small, none, batch_format::jsonl).stop, batch_stop::write_error);
+}
+
+// What spreadsheets and pandas write: names in any case with blanks around
+// them, whole regions with a point, other delimiters, empty rows, a carriage
+// return at the very end.
+struct SpreadsheetCase {
+  const char* what;
+  std::string input;
+  char delimiter;
+  std::string output;  // CSV, with the same delimiter
+  long rows, estimated, skipped;
+};
+
+// The results of region 3's area 100, slope 10, as the plain file gives them.
+std::string r3_results() {
+  memory_input input(header + "A,3,100,10,\n");
+  memory_output output;
+  run_batch(input, output, batch_format::csv);
+  const std::string row = output.bytes.substr(output.bytes.find("\nA,3,100,10,,") + 14);
+  return row.substr(0, row.size() - 4);  // less ",ok\n"
+}
+
+const std::vector<SpreadsheetCase> spreadsheet_cases = {
+    {"names in other cases and with blanks, kept as given", "Site_ID, Region ,AREA,Slope,\tprecip\nA,3,100,10,\n",
+     ',', "Site_ID, Region ,AREA,Slope,\tprecip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n"
+     "A,3,100,10,,", 1, 1, 0},
+    {"region 3.0 and 3.", header + "A,3.0,100,10,\nB, 3. ,100,10,\n", ',', "", 2, 2, 0},
+    {"region 3.5 is shown as given", header + "A, 3.5 ,100,10,\n", ',',
+     "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n"
+     "A, 3.5 ,100,10,,,,,,,,\"region must be 1, 2 or 3, not \"\"3.5\"\"\"\n", 1, 0, 0},
+    {"semicolons", "site_id;region;area;slope;precip\n\"A;1\";3;100;10;\n", ';',
+     "site_id;region;area;slope;precip;q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status\n"
+     "\"A;1\";3;100;10;;", 1, 1, 0},
+    {"a comma is no delimiter then", "site_id;region;area;slope;precip\nA,1;3;100;10;x,y\n", ';',
+     "site_id;region;area;slope;precip;q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status\n"
+     "A,1;3;100;10;x,y;", 1, 1, 0},
+    {"tabs", "site_id\tregion\tarea\tslope\tprecip\r\nA B\t3\t100\t10\t\r\n", '\t',
+     "site_id\tregion\tarea\tslope\tprecip\tq72\tq72_lo\tq72_hi\tq710\tq710_lo\tq710_hi\tstatus\n"
+     "A B\t3\t100\t10\t\t", 1, 1, 0},
+    {"rows with all fields empty are skipped and counted", header + ",,,,\nA,3,100,10,\n\"\",,\"\",,\n,,\n", ',', "", 1,
+     1, 3},
+    {"a row with one field filled is a row", header + ",,,,x\n", ',', "", 1, 0, 0},
+    {"a carriage return at the very end, unquoted", header + "A,3,100,10,\r", ',', "", 1, 1, 0},
+    {"a carriage return at the very end, quoted", header + "A,3,100,10,\"\"\r", ',', "", 1, 1, 0},
+    {"a carriage return at the very end, quoted id", "region,area,slope,precip,site_id\r\n3,100,10,,\"x\"\r", ',',
+     "region,area,slope,precip,site_id,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status\n3,100,10,,x,", 1, 1, 0},
+};
+
+TEST(RunBatch, WhatSpreadsheetsAndPandasWrite) {
+  for (const SpreadsheetCase& c : spreadsheet_cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk);
+      memory_input input(c.input, chunk);
+      memory_output output;
+      batch_options options;
+      options.delimiter = c.delimiter;
+      const batch_outcome outcome = run_batch(input, output, options);
+      ASSERT_EQ(outcome.stop, batch_stop::finished) << outcome.message;
+      EXPECT_EQ(outcome.rows, c.rows);
+      EXPECT_EQ(outcome.estimated, c.estimated);
+      EXPECT_EQ(outcome.refused, c.rows - c.estimated);
+      EXPECT_EQ(outcome.skipped, c.skipped);
+      EXPECT_TRUE(output.bytes.starts_with(c.output)) << output.bytes;
+      // Every estimated row is region 3's 100, 10 (or refused): the results
+      // come out as they do for the plain file.
+      const std::string results = r3_results();
+      std::size_t ok_rows = 0;
+      for (std::size_t at = 0; (at = output.bytes.find(results, at)) != std::string::npos; ++at) ++ok_rows;
+      if (c.delimiter == ',') {
+        EXPECT_EQ(ok_rows, std::size_t(c.estimated));
+      }
+    }
+  }
+}
+
+TEST(RunBatch, JsonKeysThatBecomeTheSame) {
+  struct Case {
+    const char* what;
+    std::string extra;  // two more header names
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"two invalid bytes", "a\xFF,a\xFE", "columns 6 and 7 become the same JSON key \"a\xEF\xBF\xBD\""},
+      {"an invalid byte and U+FFFD itself", "b\xEF\xBF\xBD,b\x80",
+       "columns 6 and 7 become the same JSON key \"b\xEF\xBF\xBD\""},
+      {"a sequence cut short and a lone byte", "\xE2\x82,\xC0",
+       "columns 6 and 7 become the same JSON key \"\xEF\xBF\xBD\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string input = "site_id,region,area,slope,precip," + c.extra + "\nA,3,100,10,,1,2\n";
+    memory_input as_json(input);
+    memory_output json_out;
+    const batch_outcome refused = run_batch(as_json, json_out, batch_format::jsonl);
+    EXPECT_EQ(refused.stop, batch_stop::file_error);
+    EXPECT_EQ(refused.line, 1);
+    EXPECT_EQ(refused.message, c.message + " (bytes that are not UTF-8 become U+FFFD)");
+    EXPECT_EQ(json_out.bytes, "");
+    // CSV keeps the bytes as they are: the names stay apart.
+    memory_input as_csv(input);
+    memory_output csv_out;
+    EXPECT_EQ(run_batch(as_csv, csv_out, batch_format::csv).stop, batch_stop::finished);
+  }
+  // Distinct invalid sequences that stay apart are fine.
+  memory_input apart("site_id,region,area,slope,precip,a\xFF,\xFF" "a\nA,3,100,10,,1,2\n");
+  memory_output out;
+  EXPECT_EQ(run_batch(apart, out, batch_format::jsonl).stop, batch_stop::finished);
+}
+
+// An input that hands out one line per read and notes, at each read, how
+// many lines the output then holds.
+class line_by_line final : public input_device {
+ public:
+  line_by_line(std::string bytes, const memory_output& output) : bytes_(std::move(bytes)), output_(output) {}
+  long read(char* into, std::size_t most) override {
+    lines_out.push_back(std::count(output_.bytes.begin(), output_.bytes.end(), '\n'));
+    const std::size_t feed = bytes_.find('\n', at_);
+    std::size_t take = (feed == std::string::npos ? bytes_.size() : feed + 1) - at_;
+    take = std::min(take, most);
+    std::memcpy(into, bytes_.data() + at_, take);
+    at_ += take;
+    return static_cast<long>(take);
+  }
+  std::vector<long> lines_out;
+
+ private:
+  std::string bytes_;
+  const memory_output& output_;
+  std::size_t at_ = 0;
+};
+
+TEST(RunBatch, RowsAreHandedOnBeforeEachRead) {
+  for (batch_format format : {batch_format::csv, batch_format::jsonl}) {
+    memory_output output;
+    line_by_line input(header + "A,3,100,10,\nB,4,1,1,\nC,3,100,10,\n", output);
+    const batch_outcome outcome = run_batch(input, output, format);
+    ASSERT_EQ(outcome.stop, batch_stop::finished);
+    // Reads: the header, A, B, C, the end. Before the read after a row, the
+    // row (and the CSV header with the first) is out.
+    const long header_line = format == batch_format::csv ? 1 : 0;
+    EXPECT_EQ(input.lines_out, (std::vector<long>{0, header_line, header_line + 1, header_line + 2,
+                                                  header_line + 3}));
+    // Five reads made five writes at most: none per field.
+    EXPECT_LE(output.writes, 4u);
+  }
+}
+
+TEST(RunBatch, AFailedWriteEndsTheReading) {
+  // Room for the output header (81 bytes), not for row A.
+  memory_output output(100);
+  line_by_line input(header + "A,3,100,10,\nB,3,100,10,\nC,3,100,10,\n", output);
+  const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+  EXPECT_EQ(outcome.stop, batch_stop::write_error);
+  EXPECT_EQ(output.bytes.size(), 100u);
+  // The header and A were read; the write before reading B failed.
+  EXPECT_EQ(input.lines_out.size(), 2u);
+  EXPECT_EQ(outcome.rows, 1);
+}
+
+TEST(RunBatch, OptionsAndTheOldOverloadAgree) {
+  const std::string input = header + "A,3,100,10,\nB,1,1,1,1\n";
+  for (batch_format format : {batch_format::csv, batch_format::jsonl}) {
+    memory_input old_in(input);
+    memory_output old_out;
+    run_batch(old_in, old_out, format, true);
+    memory_input new_in(input);
+    memory_output new_out;
+    batch_options options;
+    options.format = format;
+    options.flush_each_row = true;
+    run_batch(new_in, new_out, options);
+    EXPECT_EQ(old_out.bytes, new_out.bytes);
+    EXPECT_EQ(old_out.writes, new_out.writes);
+  }
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-csv_reader::csv_reader(input_device& source, std::size_t buffer_size)
-    : source_(source), buffer_(std::max<std::size_t>(buffer_size, byte_order_mark.size())) {}
+csv_reader::csv_reader(input_device& source, std::size_t buffer_size, char delimiter)
+    : source_(source), delimiter_(delimiter), buffer_(std::max<std::size_t>(buffer_size, byte_order_mark.size())) {}
 
 bool csv_reader::fill() {
   if (input_ended_ || failed_) return false;
@@ -31,6 +31,14 @@ bool csv_reader::fill() {
     error_line_ = line_;
   }
   return false;
+}
+
+bool csv_reader::carriage_return_ends_line() {
+  if (at_end()) return !failed_;
+  if (buffer_[position_] != '\n') return false;
+  ++position_;
+  ++line_;
+  return true;
 }
 
 csv_status csv_reader::next(csv_record& record) {
@@ -57,11 +65,7 @@ csv_status csv_reader::next(csv_record& record) {
     }
     if (c != '\r') break;
     ++position_;
-    if (!at_end() && buffer_[position_] == '\n') {
-      ++position_;
-      ++line_;
-      continue;
-    }
+    if (carriage_return_ends_line()) continue;
     if (failed_) return csv_status::read_failed;
     text_.push_back('\r');
     break;
@@ -81,7 +85,7 @@ csv_status csv_reader::next(csv_record& record) {
     }
     end_field();
     if (ended == field_end::failed) return csv_status::read_failed;
-    if (ended != field_end::comma) break;
+    if (ended != field_end::delimiter) break;
   }
 
   record.fields.resize(ends_.size());
@@ -99,24 +103,22 @@ csv_reader::field_end csv_reader::read_unquoted_field() {
     const char* const data = buffer_.data();
     const char* const begin = data + position_;
     const char* const end = data + filled_;
+    const char delimiter = delimiter_;
     const char* stop = begin;
-    while (stop != end && *stop != ',' && *stop != '\n' && *stop != '\r') ++stop;
+    while (stop != end && *stop != delimiter && *stop != '\n' && *stop != '\r') ++stop;
     text_.append(begin, stop);
     position_ = static_cast<std::size_t>(stop - data);
     if (stop == end) continue;
 
     ++position_;
-    switch (*stop) {
-      case ',': return field_end::comma;
-      case '\n': ++line_; return field_end::line_end;
-      default: break;
-    }
-    // A carriage return: the line end when a line feed follows, else data.
-    if (!at_end() && buffer_[position_] == '\n') {
-      ++position_;
+    if (*stop == delimiter) return field_end::delimiter;
+    if (*stop == '\n') {
       ++line_;
       return field_end::line_end;
     }
+    // A carriage return: the line end before a line feed or at the end of
+    // the input, else data.
+    if (carriage_return_ends_line()) return field_end::line_end;
     if (failed_) return field_end::failed;
     text_.push_back('\r');
   }
@@ -143,31 +145,30 @@ csv_status csv_reader::read_quoted_field(field_end& ended) {
       ended = field_end::input_end;
       return csv_status::record;
     }
-    switch (buffer_[position_]) {
-      case '"':
-        text_.push_back('"');
-        ++position_;
-        continue;
-      case ',':
-        ++position_;
-        ended = field_end::comma;
-        return csv_status::record;
-      case '\n':
-        ++position_;
-        ++line_;
+    const char after = buffer_[position_];
+    if (after == '"') {
+      text_.push_back('"');
+      ++position_;
+      continue;
+    }
+    if (after == delimiter_) {
+      ++position_;
+      ended = field_end::delimiter;
+      return csv_status::record;
+    }
+    if (after == '\n') {
+      ++position_;
+      ++line_;
+      ended = field_end::line_end;
+      return csv_status::record;
+    }
+    if (after == '\r') {
+      ++position_;
+      if (carriage_return_ends_line()) {
         ended = field_end::line_end;
         return csv_status::record;
-      case '\r':
-        ++position_;
-        if (!at_end() && buffer_[position_] == '\n') {
-          ++position_;
-          ++line_;
-          ended = field_end::line_end;
-          return csv_status::record;
-        }
-        if (failed_) return csv_status::read_failed;
-        break;
-      default: break;
+      }
+      if (failed_) return csv_status::read_failed;
     }
     error_line_ = line_;
     return csv_status::text_after_quote;

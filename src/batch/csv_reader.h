@@ -8,19 +8,22 @@
 
 // Records of a CSV file (RFC 4180), read from a byte device in large pieces.
 //
-// - Fields are separated by commas, records by a line feed; a carriage
-//   return right before the line feed belongs to the line end, any other
-//   carriage return is data. The last record needs no line end.
+// - Fields are separated by a delimiter (a comma unless told otherwise: ';'
+//   and tab are the others spreadsheets write), records by a line feed; a
+//   carriage return right before the line feed, or as the very last byte of
+//   the input, belongs to the line end, any other carriage return is data.
+//   The last record needs no line end.
 // - A field that starts with a double quote is quoted: it ends at the next
-//   lone double quote, a doubled quote inside stands for one, and commas and
-//   line ends inside are data. After the closing quote only a comma, a line
-//   end or the end of the input may follow.
+//   lone double quote, a doubled quote inside stands for one, and delimiters
+//   and line ends inside are data. After the closing quote only the delimiter, a
+//   line end or the end of the input may follow.
 // - A double quote inside an unquoted field is data.
 // - A line with nothing on it is no record and is skipped.
 // - A UTF-8 byte order mark at the very start of the input is dropped.
 //
 //   `a,"b ""c""",` then CR LF  -> one record {"a", "b \"c\"", ""}, line 1
 //   `x,"1` LF `2"` LF `y`       -> {"x", "1\n2"} on line 1, then {"y"} on line 3
+//   `a;b` with delimiter ';'    -> {"a", "b"};  `"x"` CR at the end -> {"x"}
 
 enum class csv_status {
   record,             // a record was read
@@ -39,7 +42,7 @@ class csv_reader {
  public:
   static constexpr std::size_t default_buffer = std::size_t{1} << 20;
 
-  explicit csv_reader(input_device& source, std::size_t buffer_size = default_buffer);
+  explicit csv_reader(input_device& source, std::size_t buffer_size = default_buffer, char delimiter = ',');
 
   // The next record. Any status but `record` leaves `record` unspecified;
   // after a failure, error_line() tells where: the line where the unclosed
@@ -56,14 +59,19 @@ class csv_reader {
   bool at_end() { return position_ == filled_ && !fill(); }
 
   // What ended a field, and so what comes next.
-  enum class field_end { comma, line_end, input_end, failed };
+  enum class field_end { delimiter, line_end, input_end, failed };
 
   // Each reads one field into text_, its end (separator, line end) included.
   field_end read_unquoted_field();
   csv_status read_quoted_field(field_end& ended);  // after the opening quote
   void end_field() { ends_.push_back(text_.size()); }
 
+  // After a carriage return (already taken): whether it ends the line, as
+  // it does before a line feed (taken too) or at the end of the input.
+  bool carriage_return_ends_line();
+
   input_device& source_;
+  char delimiter_;
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

@@ -29,9 +29,10 @@ struct Read {
 // Reads everything, with the device handing out `chunk` bytes at a time and
 // a reader buffer of `buffer` bytes, so records and line ends fall across
 // refills.
-Read read_all(const std::string& input, std::size_t chunk, std::size_t buffer = csv_reader::default_buffer) {
+Read read_all(const std::string& input, std::size_t chunk, std::size_t buffer = csv_reader::default_buffer,
+              char delimiter = ',') {
   memory_input device(input, chunk);
-  csv_reader reader(device, buffer);
+  csv_reader reader(device, buffer, delimiter);
   Read read;
   csv_record record;
   for (;;) {
@@ -65,7 +66,12 @@ const std::vector<Case> cases = {
     {"a quote inside an unquoted field is data", "ab\"c,d\"\n", {{{"ab\"c", "d\""}, 1}}},
     {"blanks are data", " a , \"b\"\n", {{{" a ", " \"b\""}, 1}}},
     {"a lone carriage return is data", "a\rb,c\r\n\rd\n", {{{"a\rb", "c"}, 1}, {{"\rd"}, 2}}},
-    {"a carriage return at the very end is data", "a\r", {{{"a\r"}, 1}}},
+    {"a carriage return at the very end ends the line", "a\r", {{{"a"}, 1}}},
+    {"a carriage return at the very end after a quoted field", "\"x\"\r", {{{"x"}, 1}}},
+    {"after a last empty field", "a,\r", {{{"a", ""}, 1}}},
+    {"a lone carriage return at the end is a blank line", "a\n\r", {{{"a"}, 1}}},
+    {"only a carriage return", "\r", {}},
+    {"a carriage return before the last one is data", "a\r\r", {{{"a\r"}, 1}}},
     {"a byte order mark at the start is dropped", "\xEF\xBB\xBFsite_id,x\n", {{{"site_id", "x"}, 1}}},
     {"a byte order mark elsewhere is data", "a\n\xEF\xBB\xBF\n", {{{"a"}, 1}, {{"\xEF\xBB\xBF"}, 2}}},
     {"the start of a byte order mark is data", "\xEF\xBBx\n", {{{"\xEF\xBBx"}, 1}}},
@@ -92,6 +98,35 @@ TEST(CsvReader, TinyBufferGivesTheSameRecords) {
     EXPECT_EQ(read.ended, csv_status::end);
     EXPECT_EQ(read.records, c.records);
   }
+}
+
+struct DelimiterCase {
+  const char* what;
+  char delimiter;
+  std::string input;
+  std::vector<Record> records;
+};
+
+const std::vector<DelimiterCase> delimiter_cases = {
+    {"semicolons", ';', "a;b\n1;2\n", {{{"a", "b"}, 1}, {{"1", "2"}, 2}}},
+    {"a comma is data between semicolons", ';', "x,5;\"y;z\"\r\n", {{{"x,5", "y;z"}, 1}}},
+    {"a quoted field ends at the semicolon", ';', "\"a\";\"\";\n", {{{"a", "", ""}, 1}}},
+    {"tabs", '\t', "a\tb c\t\n", {{{"a", "b c", ""}, 1}}},
+    {"a quoted field ends at the tab", '\t', "\"a\tb\"\t,\r", {{{"a\tb", ","}, 1}}},
+};
+
+TEST(CsvReader, OtherDelimiters) {
+  for (const DelimiterCase& c : delimiter_cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk);
+      const Read read = read_all(c.input, chunk, csv_reader::default_buffer, c.delimiter);
+      EXPECT_EQ(read.ended, csv_status::end);
+      EXPECT_EQ(read.records, c.records);
+    }
+  }
+  // After a closing quote, a comma is no delimiter then.
+  const Read read = read_all("\"a\",b\n", 1 << 20, csv_reader::default_buffer, ';');
+  EXPECT_EQ(read.ended, csv_status::text_after_quote);
 }
 
 struct ErrorCase {

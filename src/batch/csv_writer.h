@@ -7,15 +7,16 @@
 #include "batch/output_buffer.h"
 #include "batch/result_writer.h"
 
-// One CSV field, as it is, or quoted (RFC 4180) when it holds a comma, a
-// double quote, a carriage return or a line feed; the text itself is never
-// changed.
+// One CSV field, as it is, or quoted (RFC 4180) when it holds the
+// delimiter, a double quote, a carriage return or a line feed; the text
+// itself is never changed.
 //   KL-7               -> KL-7
-//   Mill Creek, upper  -> "Mill Creek, upper"
+//   Mill Creek, upper  -> "Mill Creek, upper"   (with ';': as it is)
 //   6" culvert         -> "6"" culvert"
-void write_csv_field(output_buffer& out, std::string_view field);
+void write_csv_field(output_buffer& out, std::string_view field, char delimiter = ',');
 
-// The batch output as CSV: the input's columns, then q72, q72_lo, q72_hi,
+// The batch output as CSV, with the input's delimiter: the input's columns,
+// then q72, q72_lo, q72_hi,
 // q710, q710_lo, q710_hi and status. Records end with a line feed. A result
 // is the shortest decimal that reads back as its 32-bit value; a refused
 // row's results are empty. A row with more fields than the header keeps only
@@ -26,7 +27,7 @@ void write_csv_field(output_buffer& out, std::string_view field);
 //      KL-7,3,100,10,9.185...,...,ok
 class csv_results final : public result_writer {
  public:
-  explicit csv_results(output_buffer& out) : out_(out) {}
+  explicit csv_results(output_buffer& out, char delimiter = ',') : out_(out), delimiter_(delimiter) {}
 
   void header(std::span<const std::string> input_columns) override;
   void row(std::span<const std::string_view> fields, const site_results* results,
@@ -34,5 +35,6 @@ class csv_results final : public result_writer {
 
  private:
   output_buffer& out_;
+  char delimiter_;
   std::size_t width_ = 0;
 };

@@ -39,6 +39,49 @@ TEST(WriteCsvField, QuotesOnlyWhatNeedsIt) {
   }
 }
 
+struct DelimitedCase {
+  char delimiter;
+  std::string field;
+  std::string written;
+};
+
+const std::vector<DelimitedCase> delimited_cases = {
+    {';', "Mill Creek, upper", "Mill Creek, upper"},
+    {';', "a;b", "\"a;b\""},
+    {';', "6\" culvert", "\"6\"\" culvert\""},
+    {'\t', "a b,c;d", "a b,c;d"},
+    {'\t', "a\tb", "\"a\tb\""},
+    {'\t', "two\nlines", "\"two\nlines\""},
+};
+
+TEST(WriteCsvField, QuotesWhatHoldsItsDelimiter) {
+  for (const DelimitedCase& c : delimited_cases) {
+    SCOPED_TRACE(c.field);
+    memory_output device;
+    output_buffer out(device);
+    write_csv_field(out, c.field, c.delimiter);
+    ASSERT_TRUE(out.flush());
+    EXPECT_EQ(device.bytes, c.written);
+  }
+}
+
+TEST(CsvResults, HeaderAndRowsWithSemicolons) {
+  memory_output device;
+  output_buffer out(device);
+  csv_results writer(out, ';');
+  const std::vector<std::string> header = {"site_id", "a;b"};
+  writer.header(header);
+  const site_results results = {0.5f, 0.25f, 2.0f, 1.0f, 0.125f, 8.0f};
+  const std::vector<std::string_view> row = {"x,y", "1"};
+  writer.row(row, &results, "ok");
+  writer.row(row, nullptr, "area 1 is out of range; slope 2 too");
+  ASSERT_TRUE(out.flush());
+  EXPECT_EQ(device.bytes,
+            "site_id;\"a;b\";q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status\n"
+            "x,y;1;0.5;0.25;2;1;0.125;8;ok\n"
+            "x,y;1;;;;;;;\"area 1 is out of range; slope 2 too\"\n");
+}
+
 TEST(CsvResults, HeaderAndRows) {
   memory_output device;
   output_buffer out(device);

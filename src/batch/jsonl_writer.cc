@@ -1,50 +1,124 @@
 #include "batch/jsonl_writer.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 
 #include "batch/number_text.h"
 
-// nlohmann::json's own serializer, pointed at the output buffer. The public
-// dump() returns a new std::string for every value; this way a row's strings
-// are escaped straight into the buffer, and the one string value held here
-// keeps its capacity from row to row.
-struct jsonl_results::escaper {
-  class buffer_adapter final : public nlohmann::detail::output_adapter_protocol<char> {
-   public:
-    explicit buffer_adapter(output_buffer& out) : out_(out) {}
-    void write_character(char c) override { out_.push(c); }
-    void write_characters(const char* from, std::size_t count) override { out_.append({from, count}); }
+namespace {
 
-   private:
-    output_buffer& out_;
-  };
+constexpr std::string_view replacement = "\xEF\xBF\xBD";  // U+FFFD
 
-  explicit escaper(output_buffer& out)
-      : serializer(std::make_shared<buffer_adapter>(out), ' ', nlohmann::json::error_handler_t::replace) {}
-
-  // Writes `text` as a JSON string, quotes included; non-ASCII UTF-8 stays as it is.
-  void write(std::string_view text) {
-    value.get_ref<std::string&>().assign(text);
-    serializer.dump(value, false, false, 0);
+// How many bytes of valid UTF-8 start `text`, which begins with a byte of
+// 0x80 or above: the whole sequence, or 0 when it is not one. A shortest
+// form only, no surrogates, nothing above U+10FFFF (RFC 3629).
+std::size_t sequence_length(std::string_view text, std::size_t& valid_prefix) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char second_low = 0x80;
+  unsigned char second_high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_low = 0xA0;
+    if (lead == 0xED) second_high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_low = 0x90;
+    if (lead == 0xF4) second_high = 0x8F;
   }
+  valid_prefix = length == 0 ? 0 : 1;
+  if (length == 0) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= text.size()) return 0;
+    const unsigned char low = i == 1 ? second_low : 0x80;
+    const unsigned char high = i == 1 ? second_high : 0xBF;
+    if (byte(i) < low || byte(i) > high) return 0;
+    ++valid_prefix;
+  }
+  return length;
+}
 
-  nlohmann::detail::serializer<nlohmann::json> serializer;
-  nlohmann::json value = std::string();
+// Output kept in a string.
+class string_output final : public output_device {
+ public:
+  bool write(const char* from, std::size_t count, std::size_t& done) override {
+    bytes.append(from, count);
+    done = count;
+    return true;
+  }
+  std::string bytes;
 };
 
-jsonl_results::jsonl_results(output_buffer& out) : out_(out), escaper_(std::make_unique<escaper>(out)) {}
+}  // namespace
 
-jsonl_results::~jsonl_results() = default;
+void write_json_string(output_buffer& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out.push('"');
+  std::size_t plain = 0;  // bytes from the start of `text` that go out as they are
+  const auto hand_on = [&](std::size_t end) {
+    out.append(text.substr(0, end));
+    text.remove_prefix(end);
+    plain = 0;
+  };
+  while (plain < text.size()) {
+    const auto c = static_cast<unsigned char>(text[plain]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++plain;
+      continue;
+    }
+    if (c >= 0x80) {
+      std::size_t valid_prefix = 0;
+      const std::size_t length = sequence_length(text.substr(plain), valid_prefix);
+      if (length > 0) {
+        plain += length;
+        continue;
+      }
+      // The longest start of a sequence that could still have been valid, or
+      // the one byte, becomes one replacement character.
+      hand_on(plain);
+      out.append(replacement);
+      text.remove_prefix(valid_prefix == 0 ? 1 : valid_prefix);
+      continue;
+    }
+    hand_on(plain);
+    text.remove_prefix(1);
+    out.push('\\');
+    switch (c) {
+      case '"': out.push('"'); break;
+      case '\\': out.push('\\'); break;
+      case '\b': out.push('b'); break;
+      case '\f': out.push('f'); break;
+      case '\n': out.push('n'); break;
+      case '\r': out.push('r'); break;
+      case '\t': out.push('t'); break;
+      default:
+        out.append("u00");
+        out.push(hex[c >> 4]);
+        out.push(hex[c & 15]);
+        break;
+    }
+  }
+  out.append(text);
+  out.push('"');
+}
 
-void jsonl_results::write_string(std::string_view text) { escaper_->write(text); }
+std::string json_string(std::string_view text) {
+  string_output device;
+  {
+    output_buffer out(device, 64);
+    write_json_string(out, text);
+    out.flush();
+  }
+  return std::move(device.bytes);
+}
 
 void jsonl_results::header(std::span<const std::string> input_columns) {
   keys_.clear();
-  for (const std::string& column : input_columns) {
-    nlohmann::json key = column;
-    keys_.push_back(key.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ':');
-  }
+  for (const std::string& column : input_columns) keys_.push_back(json_string(column) + ':');
 }
 
 void jsonl_results::row(std::span<const std::string_view> fields, const site_results* results,
@@ -53,7 +127,7 @@ void jsonl_results::row(std::span<const std::string_view> fields, const site_res
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     out_.append(keys_[i]);
     if (i < fields.size()) {
-      write_string(fields[i]);
+      write_json_string(out_, fields[i]);
     } else {
       out_.append("null");
     }
@@ -75,6 +149,6 @@ void jsonl_results::row(std::span<const std::string_view> fields, const site_res
   out_.push('"');
   out_.append(status_column);
   out_.append("\":");
-  write_string(status);
+  write_json_string(out_, status);
   out_.append("}\n");
 }

@@ -22,17 +22,23 @@ struct real_text {
 };
 
 // A characteristic as typed in a CSV field: plain decimal or scientific
-// notation, an optional sign, blanks around it allowed, nothing after it.
-// The value is the 32-bit float nearest to the decimal (std::from_chars).
+// notation (e or E, digits after it), an optional sign, blanks around it
+// allowed, nothing after it. The value is the one the dialogue stores for
+// the same text (convert_real of console/real_number.h): the first 10
+// significant digits, scaled in double precision, rounded to a float.
 //   "100" -> 100,  " 2.08 " -> 2.08f,  "+4.5e1" -> 45,  "-3" -> -3
+//   "100.0000038147" -> 100 (the full decimal would round up)
 //   "" and "  " -> empty
-//   "abc", "12 ft", "1e", "0x10", "inf", "nan", "1,5" -> not a number
-//   "1e39", "1e-50" -> out_of_float
+//   "abc", "12 ft", "1e", "1d5", "125-1", "0x10", "inf", "nan", "1,5" -> not a number
+//   "1e39", "1e5000" -> out_of_float
+//   "1e-50" -> out_of_float: not zero, yet the dialogue would store 0
+//   "0e-50", "-0" -> +0 (a zero keeps no sign in the dialogue either)
 real_text parse_real(std::string_view field);
 
-// A region number: a whole number, an optional sign, blanks around it.
-// Returns false for anything else (empty text, "2.0", "two", overflow).
-//   "3" -> 3,  " +2 " -> 2,  "-1" -> -1
+// A region number: a whole number, an optional sign, blanks around it, and
+// optionally a point with nothing but zeros after it. Returns false for
+// anything else (empty text, "2.5", ".0", "two", overflow).
+//   "3" -> 3,  " +2 " -> 2,  "-1" -> -1,  "3.0" and "3." -> 3
 bool parse_whole(std::string_view field, int& value);
 
 // Room enough for any float written by write_shortest.

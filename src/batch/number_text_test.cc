@@ -56,6 +56,30 @@ constexpr RealCase real_cases[] = {
     {"1e39", real_kind::out_of_float, 0},
     {"-1e39", real_kind::out_of_float, 0},
     {"1e-50", real_kind::out_of_float, 0},
+    {"-1e-50", real_kind::out_of_float, 0},
+    {"1e5000", real_kind::out_of_float, 0},
+    {"0e-50", real_kind::number, 0.0f},
+    {"0.000", real_kind::number, 0.0f},
+    {"-0", real_kind::number, 0.0f},  // +0, as the dialogue stores it
+    {"1E5", real_kind::number, 100000.0f},
+    {"2.5e-1", real_kind::number, 0.25f},
+    // Ten significant digits kept, the rest dropped without rounding:
+    // 100.0000038 lies below 100 + 2^-18 (halfway to the next float), where
+    // the whole decimal 100.0000038147 lies above it.
+    {"100.0000038147", real_kind::number, 100.0f},
+    // 1.000000059 lies below 1 + 2^-24, 1.00000005961 above it.
+    {"1.00000005961", real_kind::number, 1.0f},
+    {"1.0000000596046448", real_kind::number, 1.0f},
+    // Still plain CSV only: none of the dialogue's other forms.
+    {"1d5", real_kind::not_a_number, 0},
+    {"1q5", real_kind::not_a_number, 0},
+    {"125-1", real_kind::not_a_number, 0},
+    {"1.5+2", real_kind::not_a_number, 0},
+    {"1e+", real_kind::not_a_number, 0},
+    {"e5", real_kind::not_a_number, 0},
+    {"-.", real_kind::not_a_number, 0},
+    {"1.2.3", real_kind::not_a_number, 0},
+    {"1e5.0", real_kind::not_a_number, 0},
 };
 
 TEST(ParseReal, Table) {
@@ -70,7 +94,8 @@ TEST(ParseReal, Table) {
 }
 
 TEST(ParseReal, NearestFloatLikeStrtof) {
-  // The C library's strtof rounds correctly too: both must give the same float.
+  // Within 10 significant digits the dialogue's rule rounds as the C
+  // library's strtof does for these: both must give the same float.
   for (const char* text : {"5.27", "25.9", "3.7", "47.8", "21.9", "0.1", "123456789", "3.4028234e38", "1.17549435e-38"}) {
     SCOPED_TRACE(text);
     const real_text got = parse_real(text);
@@ -87,9 +112,13 @@ struct WholeCase {
 
 constexpr WholeCase whole_cases[] = {
     {"3", true, 3},       {" +2 ", true, 2},    {"-1", true, -1},     {"0", true, 0},
-    {"99", true, 99},     {"", false, 0},       {" ", false, 0},      {"2.0", false, 0},
-    {"two", false, 0},    {"2a", false, 0},     {"+", false, 0},      {"+-2", false, 0},
-    {"99999999999", false, 0},
+    {"99", true, 99},     {"", false, 0},       {" ", false, 0},      {"two", false, 0},
+    {"2a", false, 0},     {"+", false, 0},      {"+-2", false, 0},    {"99999999999", false, 0},
+    // How pandas and spreadsheets write whole numbers in a float column.
+    {"2.0", true, 2},     {"3.", true, 3},      {" 3.00 ", true, 3},  {"+1.0", true, 1},
+    {"-1.0", true, -1},   {"3.5", false, 0},    {"3.01", false, 0},   {".0", false, 0},
+    {"3.0.0", false, 0},  {"3e0", false, 0},    {"3.0e0", false, 0},  {"+.0", false, 0},
+    {".", false, 0},      {"3. 0", false, 0},
 };
 
 TEST(ParseWhole, Table) {
@@ -167,9 +196,7 @@ TEST(WriteShortest, ReadsBackAndIsShortestOverManyValues) {
 }
 
 // The batch reads a characteristic as the same 32-bit value as the
-// dialogue's free-form read does, for numbers as people write them: up to 9
-// significant digits (the dialogue keeps 10 and drops the rest unrounded, so
-// longer numbers may differ in the last bit).
+// dialogue's free-form read does, bit for bit, whatever the digits.
 TEST(ParseReal, SameFloatAsTheDialogueReads) {
   const auto expect_same = [](const std::string& text) {
     const real_text batch = parse_real(text);
@@ -178,7 +205,7 @@ TEST(ParseReal, SameFloatAsTheDialogueReads) {
     ASSERT_EQ(dialogue.kind, real_scan::verdict::accepted) << text;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(batch.value), std::bit_cast<std::uint32_t>(dialogue.value)) << text;
   };
-  char text[40];
+  char text[80];
   // Every value with two decimals up to 600, with three up to 100.
   for (int hundredths = 1; hundredths <= 60000; ++hundredths) {
     std::snprintf(text, sizeof text, "%d.%02d", hundredths / 100, hundredths % 100);
@@ -188,19 +215,54 @@ TEST(ParseReal, SameFloatAsTheDialogueReads) {
     std::snprintf(text, sizeof text, "%d.%03d", thousandths / 1000, thousandths % 1000);
     expect_same(text);
   }
-  // Up to 9 significant digits, at many scales, in both notations.
+  // 1 to 19 significant digits at scales across the float range, in both
+  // notations, with signs: past the 10th digit the dialogue's truncation
+  // and the correctly rounded value part now and then.
   std::uint64_t state = 99;
-  for (int i = 0; i < 200000; ++i) {
+  const auto next = [&] {
     state = state * 6364136223846793005u + 1442695040888963407u;
-    const int digits = 1 + int((state >> 33) % 9);
-    std::uint64_t mantissa = (state >> 20) % 1000000000u;
-    for (int d = digits; d < 9; ++d) mantissa /= 10;
-    const int exponent = int((state >> 8) % 16) - 10;
-    std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(mantissa), exponent);
-    if (mantissa != 0) expect_same(text);
-    std::snprintf(text, sizeof text, "%.*f", exponent < 0 ? -exponent : 0, double(mantissa) * std::pow(10.0, exponent));
-    if (mantissa != 0 && exponent >= -9) expect_same(text);
+    return state >> 11;
+  };
+  long checked = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const int digits = 1 + int(next() % 19);
+    std::string mantissa;
+    for (int d = 0; d < digits; ++d) mantissa += char('0' + (d == 0 ? 1 + next() % 9 : next() % 10));
+    const int exponent = int(next() % 76) - 40;
+    const char* sign = next() % 4 == 0 ? "-" : (next() % 4 == 0 ? "+" : "");
+    // d1.d2d3...e<exponent>, then the same value with the point moved in
+    // plain decimal where that stays short.
+    std::snprintf(text, sizeof text, "%s%c.%se%d", sign, mantissa[0], mantissa.c_str() + 1, exponent);
+    expect_same(text);
+    ++checked;
+    if (exponent >= -12 && exponent <= 12) {
+      std::string plain = mantissa;
+      const int point = 1 + exponent;
+      if (point <= 0) {
+        plain = "0." + std::string(std::size_t(-point), '0') + plain;
+      } else if (point >= int(plain.size())) {
+        plain += std::string(std::size_t(point) - plain.size(), '0');
+      } else {
+        plain.insert(std::size_t(point), ".");
+      }
+      expect_same(sign + plain);
+      ++checked;
+    }
   }
+  EXPECT_GT(checked, 300000);
+}
+
+// Where the dialogue's rule leaves the floats, the batch refuses: above the
+// largest float, and nonzero decimals below the smallest (the dialogue's 0).
+TEST(ParseReal, OutOfFloatWhereTheDialogueGivesRangeOrZero) {
+  for (const char* text : {"3.5e38", "1e39", "340282357000000000000000000000000000000", "7e-46", "1e-45000",
+                           "0.000000000000000000000000000000000000000000000000001"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parse_real(text).kind, real_kind::out_of_float);
+  }
+  // The smallest subnormal and the largest float are still numbers.
+  EXPECT_EQ(parse_real("1.5e-45").value, std::numeric_limits<float>::denorm_min());
+  EXPECT_EQ(parse_real("3.4028234e38").value, std::numeric_limits<float>::max());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ const RefusedCase refused_cases[] = {
     {{"4", "100", "10", "60"}, "region must be 1, 2 or 3, not \"4\""},
     {{"0", "100", "10", "60"}, "region must be 1, 2 or 3, not \"0\""},
     {{"99", "100", "10", "60"}, "region must be 1, 2 or 3, not \"99\""},
-    {{"2.0", "100", "10", "60"}, "region must be 1, 2 or 3, not \"2.0\""},
+    {{"2.5", "100", "10", "60"}, "region must be 1, 2 or 3, not \"2.5\""},
     {{" two ", "100", "10", "60"}, "region must be 1, 2 or 3, not \"two\""},
     {{"", "100", "10", "60"}, "region must be 1, 2 or 3, not empty"},
     {{"  ", "abc", "", ""}, "region must be 1, 2 or 3, not empty"},

@@ -1,12 +1,17 @@
 #pragma once
+#include <string>
+#include <string_view>
+
+#include "batch/batch_run.h"
 
 // The command line of q7est, for a run with arguments (without any, main
 // runs the dialogue and never comes here). Returns the exit status.
 //
 //   q7est --help                        usage on standard output, 0
 //   q7est --version                     "q7est 1.0.0" on standard output, 0
-//   q7est batch [--format csv|jsonl] [--delimiter CHAR] [FILE]
+//   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [FILE]
 //                                       the batch (cli/batch_command.h)
+//   q7est batch --help                  the batch's usage, 0
 //   anything else                       two lines on standard error, 2:
 //     q7est: The following argument was not expected: --frobnicate
 //     Usage: q7est [--help | --version | batch [--format csv|jsonl] [FILE]]
@@ -20,3 +25,33 @@
 // and one line on standard error:
 //   q7est --help > /dev/full  -> "q7est: write error: No space left on device"
 int run_command_line(int argc, char** argv);
+
+// What a command line asks for, read without running anything.
+//
+// Before `batch` the words are --help (-h) and --version; after it the
+// batch's options, in any order among at most one FILE. An option's value
+// is the next word, whatever it looks like, or follows '=' in the same
+// word. `--` ends the options: before `batch`, those of the program (the
+// command may follow); after it, the batch's, whose later words are FILEs.
+// Options are whole words: no clusters of short options, no "--help=1".
+// Decided in this order:
+//   a value missing at the end      "--format: 1 required TEXT:{csv,jsonl} missing"
+//   --version before `batch`        the version, whatever else is there
+//   a value that is not allowed     "--format: xml not in {csv,jsonl}"
+//   an option given twice           "--format: At Most 1 required but received 2"
+//   --help or -h, anywhere          the batch's help after `batch`, else the program's
+//   unknown words, all named        "The following arguments were not expected: b.csv -x"
+//   no command                      "no command: the command is batch, and no ..."
+// Examples:
+//   batch --format=jsonl --extrapolate sites.csv -> batch, jsonl, extrapolate, "sites.csv"
+//   batch --extrapolate -                        -> batch, extrapolate, standard input
+//   --help batch --frobnicate                    -> the batch's help
+//   batch --format xml --help                    -> usage error
+struct command_request {
+  enum class action { batch, help, batch_help, version, usage_error };
+  action what = action::usage_error;
+  std::string_view file = "-";  // "-" for standard input
+  batch_options options;
+  std::string message;  // for a usage error: what is wrong, without "q7est: "
+};
+command_request read_command_line(int argc, const char* const* argv);

@@ -1,0 +1,145 @@
+// What the batch fuzz target checks on one input, shared by the libFuzzer
+// target and by the replay of kept inputs in the ordinary test run.
+//
+// The first byte chooses the delimiter and how many bytes each read of the
+// input hands out; the rest is the CSV file. The batch runs on it twice, CSV
+// and JSON Lines out, and these rules must hold:
+//   - the run ends as the file is: finished, or a file error (memory cannot
+//     fail to read or write);
+//   - every row is estimated or refused, and both runs count the same rows,
+//     unless the JSON Lines run refused its header;
+//   - the CSV output reads back as CSV: a header, then one record per row,
+//     each as wide as the header plus the seven result columns;
+//   - the input's fields come back in the CSV output byte for byte, a
+//     missing one as empty, and the input's records (blank and all-empty
+//     ones aside) are as many as the rows;
+//   - every JSON Lines line is one JSON object (nlohmann::json::parse), with
+//     one key per input column and result column, and a string status.
+#ifndef Q7EST_FUZZ_BATCH_CHECKS_H_
+#define Q7EST_FUZZ_BATCH_CHECKS_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/csv_reader.h"
+#include "console/memory_console.h"
+#include "fuzz_checks.h"
+
+namespace q7est_fuzz {
+
+using csv_records = std::vector<std::vector<std::string>>;
+
+// Reads `bytes` as CSV up to the end or the first error; all-empty records
+// left out when `drop_empty`.
+inline csv_records read_csv(std::string_view bytes, char delimiter, bool drop_empty, csv_status& ended) {
+  memory_input device{std::string(bytes), 4096};
+  csv_reader reader(device, 1 << 16, delimiter);
+  csv_records records;
+  csv_record record;
+  while ((ended = reader.next(record)) == csv_status::record) {
+    const bool empty = std::all_of(record.fields.begin(), record.fields.end(),
+                                   [](std::string_view field) { return field.empty(); });
+    if (drop_empty && empty) continue;
+    records.emplace_back(record.fields.begin(), record.fields.end());
+  }
+  return records;
+}
+
+inline std::string check_batch(std::string_view data) {
+  if (data.empty()) return "";
+  static constexpr char delimiters[] = {',', ';', '\t'};
+  static constexpr std::size_t chunks[] = {1 << 20, 1, 2, 3, 7, 64, 4096, 1 << 20};
+  const auto setup = static_cast<unsigned char>(data[0]);
+  const char delimiter = delimiters[setup % 3];
+  const std::size_t chunk = chunks[(setup >> 2) & 7];
+  const std::string_view csv = data.substr(1);
+
+  batch_options options;
+  options.delimiter = delimiter;
+  memory_input csv_in{std::string(csv), chunk};
+  memory_output csv_out;
+  const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
+  options.format = batch_format::jsonl;
+  options.flush_each_row = (setup & 0x20) != 0;
+  memory_input json_in{std::string(csv), chunk};
+  memory_output json_out;
+  const batch_outcome as_json = run_batch(json_in, json_out, options);
+
+  for (const batch_outcome* outcome : {&as_csv, &as_json}) {
+    if (outcome->stop != batch_stop::finished && outcome->stop != batch_stop::file_error) {
+      return "a run in memory ended with a read or write error";
+    }
+    if (outcome->estimated + outcome->refused != outcome->rows) return "a row neither estimated nor refused";
+    if (outcome->stop == batch_stop::file_error && outcome->message.empty()) return "a file error without a message";
+  }
+
+  // The input as a reader sees it: the header, then the records that are rows.
+  csv_status input_end = csv_status::end;
+  const csv_records input = read_csv(csv, delimiter, true, input_end);
+  const bool header_refused = as_csv.stop == batch_stop::file_error && csv_out.bytes.empty();
+  if (header_refused) {
+    if (as_csv.rows != 0) return "rows counted after a refused header";
+  } else {
+    if (input.empty()) return "a header was accepted that the reader does not see";
+    if (static_cast<long>(input.size()) - 1 != as_csv.rows) {
+      return "rows " + std::to_string(as_csv.rows) + " for " + std::to_string(input.size() - 1) + " input records";
+    }
+    if ((as_csv.stop == batch_stop::finished) != (input_end == csv_status::end)) {
+      return "the batch and the reader disagree on how the file ends";
+    }
+
+    csv_status output_end = csv_status::end;
+    const csv_records output = read_csv(csv_out.bytes, delimiter, false, output_end);
+    if (output_end != csv_status::end) return "the CSV output does not read back as CSV";
+    if (output.size() != input.size()) {
+      return "the CSV output has " + std::to_string(output.size()) + " records for " + std::to_string(input.size());
+    }
+    const std::size_t width = input[0].size();
+    for (std::size_t r = 0; r < output.size(); ++r) {
+      const std::string where = " (output record " + std::to_string(r + 1) + ")";
+      if (output[r].size() != width + 7) return "a CSV output record of the wrong width" + where;
+      for (std::size_t f = 0; f < width; ++f) {
+        const std::string& given = f < input[r].size() ? input[r][f] : std::string();
+        if (output[r][f] != given) {
+          return "field " + std::to_string(f + 1) + " came back as " + printable(output[r][f]) + ", not " +
+                 printable(given) + where;
+        }
+      }
+      if (r > 0 && output[r][width + 6].empty()) return "a row without a status" + where;
+    }
+  }
+
+  // JSON Lines: the same run, unless it refused the header for its keys.
+  if (as_json.message.find("become the same JSON key") != std::string::npos) {
+    if (header_refused) return "JSON Lines refused a header for its keys that CSV refused otherwise";
+    if (as_json.rows != 0 || !json_out.bytes.empty()) return "JSON Lines wrote rows under a refused header";
+  } else if (as_json.stop != as_csv.stop || as_json.rows != as_csv.rows || as_json.estimated != as_csv.estimated ||
+             as_json.skipped != as_csv.skipped || as_json.line != as_csv.line || as_json.message != as_csv.message) {
+    return "CSV and JSON Lines runs of one file ended otherwise";
+  }
+  std::size_t lines = 0;
+  std::string_view rest = json_out.bytes;
+  while (!rest.empty()) {
+    const std::size_t feed = rest.find('\n');
+    if (feed == std::string_view::npos) return "a JSON Lines line without a line feed";
+    const std::string_view line = rest.substr(0, feed);
+    rest.remove_prefix(feed + 1);
+    ++lines;
+    const nlohmann::json row = nlohmann::json::parse(line, nullptr, false);
+    if (row.is_discarded()) return "JSON Lines line " + std::to_string(lines) + " is not JSON: " + printable(line);
+    if (!row.is_object()) return "a JSON Lines line is not an object";
+    if (!input.empty() && row.size() != input[0].size() + 7) return "a JSON Lines object with keys lost";
+    if (!row.contains("status") || !row["status"].is_string()) return "a JSON Lines object without a status";
+  }
+  if (static_cast<long>(lines) != as_json.rows) return "JSON Lines lines are not one per row";
+  return "";
+}
+
+}  // namespace q7est_fuzz
+
+#endif  // Q7EST_FUZZ_BATCH_CHECKS_H_
