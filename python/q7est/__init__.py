@@ -2,22 +2,29 @@
 
 The estimates are those of the q7est program, computed by the same compiled
 core: Q(7,2) and Q(7,10) in cubic feet per second, each with its 90 percent
-prediction interval, and the batch's status for every site ("ok", or why the
-site was not estimated).
+prediction interval, and the batch's status for every site ("ok",
+"extrapolated", or why the site was not estimated), its note (what a reader
+of the numbers must know, or "") and p_zero (region 1's zero-flow
+probability, NaN where region 1's equations did not run).
 
     estimate(region, area, slope, precip=None)        one site
     estimate_many(region, area, slope, precip=None)   arrays of sites
     estimate_frame(df)                                a pandas DataFrame of sites
     plot_intervals(results)                           a matplotlib picture
 
+Each takes extrapolate=True (values outside the applicable ranges estimated
+by the same equations, without intervals) and pct_region1 to pct_region3 (a
+basin across regions: the percent of its area in each).
+
 `python3 -m q7est --help` shows the command line (plot, batch).
 """
 
-from ._sites import RESULT_COLUMNS, SiteEstimate, estimate, estimate_many
+from ._sites import ESTIMATED_STATUSES, RESULT_COLUMNS, SiteEstimate, estimate, estimate_many
 from ._frame import estimate_frame
 from ._plot import plot_intervals
 
 __all__ = [
+    "ESTIMATED_STATUSES",
     "RESULT_COLUMNS",
     "SiteEstimate",
     "estimate",

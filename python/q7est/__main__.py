@@ -8,16 +8,18 @@ import sys
 from . import _core
 from ._plot import picture_height, plot_intervals
 from ._program import HOW_FOUND, find_program
-from ._sites import RESULT_COLUMNS
+from ._sites import ESTIMATED_STATUSES, RESULT_COLUMNS
 
 _SITE_COLUMNS = ("site_id", "region", "area", "slope", "precip")
+# Read when the header has them: a basin across regions.
+_SHARE_COLUMNS = ("pct_region1", "pct_region2", "pct_region3")
 
 
 class _Refusal(Exception):
     pass
 
 
-def _read_sites(path):
+def _read_sites(path, extrapolate=False):
     """The sites of a batch CSV file, estimated as the batch estimates them."""
     try:
         source = sys.stdin if path == "-" else open(path, newline="", encoding="utf-8")
@@ -33,6 +35,8 @@ def _read_sites(path):
             if name not in header:
                 raise _Refusal(f"{path}:1: the header lacks the column {name}")
         where = {name: header.index(name) for name in _SITE_COLUMNS}
+        # A share column the file lacks is an empty field in every row.
+        shares = [header.index(name) if name in header else None for name in _SHARE_COLUMNS]
         ids = []
         columns = {column: [] for column in RESULT_COLUMNS}
         for row in rows:
@@ -44,7 +48,9 @@ def _read_sites(path):
                 )
             ids.append(row[where["site_id"]])
             # The batch's own reading of the fields and its statuses.
-            site = _core.estimate_fields(*(row[where[name]] for name in _SITE_COLUMNS[1:]))
+            fields = [row[where[name]] for name in _SITE_COLUMNS[1:]]
+            fields += ["" if index is None else row[index] for index in shares]
+            site = _core.estimate_fields(*fields, extrapolate)
             for column, value in zip(RESULT_COLUMNS, site):
                 columns[column].append(value)
     return ids, columns
@@ -52,13 +58,13 @@ def _read_sites(path):
 
 def _plot(arguments):
     try:
-        ids, results = _read_sites(arguments.file)
+        ids, results = _read_sites(arguments.file, arguments.extrapolate)
     except _Refusal as refusal:
         print(f"q7est: {refusal}", file=sys.stderr)
         return 1
     from matplotlib.figure import Figure
 
-    estimated = sum(status == "ok" for status in results["status"])
+    estimated = sum(status in ESTIMATED_STATUSES for status in results["status"])
     refused = len(ids) - estimated
     figure = Figure(figsize=(8, picture_height(estimated, refused)))
     axes = figure.add_subplot()
@@ -97,13 +103,17 @@ def main(argv=None):
         help="draw the estimates of a batch CSV file",
         description="Draws each site's Q(7,2) and Q(7,10) with its 90 percent prediction "
         "interval, from a CSV file with the batch's columns site_id, region, area, slope "
-        "and precip, read and refused as the batch reads and refuses them.",
+        "and precip (and pct_region1 to pct_region3 for basins across regions, when the "
+        "file has them), read and refused as the batch reads and refuses them.",
     )
     plot.add_argument("file", help="the CSV file of sites ('-' for standard input)")
     plot.add_argument("-o", "--output", required=True,
                       help="the picture to write; its suffix (.png, .svg, .pdf) gives the format")
     plot.add_argument("--title", help="the picture's title")
     plot.add_argument("--dpi", type=float, default=120, help="dots per inch of a PNG (default 120)")
+    plot.add_argument("--extrapolate", action="store_true",
+                      help="estimate values outside the applicable ranges (positive and finite) "
+                      "by the same equations, without intervals, as q7est batch --extrapolate")
     plot.set_defaults(run=_plot)
     batch = commands.add_parser(
         "batch",

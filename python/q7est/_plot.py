@@ -6,7 +6,11 @@ import sys
 
 import numpy as np
 
-from ._sites import RESULT_COLUMNS, SiteEstimate
+from ._sites import ESTIMATED_STATUSES, RESULT_COLUMNS, SiteEstimate
+
+# The columns a picture needs: the six values and the status.
+_VALUES = RESULT_COLUMNS[:6]
+_NEEDED = (*_VALUES, "status")
 
 # (column, label, marker, colour, offset of its row from the site's line)
 _STATISTICS = (
@@ -35,38 +39,38 @@ def _import_pyplot():
 def _table(results, ids):
     """The site labels and the result columns of `results` as arrays."""
     if hasattr(results, "columns") and hasattr(results, "index"):  # a DataFrame
-        missing = [column for column in RESULT_COLUMNS if column not in results.columns]
+        missing = [column for column in _NEEDED if column not in results.columns]
         if missing:
             raise ValueError(f"the frame lacks the result column {missing[0]!r} (see estimate_frame)")
         if ids is None:
             ids = results["site_id"] if "site_id" in results.columns else results.index
-        columns = {column: results[column].to_numpy() for column in RESULT_COLUMNS}
+        columns = {column: results[column].to_numpy() for column in _NEEDED}
     elif isinstance(results, SiteEstimate):
-        columns = {column: np.asarray([value]) for column, value in zip(RESULT_COLUMNS, results)}
+        columns = {column: np.asarray([getattr(results, column)]) for column in _NEEDED}
     elif hasattr(results, "keys"):  # estimate_many's dict
-        missing = [column for column in RESULT_COLUMNS if column not in results]
+        missing = [column for column in _NEEDED if column not in results]
         if missing:
             raise ValueError(f"the results lack {missing[0]!r} (see estimate_many)")
-        columns = {column: np.asarray(results[column]) for column in RESULT_COLUMNS}
+        columns = {column: np.asarray(results[column]) for column in _NEEDED}
         if ids is None and "site_id" in results:
             ids = results["site_id"]
     else:  # a sequence of SiteEstimate
         sites = list(results)
         columns = {
             column: np.asarray([getattr(site, column) for site in sites])
-            for column in RESULT_COLUMNS
+            for column in _NEEDED
         }
     count = len(columns["status"])
     labels = [str(number + 1) for number in range(count)] if ids is None else [str(i) for i in ids]
     if len(labels) != count:
         raise ValueError(f"{len(labels)} site ids for {count} sites")
-    numbers = {column: np.asarray(columns[column], dtype=np.float64) for column in RESULT_COLUMNS[:-1]}
+    numbers = {column: np.asarray(columns[column], dtype=np.float64) for column in _VALUES}
     return labels, numbers, [str(status) for status in columns["status"]]
 
 
 def _flow_limits(numbers, estimated):
     """The ends of the log flow axis: every positive value inside, with room."""
-    values = np.concatenate([numbers[column][estimated] for column in RESULT_COLUMNS[:-1]])
+    values = np.concatenate([numbers[column][estimated] for column in _VALUES])
     positive = values[np.isfinite(values) & (values > 0)]
     if positive.size == 0:
         return 0.01, 1.0
@@ -91,13 +95,16 @@ def plot_intervals(results, ax=None, *, ids=None, title=None):
     its lower and upper limit, on a log flow axis. A zero flow (region 1's
     zero-flow rule) cannot stand on a log axis: it is drawn as a triangle at
     the axis's left end and labelled "0"; a lower limit of zero runs to that
-    end. Sites not estimated are listed, with their status, in a note below.
+    end. An extrapolated site (status "extrapolated") has no interval: its
+    points are hollow, without whiskers. Sites not estimated are listed, with
+    their status, in a note below.
     Draws on `ax`, or on a new figure (matplotlib's pyplot; the Agg backend
     when there is no display). Returns the Axes.
     """
     labels, numbers, statuses = _table(results, ids)
-    estimated = np.array([status == "ok" for status in statuses], dtype=bool)
+    estimated = np.array([status in ESTIMATED_STATUSES for status in statuses], dtype=bool)
     rows = np.flatnonzero(estimated)
+    extrapolated = np.array([statuses[row] == "extrapolated" for row in rows], dtype=bool)
     if ax is None:
         plt = _import_pyplot()
         _, ax = plt.subplots(figsize=(8, picture_height(len(rows), len(statuses) - len(rows))))
@@ -111,15 +118,25 @@ def plot_intervals(results, ax=None, *, ids=None, title=None):
         upper = numbers[column + "_hi"][rows]
         y = positions + offset
         drawn = value > 0
-        # Whiskers: a limit of zero runs to the left end of the axis.
-        left = np.where(lower > 0, lower, low)
-        ax.hlines(y, left, np.maximum(upper, left), colors=colour, linewidth=1.5)
-        ax.plot(value[drawn], y[drawn], linestyle="none", marker=marker, color=colour,
-                label=label, gid=column)
+        # Whiskers: a limit of zero runs to the left end of the axis. An
+        # extrapolated site has none: its limits are withheld.
+        whiskered = ~extrapolated
+        left = np.where(lower > 0, lower, low)[whiskered]
+        ax.hlines(y[whiskered], left, np.maximum(upper[whiskered], left), colors=colour,
+                  linewidth=1.5)
+        for kind, hollow, suffix, words in ((~extrapolated, False, "", ""),
+                                            (extrapolated, True, "_extrapolated",
+                                             " extrapolated, no interval")):
+            face = {"markerfacecolor": "none"} if hollow else {}
+            shown = drawn & kind
+            ax.plot(value[shown], y[shown], linestyle="none", marker=marker, color=colour,
+                    label=label + words, gid=column + suffix, **face)
+            zero = ~drawn & kind
+            ax.plot(np.full(int(zero.sum()), low), y[zero], linestyle="none", marker="<",
+                    markersize=8, color=colour,
+                    label=f"{label} zero flow{',' if hollow else ''}{words}, at the left end",
+                    gid=column + "_zero" + suffix, clip_on=False, **face)
         zero = ~drawn
-        ax.plot(np.full(int(zero.sum()), low), y[zero], linestyle="none", marker="<",
-                markersize=8, color=colour, label=f"{label} zero flow, at the left end",
-                gid=column + "_zero", clip_on=False)
         for row in y[zero]:
             ax.annotate("0", (low, row), xytext=(7, 0), textcoords="offset points",
                         va="center", fontsize=8, color=colour)

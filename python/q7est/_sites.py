@@ -9,15 +9,27 @@ import numpy as np
 from . import _core
 
 # The result columns, named and ordered as the batch writes them.
-RESULT_COLUMNS = ("q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status")
+RESULT_COLUMNS = ("q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status", "note",
+                  "p_zero")
+
+# The statuses of an estimated site; any other says why the site was refused.
+ESTIMATED_STATUSES = ("ok", "extrapolated")
+
+_SHARES = ("pct_region1", "pct_region2", "pct_region3")
 
 
 class SiteEstimate(NamedTuple):
     """The estimates of one site, in cubic feet per second.
 
     Each value is the 32-bit float the equations store, held exactly by a
-    Python float; all six are NaN when the site is not estimated. `status` is
-    "ok" or, as in the batch's status column, why the site was refused.
+    Python float; all six are NaN when the site is not estimated, the four
+    limits NaN when it is extrapolated. `status` is, as in the batch's status
+    column, "ok", "extrapolated" or why the site was refused. `note` is the
+    batch's note: what a reader of the numbers must know (a zero set by region
+    1's zero-flow rule, slope 99, the weights of a basin across regions, the
+    values outside their ranges), "; " between its parts, or "". `p_zero` is
+    region 1's probability of zero flow when region 1's equations ran, else
+    NaN.
     """
 
     q72: float
@@ -27,10 +39,18 @@ class SiteEstimate(NamedTuple):
     q710_lo: float
     q710_hi: float
     status: str
+    note: str
+    p_zero: float
 
     @property
     def ok(self):
+        """Estimated within every applicable range."""
         return self.status == "ok"
+
+    @property
+    def estimated(self):
+        """Estimated: "ok" or "extrapolated"."""
+        return self.status in ESTIMATED_STATUSES
 
 
 def _describe(value):
@@ -73,7 +93,8 @@ def _value_number(name, value):
         return math.inf if value > 0 else -math.inf
 
 
-def estimate(region, area, slope, precip=None):
+def estimate(region, area, slope, precip=None, *, extrapolate=False, pct_region1=None,
+             pct_region2=None, pct_region3=None):
     """Estimates one site.
 
     region: 1, 2 or 3 (any other whole number is refused in the status, as
@@ -90,6 +111,20 @@ def estimate(region, area, slope, precip=None):
     9.185227394104004
     >>> estimate(3, 900, 10).status
     'area 900 is out of range: region 3 takes 3.7 to 510'
+
+    extrapolate=True estimates such a site by the same equations, when its
+    values are positive and finite: status "extrapolated", the four limits
+    NaN (withheld) and a note naming every value outside its range:
+
+    >>> estimate(3, 900, 10, extrapolate=True).note
+    "extrapolated: area 900 is above region 3's 510 by 390; intervals withheld"
+
+    pct_region1, pct_region2, pct_region3: for a basin across regions, the
+    percent of its area in each region (None or NaN: 0), adding up to 100
+    within 0.5; region is then None. Each region with at least 1 percent is
+    estimated with its own ranges and rules, and the results are weighted by
+    the shares kept. Shares that cannot be used, or shares with a region, are
+    refused in the status, as the batch refuses them.
     """
     numbers_given = (
         _region_number(region),
@@ -97,7 +132,9 @@ def estimate(region, area, slope, precip=None):
         _value_number("slope", slope),
         _value_number("precip", precip),
     )
-    return SiteEstimate(*_core.estimate_site(*numbers_given))
+    shares = {name: _value_number(name, value)
+              for name, value in zip(_SHARES, (pct_region1, pct_region2, pct_region3))}
+    return SiteEstimate(*_core.estimate_site(*numbers_given, bool(extrapolate), **shares))
 
 
 def _column(name, values):
@@ -144,14 +181,22 @@ def _region_column(values):
     return np.ascontiguousarray(regions)
 
 
-def estimate_many(region, area, slope, precip=None):
+def estimate_many(region, area, slope, precip=None, *, extrapolate=False, pct_region1=None,
+                  pct_region2=None, pct_region3=None):
     """Estimates sites given as array-likes of one length.
 
     region, area, slope, precip: NumPy arrays, lists, pandas Series...; precip
     may be None (no site needs it) or hold NaN where no value is given. Values
     are rounded to 32-bit floats. Returns a dict of the batch's result columns:
     q72, q72_lo, q72_hi, q710, q710_lo, q710_hi (float32 arrays, NaN for a
-    refused site) and status (an array of str: "ok" or why), in input order.
+    refused site, the limits NaN for an extrapolated one), status and note
+    (arrays of str) and p_zero (float64, NaN where region 1's equations did
+    not run), in input order.
+
+    extrapolate and pct_region1 to pct_region3 as for estimate: the shares
+    are array-likes too (None: not given for any site), NaN where a site has
+    no share in that region; a site with any share given is a basin across
+    regions, and its region must be NaN.
 
     The sites are computed in compiled code, without the interpreter's lock.
     Raises ValueError for arrays of different lengths or a region with a
@@ -172,11 +217,29 @@ def estimate_many(region, area, slope, precip=None):
         # of range like any other value too large.
         with np.errstate(over="ignore"):
             values[name] = np.ascontiguousarray(column.astype(np.float32))
-    *results, status_numbers, status_texts = _core.estimate_sites(
-        regions, values["area"], values["slope"], values["precip"]
-    )
-    texts = np.empty(len(status_texts), dtype=object)
-    texts[:] = status_texts
+    # The shares stay float64: the compiled code rounds those it can use to
+    # 32 bits and shows those it refuses as given.
+    for name, given in zip(_SHARES, (pct_region1, pct_region2, pct_region3)):
+        if given is None:
+            values[name] = np.full(count, np.nan, dtype=np.float64)
+            continue
+        column = _column(name, given)
+        if len(column) != count:
+            raise ValueError(f"{name} has {len(column)} values, region has {count}")
+        values[name] = np.ascontiguousarray(column)
+    (*results, status_numbers, status_texts, note_numbers, note_texts,
+     p_zero) = _core.estimate_sites(
+        regions, values["area"], values["slope"], values["precip"], bool(extrapolate),
+        values["pct_region1"], values["pct_region2"], values["pct_region3"])
     estimates = dict(zip(RESULT_COLUMNS, results))
-    estimates["status"] = texts[status_numbers]
+    estimates["status"] = _texts(status_texts)[status_numbers]
+    estimates["note"] = _texts(note_texts)[note_numbers]
+    estimates["p_zero"] = p_zero
     return estimates
+
+
+def _texts(texts):
+    """A list of str as an array of objects, each site's text one of them."""
+    array = np.empty(len(texts), dtype=object)
+    array[:] = texts
+    return array

@@ -33,17 +33,24 @@ def program():
     return path
 
 
-def write_sites(path, rows):
-    """A batch CSV file of (site_id, region, area, slope, precip) texts."""
+SITE_HEADER = ("site_id", "region", "area", "slope", "precip")
+SHARE_HEADER = (*SITE_HEADER, "pct_region1", "pct_region2", "pct_region3")
+
+
+def write_sites(path, rows, header=SITE_HEADER):
+    """A batch CSV file of (site_id, region, area, slope, precip) texts, or
+    of the columns of `header`."""
     with open(path, "w", newline="") as out:
         writer = csv.writer(out, lineterminator="\n")
-        writer.writerow(["site_id", "region", "area", "slope", "precip"])
+        writer.writerow(header)
         writer.writerows(rows)
 
 
-def run_batch(program, path):
-    """The batch's rows for a CSV file: results as float32 (NaN when empty), and status."""
-    done = subprocess.run([program, "batch", str(path)], capture_output=True, check=True)
+def run_batch(program, path, *options):
+    """The batch's rows for a CSV file: results as float32 (NaN when empty),
+    status, and note and p_zero (a float, NaN when empty) where it writes them."""
+    done = subprocess.run([program, "batch", *options, str(path)], capture_output=True,
+                          check=True)
     rows = list(csv.DictReader(io.StringIO(done.stdout.decode())))
     results = {
         column: np.array(
@@ -53,6 +60,10 @@ def run_batch(program, path):
         for column in RESULTS
     }
     results["status"] = [row["status"] for row in rows]
+    if rows and "note" in rows[0]:
+        results["note"] = [row["note"] for row in rows]
+        # Python's float() is correctly rounded: the shortest digits give the double back.
+        results["p_zero"] = [float(row["p_zero"]) if row["p_zero"] else math.nan for row in rows]
     return results
 
 

@@ -32,7 +32,7 @@ def test_estimate_frame_keeps_the_frame_and_adds_the_results(frame):
     out = q7est.estimate_frame(frame)
     pd.testing.assert_frame_equal(frame, before)  # the frame given is untouched
     assert list(out.index) == list(frame.index) and out.index.name == "site_id"
-    assert list(out.columns) == list(frame.columns) + [*RESULTS, "status"]
+    assert list(out.columns) == list(frame.columns) + [*RESULTS, "status", "note", "p_zero"]
     pd.testing.assert_frame_equal(out[list(frame.columns)], frame)
     expected = q7est.estimate_many(frame["region"], frame["area"], frame["slope"], frame["precip"])
     for column in RESULTS:

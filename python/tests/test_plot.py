@@ -14,7 +14,7 @@ import pandas as pd  # noqa: E402
 import pytest  # noqa: E402
 
 import q7est  # noqa: E402
-from conftest import write_sites  # noqa: E402
+from conftest import SHARE_HEADER, write_sites  # noqa: E402
 
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples" / "sites.csv"
 
@@ -86,6 +86,45 @@ def test_plot_of_refused_sites_only_is_the_note(recwarn):
         plt.close(ax.figure)
 
 
+def whiskers(ax):
+    """The number of interval whiskers drawn."""
+    return sum(len(collection.get_segments()) for collection in ax.collections)
+
+
+def test_extrapolated_sites_are_hollow_and_without_whiskers():
+    # KL-7 in range; 03-BIG (area 900) extrapolated; a basin across regions 1
+    # and 3 drawn as any other; 01-WIDE (area 400) extrapolated with Q(7,10) 0.
+    sites = q7est.estimate_frame(pd.DataFrame({
+        "site_id": ["KL-7", "03-BIG", "13-MIX", "01-WIDE", "04-X"],
+        "region": [3, 3, np.nan, 1, 4],
+        "area": [100, 900, 100, 400, 1],
+        "slope": [10, 10, 10, 10, 1],
+        "precip": [np.nan, np.nan, 56, 56, np.nan],
+        "pct_region1": [np.nan, np.nan, 60, np.nan, np.nan],
+        "pct_region3": [np.nan, np.nan, 40, np.nan, np.nan],
+    }), extrapolate=True)
+    assert list(sites["status"])[:4] == ["ok", "extrapolated", "ok", "extrapolated"]
+    ax = q7est.plot_intervals(sites)
+    try:
+        labels = [tick.get_text() for tick in ax.get_yticklabels()]
+        assert labels == ["KL-7", "03-BIG", "13-MIX", "01-WIDE"]
+        assert points(ax, "q72") == 2 and points(ax, "q72_extrapolated") == 2
+        assert points(ax, "q710") == 2 and points(ax, "q710_zero_extrapolated") == 1
+        assert points(ax, "q710_extrapolated") == 1
+        for line in ax.get_lines():
+            hollow = line.get_gid().endswith("_extrapolated")
+            assert (line.get_markerfacecolor() == "none") == hollow, line.get_gid()
+        # Two statistics of the two sites with intervals.
+        assert whiskers(ax) == 4
+        legend = [text.get_text() for text in ax.get_legend().get_texts()]
+        assert "Q(7,2) extrapolated, no interval" in legend
+        assert "Q(7,10) zero flow, extrapolated, no interval, at the left end" in legend
+        assert [text.get_text() for text in ax.texts if text.get_text().startswith("Not")] == [
+            'Not estimated:\n04-X: region must be 1, 2 or 3, not "4"']
+    finally:
+        plt.close(ax.figure)
+
+
 def run_module(*arguments, env=None, **options):
     return subprocess.run([sys.executable, "-m", "q7est", *arguments], capture_output=True,
                           env=env or os.environ, **options)
@@ -119,6 +158,46 @@ def test_the_plot_command_reads_fields_as_the_batch(tmp_path, program):
     assert columns["status"] == run_batch(program, path)["status"]
 
 
+SHARE_ROWS = [
+    ("A", "", "100", "10", "56", "60", "", "40"),
+    ("B", "3", "900", "10", "", "", "", ""),
+    ("C", "1", "100", "10", "56", "60", "", "40"),
+    ("D", "", "100", "10", "", " ", "", "100"),
+]
+
+
+def test_the_plot_command_reads_the_share_columns(tmp_path):
+    path = tmp_path / "shares.csv"
+    write_sites(path, SHARE_ROWS, SHARE_HEADER)
+    from q7est.__main__ import _read_sites
+
+    ids, columns = _read_sites(str(path))
+    assert columns["status"] == ["ok", "area 900 is out of range: region 3 takes 3.7 to 510",
+                                 "give region or pct_region1 to pct_region3, not both", "ok"]
+    assert columns["note"][0].endswith("; weighted: 60% region 1, 40% region 3")
+    assert columns["note"][3] == "weighted: 100% region 3"
+    assert columns["q72"][3] == q7est.estimate(3, 100, 10).q72
+    ids, columns = _read_sites(str(path), extrapolate=True)
+    assert columns["status"][1] == "extrapolated"
+    assert columns["note"][1] == (
+        "extrapolated: area 900 is above region 3's 510 by 390; intervals withheld")
+    # A file with only some of the share columns: the others are empty.
+    write_sites(path, [("A", "", "100", "10", "", "100")],
+                ("site_id", "region", "area", "slope", "precip", "pct_region3"))
+    assert _read_sites(str(path))[1]["note"] == ["weighted: 100% region 3"]
+
+
+def test_the_plot_command_extrapolates(tmp_path):
+    path = tmp_path / "sites.csv"
+    write_sites(path, SHARE_ROWS, SHARE_HEADER)
+    picture = tmp_path / "intervals.svg"
+    done = run_module("plot", "--extrapolate", str(path), "-o", str(picture))
+    assert done.returncode == 0, done.stderr
+    text = picture.read_text()
+    assert "extrapolated, no interval" in text and "B: area 900" not in text
+    assert "C: give region or pct_region1 to pct_region3, not both" in text
+    done = run_module("plot", str(path), "-o", str(picture))
+    assert "B: area 900 is out of range" in picture.read_text()
 
 
 def test_the_plot_command_says_what_is_wrong(tmp_path):

@@ -105,7 +105,7 @@ def test_estimate_many_is_the_batch(batch_of_sites):
         [nan_if_none(region_or_none(text)) for text in columns[0]],
         *([nan_if_none(number_or_none(text)) for text in column] for column in columns[1:]),
     )
-    assert list(results) == [*RESULTS, "status"]
+    assert list(results) == [*RESULTS, "status", "note", "p_zero"]
     for column in RESULTS:
         assert results[column].dtype == np.float32
         assert list(bits(results[column])) == list(bits(batch_of_sites[column])), column
