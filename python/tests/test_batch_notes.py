@@ -21,15 +21,6 @@ def rows_file(tmp_path_factory):
     return path
 
 
-@pytest.fixture(scope="module", autouse=True)
-def batch_writes_notes(program, rows_file):
-    # Until the batch on this branch writes note and p_zero; remove once it does.
-    header = subprocess.run([program, "batch", str(rows_file)], capture_output=True,
-                            check=True).stdout.split(b"\n", 1)[0]
-    if not header.endswith(b",status,note,p_zero"):
-        pytest.skip("this q7est batch writes no note and p_zero columns yet")
-
-
 @pytest.fixture(scope="module", params=[False, True], ids=["plain", "extrapolating"])
 def batch(request, program, rows_file):
     extrapolate = request.param
