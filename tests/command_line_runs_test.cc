@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,8 +28,10 @@ struct CommandLineRun {
   StdoutKind stdout_kind = StdoutKind::captured;
   long output_limit = -1;  // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
   int status = 0;
-  std::string err;  // all of standard error
-  std::string out;  // all of standard output, when it is captured
+  std::string err;                 // all of standard error
+  std::optional<std::string> out;  // all of standard output, when it is captured; nothing: not checked
+  // Standard input and output as pipes in non-blocking mode, both.
+  bool nonblocking_pipes = false;
 };
 
 const std::string usage_line = "Usage: q7est [--help | --version | batch [--format csv|jsonl] [FILE]]\n";
@@ -77,8 +80,30 @@ std::string delimited(char delimiter) {
 // the first that fails.
 constexpr long limit = 512;
 
+// A long answer and its diagnostic (171 at the region prompt, 176 at region
+// 1's area prompt): the whole value as typed, its letters in lower case.
+std::string location(int statement) {
+  return " Error occurs at or near line " + std::to_string(statement) + " of _MAIN__   \r\n";
+}
+
+// A CSV header of `extra` columns c0, c1, ... besides the five the batch needs.
+std::string wide_header(int extra) {
+  std::string header = "site_id,region,area,slope,precip";
+  for (int i = 0; i < extra; ++i) header += ",c" + std::to_string(i);
+  return header + "\n";
+}
+
+// Sites answered `count` times over, ending with a quit.
+std::string many_sites(int count) {
+  return repeated("KL-7\n3\n100\n10\ny\n", count) + "q\n";
+}
+
 std::vector<CommandLineRun> runs() {
   const std::string banner_bytes = joined(banner_records(true));
+  const std::string long_region = "9" + std::string(20000, '8');
+  const std::string long_area = "1E" + std::string(20000, '9') + "E";
+  const std::string result_names = ",q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n";
+  const std::string area_0_in_3 = ",,,,,,,area 0 is out of range: region 3 takes 3.7 to 510,,\n";
   const std::string many_refused = sites_header + repeated(refused_row, 20);
   const std::string many_refused_out = csv_header_out + repeated(refused_csv_out, 20);
   const std::string bad_delimiter = "q7est: --delimiter: \"|\" is not a delimiter: , ; or a tab (tab or \\t)\n";
@@ -138,6 +163,44 @@ std::vector<CommandLineRun> runs() {
        "q7est: The following argument was not expected: --extrapolate=yes\n" + usage_line, ""},
       {"--extrapolate, then two FILEs", {"batch", "--extrapolate", "a.csv", "b.csv"}, "", StdoutKind::captured, -1, 2,
        "q7est: The following argument was not expected: b.csv\n" + usage_line, ""},
+
+      // Diagnostics 171 and 176 show the whole value, however long.
+      {"171 with a value of 20,001 digits", {}, "KL-7\n" + long_region + "\n", StdoutKind::captured, -1, 8,
+       "Integer(kind=1), integer(kind=2) or integer(kind=4) number (" + long_region + ")is out of range (unit= 5).\r\n" +
+           location(47),
+       std::nullopt},
+      {"176 with a value of 20,003 characters", {}, "KL-7\n1\n" + long_area + "\n", StdoutKind::captured, -1, 8,
+       "Real number (1e" + std::string(20000, '9') + "e)is out of range (unit= 5).\r\n" + location(137),
+       std::nullopt},
+
+      // CSV as spreadsheets and pandas write it.
+      {"header names in any case, blanks around them", {"batch"}, "Site_ID, Region ,AREA,Slope,\tprecip\nX,4,100,10,60\n",
+       StdoutKind::captured, -1, 0, "", "Site_ID, Region ,AREA,Slope,\tprecip" + result_names + refused_csv_out},
+      {"region 3.0 and 3.", {"batch"}, sites_header + "A,3.0,0,10,\nB,3.,0,10,\n", StdoutKind::captured, -1, 0, "",
+       csv_header_out + "A,3.0,0,10," + area_0_in_3 + "B,3.,0,10," + area_0_in_3},
+      {"a row of empty fields is skipped", {"batch"}, sites_header + ",,,,\n" + refused_row + "\"\",,,,\n",
+       StdoutKind::captured, -1, 0, "", csv_header_out + refused_csv_out},
+      {"a lone carriage return at the very end", {"batch"}, sites_header + "X,4,100,10,60\r", StdoutKind::captured, -1,
+       0, "", csv_header_out + refused_csv_out},
+      {"a lone carriage return at the very end, after a quote", {"batch"}, sites_header + "X,4,100,10,\"60\"\r",
+       StdoutKind::captured, -1, 0, "", csv_header_out + refused_csv_out},
+
+      // No input shape is expensive: a header of 100,000 columns more.
+      {"a header of 100,005 columns", {"batch", "--format", "jsonl"}, wide_header(100000), StdoutKind::captured, -1, 0,
+       "", ""},
+      // Two names that become one JSON key once bytes that are not UTF-8 are
+      // replaced.
+      {"names that become the same JSON key", {"batch", "--format", "jsonl"},
+       "site_id,region,area,slope,precip,a\xFF,a\xFE\n", StdoutKind::captured, -1, 1,
+       "q7est: (standard input):1: columns 6 and 7 become the same JSON key \"a\xEF\xBF\xBD\" (bytes that are not "
+       "UTF-8 become U+FFFD)\n",
+       ""},
+
+      // Non-blocking pipes on both ends are waited on, not failures: more
+      // input and output than a pipe holds.
+      {"the dialogue on non-blocking pipes", {}, many_sites(2000), StdoutKind::pipe, -1, 0, "", std::nullopt, true},
+      {"the batch on non-blocking pipes", {"batch"}, sites_header + repeated(refused_row, 20000), StdoutKind::pipe, -1,
+       0, "", csv_header_out + repeated(refused_csv_out, 20000), true},
   };
 }
 
@@ -148,15 +211,48 @@ TEST(CommandLineRuns, EachRunWritesWhatItShouldAndExitsWithItsStatus) {
     setup.args = run.args;
     setup.stdout_kind = run.stdout_kind;
     setup.output_limit = run.output_limit;
+    if (run.nonblocking_pipes) {
+      setup.stdin_kind = StdinKind::pipe;
+      setup.nonblocking_input = setup.nonblocking_output = true;
+    }
     const RunResult result = run_program_with(run.input, setup);
     ASSERT_FALSE(result.timed_out);
     ASSERT_TRUE(result.exited) << "killed by signal " << result.signal;
     EXPECT_EQ(result.exit_status, run.status);
     EXPECT_EQ(result.err, run.err);
-    if (run.stdout_kind == StdoutKind::captured) {
-      EXPECT_EQ(result.out, run.out);
+    if (run.out && (run.stdout_kind == StdoutKind::captured || run.stdout_kind == StdoutKind::pipe)) {
+      EXPECT_TRUE(result.out == *run.out) << "standard output has " << result.out.size() << " bytes, not "
+                                          << run.out->size() << "; it begins " << result.out.substr(0, 200);
     }
   }
+}
+
+// The batch reads a number as the dialogue does: its first 10 significant
+// digits. 100.0000038147 lies just above the halfway point 100 + 2^-18
+// between the floats 100 and 100.0000076, so that correctly rounded it would
+// be the upper one; its first 10 digits, 100.0000038, lie below it. In the
+// same way 1.00000005961 lies above 1 + 2^-24, 1.000000059 below.
+TEST(CommandLineRuns, NumberTextsReadAsTheDialogueReadsThem) {
+  const std::string input = sites_header +
+                            "A,3,100.0000038147,3.7,\n"
+                            "B,3,100,3.7,\n"
+                            "C,3,1.00000005961,10,\n"
+                            "D,3,1,10,\n";
+  ProgramSetup setup;
+  setup.args = {"batch", "--extrapolate"};
+  const RunResult run = run_program_with(input, setup);
+  ASSERT_TRUE(run.exited);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream text(run.out);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  // Everything after the site id and the area as typed: the results, the
+  // status and the note (which shows each value outside its range).
+  const auto after_area = [](const std::string& line) { return line.substr(line.find(',', line.find(',', 2) + 1)); };
+  EXPECT_EQ(after_area(lines[1]), after_area(lines[2]));
+  EXPECT_EQ(after_area(lines[3]), after_area(lines[4]));
+  EXPECT_NE(lines[3].find("area 1 is below region 3's 3.7 by 2.7"), std::string::npos) << lines[3];
 }
 
 // --- The README's install line on a fresh machine -----------------------
