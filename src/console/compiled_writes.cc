@@ -9,7 +9,7 @@ namespace {
 
 constexpr writer_state& writer = the_console.writer;
 
-// Fills the holes of `image`, copied to `to`. False when a text does not fit
+// Fills the holes of `image`, copied to `to` (a number hole holds blanks). False when a text does not fit
 // its hole: then the run is written record by record instead.
 bool fill_holes(const run_image_view& image, field_values values, char* to) {
   for (std::size_t h = 0; h < image.hole_count; ++h) {
@@ -18,7 +18,7 @@ bool fill_holes(const run_image_view& image, field_values values, char* to) {
     char* at = to + hole.offset;
     switch (hole.kind) {
       case item_kind::fixed_field:
-        fixed_field_text(value.real, hole.width, hole.decimals, at);
+        fixed_field_text_over_blanks(value.real, hole.width, hole.decimals, at);
         break;
       case item_kind::integer_field:
         integer_field_text(value.integer, hole.width, at);
