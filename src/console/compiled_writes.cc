@@ -9,7 +9,7 @@ namespace {
 
 constexpr writer_state& writer = the_console.writer;
 
-// Fills the holes of `image`, copied to `to`. False when a text does not fit
+// Fills the holes of `image`, copied to `to` (a number hole holds blanks). False when a text does not fit
 // its hole: then the run is written record by record instead.
 bool fill_holes(const run_image_view& image, field_values values, char* to) {
   for (std::size_t h = 0; h < image.hole_count; ++h) {
@@ -18,7 +18,7 @@ bool fill_holes(const run_image_view& image, field_values values, char* to) {
     char* at = to + hole.offset;
     switch (hole.kind) {
       case item_kind::fixed_field:
-        fixed_field_text(value.real, hole.width, hole.decimals, at);
+        fixed_field_text_over_blanks(value.real, hole.width, hole.decimals, at);
         break;
       case item_kind::integer_field:
         integer_field_text(value.integer, hole.width, at);
@@ -50,20 +50,19 @@ void write_run(const compiled_run& run, field_values values) {
     write_run_records(run, values);
     return;
   }
+  // The run's spans go in as one entry, counted as the spans they are, the
+  // first merged with the span before it when both are of one statement.
   const std::size_t base = writer.pending_used;
-  std::size_t s = 0;
-  if (image.span_count > 0 && writer.span_count > 0 &&
-      writer.spans[writer.span_count - 1].statement == image.spans[0].statement) {
-    writer.spans[writer.span_count - 1].end = base + image.spans[0].end;
-    s = 1;
-  }
-  statement_span* into = writer.spans + writer.span_count;
-  for (const statement_span* from = image.spans + s; from != image.spans + image.span_count; ++from, ++into) {
-    into->end = base + from->end;
-    into->statement = from->statement;
-  }
-  writer.span_count = static_cast<std::size_t>(into - writer.spans);
   writer.pending_used += image.length;
+  if (image.span_count == 1) {
+    writer.add_span(image.spans[0].statement);
+  } else if (image.span_count > 1) {
+    const bool merged = writer.span_count > 0 &&
+                        writer.entries[writer.entry_count - 1].statement == image.spans[0].statement;
+    writer.entries[writer.entry_count++] = {image.spans, base, image.span_count, writer.pending_used,
+                                            image.spans[image.span_count - 1].statement};
+    writer.span_count += image.span_count - (merged ? 1 : 0);
+  }
   writer.line_end_owed = image.line_end_owed;
   writer.last_statement = run.steps.back().statement;
 }

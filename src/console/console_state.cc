@@ -26,7 +26,7 @@ void use_streams(const console_streams& streams) {
   writer.report_failures = true;
   writer.records_only = false;
   writer.pending_used = 0;
-  writer.span_count = 0;
+  writer.clear_spans();
   writer.last_statement = 0;
 
   reader_state& reader = the_console.reader;

@@ -18,6 +18,18 @@ struct statement_span {
   int statement;
 };
 
+// The writer keeps its spans as entries: one span, or all the spans of a
+// compiled run of statements (compiled_writes.h) in one go, ends counted
+// from the run's first byte. Either way `end` and `statement` are those of
+// the entry's last span, which the bytes written next may extend.
+struct span_entry {
+  const statement_span* run;  // null for one span
+  std::size_t base;           // a run: where its first byte stands
+  std::size_t run_count;      // a run: its spans (at least 2); the last is `end`
+  std::size_t end;
+  int statement;
+};
+
 struct writer_state {
   static constexpr std::size_t buffer_size = 1 << 16;
   static constexpr std::size_t max_spans = 4096;
@@ -33,10 +45,25 @@ struct writer_state {
   // (compiled_writes.h); for tests that compare the two ways.
   bool records_only = false;
   std::size_t pending_used = 0;
+  // The spans of the buffered bytes, consecutive spans of one statement
+  // counted as one: the table is full, and the bytes are handed on, at
+  // `max_spans` of them, however they are kept in `entries`.
   std::size_t span_count = 0;
+  std::size_t entry_count = 0;  // at most span_count
   int last_statement = 0;
   char pending[buffer_size];
-  statement_span spans[max_spans];
+  span_entry entries[max_spans];
+
+  // The buffered bytes up to `pending_used` not yet in a span are `statement`'s.
+  void add_span(int statement) {
+    if (span_count > 0 && entries[entry_count - 1].statement == statement) {
+      entries[entry_count - 1].end = pending_used;
+      return;
+    }
+    entries[entry_count++] = {nullptr, 0, 0, pending_used, statement};
+    ++span_count;
+  }
+  void clear_spans() { span_count = entry_count = 0; }
 };
 
 struct reader_state {

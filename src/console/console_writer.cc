@@ -10,27 +10,35 @@ namespace {
 
 constexpr writer_state& writer = the_console.writer;
 
+// The statement of the first buffered span that ends after `done` bytes. The
+// entries split some spans in two (where a run starts or ends with the
+// statement before or after it), always into pieces of the same statement.
+int statement_at(std::size_t done) {
+  for (std::size_t k = 0; k < writer.entry_count; ++k) {
+    const span_entry& entry = writer.entries[k];
+    for (std::size_t i = 0; i + 1 < entry.run_count; ++i) {
+      if (done < entry.base + entry.run[i].end) return entry.run[i].statement;
+    }
+    if (done < entry.end) return entry.statement;
+  }
+  return writer.last_statement;
+}
+
 void hand_on() {
   if (writer.pending_used == 0) return;
   std::size_t done = 0;
   const bool ok = the_console.streams.output->write(writer.pending, writer.pending_used, done);
   if (ok) {
     writer.pending_used = 0;
-    writer.span_count = 0;
+    writer.clear_spans();
     return;
   }
-  int failed_statement = writer.last_statement;
-  for (std::size_t i = 0; i < writer.span_count; ++i) {
-    if (done < writer.spans[i].end) {
-      failed_statement = writer.spans[i].statement;
-      break;
-    }
-  }
+  const int failed_statement = statement_at(done);
   // Nothing more can reach standard output; the diagnostic's own end of the
   // run must not try again.
   writer.output_failed = true;
   writer.pending_used = 0;
-  writer.span_count = 0;
+  writer.clear_spans();
   if (writer.report_failures) raise_output_failure(failed_statement);
 }
 
@@ -42,11 +50,7 @@ void put(int statement, const char* bytes, std::size_t count) {
     const std::size_t take = count < room ? count : room;
     std::memcpy(writer.pending + writer.pending_used, bytes, take);
     writer.pending_used += take;
-    if (writer.span_count > 0 && writer.spans[writer.span_count - 1].statement == statement) {
-      writer.spans[writer.span_count - 1].end = writer.pending_used;
-    } else {
-      writer.spans[writer.span_count++] = {writer.pending_used, statement};
-    }
+    writer.add_span(statement);
     bytes += take;
     count -= take;
   }
@@ -74,7 +78,7 @@ inline void write_cells(int statement, std::size_t length, char control, const c
   const std::size_t total = frame.total();
 
   // Most records fit in the buffer as they are: one copy and one span. Such a
-  // record gives the same bytes, writer.spans and hand-on points as putting its
+  // record gives the same bytes, statement spans and hand-on points as putting its
   // pieces one by one, which neither fills the buffer nor the span table
   // before its last byte. (All 4 lead bytes are stored; those past the lead
   // are overwritten or lie beyond the buffered bytes.)
@@ -90,11 +94,7 @@ inline void write_cells(int statement, std::size_t length, char control, const c
     if (closed_by_new_record) std::memcpy(to + frame.shown_length, "\r\n", 2);
     writer.pending_used += total;
     writer.line_end_owed = false;
-    if (writer.span_count > 0 && writer.spans[writer.span_count - 1].statement == statement) {
-      writer.spans[writer.span_count - 1].end = writer.pending_used;
-    } else {
-      writer.spans[writer.span_count++] = {writer.pending_used, statement};
-    }
+    writer.add_span(statement);
   } else {
     put_pieces(statement, frame.lead, frame.lead_length, ends_owed_line, shown, frame.shown_length,
                closed_by_new_record);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -189,19 +190,77 @@ void lay_out(const field_digits& digits, bool negative, int width, int d, char* 
   put_digits(digits, 0, d - leading_zeros, p + leading_zeros);
 }
 
-// The common field of a value of at least 1 whose digits all come from the
-// rounding step of round_to_field (g + d <= 9, away from a halfway point):
-// the same digits, written straight into the field, right-aligned. False,
-// having written nothing, for every other value or when it does not fit.
-bool lay_out_directly(float x, bool negative, int width, int d, char* out) {
-  const int e = binary_exponent(x);
-  if (e < 0) return false;  // below 1: round_to_field's g may be 0
-  int g = static_cast<int>(e * log10_of_2);
-  double q = std::fabs(static_cast<double>(x));
-  const int k = 56 - g;
-  const int j = static_cast<int>(k * one_fourteenth);
-  const int i = k - 14 * j;
-  q = (A[i] * B[j]) * q;
+// The binary exponents whose values the direct layout below takes: from
+// 2^-8 (the field's g, 0 or less, may be 0 after scaling) to the largest.
+constexpr int first_direct_exponent = -8;
+constexpr int direct_exponents = 127 - first_direct_exponent + 1;
+
+// For each of those exponents, round_to_field's first estimate of g and its
+// scale A[i] * B[j], formed by the same operations (at compile time, which
+// rounds each one exactly as the program would).
+struct exponent_scale {
+  int g;
+  double scale;
+};
+constexpr auto exponent_scales = [] {
+  struct {
+    exponent_scale at[direct_exponents];
+  } table{};
+  for (int n = 0; n < direct_exponents; ++n) {
+    const int e = n + first_direct_exponent;
+    const int g = static_cast<int>(e * log10_of_2);
+    const int k = 56 - g;
+    const int j = static_cast<int>(k * one_fourteenth);
+    const int i = k - 14 * j;
+    table.at[n] = {g, A[i] * B[j]};
+  }
+  return table;
+}();
+
+constexpr std::uint32_t powers_of_ten[10] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+
+// "00" to "99".
+constexpr auto digit_pairs = [] {
+  struct {
+    char at[200];
+  } pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs.at[2 * n] = static_cast<char>('0' + n / 10);
+    pairs.at[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
+// `count` blanks from `out`.
+void put_blanks(char* out, std::size_t count) {
+  constexpr char eight[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (count >= 8 && count <= 16) {
+    std::memcpy(out, eight, 8);
+    std::memcpy(out + count - 8, eight, 8);
+  } else if (count > 16) {
+    std::memset(out, ' ', count);
+  } else {
+    for (std::size_t n = 0; n < count; ++n) out[n] = ' ';
+  }
+}
+
+// The common field of a non-zero finite value from 2^-8 up whose digits all
+// come from the rounding step of round_to_field (0 <= g, 1 <= g + d <= 9,
+// away from a halfway point): the digits lay_out would write, straight into
+// the field, right-aligned. With `blank`, the field holds blanks already and
+// only the text is written. False, having written nothing, for every other
+// value or when the text does not fit.
+// Also false for zero, infinities and not-a-number, so that a caller may try
+// it first; `d` is then at least 0 and below `width`.
+template <bool blank>
+[[gnu::always_inline]] inline bool lay_out_directly(float x, bool negative, int width, int d, char* out) {
+  const auto biased = static_cast<int>((std::bit_cast<std::uint32_t>(x) >> 23) & 0xFFu);
+  const int n = biased - 127 - first_direct_exponent;
+  if (n < 0 || n >= direct_exponents) return false;
+  const exponent_scale& start = exponent_scales.at[n];
+  int g = start.g;
+  double q = start.scale * std::fabs(static_cast<double>(x));
   if (q >= 1) {
     q = q * one_tenth;
     ++g;
@@ -211,33 +270,64 @@ bool lay_out_directly(float x, bool negative, int width, int d, char* out) {
     }
   }
   const int t = g + d;
-  if (g < 1 || t > most_digits) return false;
+  if (g < 0 || t < 1 || t > most_digits) return false;
   const double scaled_q = q * A[t];
   const auto below = static_cast<std::int64_t>(scaled_q);
   const double fraction = scaled_q - static_cast<double>(below);
   const std::int64_t rounded = below + (fraction > 0.5 ? 1 : 0);
-  if (!(std::fabs(fraction - 0.5) > 1e-5 && rounded < static_cast<std::int64_t>(A[t]))) return false;
+  if (!(std::fabs(fraction - 0.5) > 1e-5 && rounded < static_cast<std::int64_t>(powers_of_ten[t]))) return false;
   auto shown = static_cast<std::uint32_t>(rounded);  // below 10^9
-  const int length = (negative ? 1 : 0) + t + 1;
+
+  // lay_out's sign and "0" before the point: with g >= 1 or d >= 1 a shown
+  // digit is not zero, so a negative value shows its minus.
+  const int sign = negative ? 1 : 0;
+  const int zero_before_point = g == 0 && width - sign - d - 1 > 0 ? 1 : 0;
+  const int length = sign + (g > 0 ? g : zero_before_point) + 1 + d;
   if (length > width) return false;
   char* p = out + width;
-  for (int n = 0; n < d; ++n) {
-    *--p = static_cast<char>('0' + shown % 10);
-    shown /= 10;
+  if (d == 1) {
+    const std::uint32_t rest = shown / 10;
+    *--p = static_cast<char>('0' + (shown - 10 * rest));
+    shown = rest;
+  } else {
+    for (int k = 0; k < d; ++k) {
+      *--p = static_cast<char>('0' + shown % 10);
+      shown /= 10;
+    }
   }
   *--p = '.';
-  for (int n = 0; n < g; ++n) {
-    *--p = static_cast<char>('0' + shown % 10);
-    shown /= 10;
+  int left = g;
+  for (; left >= 2; left -= 2) {
+    p -= 2;
+    std::memcpy(p, digit_pairs.at + 2 * (shown % 100), 2);
+    shown /= 100;
   }
+  if (left == 1) *--p = static_cast<char>('0' + shown);
+  if (zero_before_point) *--p = '0';
   if (negative) *--p = '-';
-  fill(out, static_cast<int>(p - out), ' ');
+  if (!blank) put_blanks(out, static_cast<std::size_t>(p - out));
   return true;
 }
 
-}  // namespace
+// Zero: "0." and d zeros, never a sign, as lay_out writes a value with no
+// digits before the point and none shown after it. False, having written
+// nothing, when it would not fit.
+bool lay_out_zero(int width, int d, char* out, bool blank) {
+  const int zero_before_point = width - d - 1 > 0 ? 1 : 0;
+  if (zero_before_point + 1 + d > width) return false;
+  char* p = out + width - d;
+  if (d == 1) {
+    p[0] = '0';
+  } else {
+    fill(p, d, '0');
+  }
+  *--p = '.';
+  if (zero_before_point) *--p = '0';
+  if (!blank) put_blanks(out, static_cast<std::size_t>(p - out));
+  return true;
+}
 
-void fixed_field_text(float x, int width, int decimals, char* out) {
+void write_field(float x, int width, int decimals, char* out, bool blank) {
   if (width < 1) return;
   // Every finite text needs the point and all decimals; checking this first
   // also keeps g + decimals far from overflow.
@@ -262,11 +352,24 @@ void fixed_field_text(float x, int width, int decimals, char* out) {
   }
 
   if (x == 0) {
-    // "0." and d zeros, never a sign: the same layout as a value with no
-    // digits before the point and none shown after it.
+    if (lay_out_zero(width, decimals, out, blank)) return;
     lay_out(field_digits{0, 0, {}}, false, width, decimals, out);
     return;
   }
-  if (lay_out_directly(x, negative, width, decimals, out)) return;
+  if (blank ? lay_out_directly<true>(x, negative, width, decimals, out)
+            : lay_out_directly<false>(x, negative, width, decimals, out)) {
+    return;
+  }
   lay_out(round_to_field(x, decimals), negative, width, decimals, out);
+}
+
+}  // namespace
+
+void fixed_field_text(float x, int width, int decimals, char* out) { write_field(x, width, decimals, out, false); }
+
+void fixed_field_text_over_blanks(float x, int width, int decimals, char* out) {
+  // The report's fields, one decimal: tried before anything else, with the
+  // number of decimals a constant.
+  if (decimals == 1 && width >= 2 && lay_out_directly<true>(x, std::signbit(x), width, 1, out)) return;
+  write_field(x, width, decimals, out, true);
 }

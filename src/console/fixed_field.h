@@ -38,3 +38,7 @@
 // 0 <= decimals; a width below 1 writes nothing, negative decimals give
 // asterisks. Does not allocate.
 void fixed_field_text(float x, int width, int decimals, char* out);
+
+// The same text, into a field that already holds `width` blanks (a compiled
+// run's hole): where the text leaves blanks, they need not be written again.
+void fixed_field_text_over_blanks(float x, int width, int decimals, char* out);

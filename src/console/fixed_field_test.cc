@@ -21,12 +21,16 @@ namespace {
 constexpr float infinity = std::numeric_limits<float>::infinity();
 constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
 
-// The field's text; the guard bytes around it must stay untouched.
+// The field's text; the guard bytes around it must stay untouched. Written
+// over a field of blanks (a compiled hole), the text must be the same.
 std::string field(float x, int width, int decimals) {
   std::string buffer(static_cast<std::size_t>(width) + 2, '#');
   fixed_field_text(x, width, decimals, buffer.data() + 1);
   EXPECT_EQ(buffer.front(), '#') << "wrote before the field";
   EXPECT_EQ(buffer.back(), '#') << "wrote past the field";
+  std::string over_blanks = "#" + std::string(static_cast<std::size_t>(width), ' ') + "#";
+  fixed_field_text_over_blanks(x, width, decimals, over_blanks.data() + 1);
+  EXPECT_EQ(over_blanks, buffer) << "over blanks";
   return buffer.substr(1, static_cast<std::size_t>(width));
 }
 
@@ -308,7 +312,10 @@ struct Tally {
     ++compared;
     char text[128];
     fixed_field_text(x, width, decimals, text);
-    const std::string got(text, static_cast<std::size_t>(width));
+    std::string got(text, static_cast<std::size_t>(width));
+    std::memset(text, ' ', sizeof text);
+    fixed_field_text_over_blanks(x, width, decimals, text);
+    if (std::string(text, static_cast<std::size_t>(width)) != got) got += " (over blanks: different)";
     if (got != *want && mismatches.size() < 20) {
       mismatches.push_back(bits_of(x) + " d=" + std::to_string(decimals) + ": got \"" + got + "\", want \"" +
                            *want + "\"");

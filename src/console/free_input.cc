@@ -14,7 +14,8 @@ namespace {
 // Walks the characters of one input line, across its pieces.
 class line_walk {
  public:
-  explicit line_walk(int statement) : statement_(statement), piece_(next_input_line(statement)) {}
+  // From character `at` of `first`, the line's first piece.
+  line_walk(int statement, input_piece first, std::size_t at) : statement_(statement), piece_(first), at_(at) {}
 
   // The next character, or -1 at the end of the line.
   int peek() {
@@ -124,6 +125,14 @@ struct whole_target {
   using type = std::int32_t;
   whole_number_scan scan;
 
+  // Whether `value` is accepted as it stands, and then its number in `target`.
+  static bool try_convert(std::string_view value, type& target) {
+    const whole_conversion result = convert_whole(value);
+    if (result.kind != whole_conversion::verdict::accepted) return false;
+    target = result.number;
+    return true;
+  }
+
   // 0: taken; 1: refused character; 2: out of range.
   int feed(char c) { return scan.feed(c) ? 0 : 1; }
   scan_fault fault() const { return scan.fault(); }
@@ -152,6 +161,13 @@ struct whole_target {
 struct real_target {
   using type = float;
   real_scan scan;
+
+  static bool try_convert(std::string_view value, type& target) {
+    const real_conversion result = convert_real(value);
+    if (result.kind != real_scan::verdict::accepted) return false;
+    target = result.value;
+    return true;
+  }
 
   int feed(char c) {
     switch (scan.feed(c)) {
@@ -272,7 +288,25 @@ void scan_value(line_walk& line, typename Target::type& target, bool repeat_allo
 
 template <class Target>
 void read_free(int statement, typename Target::type& target) {
-  line_walk line(statement);
+  const input_piece first = next_input_line(statement);
+  std::size_t at = 0;
+  if (!first.line_goes_on) {
+    // The common answer, a line whole in one piece that holds blanks and one
+    // value accepted as it stands, ended by a separator or the line's end and
+    // without a repeat factor: what the loop below makes of it, without the
+    // walk through the line. The rest of such a line is discarded by moving
+    // on to the next one, and the blanks before the value are skipped alike
+    // either way.
+    const std::string_view chars = first.chars;
+    while (at < chars.size() && (chars[at] == ' ' || chars[at] == '\t')) ++at;
+    std::size_t end = at;
+    while (end < chars.size() && !ends_value(static_cast<unsigned char>(chars[end])) && chars[end] != '*') ++end;
+    if (end > at && (end == chars.size() || chars[end] != '*') && chars[at] != '"' && chars[at] != '\'' &&
+        chars[at] != '(' && Target::try_convert(chars.substr(at, end - at), target)) {
+      return;
+    }
+  }
+  line_walk line(statement, first, at);
   bool separator_pending = true;
   for (;;) {
     const int c = line.peek();

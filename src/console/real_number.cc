@@ -224,28 +224,31 @@ namespace {
 // through the scan a character at a time. False for anything else.
 bool plain_decimal(std::string_view value, float& result) {
   if (value.empty() || value.size() > 18) return false;
+  const char* p = value.data();
+  const char* const end = p + value.size();
+  // At most 18 digits: no overflow, and the digits from the first non-zero
+  // one on, the significant ones, are as many as the integer's.
   std::uint64_t digits = 0;
-  int significant = 0;
-  int fraction = -1;  // fraction digits, once the point has come
-  bool any_digit = false;
-  for (const char c : value) {
-    if (c >= '0' && c <= '9') {
-      any_digit = true;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      if (digits != 0) ++significant;
-      if (fraction >= 0) ++fraction;
-    } else if (c == '.' && fraction < 0) {
-      fraction = 0;
-    } else {
-      return false;
+  const auto take_digits = [&] {
+    for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+      digits = digits * 10 + static_cast<unsigned char>(*p - '0');
     }
+  };
+  take_digits();
+  int fraction = 0;  // fraction digits
+  if (p != end) {
+    if (*p != '.' || value.size() == 1) return false;  // "." alone has no digit
+    const char* const first = ++p;
+    take_digits();
+    if (p != end) return false;
+    fraction = static_cast<int>(p - first);
   }
-  if (!any_digit || significant > most_kept_digits) return false;
+  if (digits >= 10000000000u) return false;  // more than 10 significant digits
   if (digits == 0) {
     result = 0.0f;
     return true;
   }
-  int scale = fraction > 0 ? -fraction : 0;
+  int scale = -fraction;
   while (digits % 10 == 0) {
     digits /= 10;
     ++scale;

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "console/console_state.h"
+#include "console/console_writer.h"
 #include "console/diagnostics.h"
 #include "console/memory_console.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/statements.h"
+#include "dialogue/writes.h"
 
 namespace {
 
@@ -173,6 +176,57 @@ TEST(CompiledRuns, FailingOutputLateInALongSession) {
     const session_result records = run_session(typed, true, room);
     ASSERT_EQ(compiled.err, records.err);
     ASSERT_EQ(compiled.out, records.out);
+  }
+}
+
+// `before` one-byte records, each a statement other than the one before it,
+// then a record of the statement the invalid-region run begins with, the
+// run, a record of the statement it ends with, and a few more records:
+// around the run the writer's spans are split, merged and extended, and
+// with `before` near writer_state::max_spans the span table fills there.
+session_result write_around_run(std::size_t before, bool records_only, std::size_t room) {
+  memory_input input("", 1);
+  block_output output(room);
+  memory_output error;
+  use_streams({&input, &output, &error, {}});
+  set_process_end([](int status) { throw run_ended{status}; });
+  the_console.writer.records_only = records_only;
+  session_result result;
+  try {
+    for (std::size_t n = 0; n < before; ++n) write_record(900 + static_cast<int>(n % 2), " x", 2, false);
+    write_record(statement::invalid_region_blank1, " a", 2, false);
+    write_invalid_region_and_prompt();
+    write_record(statement::region_prompt, " b", 2, false);
+    for (int n = 0; n < 20; ++n) write_record(900 + n % 2, " y", 2, false);
+    flush_output();
+  } catch (const run_ended& ended) {
+    result.status = ended.status;
+  }
+  result.out = output.bytes;
+  result.blocks = output.blocks;
+  result.err = error.bytes;
+  return result;
+}
+
+TEST(CompiledRuns, RunAmongRecordsFillsTheSpanTableWhereTheRecordsDo) {
+  constexpr std::size_t table = writer_state::max_spans;
+  for (const std::size_t before : {std::size_t{100}, table - 9, table - 8, table - 6, table - 5, table - 4,
+                                   table - 2, table - 1, table, table + 1}) {
+    SCOPED_TRACE(before);
+    const session_result compiled = write_around_run(before, false, std::string::npos);
+    const session_result records = write_around_run(before, true, std::string::npos);
+    expect_same(compiled, records);
+    // A failure at every byte from a little before the run to the end.
+    const std::size_t whole = records.out.size();
+    for (std::size_t room = before * 3 - 12; room < whole; ++room) {
+      SCOPED_TRACE(room);
+      const session_result failed_compiled = write_around_run(before, false, room);
+      const session_result failed_records = write_around_run(before, true, room);
+      ASSERT_EQ(failed_compiled.err, failed_records.err);
+      ASSERT_EQ(failed_compiled.status, failed_records.status);
+      ASSERT_EQ(failed_compiled.out, failed_records.out);
+      ASSERT_EQ(failed_compiled.blocks, failed_records.blocks);
+    }
   }
 }
 

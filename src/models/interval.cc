@@ -10,7 +10,7 @@ interval_spread spread_of(float q, float v, float t) {
   // regions that write the sum either way round.
   spread.s = float(std::sqrt(double(v) + double(q)));
   spread.y = float(double(t) * double(spread.s));
-  spread.factor = power(10.0f, spread.y);
+  spread.factor = power_of_ten(spread.y);
   return spread;
 }
 

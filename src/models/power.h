@@ -16,3 +16,20 @@
 //
 // An infinite b counts as not whole; a NaN a or b (with b != 0) gives NaN.
 float power(float a, float b);
+
+// Powers of one base: powers_of(a)(b) == power(a, b) for every b, log2(a)
+// taken once for all the powers asked of the same object.
+//   powers_of area(100); area(0.83f) == power(100, 0.83f), area(1.11f) == power(100, 1.11f)
+class powers_of {
+ public:
+  explicit powers_of(float a) : a_(a) {}
+  float operator()(float b);
+
+ private:
+  float a_;
+  bool have_log2_ = false;
+  double log2_ = 0;  // log2(double(a_)), once taken
+};
+
+// power(10, b), log2(10) taken once for the whole run.
+float power_of_ten(float b);

@@ -83,6 +83,26 @@ TEST(Power, PositiveBaseIsTwoToTheBTimesLog2A) {
   }
 }
 
+// One powers_of object per base, each asked for several exponents in turn
+// (the later ones use the logarithm taken for the first): the table's
+// results, and for other exponents the very bits of power(a, b).
+TEST(Power, PowersOfOneBase) {
+  for (const Case& c : exact_cases) {
+    powers_of of_a(c.a);
+    for (const float b : {0.83f, 1.11f, 0.0f, 2.31f, -0.5f, 3.0f, 1.46f, 39.0f, -127.0f}) {
+      const float got = of_a(b);
+      const float want = power(c.a, b);
+      EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << c.a << " ^ " << b;
+    }
+    EXPECT_EQ(of_a(c.b), c.want) << c.a << " ^ " << c.b;
+  }
+  for (const float b : {0.559401f, 0.533484f, 0.0f, 2.0f, 7.0f, 38.5f, 39.0f, -0.5f, -45.0f}) {
+    EXPECT_EQ(power_of_ten(b), power(10.0f, b)) << "10 ^ " << b;
+  }
+  EXPECT_EQ(power_of_ten(2.0f), 100.0f);
+  EXPECT_EQ(power_of_ten(39.0f), inf);
+}
+
 TEST(Power, NaNCases) {
   struct NaNCase { float a, b; };
   constexpr NaNCase cases[] = {

@@ -58,10 +58,12 @@ region_estimates r2(const site_inputs& in, estimate_trace* trace) {
   const float p = float(double(in.precip) - double(precip_offset));
   // The products are formed from the inside out. A slope of 0 (answer 99,
   // "not applicable") makes slope^0.63, and so Q(7,10), exactly 0.
-  out.q72.value = float(double(power(p, q72_model.precip_exp)) *
-                        (double(power(in.area, q72_model.area_exp)) * double(q72_model.a)));
-  out.q710.value = float(double(power(p, q710_model.precip_exp)) *
-                         ((double(power(in.area, q710_model.area_exp)) * double(q710_model.a)) *
+  powers_of p_power(p);
+  powers_of area_power(in.area);
+  out.q72.value = float(double(p_power(q72_model.precip_exp)) *
+                        (double(area_power(q72_model.area_exp)) * double(q72_model.a)));
+  out.q710.value = float(double(p_power(q710_model.precip_exp)) *
+                         ((double(area_power(q710_model.area_exp)) * double(q710_model.a)) *
                           double(power(in.slope, q710_slope_exp))));
 
   interval_work<3> q72_work;

@@ -46,9 +46,11 @@ constexpr statistic q710_model = {
 
 // One statistic: float(slope^slope_exp · (area^area_exp · a)), the bracket
 // formed first, and its interval about k times it.
-flow_estimate statistic_of(const statistic& m, const site_inputs& in, statistic_trace* trace) {
+// `slope_power` and `area_power` are the powers of in.slope and in.area.
+flow_estimate statistic_of(const statistic& m, const site_inputs& in, powers_of& slope_power,
+                           powers_of& area_power, statistic_trace* trace) {
   flow_estimate e{};
-  e.value = float(double(power(in.slope, m.slope_exp)) * (double(power(in.area, m.area_exp)) * double(m.a)));
+  e.value = float(double(slope_power(m.slope_exp)) * (double(area_power(m.area_exp)) * double(m.a)));
   interval_work<3> work;
   work.x = {1.0f, in.larea, in.lslope};
   const float factor = interval_factor(work, m.u, m.v, m.t);
@@ -60,6 +62,11 @@ flow_estimate statistic_of(const statistic& m, const site_inputs& in, statistic_
 }  // namespace
 
 region_estimates r3(const site_inputs& in, estimate_trace* trace) {
-  return {statistic_of(q72_model, in, trace != nullptr ? &trace->q72 : nullptr),
-          statistic_of(q710_model, in, trace != nullptr ? &trace->q710 : nullptr)};
+  powers_of slope_power(in.slope);
+  powers_of area_power(in.area);
+  const flow_estimate q72 =
+      statistic_of(q72_model, in, slope_power, area_power, trace != nullptr ? &trace->q72 : nullptr);
+  const flow_estimate q710 =
+      statistic_of(q710_model, in, slope_power, area_power, trace != nullptr ? &trace->q710 : nullptr);
+  return {q72, q710};
 }
