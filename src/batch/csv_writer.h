@@ -32,8 +32,12 @@ class csv_results final : public result_writer {
   void header(std::span<const std::string> input_columns) override;
   using result_writer::row;
   void row(std::span<const std::string_view> fields, const row_report& report) override;
+  void plain_row(std::span<const std::string_view> fields, std::string_view text, const row_report& report) override;
 
  private:
+  // Everything after the input's fields.
+  void write_results(const row_report& report);
+
   output_buffer& out_;
   char delimiter_;
   std::size_t width_ = 0;
