@@ -2,14 +2,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
 #include "console/real_number.h"
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -21,12 +20,6 @@ std::string_view without_plus(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 namespace {
 
@@ -58,11 +51,59 @@ bool is_plain_number(std::string_view text, bool& nonzero) {
   return at == text.size();
 }
 
+// 10^0 to 10^17, all exact doubles.
+constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+
+// The common field, unsigned digits with at most one point among or around
+// them, at most 18 characters and 10 significant digits ("57", "12.5",
+// "0.05"), in one pass: the value convert_real gives it, by the same steps
+// as its own shortcut for such text (the digits as an integer without their
+// trailing zeros, scaled by an exact power of ten in double precision, then
+// rounded to a float). False for any other text, which convert_real then
+// takes.
+bool plain_decimal(std::string_view text, float& value) {
+  if (text.size() > 18) return false;
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int fraction = -1;  // fraction digits, once the point has come
+  bool any_digit = false;
+  for (const char c : text) {
+    if (is_digit(c)) {
+      any_digit = true;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (digits != 0) ++significant;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (!any_digit || significant > 10) return false;
+  if (digits == 0) {
+    value = 0.0f;
+    return true;
+  }
+  int scale = fraction > 0 ? -fraction : 0;
+  while (digits % 10 == 0) {
+    digits /= 10;
+    ++scale;
+  }
+  // At most 18 characters: the scale lies within -17 to 17.
+  const double magnitude = scale < 0 ? static_cast<double>(digits) / exact_powers_of_ten[-scale]
+                                     : static_cast<double>(digits) * exact_powers_of_ten[scale];
+  value = static_cast<float>(magnitude);
+  return true;
+}
+
 }  // namespace
 
-real_text parse_real(std::string_view field) {
-  const std::string_view text = trim_blanks(field);
+real_text parse_real(std::string_view field) { return parse_trimmed_real(trim_blanks(field)); }
+
+real_text parse_trimmed_real(std::string_view text) {
   if (text.empty()) return {real_kind::empty, 0.0f};
+  if (float plain = 0.0f; plain_decimal(text, plain)) return {real_kind::number, plain};
   bool nonzero = false;
   if (!is_plain_number(text, nonzero)) return {real_kind::not_a_number, 0.0f};
 

@@ -215,6 +215,14 @@ TEST(ParseReal, SameFloatAsTheDialogueReads) {
     std::snprintf(text, sizeof text, "%d.%03d", thousandths / 1000, thousandths % 1000);
     expect_same(text);
   }
+  // Leading and trailing zeros, a point at either end, and lengths around 18
+  // characters and 10 significant digits, where a short way may give up.
+  for (const char* edge : {"0", "00", "0.", ".0", "000.000", "5.", ".5", "007", "0.050", "120.500", "1000000000",
+                           "10000000000", "1234567890", "12345678901", "0.000000000000001", "0.0000000000000001",
+                           "0.00000000000000001", "000000001234567890", "0000000001234567890", "1234567.890",
+                           "1234567.8901", "99999999990000000", "4294967295", "18446744073"}) {
+    expect_same(edge);
+  }
   // 1 to 19 significant digits at scales across the float range, in both
   // notations, with signs: past the 10th digit the dialogue's truncation
   // and the correctly rounded value part now and then.

@@ -17,7 +17,7 @@ struct given_value {
 
   void from_text(std::string_view field) {
     text = trim_blanks(field);
-    const real_text parsed = parse_real(text);
+    const real_text parsed = parse_trimmed_real(text);
     kind = parsed.kind;
     value = parsed.value;
   }
@@ -253,7 +253,7 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
     std::array<std::string_view, 3> shown{};
     for (std::size_t i = 0; i < shares.size(); ++i) {
       shown[i] = trim_blanks(fields.shares[i]);
-      const real_text parsed = parse_real(shown[i]);
+      const real_text parsed = parse_trimmed_real(shown[i]);
       if (parsed.kind == real_kind::number) {
         shares[i] = parsed.value;
       } else if (parsed.kind != real_kind::empty) {
