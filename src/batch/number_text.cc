@@ -64,27 +64,31 @@ constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,
 // takes.
 bool plain_decimal(std::string_view text, float& value) {
   if (text.size() > 18) return false;
+  const char* const end = text.data() + text.size();
+  const char* point = nullptr;
   std::uint64_t digits = 0;
-  int significant = 0;
-  int fraction = -1;  // fraction digits, once the point has come
-  bool any_digit = false;
-  for (const char c : text) {
-    if (is_digit(c)) {
-      any_digit = true;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      if (digits != 0) ++significant;
-      if (fraction >= 0) ++fraction;
-    } else if (c == '.' && fraction < 0) {
-      fraction = 0;
+  for (const char* at = text.data(); at != end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+    if (digit < 10) {
+      digits = digits * 10 + digit;
+    } else if (*at == '.' && point == nullptr) {
+      point = at;
     } else {
       return false;
     }
   }
-  if (!any_digit || significant > 10) return false;
+  const std::size_t digit_count = text.size() - (point != nullptr ? 1 : 0);
+  if (digit_count == 0) return false;
   if (digits == 0) {
     value = 0.0f;
     return true;
   }
+  // Significant digits: from the first that is not 0 to the end.
+  const char* first = text.data();
+  while (*first == '0' || *first == '.') ++first;
+  const std::size_t significant = static_cast<std::size_t>(end - first) - (point != nullptr && point > first ? 1 : 0);
+  if (significant > 10) return false;
+  const int fraction = point != nullptr ? static_cast<int>(end - point - 1) : 0;
   int scale = fraction > 0 ? -fraction : 0;
   while (digits % 10 == 0) {
     digits /= 10;
