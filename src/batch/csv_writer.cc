@@ -95,9 +95,15 @@ void csv_results::plain_row(std::span<const std::string_view> fields, std::strin
 
 void csv_results::write_results(const row_report& report) {
   const site_results* results = report.results;
-  for (float value : in_column_order(results != nullptr ? *results : site_results{})) {
-    if (results != nullptr && !std::isnan(value)) out_.commit(write_shortest(out_.room(shortest_room), value));
-    out_.push(delimiter_);
+  if (results == nullptr) {
+    out_.append(std::string_view(empty_results_.data(), empty_results_.size()));
+  } else {
+    for (float value : in_column_order(*results)) {
+      char* at = out_.room(shortest_room + 1);
+      if (!std::isnan(value)) at = write_shortest(at, value);
+      *at++ = delimiter_;
+      out_.commit(at);
+    }
   }
   write_csv_field(out_, report.status, delimiter_);
   out_.push(delimiter_);

@@ -85,6 +85,19 @@ static_assert(key_of(result_keys[0], result_columns[0]) && key_of(result_keys[1]
               key_of(result_keys[4], result_columns[4]) && key_of(result_keys[5], result_columns[5]));
 static_assert(key_of(status_key, status_column) && key_of(note_key, note_column, true) &&
               key_of(p_zero_key, p_zero_column, true));
+// A refused row's results, all null.
+constexpr std::string_view null_results =
+    "\"q72\":null,\"q72_lo\":null,\"q72_hi\":null,\"q710\":null,\"q710_lo\":null,\"q710_hi\":null,";
+constexpr bool all_null(std::string_view text) {
+  for (const std::string_view key : result_keys) {
+    if (!text.starts_with(key)) return false;
+    text.remove_prefix(key.size());
+    if (!text.starts_with("null,")) return false;
+    text.remove_prefix(5);
+  }
+  return text.empty();
+}
+static_assert(all_null(null_results));
 static_assert(longest_result_key == result_keys[4].size() && longest_result_key == result_keys[5].size());
 
 // Output kept in a string.
@@ -189,10 +202,11 @@ void jsonl_results::row(std::span<const std::string_view> fields, const row_repo
   const std::array<float, 6> values =
       results != nullptr ? in_column_order(*results) : std::array<float, 6>{};
   // Each piece in room taken at once, within the smallest block (64 bytes).
-  for (std::size_t i = 0; i < result_keys.size(); ++i) {
+  if (results == nullptr) out_.append(null_results);
+  for (std::size_t i = 0; results != nullptr && i < result_keys.size(); ++i) {
     char* at = out_.room(longest_result_key + shortest_room + 1);
     at = put(at, result_keys[i]);
-    at = results != nullptr && std::isfinite(values[i]) ? write_shortest(at, values[i]) : put(at, "null");
+    at = std::isfinite(values[i]) ? write_shortest(at, values[i]) : put(at, "null");
     *at++ = ',';
     out_.commit(at);
   }
