@@ -101,8 +101,9 @@ class csv_reader {
   bool failed_ = false;
   bool started_ = false;
 
-  // The current record: the unquoted bytes of all its fields, one after the
-  // other, and where each field ends. Both keep their capacity from record
+  // The current record when it is read field by field (not in place): the
+  // unquoted bytes of all its fields, one after the other, and where each
+  // field ends. Both keep their capacity from record
   // to record, so a long run allocates only for its longest record.
   std::string text_;
   std::vector<std::size_t> ends_;

@@ -260,9 +260,10 @@ char* write_decimal(char* out, std::uint32_t digits, int decimals) {
     if (decimals == 0) {
       put_digits(out + count, digits, count);
     } else if (decimals < count) {
+      // All the digits, then the fraction moved one place on for the point.
       const int whole = count - decimals;
-      put_digits(out + count + 1, digits, decimals);  // the fraction, behind the point
-      put_digits(out + whole, digits / static_cast<std::uint32_t>(powers_of_five[decimals] << decimals), whole);
+      put_digits(out + count, digits, count);
+      std::memmove(out + whole + 1, out + whole, static_cast<std::size_t>(decimals));
       out[whole] = '.';
     } else {
       out[0] = '0';
