@@ -231,8 +231,13 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
                              {field_at(fields, pct_region1), field_at(fields, pct_region2), field_at(fields, pct_region3)}};
       estimate_site(site, estimating, estimate);
       estimated = estimate.estimated;
-      writer->row(fields, row_report{estimated ? &estimate.results : nullptr, estimate.status, estimate.note,
-                                     estimate.p_zero});
+      const row_report report{estimated ? &estimate.results : nullptr, estimate.status, estimate.note,
+                              estimate.p_zero};
+      if (record.plain) {
+        writer->plain_row(fields, record.text, report);
+      } else {
+        writer->row(fields, report);
+      }
     } else {
       row_status = "row has ";
       append_count(row_status, fields.size());

@@ -10,18 +10,28 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 }  // namespace
 
 csv_reader::csv_reader(input_device& source, std::size_t buffer_size, char delimiter)
-    : source_(source), delimiter_(delimiter), buffer_(std::max<std::size_t>(buffer_size, byte_order_mark.size())) {}
+    : source_(source),
+      delimiter_(delimiter),
+      size_(std::max<std::size_t>(buffer_size, byte_order_mark.size())),
+      // Not zero-filled: only the bytes read are ever looked at.
+      buffer_(std::make_unique_for_overwrite<char[]>(size_ + 1)) {
+  buffer_[0] = '\n';
+  for (const char stop : {delimiter, '\n', '\r', '"'}) stops_[static_cast<unsigned char>(stop)] = true;
+  in_place_ = delimiter != '\n' && delimiter != '\r' && delimiter != '"';
+}
 
 bool csv_reader::fill() {
   if (input_ended_ || failed_) return false;
   // Unread bytes move to the front; only the byte order mark test leaves any.
   const std::size_t kept = filled_ - position_;
-  if (position_ > 0) std::memmove(buffer_.data(), buffer_.data() + position_, kept);
+  if (position_ > 0) std::memmove(buffer_.get(), buffer_.get() + position_, kept);
   position_ = 0;
   filled_ = kept;
-  const long got = source_.read(buffer_.data() + filled_, buffer_.size() - filled_);
+  buffer_[filled_] = '\n';
+  const long got = source_.read(buffer_.get() + filled_, size_ - filled_);
   if (got > 0) {
     filled_ += static_cast<std::size_t>(got);
+    buffer_[filled_] = '\n';
     return true;
   }
   if (got == 0) {
@@ -46,7 +56,7 @@ csv_status csv_reader::next(csv_record& record) {
     started_ = true;
     while (filled_ - position_ < byte_order_mark.size() && fill()) {
     }
-    if (std::string_view(buffer_.data() + position_, filled_ - position_).starts_with(byte_order_mark)) {
+    if (std::string_view(buffer_.get() + position_, filled_ - position_).starts_with(byte_order_mark)) {
       position_ += byte_order_mark.size();
     }
   }
@@ -72,6 +82,9 @@ csv_status csv_reader::next(csv_record& record) {
   }
 
   record.line = line_;
+  record.plain = false;
+  record.text = {};
+  if (text_.empty() && in_place_ && read_in_place(record)) return csv_status::record;
   for (;;) {
     field_end ended;
     if (text_.size() == (ends_.empty() ? 0 : ends_.back()) && !at_end() && buffer_[position_] == '"') {
@@ -97,10 +110,68 @@ csv_status csv_reader::next(csv_record& record) {
   return csv_status::record;
 }
 
+bool csv_reader::read_in_place(csv_record& record) {
+  const char* const data = buffer_.get();
+  const char* const end = data + filled_;  // *end is the line feed put there
+  const char* at = data + position_;
+  const char* const start = at;
+  const char delimiter = delimiter_;
+  bool plain = true;
+  record.fields.clear();
+  for (;;) {
+    const char* begin = at;
+    const char* stop = nullptr;
+    if (*at == '"') {
+      // A quoted field without a doubled quote or a line feed inside.
+      ++begin;
+      const auto* close = static_cast<const char*>(std::memchr(begin, '"', static_cast<std::size_t>(end - begin)));
+      if (close == nullptr || std::memchr(begin, '\n', static_cast<std::size_t>(close - begin)) != nullptr) {
+        return false;
+      }
+      stop = close;
+      at = close + 1;
+      plain = false;
+      if (at == end) return false;
+      if (*at != delimiter && *at != '\n' && *at != '\r') return false;
+    } else {
+      while (!stops_[static_cast<unsigned char>(*at)]) ++at;
+      // A double quote inside an unquoted field is data.
+      while (*at == '"' && at != end) {
+        plain = false;
+        ++at;
+        while (!stops_[static_cast<unsigned char>(*at)]) ++at;
+      }
+      if (at == end) return false;  // the record goes on past the block
+      stop = at;
+    }
+    record.fields.emplace_back(begin, static_cast<std::size_t>(stop - begin));
+    if (*at == delimiter) {
+      ++at;
+      continue;
+    }
+    if (*at == '\n') {
+      record.text = std::string_view(start, static_cast<std::size_t>(at - start));
+      ++at;
+      break;
+    }
+    // A carriage return ends the line before a line feed in the block; any
+    // other, or one at the block's end, is for the other path.
+    if (at + 1 == end || at[1] != '\n') return false;
+    record.text = std::string_view(start, static_cast<std::size_t>(at - start));
+    at += 2;
+    break;
+  }
+  position_ = static_cast<std::size_t>(at - data);
+  ++line_;
+  record.plain = plain;
+  if (!plain) record.text = {};
+  return true;
+}
+
 csv_reader::field_end csv_reader::read_unquoted_field() {
   for (;;) {
     if (at_end()) return failed_ ? field_end::failed : field_end::input_end;
-    const char* const data = buffer_.data();
+    const char* const data = buffer_.get();
     const char* const begin = data + position_;
     const char* const end = data + filled_;
     const char delimiter = delimiter_;
@@ -130,7 +201,7 @@ csv_status csv_reader::read_quoted_field(field_end& ended) {
       if (failed_) return csv_status::read_failed;
       return csv_status::unterminated_quote;
     }
-    const char* const data = buffer_.data();
+    const char* const data = buffer_.get();
     const char* const begin = data + position_;
     const char* const end = data + filled_;
     const char* const quote = std::find(begin, end, '"');

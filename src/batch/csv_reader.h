@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,13 @@ enum class csv_status {
 struct csv_record {
   std::vector<std::string_view> fields;  // valid until the next read
   long line = 0;                         // the line on which the record starts, from 1
+  // When `plain`, `text` is the record as it stood in the input, its fields
+  // with the delimiter between them and no line end, and no field holds a
+  // double quote, a carriage return, a line feed or the delimiter: written
+  // back with the same delimiter it needs no quotes, so `text` is its CSV.
+  // Not plain says nothing either way.
+  bool plain = false;
+  std::string_view text;
 };
 
 class csv_reader {
@@ -58,6 +67,11 @@ class csv_reader {
   bool fill();
   bool at_end() { return position_ == filled_ && !fill(); }
 
+  // The common record, whole in the block and free of doubled quotes and
+  // line ends within quotes, as views into the block; false (and nothing
+  // taken) for any other, which the field-by-field path then reads.
+  bool read_in_place(csv_record& record);
+
   // What ended a field, and so what comes next.
   enum class field_end { delimiter, line_end, input_end, failed };
 
@@ -72,15 +86,24 @@ class csv_reader {
 
   input_device& source_;
   char delimiter_;
-  std::vector<char> buffer_;
+  // The block, one byte longer than is ever read into it: a line feed stands
+  // after the bytes read, so that a scan for a line end needs no test of the
+  // block's end on every byte.
+  std::size_t size_;
+  std::unique_ptr<char[]> buffer_;
+  // Bytes that stop the scan of an unquoted field in place: the delimiter,
+  // line feed, carriage return and double quote.
+  std::array<bool, 256> stops_{};
+  bool in_place_ = true;  // false for a delimiter that is itself one of the others
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool input_ended_ = false;
   bool failed_ = false;
   bool started_ = false;
 
-  // The current record: the unquoted bytes of all its fields, one after the
-  // other, and where each field ends. Both keep their capacity from record
+  // The current record when it is read field by field (not in place): the
+  // unquoted bytes of all its fields, one after the other, and where each
+  // field ends. Both keep their capacity from record
   // to record, so a long run allocates only for its longest record.
   std::string text_;
   std::vector<std::size_t> ends_;

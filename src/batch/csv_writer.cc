@@ -1,14 +1,37 @@
 #include "batch/csv_writer.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "batch/number_text.h"
 
 namespace {
 
-// A plain loop: find_first_of would search the field once per special byte.
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t highs = 0x8080808080808080u;
+
+// Whether any of the eight bytes of `word` is `c`: a byte of word ^ c*ones
+// is zero exactly where, and (x - ones) & ~x & highs is nonzero exactly when
+// x has a zero byte.
+std::uint64_t zero_bytes(std::uint64_t x) { return (x - ones) & ~x & highs; }
+std::uint64_t bytes_equal(std::uint64_t word, char c) {
+  return zero_bytes(word ^ (ones * static_cast<unsigned char>(c)));
+}
+
+// Eight bytes at a time, then the rest one by one.
 bool needs_quotes(std::string_view field, char delimiter) {
-  for (const char c : field) {
+  const char* at = field.data();
+  const char* const end = at + field.size();
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if ((bytes_equal(word, delimiter) | bytes_equal(word, '"') | bytes_equal(word, '\r') | bytes_equal(word, '\n')) != 0) {
+      return true;
+    }
+  }
+  for (; at != end; ++at) {
+    const char c = *at;
     if (c == delimiter || c == '"' || c == '\r' || c == '\n') return true;
   }
   return false;
@@ -52,14 +75,35 @@ void csv_results::header(std::span<const std::string> input_columns) {
 }
 
 void csv_results::row(std::span<const std::string_view> fields, const row_report& report) {
-  const site_results* results = report.results;
   for (std::size_t i = 0; i < width_; ++i) {
     if (i < fields.size()) write_csv_field(out_, fields[i], delimiter_);
     out_.push(delimiter_);
   }
-  for (float value : in_column_order(results != nullptr ? *results : site_results{})) {
-    if (results != nullptr && !std::isnan(value)) out_.commit(write_shortest(out_.room(shortest_room), value));
-    out_.push(delimiter_);
+  write_results(report);
+}
+
+void csv_results::plain_row(std::span<const std::string_view> fields, std::string_view text,
+                            const row_report& report) {
+  if (fields.size() != width_) {
+    row(fields, report);
+    return;
+  }
+  out_.append(text);
+  out_.push(delimiter_);
+  write_results(report);
+}
+
+void csv_results::write_results(const row_report& report) {
+  const site_results* results = report.results;
+  if (results == nullptr) {
+    out_.append(std::string_view(empty_results_.data(), empty_results_.size()));
+  } else {
+    for (float value : in_column_order(*results)) {
+      char* at = out_.room(shortest_room + 1);
+      if (!std::isnan(value)) at = write_shortest(at, value);
+      *at++ = delimiter_;
+      out_.commit(at);
+    }
   }
   write_csv_field(out_, report.status, delimiter_);
   out_.push(delimiter_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -27,14 +28,22 @@ void write_csv_field(output_buffer& out, std::string_view field, char delimiter 
 //      KL-7,3,100,10,9.185...,...,ok,,
 class csv_results final : public result_writer {
  public:
-  explicit csv_results(output_buffer& out, char delimiter = ',') : out_(out), delimiter_(delimiter) {}
+  explicit csv_results(output_buffer& out, char delimiter = ',') : out_(out), delimiter_(delimiter) {
+    empty_results_.fill(delimiter);
+  }
 
   void header(std::span<const std::string> input_columns) override;
   using result_writer::row;
   void row(std::span<const std::string_view> fields, const row_report& report) override;
+  void plain_row(std::span<const std::string_view> fields, std::string_view text, const row_report& report) override;
 
  private:
+  // Everything after the input's fields.
+  void write_results(const row_report& report);
+
   output_buffer& out_;
   char delimiter_;
   std::size_t width_ = 0;
+  // A refused row's results: six empty fields, each closed by the delimiter.
+  std::array<char, result_columns.size()> empty_results_{};
 };

@@ -7,7 +7,11 @@
 
 // Blanks and tabs around a field's text are not part of its number.
 //   trim_blanks(" 12.5\t") -> "12.5"
-std::string_view trim_blanks(std::string_view text);
+inline std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
 
 enum class real_kind {
   number,        // `value` holds it
@@ -34,6 +38,9 @@ struct real_text {
 //   "1e-50" -> out_of_float: not zero, yet the dialogue would store 0
 //   "0e-50", "-0" -> +0 (a zero keeps no sign in the dialogue either)
 real_text parse_real(std::string_view field);
+
+// The same for a text already without blanks around it.
+real_text parse_trimmed_real(std::string_view text);
 
 // A region number: a whole number, an optional sign, blanks around it, and
 // optionally a point with nothing but zeros after it. Returns false for

@@ -4,7 +4,9 @@
 #include <cstring>
 
 output_buffer::output_buffer(output_device& device, std::size_t size)
-    : device_(device), bytes_(std::max<std::size_t>(size, 64)) {}
+    : device_(device),
+      size_(std::max<std::size_t>(size, 64)),
+      bytes_(std::make_unique_for_overwrite<char[]>(size_)) {}
 
 void output_buffer::write_out(const char* from, std::size_t count) {
   std::size_t done = 0;
@@ -12,21 +14,18 @@ void output_buffer::write_out(const char* from, std::size_t count) {
 }
 
 bool output_buffer::flush() {
-  write_out(bytes_.data(), used_);
+  write_out(bytes_.get(), used_);
   used_ = 0;
   return !failed_;
 }
 
-void output_buffer::append(std::string_view text) {
-  if (text.empty()) return;
-  if (bytes_.size() - used_ < text.size()) {
-    flush();
-    // A text longer than the whole block goes out as it is.
-    if (text.size() > bytes_.size()) {
-      write_out(text.data(), text.size());
-      return;
-    }
+void output_buffer::append_long(std::string_view text) {
+  flush();
+  // A text longer than the whole block goes out as it is.
+  if (text.size() > size_) {
+    write_out(text.data(), text.size());
+    return;
   }
-  std::memcpy(bytes_.data() + used_, text.data(), text.size());
-  used_ += text.size();
+  std::memcpy(bytes_.get(), text.data(), text.size());
+  used_ = text.size();
 }

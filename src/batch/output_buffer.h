@@ -1,7 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "console/streams.h"
 
@@ -15,9 +16,16 @@ class output_buffer {
 
   explicit output_buffer(output_device& device, std::size_t size = default_size);
 
-  void append(std::string_view text);
+  void append(std::string_view text) {
+    if (size_ - used_ < text.size()) {
+      append_long(text);
+      return;
+    }
+    if (!text.empty()) std::memcpy(bytes_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
   void push(char c) {
-    if (used_ == bytes_.size()) flush();
+    if (used_ == size_) flush();
     bytes_[used_++] = c;
   }
 
@@ -25,10 +33,10 @@ class output_buffer {
   // place; commit(end) keeps what was written up to `end`.
   //   char* at = out.room(32); out.commit(write_shortest(at, 0.91f));
   char* room(std::size_t count) {
-    if (bytes_.size() - used_ < count) flush();
-    return bytes_.data() + used_;
+    if (size_ - used_ < count) flush();
+    return bytes_.get() + used_;
   }
-  void commit(char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+  void commit(char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
 
   // Writes what is buffered; false once any write has failed.
   bool flush();
@@ -36,9 +44,12 @@ class output_buffer {
 
  private:
   void write_out(const char* from, std::size_t count);
+  // append() of a text that does not fit in what is left of the block.
+  void append_long(std::string_view text);
 
   output_device& device_;
-  std::vector<char> bytes_;
+  std::size_t size_;
+  std::unique_ptr<char[]> bytes_;  // not zero-filled: only what is written is read
   std::size_t used_ = 0;
   bool failed_ = false;
 };

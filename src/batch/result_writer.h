@@ -46,6 +46,14 @@ class result_writer {
   // number for a row refused for that) and what the batch made of it.
   virtual void row(std::span<const std::string_view> fields, const row_report& report) = 0;
 
+  // The same for fields that need no quotes with the input's delimiter
+  // (csv_record::plain), `text` being them as the input had them, the
+  // delimiter between: a CSV writer can copy it whole.
+  virtual void plain_row(std::span<const std::string_view> fields, std::string_view text, const row_report& report) {
+    static_cast<void>(text);
+    row(fields, report);
+  }
+
   // A row with an empty note and no p_zero.
   void row(std::span<const std::string_view> fields, const site_results* results, std::string_view status) {
     row(fields, row_report{results, status, {}});

@@ -13,11 +13,11 @@ struct given_value {
   real_kind kind = real_kind::empty;
   float value = 0.0f;
   std::string_view text;
-  char digits[shortest_room] = {};  // the text of a value given as a number
+  char digits[shortest_room];  // the text of a value given as a number (from_number)
 
   void from_text(std::string_view field) {
     text = trim_blanks(field);
-    const real_text parsed = parse_real(text);
+    const real_text parsed = parse_trimmed_real(text);
     kind = parsed.kind;
     value = parsed.value;
   }
@@ -56,24 +56,42 @@ void refuse_region(std::string& status, std::string_view given) {
   }
 }
 
+// What a range refusal says after the value, for each region and
+// characteristic: " is out of range: region 2 takes 2.2 to 47.8, or 99 for
+// not applicable". The same for every row, so made once.
+using refusal_tails = std::array<std::array<std::string, 3>, 3>;
+
+refusal_tails make_refusal_tails() {
+  refusal_tails tails;
+  for (int r = 0; r < 3; ++r) {
+    const region_id region = *region_of(r + 1);
+    for (const characteristic which : characteristics_of(region)) {
+      std::string& tail = tails[r][static_cast<int>(which)];
+      tail += " is out of range: region ";
+      tail += static_cast<char>('0' + number_of(region));
+      tail += " takes ";
+      const applicable_range range = range_of(region, which);
+      append_number(tail, range.lower);
+      tail += " to ";
+      append_number(tail, range.upper);
+      // The region whose slope also takes "not applicable".
+      if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
+        tail += ", or ";
+        append_number(tail, slope_not_applicable);
+        tail += " for not applicable";
+      }
+    }
+  }
+  return tails;
+}
+
 void refuse_range(std::string& status, region_id region, characteristic which, std::string_view given) {
+  static const refusal_tails tails = make_refusal_tails();
   start_reason(status);
   status += column_name(which);
   status += ' ';
   status += given;
-  status += " is out of range: region ";
-  status += static_cast<char>('0' + number_of(region));
-  status += " takes ";
-  const applicable_range range = range_of(region, which);
-  append_number(status, range.lower);
-  status += " to ";
-  append_number(status, range.upper);
-  // The region whose slope also takes "not applicable".
-  if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
-    status += ", or ";
-    append_number(status, slope_not_applicable);
-    status += " for not applicable";
-  }
+  status += tails[number_of(region) - 1][static_cast<int>(which)];
 }
 
 // The regions a row's equations run for, and the weight of each.
@@ -235,7 +253,7 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
     std::array<std::string_view, 3> shown{};
     for (std::size_t i = 0; i < shares.size(); ++i) {
       shown[i] = trim_blanks(fields.shares[i]);
-      const real_text parsed = parse_real(shown[i]);
+      const real_text parsed = parse_trimmed_real(shown[i]);
       if (parsed.kind == real_kind::number) {
         shares[i] = parsed.value;
       } else if (parsed.kind != real_kind::empty) {

@@ -1,5 +1,6 @@
 #include "batch/site_notes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,15 +18,21 @@ void append_shortest(std::string& text, float value) {
   text.append(digits, write_shortest(digits, value));
 }
 
+// Fixed-point digits with their trailing zeros and a bare point dropped.
+char* without_trailing_zeros(char* begin, char* end) {
+  char* last = end;
+  if (std::find(begin, end, '.') == end) return last;
+  while (last[-1] == '0') --last;
+  if (last[-1] == '.') --last;
+  return last;
+}
+
 // `value` to `decimals` decimals, trailing zeros and a bare point dropped.
 void append_fixed(std::string& text, double value, int decimals) {
   char digits[64];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
   char* last = end;
-  if (error == std::errc{} && decimals > 0) {
-    while (last[-1] == '0') --last;
-    if (last[-1] == '.') --last;
-  }
+  if (error == std::errc{} && decimals > 0) last = without_trailing_zeros(digits, end);
   text.append(digits, last);
 }
 
@@ -38,7 +45,8 @@ void append_probability(std::string& text, double p, float threshold) {
     double shown = 0.0;
     std::from_chars(digits, end, shown);
     if (error == std::errc{} && shown > double(threshold)) {
-      append_fixed(text, p, decimals);
+      // The digits just made, as append_fixed would make them again.
+      text.append(digits, without_trailing_zeros(digits, end));
       return;
     }
   }
