@@ -46,6 +46,33 @@ if [ "$keep" = 1 ]; then echo "work directory: $work"; else trap 'rm -rf "$work"
 cc -O2 -o "$work/spawn_timer" "$here/spawn_timer.c"
 printf 'int main(void) { return 0; }\n' > "$work/nothing.c"
 cc -O2 -o "$work/nothing" "$work/nothing.c"
+# The least a program can do to write the dialogue's bytes: have them (a
+# file of them mapped into memory, the pages there at once) and write them
+# out in 64 KiB writes, as q7est's writer does.
+cat > "$work/precomputed.c" <<'PRECOMPUTED'
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  int fd = open(argv[1], O_RDONLY);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return 1;
+  if (st.st_size == 0) return 0;
+  const char* bytes = mmap(0, st.st_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (bytes == MAP_FAILED) return 1;
+  for (off_t at = 0; at < st.st_size;) {
+    size_t piece = st.st_size - at < 65536 ? st.st_size - at : 65536;
+    ssize_t put = write(1, bytes + at, piece);
+    if (put <= 0) return 1;
+    at += put;
+  }
+  return 0;
+}
+PRECOMPUTED
+cc -O2 -o "$work/precomputed" "$work/precomputed.c"
 
 awk -v sites="$sites" -v seed=1 -f "$here/make_sites.awk" > "$work/sites.txt" 2> "$work/mixed.txt"
 read -r _ invalid refused < <(tr '=' ' ' < "$work/mixed.txt" | awk '{print $2, $4, $6}')
@@ -76,6 +103,8 @@ ratio() { sed -n "s/^ratio_${2:-median}=//p" "$1"; }
 # writer makes, where cat copies inside the kernel (copy_file_range).
 "$work/spawn_timer" file "$runs" "$work/sites.txt" "$work/out.txt" /bin/dd if="$work/expected.txt" bs=64K status=none \
   --vs /bin/cat "$work/expected.txt" > "$work/dd.txt"
+"$work/spawn_timer" file "$runs" "$work/sites.txt" "$work/out.txt" "$program" \
+  --vs "$work/precomputed" "$work/expected.txt" > "$work/precomputed.txt"
 
 "$work/spawn_timer" prompt "$starts" "(q or Q to quit)" "$program" --vs "$work/nothing" > "$work/prompt.txt"
 "$work/spawn_timer" quit "$starts" "$program" --vs "$work/nothing" > "$work/quit.txt"
@@ -97,7 +126,9 @@ awk -v sites="$sites" -v bytes="$output_bytes" -v input="$input_bytes" -v us="$m
     -v user="$(field program user_us "$work/throughput.txt")" -v sys="$(field program system_us "$work/throughput.txt")" \
     -v rss="$(field program max_rss_kib "$work/throughput.txt")" -v cat_rss="$(field reference max_rss_kib "$work/throughput.txt")" \
     -v time_rss="$time_rss" -v dd_us="$(field program median_us "$work/dd.txt")" -v runs="$runs" \
-    -v ratio="$(ratio "$work/throughput.txt")" -v dd_ratio="$(ratio "$work/dd.txt")" 'BEGIN {
+    -v ratio="$(ratio "$work/throughput.txt")" -v dd_ratio="$(ratio "$work/dd.txt")" \
+    -v pre_us="$(field reference median_us "$work/precomputed.txt")" -v pre_ratio="$(ratio "$work/precomputed.txt")" \
+    -v pre_ratio_min="$(ratio "$work/precomputed.txt" min)" 'BEGIN {
   printf "Throughput: %d sites (%d input bytes, %d output bytes), median (fastest) of %d runs each\n",
          sites, input, bytes, runs
   printf "  q7est       %7.1f ms (%.1f)  %8.0f sites/s  %6.1f MB/s out  user %.1f ms, system %.1f ms  peak RSS %d KiB%s\n",
@@ -106,6 +137,8 @@ awk -v sites="$sites" -v bytes="$output_bytes" -v input="$input_bytes" -v us="$m
   printf "  cat         %7.1f ms (%.1f)                    %6.1f MB/s out                                 peak RSS %d KiB\n",
          cat_us / 1e3, cat_min / 1e3, bytes / (cat_us / 1e6) / 1e6, cat_rss
   printf "  q7est / cat %7.2f    (%.2f)\n", ratio, ratio_min
+  printf "  precomputed %7.1f ms      (the same bytes mapped from a file, 64 KiB writes)\n", pre_us / 1e3
+  printf "  q7est / precomputed %5.2f (%.2f)\n", pre_ratio, pre_ratio_min
   printf "  (context: dd bs=64K copying the same bytes %.1f ms, %.2f times cat)\n", dd_us / 1e3, dd_ratio
 }'
 for kind in prompt quit; do
