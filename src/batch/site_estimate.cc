@@ -282,14 +282,6 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
   estimate_given(plan, given, options, outcome);
 }
 
-bool estimate_site(const site_fields& fields, site_results& results, std::string& status) {
-  site_outcome outcome;
-  estimate_site(fields, {}, outcome);
-  results = outcome.results;
-  status = std::move(outcome.status);
-  return outcome.estimated;
-}
-
 void estimate_numbers(std::optional<long long> region_number, float area, float slope, float precip,
                       const region_shares* shares, const estimate_options& options, site_outcome& outcome) {
   start_outcome(outcome);
@@ -322,13 +314,4 @@ void estimate_numbers(std::optional<long long> region_number, float area, float 
   given_of(given, characteristic::slope).from_number(slope);
   given_of(given, characteristic::precip).from_number(precip);
   estimate_given(plan, given, options, outcome);
-}
-
-bool estimate_numbers(long long region, float area, float slope, float precip, site_results& results,
-                      std::string& status) {
-  site_outcome outcome;
-  estimate_numbers(region, area, slope, precip, nullptr, {}, outcome);
-  results = outcome.results;
-  status = std::move(outcome.status);
-  return outcome.estimated;
 }

@@ -75,9 +75,6 @@ struct site_outcome {
 // `outcome` keeps its strings' capacity from call to call.
 void estimate_site(const site_fields& fields, const estimate_options& options, site_outcome& outcome);
 
-// The same without options, for callers that need only the results.
-bool estimate_site(const site_fields& fields, site_results& results, std::string& status);
-
 // The same for a site given as numbers, as a program calling the core
 // directly has it: the region as a whole number (nothing for a basin across
 // regions, which then needs `shares`), NaN for a characteristic not given. A
@@ -87,7 +84,3 @@ bool estimate_site(const site_fields& fields, site_results& results, std::string
 //   region 3, area 900         -> area 900 is out of range: region 3 takes 3.7 to 510
 void estimate_numbers(std::optional<long long> region, float area, float slope, float precip,
                       const region_shares* shares, const estimate_options& options, site_outcome& outcome);
-
-// The same, results and status only.
-bool estimate_numbers(long long region, float area, float slope, float precip, site_results& results,
-                      std::string& status);

@@ -10,6 +10,24 @@
 
 namespace {
 
+// The results and status of a site, as the batch writes them.
+bool results_of(const site_fields& fields, site_results& results, std::string& status) {
+  site_outcome outcome;
+  estimate_site(fields, {}, outcome);
+  results = outcome.results;
+  status = outcome.status;
+  return outcome.estimated;
+}
+
+bool results_of_numbers(long long region, float area, float slope, float precip, site_results& results,
+                        std::string& status) {
+  site_outcome outcome;
+  estimate_numbers(region, area, slope, precip, nullptr, {}, outcome);
+  results = outcome.results;
+  status = outcome.status;
+  return outcome.estimated;
+}
+
 struct RefusedCase {
   site_fields fields;
   const char* status;
@@ -73,7 +91,7 @@ TEST(EstimateSite, RefusedRows) {
                                     << c.fields.slope << "] precip [" << c.fields.precip << "]");
     site_results results{};
     std::string status = "left over";
-    EXPECT_FALSE(estimate_site(c.fields, results, status));
+    EXPECT_FALSE(results_of(c.fields, results, status));
     EXPECT_EQ(status, c.status);
   }
 }
@@ -100,7 +118,7 @@ TEST(EstimateSite, EstimatedRows) {
                                     << c.fields.slope << "] precip [" << c.fields.precip << "]");
     site_results r{};
     std::string status;
-    ASSERT_TRUE(estimate_site(c.fields, r, status));
+    ASSERT_TRUE(results_of(c.fields, r, status));
     EXPECT_EQ(status, "ok");
     expect_4_figures(r.q72, c.q72, "q72");
     expect_4_figures(r.q72lo, c.q72lo, "q72lo");
@@ -116,10 +134,10 @@ TEST(EstimateSite, EachRowStandsAlone) {
   // gives alone.
   site_results alone{}, after{};
   std::string status;
-  ASSERT_TRUE(estimate_site({"3", "100", "10", ""}, alone, status));
-  ASSERT_TRUE(estimate_site({"2", "100", "99", "60"}, after, status));
-  EXPECT_FALSE(estimate_site({"1", "100", "10", "61"}, after, status));
-  ASSERT_TRUE(estimate_site({"3", "100", "10", ""}, after, status));
+  ASSERT_TRUE(results_of({"3", "100", "10", ""}, alone, status));
+  ASSERT_TRUE(results_of({"2", "100", "99", "60"}, after, status));
+  EXPECT_FALSE(results_of({"1", "100", "10", "61"}, after, status));
+  ASSERT_TRUE(results_of({"3", "100", "10", ""}, after, status));
   EXPECT_EQ(after.q72, alone.q72);
   EXPECT_EQ(after.q710hi, alone.q710hi);
 }
@@ -127,7 +145,7 @@ TEST(EstimateSite, EachRowStandsAlone) {
 TEST(EstimateSite, Region2SlopeNotApplicable) {
   site_results r{};
   std::string status;
-  ASSERT_TRUE(estimate_site({"2", "10", "99", "55"}, r, status));
+  ASSERT_TRUE(results_of({"2", "10", "99", "55"}, r, status));
   EXPECT_EQ(r.q710, 0.0f);
   EXPECT_EQ(r.q710lo, 0.0f);
   EXPECT_EQ(r.q710hi, 0.0f);
@@ -156,14 +174,14 @@ TEST(EstimateNumbers, RefusalsReadAsTheBatchs) {
     SCOPED_TRACE(c.status);
     site_results numbers{};
     std::string status;
-    EXPECT_EQ(estimate_numbers(c.region, c.area, c.slope, c.precip, numbers, status),
+    EXPECT_EQ(results_of_numbers(c.region, c.area, c.slope, c.precip, numbers, status),
               std::string_view(c.status) == "ok");
     EXPECT_EQ(status, c.status);
   }
   site_results from_numbers{}, from_text{};
   std::string status;
-  ASSERT_TRUE(estimate_numbers(2, 10.0f, 99.0f, 55.0f, from_numbers, status));
-  ASSERT_TRUE(estimate_site({"2", "10", "99", "55"}, from_text, status));
+  ASSERT_TRUE(results_of_numbers(2, 10.0f, 99.0f, 55.0f, from_numbers, status));
+  ASSERT_TRUE(results_of({"2", "10", "99", "55"}, from_text, status));
   EXPECT_EQ(from_numbers.q72hi, from_text.q72hi);
   EXPECT_EQ(from_numbers.q710, 0.0f);
 }
