@@ -76,8 +76,8 @@ void estimate_one(const site_numbers& site, const estimate_options& options, six
            not_estimated, not_estimated, not_estimated};
     return;
   }
-  const site_results& r = outcome.results;
-  out = {r.q72, r.q72lo, r.q72hi, r.q710, r.q710lo, r.q710hi};
+  const region_estimates& r = outcome.results;
+  out = {r.q72.value, r.q72.lower, r.q72.upper, r.q710.value, r.q710.lower, r.q710.upper};
 }
 
 // A site's results as Python sees them: a float widens to a double exactly.
@@ -112,8 +112,8 @@ py::tuple estimate_site_fields(const std::string& region, const std::string& are
   six_results out{not_estimated, not_estimated, not_estimated,
                   not_estimated, not_estimated, not_estimated};
   if (outcome.estimated) {
-    const site_results& r = outcome.results;
-    out = {r.q72, r.q72lo, r.q72hi, r.q710, r.q710lo, r.q710hi};
+    const region_estimates& r = outcome.results;
+    out = {r.q72.value, r.q72.lower, r.q72.upper, r.q710.value, r.q710.lower, r.q710.upper};
   }
   return outcome_tuple(out, outcome);
 }

@@ -94,7 +94,7 @@ void csv_results::plain_row(std::span<const std::string_view> fields, std::strin
 }
 
 void csv_results::write_results(const row_report& report) {
-  const site_results* results = report.results;
+  const region_estimates* results = report.results;
   if (results == nullptr) {
     out_.append(std::string_view(empty_results_.data(), empty_results_.size()));
   } else {

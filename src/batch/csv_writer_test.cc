@@ -71,7 +71,7 @@ TEST(CsvResults, HeaderAndRowsWithSemicolons) {
   csv_results writer(out, ';');
   const std::vector<std::string> header = {"site_id", "a;b"};
   writer.header(header);
-  const site_results results = {0.5f, 0.25f, 2.0f, 1.0f, 0.125f, 8.0f};
+  const region_estimates results = {0.5f, 0.25f, 2.0f, 1.0f, 0.125f, 8.0f};
   const std::vector<std::string_view> row = {"x,y", "1"};
   writer.row(row, &results, "ok");
   writer.row(row, nullptr, "area 1 is out of range; slope 2 too");
@@ -90,7 +90,7 @@ TEST(CsvResults, HeaderAndRows) {
   writer.header(header);
 
   const std::vector<std::string_view> estimated = {"A", "x", "1"};
-  const site_results results = {0.91f, 0.25f, 3.5f, 0.0f, 100.0f, 1e-05f};
+  const region_estimates results = {0.91f, 0.25f, 3.5f, 0.0f, 100.0f, 1e-05f};
   writer.row(estimated, &results, "ok");
   const std::vector<std::string_view> refused = {"B", "", "4"};
   writer.row(refused, nullptr, "region must be 1, 2 or 3, not \"4\"");
@@ -121,7 +121,7 @@ TEST(CsvResults, ValuesThatAreNotFinite) {
   const std::vector<std::string> header = {"site_id"};
   writer.header(header);
   const float inf = std::numeric_limits<float>::infinity();
-  const site_results results = {1.0f, 0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 2.0f};
+  const region_estimates results = {1.0f, 0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 2.0f};
   const std::vector<std::string_view> fields = {"S"};
   writer.row(fields, &results, "ok");
   ASSERT_TRUE(out.flush());

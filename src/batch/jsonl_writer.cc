@@ -188,7 +188,7 @@ void jsonl_results::header(std::span<const std::string> input_columns) {
 }
 
 void jsonl_results::row(std::span<const std::string_view> fields, const row_report& report) {
-  const site_results* results = report.results;
+  const region_estimates* results = report.results;
   out_.push('{');
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     out_.append(keys_[i]);

@@ -13,7 +13,7 @@
 namespace {
 
 std::string written(const std::vector<std::string>& header,
-                    const std::vector<std::pair<std::vector<std::string_view>, const site_results*>>& rows,
+                    const std::vector<std::pair<std::vector<std::string_view>, const region_estimates*>>& rows,
                     std::string_view status) {
   memory_output device;
   output_buffer out(device);
@@ -25,7 +25,7 @@ std::string written(const std::vector<std::string>& header,
 }
 
 TEST(JsonlResults, OneObjectPerRowNumbersAsNumbers) {
-  const site_results results = {0.91f, 0.25f, 3.5f, 0.0f, 100.0f, 1e-05f};
+  const region_estimates results = {0.91f, 0.25f, 3.5f, 0.0f, 100.0f, 1e-05f};
   EXPECT_EQ(written({"site_id", "region"}, {{{"A", "1"}, &results}}, "ok"),
             "{\"site_id\":\"A\",\"region\":\"1\",\"q72\":0.91,\"q72_lo\":0.25,\"q72_hi\":3.5,"
             "\"q710\":0,\"q710_lo\":100,\"q710_hi\":1e-05,\"status\":\"ok\",\"note\":\"\",\"p_zero\":null}\n");
@@ -36,7 +36,7 @@ TEST(JsonlResults, NoteAndProbabilityOfZeroFlow) {
   output_buffer out(device);
   jsonl_results writer(out);
   writer.header(std::vector<std::string>{"s"});
-  const site_results results = {0.91f, 0.25f, 3.5f, 0.0f, 0.0f, 0.0f};
+  const region_estimates results = {0.91f, 0.25f, 3.5f, 0.0f, 0.0f, 0.0f};
   const std::vector<std::string_view> fields = {"x"};
   writer.row(fields, row_report{&results, "ok", "Q(7,10) is \"zero\"", 0.1 + 0.2});
   ASSERT_TRUE(out.flush());
@@ -61,7 +61,7 @@ TEST(JsonlResults, MissingFieldsAreNullAndExtraOnesLeftOut) {
 
 TEST(JsonlResults, NotFiniteValuesAreNull) {
   const float inf = std::numeric_limits<float>::infinity();
-  const site_results results = {inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1.0f, 2.0f, 3.0f};
+  const region_estimates results = {inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1.0f, 2.0f, 3.0f};
   const nlohmann::json row = nlohmann::json::parse(written({"s"}, {{{"x"}, &results}}, "ok"));
   EXPECT_TRUE(row["q72"].is_null());
   EXPECT_TRUE(row["q72_lo"].is_null());

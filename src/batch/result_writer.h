@@ -23,15 +23,15 @@ inline constexpr std::array<std::string_view, 9> added_columns = {
 
 // What one output row reports besides the input's fields.
 struct row_report {
-  const site_results* results = nullptr;  // nullptr for a refused row; NaN limits when withheld
+  const region_estimates* results = nullptr;  // nullptr for a refused row; NaN limits when withheld
   std::string_view status;
   std::string_view note;
   double p_zero = std::numeric_limits<double>::quiet_NaN();  // NaN: none
 };
 
 // The results in the order of result_columns.
-inline std::array<float, 6> in_column_order(const site_results& r) {
-  return {r.q72, r.q72lo, r.q72hi, r.q710, r.q710lo, r.q710hi};
+inline std::array<float, 6> in_column_order(const region_estimates& r) {
+  return {r.q72.value, r.q72.lower, r.q72.upper, r.q710.value, r.q710.lower, r.q710.upper};
 }
 
 // Writes the output of a batch: a header, then one row per input row.
@@ -55,7 +55,7 @@ class result_writer {
   }
 
   // A row with an empty note and no p_zero.
-  void row(std::span<const std::string_view> fields, const site_results* results, std::string_view status) {
+  void row(std::span<const std::string_view> fields, const region_estimates* results, std::string_view status) {
     row(fields, row_report{results, status, {}});
   }
 };

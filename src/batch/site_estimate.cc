@@ -176,14 +176,14 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
       if (plan.kept[r]) e = each[r];
     }
   }
-  outcome.results = {e.q72.value, e.q72.lower, e.q72.upper, e.q710.value, e.q710.lower, e.q710.upper};
+  outcome.results = e;
   outcome.estimated = true;
   outcome.status = "ok";
   if (!outside.empty()) {
     // Outside the data the equations were fitted to, their error is unknown.
     constexpr float withheld = std::numeric_limits<float>::quiet_NaN();
-    outcome.results.q72lo = outcome.results.q72hi = withheld;
-    outcome.results.q710lo = outcome.results.q710hi = withheld;
+    outcome.results.q72.lower = outcome.results.q72.upper = withheld;
+    outcome.results.q710.lower = outcome.results.q710.upper = withheld;
     outcome.status = "extrapolated";
     note_extrapolated(outcome.note, outside);
   }

@@ -24,12 +24,6 @@ struct site_fields {
   std::array<std::string_view, 3> shares{};
 };
 
-// The six values the dialogue's report prints for the same site.
-struct site_results {
-  float q72, q72lo, q72hi;
-  float q710, q710lo, q710hi;
-};
-
 struct estimate_options {
   // Values outside an applicable range, but positive and finite, are
   // estimated by the same equations, without prediction limits.
@@ -39,7 +33,7 @@ struct estimate_options {
 // Everything a batch row reports about one site.
 struct site_outcome {
   bool estimated = false;
-  site_results results{};  // limits NaN when withheld (extrapolated)
+  region_estimates results{};  // the values the dialogue's report prints; limits NaN when withheld
   // Region 1's probability of zero flow, when region 1's equations ran.
   double p_zero = std::numeric_limits<double>::quiet_NaN();
   std::string status;  // "ok", "extrapolated", or why the row is refused

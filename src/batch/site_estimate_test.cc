@@ -11,7 +11,7 @@
 namespace {
 
 // The results and status of a site, as the batch writes them.
-bool results_of(const site_fields& fields, site_results& results, std::string& status) {
+bool results_of(const site_fields& fields, region_estimates& results, std::string& status) {
   site_outcome outcome;
   estimate_site(fields, {}, outcome);
   results = outcome.results;
@@ -19,7 +19,7 @@ bool results_of(const site_fields& fields, site_results& results, std::string& s
   return outcome.estimated;
 }
 
-bool results_of_numbers(long long region, float area, float slope, float precip, site_results& results,
+bool results_of_numbers(long long region, float area, float slope, float precip, region_estimates& results,
                         std::string& status) {
   site_outcome outcome;
   estimate_numbers(region, area, slope, precip, nullptr, {}, outcome);
@@ -89,7 +89,7 @@ TEST(EstimateSite, RefusedRows) {
   for (const RefusedCase& c : refused_cases) {
     SCOPED_TRACE(testing::Message() << "region [" << c.fields.region << "] area [" << c.fields.area << "] slope ["
                                     << c.fields.slope << "] precip [" << c.fields.precip << "]");
-    site_results results{};
+    region_estimates results{};
     std::string status = "left over";
     EXPECT_FALSE(results_of(c.fields, results, status));
     EXPECT_EQ(status, c.status);
@@ -116,39 +116,34 @@ TEST(EstimateSite, EstimatedRows) {
   for (const EstimatedCase& c : estimated_cases) {
     SCOPED_TRACE(testing::Message() << "region [" << c.fields.region << "] area [" << c.fields.area << "] slope ["
                                     << c.fields.slope << "] precip [" << c.fields.precip << "]");
-    site_results r{};
+    region_estimates r{};
     std::string status;
     ASSERT_TRUE(results_of(c.fields, r, status));
     EXPECT_EQ(status, "ok");
-    expect_4_figures(r.q72, c.q72, "q72");
-    expect_4_figures(r.q72lo, c.q72lo, "q72lo");
-    expect_4_figures(r.q72hi, c.q72hi, "q72hi");
-    expect_4_figures(r.q710, c.q710, "q710");
-    expect_4_figures(r.q710lo, c.q710lo, "q710lo");
-    expect_4_figures(r.q710hi, c.q710hi, "q710hi");
+    expect_site_results(r, {c.q72, c.q72lo, c.q72hi, c.q710, c.q710lo, c.q710hi});
   }
 }
 
 TEST(EstimateSite, EachRowStandsAlone) {
   // A region 3 row after a region 2 row and after a refused row gives what it
   // gives alone.
-  site_results alone{}, after{};
+  region_estimates alone{}, after{};
   std::string status;
   ASSERT_TRUE(results_of({"3", "100", "10", ""}, alone, status));
   ASSERT_TRUE(results_of({"2", "100", "99", "60"}, after, status));
   EXPECT_FALSE(results_of({"1", "100", "10", "61"}, after, status));
   ASSERT_TRUE(results_of({"3", "100", "10", ""}, after, status));
-  EXPECT_EQ(after.q72, alone.q72);
-  EXPECT_EQ(after.q710hi, alone.q710hi);
+  EXPECT_EQ(after.q72.value, alone.q72.value);
+  EXPECT_EQ(after.q710.upper, alone.q710.upper);
 }
 
 TEST(EstimateSite, Region2SlopeNotApplicable) {
-  site_results r{};
+  region_estimates r{};
   std::string status;
   ASSERT_TRUE(results_of({"2", "10", "99", "55"}, r, status));
-  EXPECT_EQ(r.q710, 0.0f);
-  EXPECT_EQ(r.q710lo, 0.0f);
-  EXPECT_EQ(r.q710hi, 0.0f);
+  EXPECT_EQ(r.q710.value, 0.0f);
+  EXPECT_EQ(r.q710.lower, 0.0f);
+  EXPECT_EQ(r.q710.upper, 0.0f);
 }
 
 // Numbers given directly read as the batch reads their shortest text.
@@ -172,18 +167,18 @@ TEST(EstimateNumbers, RefusalsReadAsTheBatchs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    site_results numbers{};
+    region_estimates numbers{};
     std::string status;
     EXPECT_EQ(results_of_numbers(c.region, c.area, c.slope, c.precip, numbers, status),
               std::string_view(c.status) == "ok");
     EXPECT_EQ(status, c.status);
   }
-  site_results from_numbers{}, from_text{};
+  region_estimates from_numbers{}, from_text{};
   std::string status;
   ASSERT_TRUE(results_of_numbers(2, 10.0f, 99.0f, 55.0f, from_numbers, status));
   ASSERT_TRUE(results_of({"2", "10", "99", "55"}, from_text, status));
-  EXPECT_EQ(from_numbers.q72hi, from_text.q72hi);
-  EXPECT_EQ(from_numbers.q710, 0.0f);
+  EXPECT_EQ(from_numbers.q72.upper, from_text.q72.upper);
+  EXPECT_EQ(from_numbers.q710.value, 0.0f);
 }
 
 TEST(EstimateSite, ColumnNames) {
@@ -297,8 +292,8 @@ TEST(Extrapolation, ValuesJustOutsideEveryRange) {
     EXPECT_EQ(got.status, "extrapolated");
     const std::string note = got.note;
     EXPECT_TRUE(note.ends_with(std::string(c.note) + "; intervals withheld")) << note;
-    EXPECT_TRUE(std::isfinite(got.results.q72));
-    for (const float limit : {got.results.q72lo, got.results.q72hi, got.results.q710lo, got.results.q710hi}) {
+    EXPECT_TRUE(std::isfinite(got.results.q72.value));
+    for (const float limit : {got.results.q72.lower, got.results.q72.upper, got.results.q710.lower, got.results.q710.upper}) {
       EXPECT_TRUE(std::isnan(limit));
     }
   }
@@ -306,27 +301,27 @@ TEST(Extrapolation, ValuesJustOutsideEveryRange) {
 
 TEST(Extrapolation, TheEquationsOutsideTheirRanges) {
   const site_outcome r1 = outcome_of({"1", "400", "10", "56"}, true);
-  expect_4_figures(r1.results.q72, r1_q72(400), "region 1 q72");
+  expect_4_figures(r1.results.q72.value, r1_q72(400), "region 1 q72");
   // z = 400·0.00247 - 1.1 + 10·0.0603 + 6·0.163 = 1.469, P = 1/(1 + e^z) = 0.1871.
-  EXPECT_EQ(r1.results.q710, 0.0f);
+  EXPECT_EQ(r1.results.q710.value, 0.0f);
   EXPECT_NEAR(r1.p_zero, 0.1871, 1e-4);
   EXPECT_EQ(r1.note,
             "Q(7,10) is zero: zero-flow probability 0.19 exceeds 0.1; "
             "extrapolated: area 400 is above region 1's 360 by 40; intervals withheld");
 
   const site_outcome r2 = outcome_of({"2", "500", "10", "60"}, true);
-  expect_4_figures(r2.results.q72, r2_q72(500, 60), "region 2 q72");
-  expect_4_figures(r2.results.q710, r2_q710(500, 10, 60), "region 2 q710");
+  expect_4_figures(r2.results.q72.value, r2_q72(500, 60), "region 2 q72");
+  expect_4_figures(r2.results.q710.value, r2_q710(500, 10, 60), "region 2 q710");
 
   const site_outcome r3 = outcome_of({"3", "900", "10", ""}, true);
-  expect_4_figures(r3.results.q72, r3_q72(900, 10), "region 3 q72");
-  expect_4_figures(r3.results.q710, r3_q710(900, 10), "region 3 q710");
+  expect_4_figures(r3.results.q72.value, r3_q72(900, 10), "region 3 q72");
+  expect_4_figures(r3.results.q710.value, r3_q710(900, 10), "region 3 q710");
   EXPECT_EQ(r3.note, "extrapolated: area 900 is above region 3's 510 by 390; intervals withheld");
 
   // In range, the option changes nothing.
   const site_outcome plain = outcome_of({"3", "100", "10", ""}, true);
   EXPECT_EQ(plain.status, "ok");
-  expect_4_figures(plain.results.q72hi, 23.28, "q72hi");
+  expect_4_figures(plain.results.q72.upper, 23.28, "q72hi");
 }
 
 TEST(Extrapolation, ValuesThatCanNeverBeUsedAreRefused) {
@@ -361,12 +356,12 @@ TEST(Weighting, TwoRegions) {
   const site_outcome got = outcome_of(across("100", "10", "56", "60", "", "40"));
   ASSERT_TRUE(got.estimated) << got.status;
   EXPECT_EQ(got.status, "ok");
-  expect_4_figures(got.results.q72, 0.6 * 0.91 + 0.4 * 9.185, "q72");
-  expect_4_figures(got.results.q72lo, 0.6 * 0.2141 + 0.4 * 3.351, "q72lo");
-  expect_4_figures(got.results.q72hi, 0.6 * 3.868 + 0.4 * 23.28, "q72hi");
-  expect_4_figures(got.results.q710, 0.4 * 4.722, "q710");
-  expect_4_figures(got.results.q710lo, 0.4 * 0.9838, "q710lo");
-  expect_4_figures(got.results.q710hi, 0.4 * 19.80, "q710hi");
+  expect_4_figures(got.results.q72.value, 0.6 * 0.91 + 0.4 * 9.185, "q72");
+  expect_4_figures(got.results.q72.lower, 0.6 * 0.2141 + 0.4 * 3.351, "q72lo");
+  expect_4_figures(got.results.q72.upper, 0.6 * 3.868 + 0.4 * 23.28, "q72hi");
+  expect_4_figures(got.results.q710.value, 0.4 * 4.722, "q710");
+  expect_4_figures(got.results.q710.lower, 0.4 * 0.9838, "q710lo");
+  expect_4_figures(got.results.q710.upper, 0.4 * 19.80, "q710hi");
   EXPECT_EQ(got.note,
             "region 1's Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1; weighted: 60% region 1, 40% region 3");
   EXPECT_NEAR(got.p_zero, 0.3256, 1e-4);
@@ -375,8 +370,8 @@ TEST(Weighting, TwoRegions) {
 TEST(Weighting, ThreeRegions) {
   const site_outcome got = outcome_of(across("100", "10", "56", "50", "30", "20"));
   ASSERT_TRUE(got.estimated) << got.status;
-  expect_4_figures(got.results.q72, 0.5 * 0.91 + 0.3 * r2_q72(100, 56) + 0.2 * 9.185, "q72");
-  expect_4_figures(got.results.q710, 0.3 * r2_q710(100, 10, 56) + 0.2 * 4.722, "q710");
+  expect_4_figures(got.results.q72.value, 0.5 * 0.91 + 0.3 * r2_q72(100, 56) + 0.2 * 9.185, "q72");
+  expect_4_figures(got.results.q710.value, 0.3 * r2_q710(100, 10, 56) + 0.2 * 4.722, "q710");
   EXPECT_EQ(got.note,
             "region 1's Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1; "
             "weighted: 50% region 1, 30% region 2, 20% region 3");
@@ -386,7 +381,7 @@ TEST(Weighting, ARegionUnderOnePercentIsDropped) {
   const site_outcome got = outcome_of(across("100", "10", "56", "0.8", "59.2", "40"));
   ASSERT_TRUE(got.estimated) << got.status;
   // 59.2/99.2 and 40/99.2.
-  expect_4_figures(got.results.q72, (59.2 * r2_q72(100, 56) + 40 * 9.185) / 99.2, "q72");
+  expect_4_figures(got.results.q72.value, (59.2 * r2_q72(100, 56) + 40 * 9.185) / 99.2, "q72");
   EXPECT_EQ(got.note, "weighted: 59.7% region 2, 40.3% region 3");
   EXPECT_TRUE(std::isnan(got.p_zero));
   // Region 1's range is not asked of a region that is dropped.
@@ -400,12 +395,12 @@ TEST(Weighting, AllOfTheAreaInOneRegionIsThatRegionsEstimate) {
         across("100", "10", "", "0.5", "", "99.5")}) {
     const site_outcome got = outcome_of(fields);
     ASSERT_TRUE(got.estimated) << got.status;
-    EXPECT_EQ(got.results.q72, alone.results.q72);
-    EXPECT_EQ(got.results.q72lo, alone.results.q72lo);
-    EXPECT_EQ(got.results.q72hi, alone.results.q72hi);
-    EXPECT_EQ(got.results.q710, alone.results.q710);
-    EXPECT_EQ(got.results.q710lo, alone.results.q710lo);
-    EXPECT_EQ(got.results.q710hi, alone.results.q710hi);
+    EXPECT_EQ(got.results.q72.value, alone.results.q72.value);
+    EXPECT_EQ(got.results.q72.lower, alone.results.q72.lower);
+    EXPECT_EQ(got.results.q72.upper, alone.results.q72.upper);
+    EXPECT_EQ(got.results.q710.value, alone.results.q710.value);
+    EXPECT_EQ(got.results.q710.lower, alone.results.q710.lower);
+    EXPECT_EQ(got.results.q710.upper, alone.results.q710.upper);
     EXPECT_EQ(got.note, "weighted: 100% region 3");
   }
 }
