@@ -60,6 +60,19 @@ void carry_into(int* digits, int count) {
   }
 }
 
+// A scaled value that estimated its power of ten one or two short: at most
+// two more divisions by ten bring it below 1.
+inline void bring_below_one(double& q, int& g) {
+  if (q >= 1) {
+    q = q * one_tenth;
+    ++g;
+    if (q >= 1) {
+      q = q * one_tenth;
+      ++g;
+    }
+  }
+}
+
 // The decimal digits of a non-zero finite x for `d` decimals. Every operation
 // is one IEEE double operation, in this order; the rounding of halfway values
 // depends on the exact errors of these steps.
@@ -72,14 +85,7 @@ field_digits round_to_field(float x, int d) {
   const int j = static_cast<int>(k * one_fourteenth);
   const int i = k - 14 * j;
   q = (A[i] * B[j]) * q;
-  if (q >= 1) {
-    q = q * one_tenth;
-    ++g;
-    if (q >= 1) {
-      q = q * one_tenth;
-      ++g;
-    }
-  }
+  bring_below_one(q, g);
 
   // One result object for every way out, built where the caller keeps it.
   field_digits digits{g, 0, {}};
@@ -261,14 +267,7 @@ template <bool blank>
   const exponent_scale& start = exponent_scales.at[n];
   int g = start.g;
   double q = start.scale * std::fabs(static_cast<double>(x));
-  if (q >= 1) {
-    q = q * one_tenth;
-    ++g;
-    if (q >= 1) {
-      q = q * one_tenth;
-      ++g;
-    }
-  }
+  bring_below_one(q, g);
   const int t = g + d;
   if (g < 0 || t < 1 || t > most_digits) return false;
   const double scaled_q = q * A[t];
