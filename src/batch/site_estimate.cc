@@ -195,6 +195,7 @@ void start_outcome(site_outcome& outcome) {
   outcome.p_zero = std::numeric_limits<double>::quiet_NaN();
   outcome.status.clear();
   outcome.note.clear();
+  outcome.outside.clear();
 }
 
 constexpr std::string_view share_columns[] = {"pct_region1", "pct_region2", "pct_region3"};
@@ -229,10 +230,9 @@ constexpr std::string_view both_given = "give region or pct_region1 to pct_regio
 
 void estimate_given(const region_plan& plan, const given_values& given, const estimate_options& options,
                     site_outcome& outcome) {
-  std::string outside;
-  judge_values(plan, given, options, outcome.status, outside);
+  judge_values(plan, given, options, outcome.status, outcome.outside);
   if (!outcome.status.empty()) return;
-  estimate_planned(plan, given, outside, outcome);
+  estimate_planned(plan, given, outcome.outside, outcome);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ struct site_outcome {
   double p_zero = std::numeric_limits<double>::quiet_NaN();
   std::string status;  // "ok", "extrapolated", or why the row is refused
   std::string note;    // what a reader of the numbers must know, or empty
+  // Room for the values outside a range while a row is judged, kept from row
+  // to row like the strings above.
+  std::string outside;
 };
 
 // Estimates one site, or says why it cannot. Each row stands alone: nothing
