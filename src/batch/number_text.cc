@@ -22,10 +22,6 @@ std::string_view without_plus(std::string_view text) {
   return text;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether `text` is a plain CSV number: an optional sign, digits with at most
 // one point among or around them (at least one digit), then optionally e or E,
 // an optional sign and digits. Sets `nonzero` when a digit before the
@@ -54,63 +50,14 @@ bool is_plain_number(std::string_view text, bool& nonzero) {
   return at == text.size();
 }
 
-// 10^0 to 10^17, all exact doubles.
-constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
-                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
-
-// The common field, unsigned digits with at most one point among or around
-// them, at most 18 characters and 10 significant digits ("57", "12.5",
-// "0.05"), in one pass: the value convert_real gives it, by the same steps
-// as its own shortcut for such text (the digits as an integer without their
-// trailing zeros, scaled by an exact power of ten in double precision, then
-// rounded to a float). False for any other text, which convert_real then
-// takes.
-bool plain_decimal(std::string_view text, float& value) {
-  if (text.size() > 18) return false;
-  const char* const end = text.data() + text.size();
-  const char* point = nullptr;
-  std::uint64_t digits = 0;
-  for (const char* at = text.data(); at != end; ++at) {
-    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
-    if (digit < 10) {
-      digits = digits * 10 + digit;
-    } else if (*at == '.' && point == nullptr) {
-      point = at;
-    } else {
-      return false;
-    }
-  }
-  const std::size_t digit_count = text.size() - (point != nullptr ? 1 : 0);
-  if (digit_count == 0) return false;
-  if (digits == 0) {
-    value = 0.0f;
-    return true;
-  }
-  // Significant digits: from the first that is not 0 to the end.
-  const char* first = text.data();
-  while (*first == '0' || *first == '.') ++first;
-  const std::size_t significant = static_cast<std::size_t>(end - first) - (point != nullptr && point > first ? 1 : 0);
-  if (significant > 10) return false;
-  const int fraction = point != nullptr ? static_cast<int>(end - point - 1) : 0;
-  int scale = fraction > 0 ? -fraction : 0;
-  while (digits % 10 == 0) {
-    digits /= 10;
-    ++scale;
-  }
-  // At most 18 characters: the scale lies within -17 to 17.
-  const double magnitude = scale < 0 ? static_cast<double>(digits) / exact_powers_of_ten[-scale]
-                                     : static_cast<double>(digits) * exact_powers_of_ten[scale];
-  value = static_cast<float>(magnitude);
-  return true;
-}
-
 }  // namespace
 
 real_text parse_real(std::string_view field) { return parse_trimmed_real(trim_blanks(field)); }
 
 real_text parse_trimmed_real(std::string_view text) {
   if (text.empty()) return {real_kind::empty, 0.0f};
-  if (float plain = 0.0f; plain_decimal(text, plain)) return {real_kind::number, plain};
+  // The common field goes the dialogue's own short way.
+  if (float plain = 0.0f; convert_plain_decimal(text, plain)) return {real_kind::number, plain};
   bool nonzero = false;
   if (!is_plain_number(text, nonzero)) return {real_kind::not_a_number, 0.0f};
 

@@ -218,11 +218,9 @@ real_scan::outcome real_scan::finish() const {
 
 namespace {
 
-// The common answer, an unsigned decimal of at most 10 significant digits
-// with or without a point ("57", "12.5", "0.05"): the value real_scan gives
-// it, the same kept digits and scale through `scaled`, without going
-// through the scan a character at a time. False for anything else.
-bool plain_decimal(std::string_view value, float& result) {
+// The same kept digits and scale as real_scan, through `scaled`, without
+// going through the scan a character at a time.
+[[gnu::always_inline]] inline bool plain_decimal(std::string_view value, float& result) {
   if (value.empty() || value.size() > 18) return false;
   const char* p = value.data();
   const char* const end = p + value.size();
@@ -258,6 +256,8 @@ bool plain_decimal(std::string_view value, float& result) {
 }
 
 }  // namespace
+
+bool convert_plain_decimal(std::string_view value, float& result) { return plain_decimal(value, result); }
 
 real_conversion convert_real(std::string_view value) {
   if (float plain = 0.0f; plain_decimal(value, plain)) return {real_scan::verdict::accepted, plain, {0, 0}};

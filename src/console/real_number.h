@@ -98,3 +98,11 @@ struct real_conversion {
   scan_fault fault;  // when bad_character
 };
 real_conversion convert_real(std::string_view value);
+
+// The common answer alone: an unsigned decimal of at most 10 significant
+// digits and 18 characters, with or without a point. True with the value
+// convert_real gives it, found without the character-by-character scan;
+// false for any other text, which convert_real then takes.
+//   convert_plain_decimal("12.5", v) -> true, v == 12.5f
+//   convert_plain_decimal("-2", v), ("1e3", v), (".", v) -> false
+bool convert_plain_decimal(std::string_view value, float& result);
