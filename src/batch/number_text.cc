@@ -264,3 +264,8 @@ char* write_shortest(char* out, double value) {
   if (std::isnan(value)) return write_shortest(out, std::numeric_limits<float>::quiet_NaN());
   return std::to_chars(out, out + shortest_room, value).ptr;
 }
+
+void append_shortest(std::string& text, float value) {
+  char digits[shortest_room];
+  text.append(digits, write_shortest(digits, value));
+}

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // Numbers in the batch files: the characteristics and the region as read
-// from CSV fields, and the results as written. Nothing here allocates.
+// from CSV fields, and the results as written. Nothing here allocates but
+// what a string given to append to may need.
 
 // Blanks and tabs around a field's text are not part of its number.
 //   trim_blanks(" 12.5\t") -> "12.5"
@@ -60,3 +62,7 @@ char* write_shortest(char* out, float value);
 // The same for a double (its own shortest digits, 17 at most).
 //   0.32560427479218415 -> "0.32560427479218415",  0.5 -> "0.5"
 char* write_shortest(char* out, double value);
+
+// write_shortest of a float at the end of `text`.
+//   "takes " + 2.08f -> "takes 2.08"
+void append_shortest(std::string& text, float value);

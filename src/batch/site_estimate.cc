@@ -40,11 +40,6 @@ void start_reason(std::string& status) {
   if (!status.empty()) status += "; ";
 }
 
-void append_number(std::string& status, float value) {
-  char digits[shortest_room];
-  status.append(digits, write_shortest(digits, value));
-}
-
 void refuse_region(std::string& status, std::string_view given) {
   status += "region must be 1, 2 or 3, not ";
   if (given.empty()) {
@@ -71,13 +66,13 @@ refusal_tails make_refusal_tails() {
       tail += static_cast<char>('0' + number_of(region));
       tail += " takes ";
       const applicable_range range = range_of(region, which);
-      append_number(tail, range.lower);
+      append_shortest(tail, range.lower);
       tail += " to ";
-      append_number(tail, range.upper);
+      append_shortest(tail, range.upper);
       // The region whose slope also takes "not applicable".
       if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
         tail += ", or ";
-        append_number(tail, slope_not_applicable);
+        append_shortest(tail, slope_not_applicable);
         tail += " for not applicable";
       }
     }
@@ -217,7 +212,7 @@ bool plan_shares(const region_shares& shares, const std::array<std::string_view,
   if (weights_of(shares, plan.weights) != shares_verdict::usable) {
     const double total = shares[0] + shares[1] + shares[2];
     status += "pct_region1 to pct_region3 add up to ";
-    append_number(status, float(total));
+    append_shortest(status, float(total));
     status += ", not 100";
     return false;
   }

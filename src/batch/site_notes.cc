@@ -13,11 +13,6 @@ void start_part(std::string& note) {
   if (!note.empty()) note += "; ";
 }
 
-void append_shortest(std::string& text, float value) {
-  char digits[shortest_room];
-  text.append(digits, write_shortest(digits, value));
-}
-
 // Fixed-point digits with their trailing zeros and a bare point dropped.
 char* without_trailing_zeros(char* begin, char* end) {
   char* last = end;
