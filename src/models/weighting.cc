@@ -20,27 +20,18 @@ shares_verdict weights_of(const region_shares& shares, std::array<double, 3>& we
   return shares_verdict::usable;
 }
 
-namespace {
-
-float weighted_sum(const std::array<region_estimates, 3>& each, const std::array<double, 3>& weights,
-                   float (*pick)(const region_estimates&)) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < each.size(); ++i) {
-    if (weights[i] != 0.0) sum += weights[i] * double(pick(each[i]));
-  }
-  return float(sum);
-}
-
-}  // namespace
-
 region_estimates weighted(const std::array<region_estimates, 3>& each, const std::array<double, 3>& weights) {
-  const auto sum = [&](float (*pick)(const region_estimates&)) { return weighted_sum(each, weights, pick); };
-  region_estimates out;
-  out.q72.value = sum([](const region_estimates& e) { return e.q72.value; });
-  out.q72.lower = sum([](const region_estimates& e) { return e.q72.lower; });
-  out.q72.upper = sum([](const region_estimates& e) { return e.q72.upper; });
-  out.q710.value = sum([](const region_estimates& e) { return e.q710.value; });
-  out.q710.lower = sum([](const region_estimates& e) { return e.q710.lower; });
-  out.q710.upper = sum([](const region_estimates& e) { return e.q710.upper; });
+  constexpr flow_estimate region_estimates::*statistics[] = {&region_estimates::q72, &region_estimates::q710};
+  constexpr float flow_estimate::*parts[] = {&flow_estimate::value, &flow_estimate::lower, &flow_estimate::upper};
+  region_estimates out{};
+  for (const auto statistic : statistics) {
+    for (const auto part : parts) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < each.size(); ++i) {
+        if (weights[i] != 0.0) sum += weights[i] * double(each[i].*statistic.*part);
+      }
+      out.*statistic.*part = float(sum);
+    }
+  }
   return out;
 }
