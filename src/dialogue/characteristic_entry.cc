@@ -4,22 +4,10 @@
 #include "dialogue/statements.h"
 #include "dialogue/writes.h"
 
-namespace {
-
-// The reads of each characteristic, by region (rows) and characteristic
-// (area, slope, precip); region 3 asks for no precipitation index.
-constexpr int reads[3][3] = {
-    {statement::region1_area.read, statement::region1_slope.read, statement::region1_precip.read},
-    {statement::region2_area.read, statement::region2_slope.read, statement::region2_precip.read},
-    {statement::region3_area.read, statement::region3_slope.read, 0},
-};
-
-}  // namespace
-
 site_characteristics enter_characteristics(region_id region, dialogue_session& session) {
   site_characteristics given = session.kept;
   for (const characteristic which : characteristics_of(region)) {
-    const int read = reads[number_of(region) - 1][static_cast<int>(which)];
+    const int read = statement::entry_of[number_of(region) - 1][static_cast<int>(which)].read;
     float& kept = value_of(session.kept, which);
     write_characteristic_prompt(region, which);
     for (;;) {

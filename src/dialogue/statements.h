@@ -47,6 +47,12 @@ inline constexpr entry_statements region2_precip = {96, 98, 100, 101, 104};
 inline constexpr entry_statements region3_area = {110, 112, 114, 115, 118};
 inline constexpr entry_statements region3_slope = {122, 124, 126, 127, 130};
 
+// The same by region (rows: 1, 2, 3) and characteristic (area, slope,
+// precip); region 3 asks for no precipitation index.
+inline constexpr entry_statements entry_of[3][3] = {{region1_area, region1_slope, region1_precip},
+                                                    {region2_area, region2_slope, region2_precip},
+                                                    {region3_area, region3_slope, {}}};
+
 inline constexpr entry_statements entries[] = {region1_area, region1_slope, region1_precip,
                                                region2_area, region2_slope, region2_precip,
                                                region3_area, region3_slope};

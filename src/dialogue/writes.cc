@@ -136,11 +136,8 @@ struct question {
   static constexpr field_layout prompts[3][3] = {{area_prompt, slope_prompt, precip_prompt},
                                                  {area_prompt, slope_prompt_region2, precip_prompt},
                                                  {area_prompt, slope_prompt, {}}};
-  static constexpr s::entry_statements at[3][3] = {{s::region1_area, s::region1_slope, s::region1_precip},
-                                                   {s::region2_area, s::region2_slope, s::region2_precip},
-                                                   {s::region3_area, s::region3_slope, {}}};
   static constexpr const free_form_layout& message = which == 1 ? narrow_message : wide_message;
-  static constexpr s::entry_statements where = at[region][which];
+  static constexpr s::entry_statements where = s::entry_of[region][which];
   static constexpr write_step ask[] = {{where.prompt, prompts[region][which]}};
   static constexpr write_step refuse[] = {{where.blank_before_message, empty_line},
                                           {where.message, message},

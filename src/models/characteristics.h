@@ -75,6 +75,10 @@ constexpr float& value_of(site_characteristics& site, characteristic which) {
   return site.area;
 }
 constexpr float value_of(const site_characteristics& site, characteristic which) {
-  site_characteristics copy = site;
-  return value_of(copy, which);
+  switch (which) {
+    case characteristic::area: return site.area;
+    case characteristic::slope: return site.slope;
+    case characteristic::precip: return site.precip;
+  }
+  return site.area;
 }
