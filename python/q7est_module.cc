@@ -23,10 +23,12 @@ namespace {
 
 constexpr float not_estimated = std::numeric_limits<float>::quiet_NaN();
 
-// The six results of one site, in the order of the package's columns.
-struct six_results {
-  float q72, q72_lo, q72_hi, q710, q710_lo, q710_hi;
-};
+// The six results of a site as the package gives them: NaN when refused.
+region_estimates results_of(const site_outcome& outcome) {
+  if (outcome.estimated) return outcome.results;
+  constexpr flow_estimate none{not_estimated, not_estimated, not_estimated};
+  return {none, none};
+}
 
 // Regions the package lets through are whole numbers of at most 2^53 or NaN;
 // anything else ends up here as a region that names no region.
@@ -58,7 +60,7 @@ struct site_numbers {
 // note and p_zero. A region not given (NaN) is the batch's empty region
 // field; a site with any share given is a basin across regions. The outcome
 // is the caller's, so that its strings keep their room from site to site.
-void estimate_one(const site_numbers& site, const estimate_options& options, six_results& out,
+void estimate_one(const site_numbers& site, const estimate_options& options, region_estimates& out,
                   site_outcome& outcome) {
   const std::optional<long long> region_number =
       std::isnan(site.region) ? std::nullopt
@@ -71,19 +73,13 @@ void estimate_one(const site_numbers& site, const estimate_options& options, six
   }
   estimate_numbers(region_number, site.area, site.slope, site.precip, across ? &shares : nullptr,
                    options, outcome);
-  if (!outcome.estimated) {
-    out = {not_estimated, not_estimated, not_estimated,
-           not_estimated, not_estimated, not_estimated};
-    return;
-  }
-  const region_estimates& r = outcome.results;
-  out = {r.q72.value, r.q72.lower, r.q72.upper, r.q710.value, r.q710.lower, r.q710.upper};
+  out = results_of(outcome);
 }
 
 // A site's results as Python sees them: a float widens to a double exactly.
-py::tuple outcome_tuple(const six_results& out, const site_outcome& outcome) {
-  return py::make_tuple(double{out.q72}, double{out.q72_lo}, double{out.q72_hi},
-                        double{out.q710}, double{out.q710_lo}, double{out.q710_hi},
+py::tuple outcome_tuple(const region_estimates& out, const site_outcome& outcome) {
+  return py::make_tuple(double{out.q72.value}, double{out.q72.lower}, double{out.q72.upper},
+                        double{out.q710.value}, double{out.q710.lower}, double{out.q710.upper},
                         outcome.status, outcome.note, outcome.p_zero);
 }
 
@@ -92,7 +88,7 @@ py::tuple outcome_tuple(const six_results& out, const site_outcome& outcome) {
 py::tuple estimate_site_numbers(double region, double area, double slope, double precip,
                                 bool extrapolate, double pct_region1, double pct_region2,
                                 double pct_region3) {
-  six_results out{};
+  region_estimates out{};
   site_outcome outcome;
   estimate_one({region, static_cast<float>(area), static_cast<float>(slope),
                 static_cast<float>(precip), {pct_region1, pct_region2, pct_region3}},
@@ -109,13 +105,7 @@ py::tuple estimate_site_fields(const std::string& region, const std::string& are
   site_outcome outcome;
   estimate_site({region, area, slope, precip, {pct_region1, pct_region2, pct_region3}},
                 estimate_options{extrapolate}, outcome);
-  six_results out{not_estimated, not_estimated, not_estimated,
-                  not_estimated, not_estimated, not_estimated};
-  if (outcome.estimated) {
-    const region_estimates& r = outcome.results;
-    out = {r.q72.value, r.q72.lower, r.q72.upper, r.q710.value, r.q710.lower, r.q710.upper};
-  }
-  return outcome_tuple(out, outcome);
+  return outcome_tuple(results_of(outcome), outcome);
 }
 
 // Statuses repeat ("ok", the same refusal row after row), and so do many
@@ -228,17 +218,17 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
     // has them: the commonest texts need no search.
     const std::int32_t ok = status_table.number_of("ok");
     const std::int32_t no_note = note_table.number_of("");
-    six_results results{};
+    region_estimates results{};
     for (py::ssize_t site = 0; site < count; ++site) {
       estimate_one({regions[site], areas[site], slopes[site], precips[site],
                     {shares[0][site], shares[1][site], shares[2][site]}},
                    options, results, outcome);
-      out[0][site] = results.q72;
-      out[1][site] = results.q72_lo;
-      out[2][site] = results.q72_hi;
-      out[3][site] = results.q710;
-      out[4][site] = results.q710_lo;
-      out[5][site] = results.q710_hi;
+      out[0][site] = results.q72.value;
+      out[1][site] = results.q72.lower;
+      out[2][site] = results.q72.upper;
+      out[3][site] = results.q710.value;
+      out[4][site] = results.q710.lower;
+      out[5][site] = results.q710.upper;
       statuses[site] = outcome.status == "ok" ? ok : status_table.number_of(outcome.status);
       notes[site] = outcome.note.empty() ? no_note : note_table.number_of(outcome.note);
       p_zeros[site] = outcome.p_zero;
