@@ -25,7 +25,8 @@
 
 namespace {
 
-const std::string usage_line = "Usage: q7est [--help | --version | batch [--format csv|jsonl] [FILE]]\n";
+const std::string usage_line = "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [-o FILE] [FILE]"
+    " | ranges [--format csv|jsonl]]\n";
 const std::string sites_header = "site_id,region,area,slope,precip\n";
 
 // A directory of its own for each test, removed with what is in it.
@@ -146,9 +147,12 @@ struct UsageCase {
 const std::vector<UsageCase> usage_cases = {
     {{"--frobnicate"}, "The following argument was not expected: --frobnicate"},
     {{"-x"}, "The following argument was not expected: -x"},
-    {{"sites.csv"}, "The following argument was not expected: sites.csv"},
+    // A file's name for a command: its name says so, or it exists.
+    {{"sites.csv"}, "sites.csv is not a command; to estimate its sites: q7est batch sites.csv"},
+    {{"sites.txt"}, "sites.txt is not a command; to estimate its sites: q7est batch sites.txt"},
+    {{"missing.txt"}, "The following argument was not expected: missing.txt"},
     {{"dialogue"}, "The following argument was not expected: dialogue"},
-    {{"--"}, "no command: the command is batch, and no arguments at all run the dialogue"},
+    {{"--"}, "no command: the commands are batch and ranges, and no arguments at all run the dialogue"},
     {{"batch", "a.csv", "b.csv"}, "The following argument was not expected: b.csv"},
     {{"batch", "--frobnicate"}, "The following argument was not expected: --frobnicate"},
     {{"batch", "--format", "xml"}, "--format: xml not in {csv,jsonl}"},
@@ -163,6 +167,7 @@ const std::vector<UsageCase> usage_cases = {
 TEST(CommandLine, UsageErrorsExitWith2) {
   Scratch dir;
   dir.write("a.csv", sites_header);
+  dir.write("sites.txt", sites_header);
   for (const UsageCase& c : usage_cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const q7est_test::RunResult run = run_q7est(dir, c.args, {sites_header});

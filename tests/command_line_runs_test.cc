@@ -34,7 +34,8 @@ struct CommandLineRun {
   bool nonblocking_pipes = false;
 };
 
-const std::string usage_line = "Usage: q7est [--help | --version | batch [--format csv|jsonl] [FILE]]\n";
+const std::string usage_line = "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [-o FILE] [FILE]"
+    " | ranges [--format csv|jsonl]]\n";
 const std::string no_space = "q7est: write error: No space left on device\n";
 
 // A refused row and what the batch writes for it: the input fields, six

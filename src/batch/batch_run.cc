@@ -176,12 +176,20 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
     return finish();
   };
 
+  // Asked after each record is read, before it is used.
+  const auto stopped = [&] {
+    if (options.stop == nullptr || *options.stop == 0) return false;
+    outcome.stop = batch_stop::interrupted;
+    return true;
+  };
+
   csv_record record;
   csv_status status = reader.next(record);
   while (status == csv_status::record && all_empty(record.fields)) {
     ++outcome.skipped;
     status = reader.next(record);
   }
+  if (stopped()) return finish();
   if (status == csv_status::end) {
     outcome.stop = batch_stop::file_error;
     outcome.line = 1;
@@ -212,6 +220,7 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   };
   for (;;) {
     status = reader.next(record);
+    if (stopped()) break;
     if (status == csv_status::end) break;
     if (status != csv_status::record) return stop_at(status);
     if (out.failed()) break;

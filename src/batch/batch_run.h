@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -34,6 +35,7 @@ enum class batch_stop {
   file_error,   // the input is not a usable CSV file of sites (message, line)
   read_error,   // the input device failed (line)
   write_error,  // the output device failed
+  interrupted,  // told to stop (options.stop) before the input ended
 };
 
 struct batch_options {
@@ -42,6 +44,11 @@ struct batch_options {
   bool flush_each_row = false;  // a terminal: every row handed on at once
   // Values outside a range, but usable, are estimated without limits.
   bool extrapolate = false;
+  // When this points at a value that becomes nonzero (a signal handler sets
+  // it), the batch reads no further row: the rows estimated so far are
+  // written and it returns `interrupted`. A record read after the stop came
+  // is not estimated, since its read may have been cut short.
+  const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 struct batch_outcome {

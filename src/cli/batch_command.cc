@@ -5,9 +5,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/error_line.h"
+#include "cli/output_file.h"
 #include "cli/process_setup.h"
 #include "console/descriptor_devices.h"
 
@@ -44,40 +46,129 @@ void summarize(const batch_outcome& outcome) {
   write_error_line(line);
 }
 
+// Whether the input is a regular file that the output also is, as `cat`
+// asks: reading on would read back the rows written (`q7est batch f >> f`
+// never ends) or overwrite the sites being read.
+bool is_same_regular_file(int input_fd, const struct stat& output) {
+  struct stat input {};
+  return S_ISREG(output.st_mode) && ::fstat(input_fd, &input) == 0 && S_ISREG(input.st_mode) &&
+         input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+}
+
+// Where the results go: standard output, or the file of -o.
+class results_sink {
+ public:
+  explicit results_sink(std::string_view path) : path_(path) {}
+  bool to_file() const { return !path_.empty() && path_ != "-"; }
+
+  // What the output is before anything is written; false when it is a file
+  // yet to be made.
+  bool identity(struct stat& status) const {
+    return to_file() ? file_.existing(status) : ::fstat(1, &status) == 0;
+  }
+  int open() { return to_file() ? file_.open(path_) : 0; }
+  int fd() const { return to_file() ? file_.fd() : 1; }
+
+  // The closing steps, each checked; 0 or the errno of the failure.
+  int finish() {
+    if (to_file()) return file_.keep();
+    // Closed anyway when interrupted (EINTR): the close itself was done.
+    return ::close(1) != 0 && errno != EINTR ? errno : 0;
+  }
+  void discard() {
+    if (to_file()) file_.discard();
+  }
+
+  // "cannot write the results: " or "results.csv: cannot write: "
+  std::string cannot_write() const {
+    return to_file() ? path_ + ": cannot write: " : std::string("cannot write the results: ");
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  output_file file_;
+};
+
+// A first stop signal ends the run by that signal, once the output is dealt
+// with: a file is not kept.
+void end_if_stopped(results_sink& sink) {
+  const int number = *stop_signal();
+  if (number == 0) return;
+  sink.discard();
+  end_by_signal(number);
+}
+
 }  // namespace
 
-int run_batch_command(std::string_view file, batch_options options) {
+int run_batch_command(std::string_view file, std::string_view output_path, batch_options options) {
+  catch_stop_signals();
   const bool from_standard_input = file == "-";
   const std::string name = from_standard_input ? std::string(standard_input_name) : std::string(file);
   int fd = 0;
   if (!from_standard_input) {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+      // A FIFO waits for its writer: a stop signal ends that wait.
+      if (*stop_signal() != 0) end_by_signal(*stop_signal());
       write_error_line(name + ": cannot open: " + std::strerror(errno));
       return 1;
     }
   }
 
+  results_sink sink(output_path);
+  if (sink.to_file()) {
+    if (const int error = sink.open(); error != 0) {
+      if (*stop_signal() != 0) end_by_signal(*stop_signal());
+      write_error_line(sink.path() + ": cannot open: " + std::strerror(error));
+      return 1;
+    }
+  }
+  struct stat output_status {};
+  if (sink.identity(output_status) && is_same_regular_file(fd, output_status)) {
+    write_error_line(name + ": the input file is the output file");
+    return 1;
+  }
+
   const standard_terminals terminals = find_terminals();
-  options.flush_each_row = terminals.output;
-  descriptor_input input(fd);
-  descriptor_output output(1);
+  options.flush_each_row = sink.to_file() ? ::isatty(sink.fd()) == 1 : terminals.output;
+  options.stop = stop_signal();
+  descriptor_input input(fd, stop_wake());
+  descriptor_output output(sink.fd());
   const batch_outcome outcome = run_batch(input, output, options);
   if (!from_standard_input) ::close(fd);
 
   switch (outcome.stop) {
     case batch_stop::finished:
-      if (terminals.error) summarize(outcome);
-      return 0;
+      break;
+    case batch_stop::interrupted:
+      end_if_stopped(sink);
+      break;
     case batch_stop::file_error:
       write_error_line(at_line(name, outcome.line) + outcome.message);
+      end_if_stopped(sink);
       return 1;
     case batch_stop::read_error:
+      end_if_stopped(sink);
       write_error_line(at_line(name, outcome.line) + "cannot read: " + std::strerror(input.error));
       return 1;
     case batch_stop::write_error:
-      write_error_line(std::string("cannot write the results: ") + std::strerror(output.error));
+      write_error_line(sink.cannot_write() + std::strerror(output.error));
+      end_if_stopped(sink);
       return 1;
   }
-  return 1;
+
+  // Keep the file, or end by a signal that came first: not both, and not a
+  // signal in between.
+  hold_stop_signals(true);
+  end_if_stopped(sink);
+  const int error = sink.finish();
+  hold_stop_signals(false);
+  end_if_stopped(sink);
+  if (error != 0) {
+    write_error_line(sink.cannot_write() + std::strerror(error));
+    return 1;
+  }
+  if (terminals.error) summarize(outcome);
+  return 0;
 }

@@ -1,7 +1,10 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,11 +12,14 @@
 
 #include "cli/batch_command.h"
 #include "cli/error_line.h"
+#include "cli/ranges_command.h"
 #include "console/descriptor_devices.h"
 
 namespace {
 
-constexpr std::string_view usage = "Usage: q7est [--help | --version | batch [--format csv|jsonl] [FILE]]";
+constexpr std::string_view usage =
+    "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [-o FILE] [FILE]"
+    " | ranges [--format csv|jsonl]]";
 
 constexpr std::string_view help_text =
     "q7est estimates the 7-day 2-year and 7-day 10-year low flows, Q(7,2) and Q(7,10), of\n"
@@ -27,10 +33,16 @@ constexpr std::string_view help_text =
     "\n"
     "Subcommands:\n"
     "  batch                       Estimate every site of a CSV file, one output row each\n"
+    "  ranges                      Print each region's characteristics, units and\n"
+    "                              applicable ranges\n"
     "\n"
-    "Exit status: 0 when done, 1 for a file that cannot be read or used, or output\n"
-    "that cannot be written, 2 for a wrong command line; the dialogue ends with 0,\n"
-    "or 4, 8 or 12 after a diagnostic. See q7est(1).\n";
+    "Units: drainage area in square miles, channel slope in feet per mile,\n"
+    "precipitation index in inches; flows in cubic feet per second.\n"
+    "\n"
+    "Exit status: 0 when done, 1 for a file that cannot be read or used, output\n"
+    "that cannot be written, or memory run out, 2 for a wrong command line; a\n"
+    "batch stopped by SIGINT, SIGTERM or SIGHUP ends by that signal; the dialogue\n"
+    "ends with 0, or 4, 8 or 12 after a diagnostic. See q7est(1).\n";
 
 constexpr std::string_view batch_help_text =
     "Estimate every site of a CSV file, one output row each\n"
@@ -51,10 +63,15 @@ constexpr std::string_view batch_help_text =
     "                              status is \"extrapolated\" and the note names each\n"
     "                              value outside its range, e.g.\n"
     "    extrapolated: area 900 is above region 3's 510 by 390; intervals withheld\n"
+    "  -o,--output FILE            write the results to FILE (- for standard output,\n"
+    "                              the default); FILE appears only once whole, and a\n"
+    "                              run that fails or is stopped leaves it as it was\n"
     "\n"
     "FILE is a CSV file (standard input when it is absent or -) whose header row\n"
     "names the columns site_id, region, area, slope and precip, in any order; other\n"
-    "columns are passed through. Optional input columns:\n"
+    "columns are passed through. The area is in square miles, the slope in feet\n"
+    "per mile (99 in region 2: not applicable), precip in inches (`q7est ranges`\n"
+    "prints each region's ranges). Optional input columns:\n"
     "  pct_region1..3  percent of the drainage area in regions 1, 2 and 3, for a\n"
     "                  basin across regions; its region is left empty. The row\n"
     "                    Big Basin,,250,10,56,60,,40\n"
@@ -67,10 +84,26 @@ constexpr std::string_view batch_help_text =
     "  note            what else there is to know about the row, e.g.\n"
     "                    Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1\n"
     "  p_zero          region 1's zero-flow probability\n"
+    "The flows are in cubic feet per second.\n"
     "A row that cannot be estimated gets empty results and a status that says why.\n"
     "Exit status: 0 when every row was written (refused rows included), 1 for a file\n"
     "that cannot be read or used, or output that cannot be written, 2 for a wrong\n"
-    "command line.\n";
+    "command line. SIGINT, SIGTERM or SIGHUP stop the batch: the rows estimated so\n"
+    "far are written, whole, and it ends by that signal.\n";
+
+constexpr std::string_view ranges_help_text =
+    "Print each region's characteristics, units and applicable ranges\n"
+    "Usage: q7est ranges [OPTIONS]\n"
+    "\n"
+    "Options:\n"
+    "  -h,--help                   Print this help message and exit\n"
+    "  --format TEXT:{csv,jsonl}   csv (the default) or jsonl, one JSON object per\n"
+    "                              range\n"
+    "\n"
+    "One row per region and characteristic, in the order the dialogue asks: the\n"
+    "region, the characteristic's column name in the batch, its unit, the lowest\n"
+    "and the highest value accepted (both included), and the value that stands for\n"
+    "\"not applicable\" (region 2's slope 99), if any.\n";
 
 constexpr std::string_view version_text = "q7est " Q7EST_VERSION "\n";
 
@@ -112,7 +145,7 @@ struct valued_option {
   void take(std::string_view given) {
     ++count;
     value = given;
-    if (!refusal) refusal = check(given);
+    if (!refusal && check != nullptr) refusal = check(given);
   }
   // The usage error this option makes, if any.
   std::optional<std::string> error() const {
@@ -144,14 +177,40 @@ int report_usage_error(std::string message) {
   return 2;
 }
 
-// Help and version on standard output; like any other output, a failed
-// write is an error.
+// A word that a user meant as the batch's FILE: one ending in .csv, .tsv or
+// .jsonl (in any case), or any existing file.
+bool names_a_file(std::string_view word) {
+  const auto ends_with = [word](std::string_view end) {
+    if (word.size() <= end.size()) return false;
+    const std::string_view tail = word.substr(word.size() - end.size());
+    return std::equal(tail.begin(), tail.end(), end.begin(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+  };
+  if (ends_with(".csv") || ends_with(".tsv") || ends_with(".jsonl")) return true;
+  struct stat status {};
+  return !word.empty() && ::stat(std::string(word).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The commands, the word that names each, and which options each takes.
+enum class command { none, batch, ranges };
+
+// Help, version and ranges on standard output; like any other output, a
+// failed write is an error, and so is a failed close (a network file system
+// may report there what the write could not).
 int write_answer(std::string_view text) {
   descriptor_output output(1);
   std::size_t done = 0;
-  if (output.write(text.data(), text.size(), done)) return 0;
-  write_error_line(std::string("write error: ") + std::strerror(output.error));
+  int error = output.write(text.data(), text.size(), done) ? 0 : output.error;
+  if (error == 0 && ::close(1) != 0 && errno != EINTR) error = errno;
+  if (error == 0) return 0;
+  write_error_line(std::string("write error: ") + std::strerror(error));
   return 1;
+}
+
+command command_named(std::string_view word) {
+  if (word == "batch") return command::batch;
+  if (word == "ranges") return command::ranges;
+  return command::none;
 }
 
 }  // namespace
@@ -159,21 +218,30 @@ int write_answer(std::string_view text) {
 command_request read_command_line(int argc, const char* const* argv) {
   bool help = false;
   bool version = false;
-  bool batch = false;
+  command chosen = command::none;
   bool words_only = false;  // after "--"
   bool file_given = false;
   std::vector<std::string_view> unexpected;
   command_request request;
   valued_option format{"--format", "TEXT:{csv,jsonl}", check_format};
   valued_option delimiter{"--delimiter", "CHAR", check_delimiter};
+  valued_option output{"--output", "FILE", nullptr};
+  // The options with a value that each command takes.
+  const auto option_named = [&](std::string_view name) -> valued_option* {
+    if (name == format.name) return &format;
+    if (chosen != command::batch) return nullptr;
+    if (name == delimiter.name) return &delimiter;
+    if (name == output.name || name == "-o") return &output;
+    return nullptr;
+  };
 
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
-    if (!batch) {
+    if (chosen == command::none) {
       // The command is a word, not an option: "--" before it ends the
       // program's options alone.
-      if (word == "batch") {
-        batch = true;
+      if (const command named = command_named(word); named != command::none) {
+        chosen = named;
         words_only = false;
       } else if (words_only) {
         unexpected.push_back(word);
@@ -189,11 +257,11 @@ command_request read_command_line(int argc, const char* const* argv) {
       continue;
     }
     if (words_only || !is_option_word(word)) {
-      if (file_given) {
-        unexpected.push_back(word);
-      } else {
+      if (chosen == command::batch && !file_given) {
         request.file = word;
         file_given = true;
+      } else {
+        unexpected.push_back(word);
       }
       continue;
     }
@@ -205,14 +273,13 @@ command_request read_command_line(int argc, const char* const* argv) {
       help = true;
       continue;
     }
-    if (word == "--extrapolate") {
+    if (chosen == command::batch && word == "--extrapolate") {
       request.options.extrapolate = true;
       continue;
     }
     // "--format jsonl" or "--format=jsonl"; "--format=" has no value.
     const std::size_t equals = word.find('=');
-    const std::string_view name = word.substr(0, equals);
-    valued_option* option = name == format.name ? &format : name == delimiter.name ? &delimiter : nullptr;
+    valued_option* option = option_named(word.substr(0, equals));
     if (option == nullptr) {
       unexpected.push_back(word);
       continue;
@@ -225,10 +292,22 @@ command_request read_command_line(int argc, const char* const* argv) {
   }
 
   if (version) return answer(command_request::action::version);
-  for (const valued_option* option : {&format, &delimiter}) {
+  for (const valued_option* option : {&format, &delimiter, &output}) {
     if (std::optional<std::string> error = option->error()) return usage_error(std::move(*error));
   }
-  if (help) return answer(batch ? command_request::action::batch_help : command_request::action::help);
+  if (help) {
+    switch (chosen) {
+      case command::batch: return answer(command_request::action::batch_help);
+      case command::ranges: return answer(command_request::action::ranges_help);
+      case command::none: return answer(command_request::action::help);
+    }
+  }
+  // `q7est sites.csv`: the batch was meant.
+  if (chosen == command::none && !unexpected.empty() && unexpected.front().data() == argv[1] &&
+      names_a_file(unexpected.front())) {
+    const std::string file(unexpected.front());
+    return usage_error(file + " is not a command; to estimate its sites: q7est batch " + file);
+  }
   if (!unexpected.empty()) {
     std::string message = unexpected.size() == 1 ? "The following argument was not expected:"
                                                  : "The following arguments were not expected:";
@@ -238,10 +317,13 @@ command_request read_command_line(int argc, const char* const* argv) {
     }
     return usage_error(std::move(message));
   }
-  if (!batch) return usage_error("no command: the command is batch, and no arguments at all run the dialogue");
-  request.what = command_request::action::batch;
+  if (chosen == command::none) {
+    return usage_error("no command: the commands are batch and ranges, and no arguments at all run the dialogue");
+  }
+  request.what = chosen == command::batch ? command_request::action::batch : command_request::action::ranges;
   if (format.count > 0) request.options.format = format.value == "jsonl" ? batch_format::jsonl : batch_format::csv;
   if (delimiter.count > 0) request.options.delimiter = *delimiter_named(delimiter.value);
+  if (output.count > 0) request.output = output.value;
   return request;
 }
 
@@ -249,11 +331,15 @@ int run_command_line(int argc, char** argv) {
   const command_request request = read_command_line(argc, argv);
   switch (request.what) {
     case command_request::action::batch:
-      return run_batch_command(request.file, request.options);
+      return run_batch_command(request.file, request.output, request.options);
+    case command_request::action::ranges:
+      return write_answer(ranges_text(request.options.format));
     case command_request::action::help:
       return write_answer(help_text);
     case command_request::action::batch_help:
       return write_answer(batch_help_text);
+    case command_request::action::ranges_help:
+      return write_answer(ranges_help_text);
     case command_request::action::version:
       return write_answer(version_text);
     case command_request::action::usage_error:

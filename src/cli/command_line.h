@@ -9,27 +9,31 @@
 //
 //   q7est --help                        usage on standard output, 0
 //   q7est --version                     "q7est 1.0.0" on standard output, 0
-//   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [FILE]
+//   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [-o FILE] [FILE]
 //                                       the batch (cli/batch_command.h)
-//   q7est batch --help                  the batch's usage, 0
+//   q7est ranges [--format csv|jsonl]   the applicable ranges (cli/ranges_command.h)
+//   q7est batch --help, ranges --help   the command's usage, 0
 //   anything else                       two lines on standard error, 2:
 //     q7est: The following argument was not expected: --frobnicate
-//     Usage: q7est [--help | --version | batch [--format csv|jsonl] [FILE]]
+//     Usage: q7est [--help | --version | batch [--format csv|jsonl] ... | ranges ...]
+//   q7est sites.csv                     the same, suggesting what was meant:
+//     q7est: sites.csv is not a command; to estimate its sites: q7est batch sites.csv
 //
 // The delimiter is ',' (the default), ';' or a tab, given as a tab
 // character or spelled "tab" or "\t":
 //   --delimiter ';'  --delimiter tab  --delimiter '\t'  -> a delimiter
 //   --delimiter '|'                                     -> usage error, 2
 //
-// Help and version texts that cannot be written end the run with status 1
-// and one line on standard error:
+// Help, version and ranges texts that cannot be written (or whose close
+// fails) end the run with status 1 and one line on standard error:
 //   q7est --help > /dev/full  -> "q7est: write error: No space left on device"
 int run_command_line(int argc, char** argv);
 
 // What a command line asks for, read without running anything.
 //
-// Before `batch` the words are --help (-h) and --version; after it the
-// batch's options, in any order among at most one FILE. An option's value
+// Before the command (`batch` or `ranges`) the words are --help (-h) and
+// --version; after it the command's options, in any order, among at most
+// one FILE for the batch. An option's value
 // is the next word, whatever it looks like, or follows '=' in the same
 // word. `--` ends the options: before `batch`, those of the program (the
 // command may follow); after it, the batch's, whose later words are FILEs.
@@ -39,18 +43,23 @@ int run_command_line(int argc, char** argv);
 //   --version before `batch`        the version, whatever else is there
 //   a value that is not allowed     "--format: xml not in {csv,jsonl}"
 //   an option given twice           "--format: At Most 1 required but received 2"
-//   --help or -h, anywhere          the batch's help after `batch`, else the program's
+//   --help or -h, anywhere          the command's help after a command, else the program's
+//   a file's name first, no command "sites.csv is not a command; to estimate its sites: ..."
+//                                   (a name ending in .csv, .tsv or .jsonl, or an existing file)
 //   unknown words, all named        "The following arguments were not expected: b.csv -x"
-//   no command                      "no command: the command is batch, and no ..."
+//   no command                      "no command: the commands are batch and ranges, and no ..."
 // Examples:
 //   batch --format=jsonl --extrapolate sites.csv -> batch, jsonl, extrapolate, "sites.csv"
 //   batch --extrapolate -                        -> batch, extrapolate, standard input
+//   batch -o out.csv sites.csv                   -> batch, output "out.csv", "sites.csv"
+//   ranges --format jsonl                        -> ranges, jsonl
 //   --help batch --frobnicate                    -> the batch's help
 //   batch --format xml --help                    -> usage error
 struct command_request {
-  enum class action { batch, help, batch_help, version, usage_error };
+  enum class action { batch, ranges, help, batch_help, ranges_help, version, usage_error };
   action what = action::usage_error;
   std::string_view file = "-";  // "-" for standard input
+  std::string_view output;      // -o: empty (or "-") for standard output
   batch_options options;
   std::string message;  // for a usage error: what is wrong, without "q7est: "
 };

@@ -17,6 +17,7 @@ struct Case {
   batch_format format = batch_format::csv;
   char delimiter = ',';
   bool extrapolate = false;
+  std::string output = "";   // a batch's -o
 };
 
 command_request read(const std::vector<const char*>& words) {
@@ -51,6 +52,21 @@ const std::vector<Case> cases = {
     {{"batch", "--", "--extrapolate"}, action::batch, "", "--extrapolate"},
     {{"--", "batch", "--format", "jsonl"}, action::batch, "", "-", batch_format::jsonl},
     {{"batch", "batch"}, action::batch, "", "batch"},
+    {{"batch", "ranges"}, action::batch, "", "ranges"},
+    // -o and --output, before or after the FILE; "-" is standard output.
+    {{"batch", "-o", "out.csv", "sites.csv"}, action::batch, "", "sites.csv", batch_format::csv, ',', false, "out.csv"},
+    {{"batch", "sites.csv", "--output", "out.csv"}, action::batch, "", "sites.csv", batch_format::csv, ',', false,
+     "out.csv"},
+    {{"batch", "--output=out.csv"}, action::batch, "", "-", batch_format::csv, ',', false, "out.csv"},
+    {{"batch", "-o", "-"}, action::batch, "", "-", batch_format::csv, ',', false, "-"},
+    {{"batch", "-o", "--extrapolate"}, action::batch, "", "-", batch_format::csv, ',', false, "--extrapolate"},
+
+    // The ranges and their format.
+    {{"ranges"}, action::ranges, ""},
+    {{"ranges", "--format", "jsonl"}, action::ranges, "", "-", batch_format::jsonl},
+    {{"--", "ranges", "--format=csv"}, action::ranges, ""},
+    {{"ranges", "--help"}, action::ranges_help, ""},
+    {{"-h", "ranges"}, action::ranges_help, ""},
 
     // Help and version.
     {{"--help"}, action::help, ""},
@@ -81,7 +97,7 @@ const std::vector<Case> cases = {
     {{"batch", "a", "b", "c"}, action::usage_error, "The following arguments were not expected: b c"},
     {{"-x", "batch", "--zap", "a", "b"}, action::usage_error, "The following arguments were not expected: -x --zap b"},
     {{"--format", "csv"}, action::usage_error, "The following arguments were not expected: --format csv"},
-    {{"--"}, action::usage_error, "no command: the command is batch, and no arguments at all run the dialogue"},
+    {{"--"}, action::usage_error, "no command: the commands are batch and ranges, and no arguments at all run the dialogue"},
     {{"batch", "--format"}, action::usage_error, "--format: 1 required TEXT:{csv,jsonl} missing"},
     {{"batch", "--format="}, action::usage_error, "--format: 1 required TEXT:{csv,jsonl} missing"},
     {{"--version", "batch", "--format"}, action::usage_error, "--format: 1 required TEXT:{csv,jsonl} missing"},
@@ -100,6 +116,27 @@ const std::vector<Case> cases = {
     {{"batch", "--delimiter", ";", "--delimiter", ";"}, action::usage_error,
      "--delimiter: At Most 1 required but received 2"},
     {{"batch", "--frobnicate", "--format", "xml"}, action::usage_error, "--format: xml not in {csv,jsonl}"},
+    {{"batch", "-o"}, action::usage_error, "--output: 1 required FILE missing"},
+    {{"batch", "--output="}, action::usage_error, "--output: 1 required FILE missing"},
+    {{"batch", "-o", "a", "--output", "b"}, action::usage_error, "--output: At Most 1 required but received 2"},
+    {{"ranges", "sites.csv"}, action::usage_error, "The following argument was not expected: sites.csv"},
+    {{"ranges", "--delimiter", ";"}, action::usage_error, "The following arguments were not expected: --delimiter ;"},
+    {{"ranges", "-o", "x"}, action::usage_error, "The following arguments were not expected: -o x"},
+    {{"ranges", "--extrapolate"}, action::usage_error, "The following argument was not expected: --extrapolate"},
+    {{"ranges", "--format", "xml"}, action::usage_error, "--format: xml not in {csv,jsonl}"},
+    {{"-o", "x", "batch"}, action::usage_error, "The following arguments were not expected: -o x"},
+
+    // A file's name where the command belongs: the batch was meant.
+    {{"sites.csv"}, action::usage_error, "sites.csv is not a command; to estimate its sites: q7est batch sites.csv"},
+    {{"Sites.CSV", "--format", "jsonl"}, action::usage_error,
+     "Sites.CSV is not a command; to estimate its sites: q7est batch Sites.CSV"},
+    {{"gis/export.tsv"}, action::usage_error,
+     "gis/export.tsv is not a command; to estimate its sites: q7est batch gis/export.tsv"},
+    {{"sites.jsonl"}, action::usage_error, "sites.jsonl is not a command; to estimate its sites: q7est batch sites.jsonl"},
+    {{".csv"}, action::usage_error, "The following argument was not expected: .csv"},
+    {{"--frobnicate", "sites.csv"}, action::usage_error,
+     "The following arguments were not expected: --frobnicate sites.csv"},
+    {{"sites.csv", "--help"}, action::help, ""},
 };
 
 TEST(ReadCommandLine, EachCase) {
@@ -113,6 +150,7 @@ TEST(ReadCommandLine, EachCase) {
     EXPECT_EQ(request.options.format, c.format);
     EXPECT_EQ(request.options.delimiter, c.delimiter);
     EXPECT_EQ(request.options.extrapolate, c.extrapolate);
+    EXPECT_EQ(request.output, c.output);
   }
 }
 

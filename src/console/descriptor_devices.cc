@@ -22,12 +22,31 @@ bool wait_until_ready(int fd, short events) {
 
 }  // namespace
 
+bool descriptor_input::wait_for_input() {
+  for (;;) {
+    pollfd watched[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    const int ready = ::poll(watched, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return false;
+    if (watched[1].revents != 0) {
+      errno = EINTR;
+      return false;
+    }
+    // Readable, at its end, or failed: the read tells which.
+    return true;
+  }
+}
+
 long descriptor_input::read(char* into, std::size_t most) {
   for (;;) {
+    if (wake_ >= 0 && !wait_for_input()) {
+      error = errno;
+      return -1;
+    }
     const ssize_t got = ::read(fd_, into, most);
     if (got >= 0) return static_cast<long>(got);
     if (errno == EINTR) continue;
-    if (would_block(errno) && wait_until_ready(fd_, POLLIN)) continue;
+    if (would_block(errno) && (wake_ >= 0 || wait_until_ready(fd_, POLLIN))) continue;
     error = errno;
     return -1;
   }
