@@ -1,7 +1,11 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -109,6 +113,34 @@ void start_as_from_shell() {
   sigset_t no_mask;
   sigemptyset(&no_mask);
   sigprocmask(SIG_SETMASK, &no_mask, nullptr);
+}
+
+// In the child between fork and exec: the ignored signals, the limits and
+// the failing close that `setup` asks for. False when one cannot be set.
+bool apply_child_setup(const ProgramSetup& setup) {
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
+  for (int number : setup.ignored_signals) {
+    if (sigaction(number, &ignored, nullptr) != 0) return false;
+  }
+  if (setup.memory_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(setup.memory_limit), static_cast<rlim_t>(setup.memory_limit)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return false;
+  }
+  if (setup.failing_close == ProgramSetup::FailingClose::none) return true;
+  // close(fd) returns EIO for fd 1 alone, or for every fd above 2.
+  const bool files = setup.failing_close == ProgramSetup::FailingClose::files;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | static_cast<unsigned short>(files ? BPF_JGT : BPF_JEQ) | BPF_K, files ? 2u : 1u, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 void set_nonblocking(int fd) {
@@ -239,6 +271,19 @@ RunResult run_program_with(const std::string& input, const ProgramSetup& setup) 
       break;
     }
   }
+  if (!setup.stdin_path.empty()) {
+    close_if_open(child_in);
+    close_if_open(feed);
+    child_in = open(setup.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (child_in < 0) fail("open stdin_path");
+  }
+  if (!setup.stdout_path.empty()) {
+    close_if_open(child_out);
+    close_if_open(out_reader);
+    close_if_open(out_file);
+    child_out = open(setup.stdout_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (child_out < 0) fail("open stdout_path");
+  }
   if (setup.nonblocking_input && child_in >= 0) set_nonblocking(child_in);
   if (setup.nonblocking_output && child_out >= 0) set_nonblocking(child_out);
 
@@ -258,6 +303,7 @@ RunResult run_program_with(const std::string& input, const ProgramSetup& setup) 
     start_as_from_shell();
     if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(126);
     if (limited && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    if (!apply_child_setup(setup)) _exit(126);
     const int wanted[3] = {child_in, child_out, child_err};
     for (int target = 0; target < 3; ++target) {
       if (wanted[target] < 0) {
@@ -591,6 +637,128 @@ TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
   result.after_steps = shown;
   close(master);
   close(slave);
+  return result;
+}
+
+RunningProgram::RunningProgram(const ProgramSetup& setup) {
+  int in_ends[2];
+  if (pipe2(in_ends, O_CLOEXEC) != 0) fail("pipe2");
+  int out_ends[2] = {-1, -1};
+  int child_out = -1;
+  if (setup.stdout_path.empty()) {
+    if (pipe2(out_ends, O_CLOEXEC) != 0) fail("pipe2");
+    child_out = out_ends[1];
+  } else {
+    child_out = open(setup.stdout_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (child_out < 0) fail("open stdout_path");
+  }
+  err_file_ = temp_file("");
+  std::vector<std::string> words = {Q7EST_BINARY};
+  words.insert(words.end(), setup.args.begin(), setup.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ < 0) fail("fork");
+  if (pid_ == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    start_as_from_shell();
+    if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(126);
+    if (!apply_child_setup(setup)) _exit(126);
+    if (dup2(in_ends[0], 0) < 0 || dup2(child_out, 1) < 0 || dup2(err_file_, 2) < 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in_ends[0]);
+  close(child_out);
+  to_child_ = in_ends[1];
+  from_child_ = out_ends[0];
+  if (from_child_ >= 0) set_nonblocking(from_child_);
+}
+
+RunningProgram::~RunningProgram() {
+  if (!finished_) {
+    kill(pid_, SIGKILL);
+    finish();
+  }
+}
+
+void RunningProgram::read_available(int timeout_ms) {
+  if (from_child_ < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return;
+  }
+  pollfd p{from_child_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = read(from_child_, buf, sizeof buf);
+    if (n > 0) {
+      out_.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) close_if_open(from_child_);
+    return;
+  }
+}
+
+bool RunningProgram::type(const std::string& bytes) {
+  IgnoringSigpipe ignoring;
+  if (to_child_ < 0) return false;
+  set_nonblocking(to_child_);
+  size_t done = 0;
+  const auto deadline = Clock::now() + kRunLimit;
+  while (done < bytes.size()) {
+    if (Clock::now() > deadline) return false;
+    const ssize_t n = write(to_child_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    pollfd fds[2] = {{to_child_, POLLOUT, 0}, {from_child_, POLLIN, 0}};
+    poll(fds, from_child_ >= 0 ? 2 : 1, 5);
+    read_available(0);
+  }
+  return true;
+}
+
+bool RunningProgram::wait_for_lines(long lines, int seconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (std::count(out_.begin(), out_.end(), '\n') < lines) {
+    if (from_child_ < 0 || Clock::now() > deadline) return false;
+    read_available(10);
+  }
+  return true;
+}
+
+void RunningProgram::signal(int number) { kill(pid_, number); }
+
+RunResult RunningProgram::finish(bool keep_input_open) {
+  RunResult result;
+  if (!keep_input_open) close_if_open(to_child_);
+  const auto deadline = Clock::now() + kRunLimit;
+  int status = 0;
+  bool ended = false;
+  while (!ended || from_child_ >= 0) {
+    if (Clock::now() > deadline) {
+      result.timed_out = true;
+      kill(pid_, SIGKILL);
+    }
+    read_available(5);
+    if (!ended) {
+      const pid_t got = waitpid(pid_, &status, result.timed_out ? 0 : WNOHANG);
+      if (got == pid_) ended = true;
+      if (got < 0 && errno != EINTR) fail("waitpid");
+    }
+  }
+  close_if_open(to_child_);
+  finished_ = true;
+  if (!result.timed_out) set_status(status, result);
+  result.out = out_;
+  result.err = file_contents(err_file_);
+  close_if_open(err_file_);
   return result;
 }
 

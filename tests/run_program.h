@@ -69,6 +69,20 @@ struct ProgramSetup {
   bool nonblocking_input = false;
   bool nonblocking_output = false;
   int seconds_allowed = 20;
+  // Standard input or output a named file instead (the output opened for
+  // appending, as `>> FILE` does); empty: as the kinds above say.
+  std::string stdin_path = {};
+  std::string stdout_path = {};
+  // The child's address-space limit (RLIMIT_AS), in bytes; -1: none.
+  long memory_limit = -1;
+  // Signals the child starts with ignored, as `nohup` or a script's
+  // background job leave them.
+  std::vector<int> ignored_signals = {};
+  // A close that fails with EIO, as on a network file system that reports
+  // a write error only then (a seccomp filter in the child: the descriptor
+  // stays open, the call returns -1).
+  enum class FailingClose { none, standard_output, files };  // files: every descriptor above 2
+  FailingClose failing_close = FailingClose::none;
 };
 
 // run_program with the standard streams, arguments and limits that `setup`
@@ -115,6 +129,45 @@ struct PipedRun {
 };
 
 PipedRun run_piped(const PipedDialogue& dialogue);
+
+// A child that the test feeds and watches while it runs, to act at chosen
+// points (send a signal): standard input a pipe the test writes, standard
+// output a pipe the test reads (unless `setup.stdout_path` names a file),
+// standard error a file; `setup`'s arguments, directory, ignored signals
+// and limits as for run_program_with.
+//   RunningProgram batch({.args = {"batch"}});
+//   batch.type(header + row); batch.wait_for_lines(2); batch.signal(SIGTERM);
+//   batch.finish().signal -> SIGTERM
+class RunningProgram {
+ public:
+  explicit RunningProgram(const ProgramSetup& setup);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Writes all of `bytes` to standard input, reading standard output
+  // meanwhile so that the child never waits on a full pipe; false once the
+  // child stopped reading.
+  bool type(const std::string& bytes);
+  // Reads standard output until it holds `lines` line feeds; false when the
+  // output ended or `seconds` passed first.
+  bool wait_for_lines(long lines, int seconds = 20);
+  const std::string& out() const { return out_; }
+  void signal(int number);
+  // Closes standard input (unless `keep_input_open`), reads standard output
+  // to its end and waits for the child.
+  RunResult finish(bool keep_input_open = false);
+
+ private:
+  void read_available(int timeout_ms);
+
+  int pid_ = -1;
+  int to_child_ = -1;
+  int from_child_ = -1;
+  int err_file_ = -1;
+  std::string out_;
+  bool finished_ = false;
+};
 
 // One exchange on the terminal: wait until the bytes shown since the previous
 // answer end with `shown`, then type `typed`.

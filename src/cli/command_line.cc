@@ -22,8 +22,9 @@ constexpr std::string_view usage =
     " | ranges [--format csv|jsonl]]";
 
 constexpr std::string_view help_text =
-    "q7est estimates the 7-day 2-year and 7-day 10-year low flows, Q(7,2) and Q(7,10), of\n"
-    "ungaged stream sites in Carrowmey, with their 90 percent prediction intervals.\n"
+    "q7est estimates the 7-day 2-year and 7-day 10-year low flows, Q(7,2) and\n"
+    "Q(7,10), of ungaged stream sites in Carrowmey, with their 90 percent\n"
+    "prediction intervals.\n"
     "Without arguments it runs the console dialogue, one site after another.\n"
     "Usage: q7est [OPTIONS] [SUBCOMMAND]\n"
     "\n"
@@ -32,7 +33,7 @@ constexpr std::string_view help_text =
     "  --version                   Print the name and version and exit\n"
     "\n"
     "Subcommands:\n"
-    "  batch                       Estimate every site of a CSV file, one output row each\n"
+    "  batch                       Estimate every site of a CSV file, a row each\n"
     "  ranges                      Print each region's characteristics, units and\n"
     "                              applicable ranges\n"
     "\n"
@@ -69,9 +70,9 @@ constexpr std::string_view batch_help_text =
     "\n"
     "FILE is a CSV file (standard input when it is absent or -) whose header row\n"
     "names the columns site_id, region, area, slope and precip, in any order; other\n"
-    "columns are passed through. The area is in square miles, the slope in feet\n"
-    "per mile (99 in region 2: not applicable), precip in inches (`q7est ranges`\n"
-    "prints each region's ranges). Optional input columns:\n"
+    "columns are passed through. The area is in square miles, the slope in\n"
+    "feet per mile (99 in region 2: not applicable), precip in inches\n"
+    "(`q7est ranges` prints each region's ranges). Optional input columns:\n"
     "  pct_region1..3  percent of the drainage area in regions 1, 2 and 3, for a\n"
     "                  basin across regions; its region is left empty. The row\n"
     "                    Big Basin,,250,10,56,60,,40\n"
