@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -641,6 +642,67 @@ TEST(RunBatch, OptionsAndTheOldOverloadAgree) {
     run_batch(new_in, new_out, options);
     EXPECT_EQ(old_out.bytes, new_out.bytes);
     EXPECT_EQ(old_out.writes, new_out.writes);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An input that raises the stop after handing on `before_stop` reads, each of
+// `chunk` bytes, as a signal handler would while the batch works; the read
+// after that fails as a read woken by the stop does.
+class stopping_input final : public input_device {
+ public:
+  stopping_input(std::string bytes, std::size_t chunk, int before_stop, volatile std::sig_atomic_t& stop)
+      : source_(std::move(bytes), chunk), before_stop_(before_stop), stop_(stop) {}
+  long read(char* into, std::size_t most) override {
+    if (reads_++ == before_stop_) {
+      stop_ = SIGTERM;
+      return -1;
+    }
+    return source_.read(into, most);
+  }
+
+ private:
+  memory_input source_;
+  int before_stop_;
+  int reads_ = 0;
+  volatile std::sig_atomic_t& stop_;
+};
+
+TEST(BatchStop, RowsReadBeforeTheStopAreWrittenWholeAndNoneAfter) {
+  std::string input = header;
+  for (int i = 0; i < 10; ++i) input += "S" + std::to_string(i) + ",3,100,10,\n";
+  struct Case {
+    std::size_t chunk;
+    int before_stop;  // reads handed on before the stop
+  };
+  const Case cases[] = {
+      {1 << 20, 0},  // before anything is read: not even the header
+      {1 << 20, 1},  // everything read, the stop where the end would be
+      {16, 3},       // 48 bytes: the header, a row, a row cut short
+      {16, 4},       // 64 bytes: the header, two rows, one cut short
+      {1, 20},       // the header cut short
+      {1, 59},       // the header and two rows, to their last byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "chunk " << c.chunk << ", stop before read " << c.before_stop);
+    // Every line whose line end was handed on, the header's included.
+    const std::string handed_on = input.substr(0, std::min(input.size(), c.chunk * c.before_stop));
+    const long whole_lines = std::count(handed_on.begin(), handed_on.end(), '\n');
+    volatile std::sig_atomic_t stop = 0;
+    stopping_input in(input, c.chunk, c.before_stop, stop);
+    memory_output out;
+    batch_options options;
+    options.stop = &stop;
+    const batch_outcome outcome = run_batch(in, out, options);
+    EXPECT_EQ(outcome.stop, batch_stop::interrupted);
+    EXPECT_EQ(outcome.rows, std::max(whole_lines - 1, 0L));
+    EXPECT_EQ(std::count(out.bytes.begin(), out.bytes.end(), '\n'), whole_lines) << out.bytes;
+    if (!out.bytes.empty()) {
+      EXPECT_EQ(out.bytes.back(), '\n');
+    }
   }
 }
 

@@ -130,3 +130,29 @@ TEST(DescriptorOutput, OtherFailuresKeepTheirErrnoAndTheCountWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read that waits for input ends once the wake pipe is written (as a
+// signal handler does), and every later read too, even with input there.
+TEST(DescriptorInput, AWakeDescriptorEndsTheWaitAndEveryLaterRead) {
+  pipe_ends input_pipe;
+  pipe_ends wake;
+  ASSERT_GE(input_pipe.read_end, 0);
+  ASSERT_GE(wake.read_end, 0);
+  descriptor_input input(input_pipe.read_end, wake.read_end);
+  char got[16];
+  ASSERT_EQ(::write(input_pipe.write_end, "3\n", 2), 2);
+  ASSERT_EQ(input.read(got, sizeof got), 2) << "input at hand is read while no wake came";
+  std::thread handler([&wake] {
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(::write(wake.write_end, "", 1), 1);
+  });
+  EXPECT_EQ(input.read(got, sizeof got), -1);
+  handler.join();
+  EXPECT_EQ(input.error, EINTR);
+  ASSERT_EQ(::write(input_pipe.write_end, "4\n", 2), 2);
+  EXPECT_EQ(input.read(got, sizeof got), -1);
+}
+
+}  // namespace
