@@ -546,6 +546,12 @@ TEST(Ranges, EachRegionsCharacteristicsUnitsAndRanges) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, want);
   }
+  // The README shows the same table.
+  std::ifstream file(std::string(Q7EST_SOURCE_DIR) + "/README.md", std::ios::binary);
+  std::ostringstream readme;
+  readme << file.rdbuf();
+  EXPECT_NE(readme.str().find("```\n" + csv + "```\n"), std::string::npos);
+
   ProgramSetup full;
   full.args = {"ranges"};
   full.stdout_kind = StdoutKind::dev_full;
