@@ -21,6 +21,16 @@
 
 #include "run_program.h"
 
+// Under the sanitizers the program is linked dynamically, and the runtime
+// reserves far more address space than a memory limit could allow.
+#if defined(__SANITIZE_ADDRESS__)
+#define Q7EST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define Q7EST_UNDER_ASAN 1
+#endif
+#endif
+
 namespace q7est_test {
 namespace {
 
@@ -202,6 +212,11 @@ TEST(OutputFile, AFailedRunLeavesNoPartialFile) {
   for (const bool earlier : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (earlier ? ", an earlier file" : ", no earlier file"));
+#ifdef Q7EST_UNDER_ASAN
+      // The dynamic loader closes the descriptors of the libraries it loads,
+      // and would fail first.
+      if (c.failing_close == ProgramSetup::FailingClose::files) continue;
+#endif
       Scratch dir;
       if (earlier) dir.write("out.csv", "earlier\n");
       ProgramSetup setup = in(dir, c.args);
@@ -472,14 +487,6 @@ TEST(FailingClose, IsAWriteErrorWithStatus1) {
 }
 
 // --- Out of memory ---------------------------------------------------------------
-
-#if defined(__SANITIZE_ADDRESS__)
-#define Q7EST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define Q7EST_UNDER_ASAN 1
-#endif
-#endif
 
 // A row with one field of 12 MiB under an address-space limit of 16 MiB (the
 // program needs about 4 MiB before it reads).
