@@ -35,6 +35,11 @@ def points(ax, gid):
     return sum(len(line.get_xdata()) for line in ax.get_lines() if line.get_gid() == gid)
 
 
+def not_estimated(ax, column):
+    """The "not estimated" labels of one statistic."""
+    return [text.get_text() for text in ax.texts if text.get_gid() == column + "_not_estimated"]
+
+
 @pytest.fixture
 def results():
     return q7est.estimate_frame(EXAMPLE_SITES)
@@ -47,8 +52,11 @@ def test_one_marker_per_estimated_site_and_statistic(results):
         assert estimated == 6
         assert points(ax, "q72") + points(ax, "q72_zero") == estimated
         assert points(ax, "q710") + points(ax, "q710_zero") == estimated
-        # 01-MILL and 02-FLAT: Q(7,10) 0, marked at the axis's left end.
-        assert points(ax, "q710_zero") == 2
+        # 01-MILL: Q(7,10) 0 by region 1's zero-flow rule, marked at the axis's
+        # left end; 02-FLAT (slope 99) 0 as well, or not estimated where the
+        # core gives NaN for it.
+        assert points(ax, "q710_zero") + len(not_estimated(ax, "q710")) == 2
+        assert points(ax, "q710_zero") >= 1
         assert all(x == ax.get_xlim()[0] for line in ax.get_lines()
                    if line.get_gid() == "q710_zero" for x in line.get_xdata())
         assert ax.get_xscale() == "log"
@@ -153,8 +161,8 @@ def test_the_plot_command_reads_fields_as_the_batch(tmp_path, program):
     from q7est.__main__ import _read_sites
     from conftest import run_batch
 
-    ids, columns = _read_sites(str(path))
-    assert ids == ["A", "B", "C", "D", "E"]
+    ids, columns, more = _read_sites(str(path))
+    assert ids == ["A", "B", "C", "D", "E"] and not more
     assert columns["status"] == run_batch(program, path)["status"]
 
 
@@ -171,13 +179,13 @@ def test_the_plot_command_reads_the_share_columns(tmp_path):
     write_sites(path, SHARE_ROWS, SHARE_HEADER)
     from q7est.__main__ import _read_sites
 
-    ids, columns = _read_sites(str(path))
+    ids, columns, _ = _read_sites(str(path))
     assert columns["status"] == ["ok", "area 900 is out of range: region 3 takes 3.7 to 510",
                                  "give region or pct_region1 to pct_region3, not both", "ok"]
     assert columns["note"][0].endswith("; weighted: 60% region 1, 40% region 3")
     assert columns["note"][3] == "weighted: 100% region 3"
     assert columns["q72"][3] == q7est.estimate(3, 100, 10).q72
-    ids, columns = _read_sites(str(path), extrapolate=True)
+    ids, columns, _ = _read_sites(str(path), extrapolate=True)
     assert columns["status"][1] == "extrapolated"
     assert columns["note"][1] == (
         "extrapolated: area 900 is above region 3's 510 by 390; intervals withheld")
