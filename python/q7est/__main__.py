@@ -7,7 +7,7 @@ import subprocess
 import sys
 
 from . import _core
-from ._plot import SITES_PER_FIGURE, SORT_KEYS, plot_pages
+from ._plot import SITES_PER_FIGURE, SORT_KEYS, plot_intervals
 from ._program import HOW_FOUND, find_program
 from ._sites import RESULT_COLUMNS
 
@@ -148,9 +148,9 @@ def _plot(arguments):
     except _Refusal as refusal:
         print(f"q7est: {refusal}", file=sys.stderr)
         return 1
-    figures = plot_pages(results, per_page=per_page, ids=ids, title=arguments.title,
-                         sort=arguments.sort, ascending=not arguments.descending,
-                         color_by=arguments.color_by)
+    figures = plot_intervals(results, ids=ids, title=arguments.title, sort=arguments.sort,
+                             ascending=not arguments.descending, color_by=arguments.color_by,
+                             max_sites=per_page, pages=True)
     output = arguments.output
     try:
         if not arguments.pages:

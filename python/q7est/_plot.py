@@ -189,12 +189,13 @@ def _check_options(sort, color_by, max_sites, first):
 def too_many_sites(count, max_sites):
     """What plot_intervals says of more sites than one figure shows."""
     return (f"{count} sites are more than one readable figure shows (max_sites={max_sites}): "
-            f"first={max_sites} draws the first {max_sites}, plot_pages(...) draws them "
+            f"first={max_sites} draws the first {max_sites}, pages=True draws them "
             f"{max_sites} a figure")
 
 
 def plot_intervals(results, ax=None, *, ids=None, title=None, sort=None, ascending=True,
-                   color_by=None, regions=None, max_sites=SITES_PER_FIGURE, first=None):
+                   color_by=None, regions=None, max_sites=SITES_PER_FIGURE, first=None,
+                   pages=False):
     """Draws each site's Q(7,2) and Q(7,10) with its 90 percent interval.
 
     results: estimate_frame's DataFrame (ids from its site_id column, else its
@@ -218,54 +219,57 @@ def plot_intervals(results, ax=None, *, ids=None, title=None, sort=None, ascendi
 
     One figure shows at most `max_sites` sites (default 40): more raise
     ValueError at once, before anything is drawn. first=N draws the first N
-    sites only; plot_pages draws any number, a figure at a time.
+    sites only. pages=True draws every site (or the first N), `max_sites` a
+    figure, and returns an iterator of the figures (see below).
 
     Draws on `ax`, or on a new pyplot figure whose layout keeps every label
     and the list of refused sites inside the canvas, for a plain
     fig.savefig(...) (the Agg backend when there is no display). Returns the
     Axes.
+
+    With pages=True, the sites are put in order first (sort across all the
+    pages; the refused sites after the estimated ones), then cut into pages
+    of `max_sites`. The iterator yields one matplotlib Figure a page, titled
+    with its page number when there are several ("page 2 of 7"); pyplot does
+    not keep them, so that each is freed once the caller lets it go, and
+    memory holds one page whatever the number of sites:
+
+        for number, figure in enumerate(q7est.plot_intervals(results, pages=True), 1):
+            figure.savefig(f"intervals-{number}.png")
     """
     _check_options(sort, color_by, max_sites, first)
     count = site_count(results)
     if first is not None:
         count = min(count, first)
+    if pages:
+        if ax is not None:
+            raise ValueError("pages=True draws figures of its own, not on ax")
+        sites = _table(results, ids, regions, count)
+        return _pages(sites.take(_order(sites, sort, ascending)), max_sites, title, color_by)
     if count > max_sites:
         raise ValueError(too_many_sites(count, max_sites))
     sites = _table(results, ids, regions, count)
     sites = sites.take(_order(sites, sort, ascending))
     if ax is None:
         ax = _new_figure(sites, _import_pyplot().figure).add_subplot()
-    _draw(ax, sites, title, color_by)
+        _draw(ax, sites, title, color_by, whole_figure=True)
+    else:
+        _draw(ax, sites, title, color_by, whole_figure=False)
     return ax
 
 
-def plot_pages(results, *, per_page=SITES_PER_FIGURE, ids=None, title=None, sort=None,
-               ascending=True, color_by=None, regions=None):
-    """Draws any number of sites, `per_page` a figure: yields the figures
-    one after another, each as plot_intervals draws its sites, titled with
-    its page number when there are several ("page 2 of 7").
-
-    The sites are put in order first (sort as in plot_intervals, across all
-    the pages; the refused sites after the estimated ones), then cut into
-    pages. The figures are matplotlib Figures that pyplot does not keep:
-    each is freed once the caller lets it go, so that memory holds one page
-    whatever the number of sites:
-
-        for number, figure in enumerate(q7est.plot_pages(results), 1):
-            figure.savefig(f"intervals-{number}.png")
-    """
-    _check_options(sort, color_by, per_page, None)
+def _pages(sites, per_page, title, color_by):
+    """The figures of sites in order, `per_page` a figure."""
     from matplotlib.figure import Figure
 
-    sites = _table(results, ids, regions, site_count(results))
-    order = _order(sites, sort, ascending)
-    pages = max(math.ceil(len(order) / per_page), 1)
+    pages = max(math.ceil(len(sites.statuses) / per_page), 1)
     heading = title or "Low flows with 90 percent prediction intervals"
     for page in range(pages):
-        shown = sites.take(order[page * per_page:(page + 1) * per_page])
+        shown = sites.take(np.arange(page * per_page, min((page + 1) * per_page,
+                                                          len(sites.statuses))))
         ax = _new_figure(shown, Figure).add_subplot()
         _draw(ax, shown, f"{heading} (page {page + 1} of {pages})" if pages > 1 else heading,
-              color_by)
+              color_by, whole_figure=True)
         yield ax.figure
 
 
@@ -294,7 +298,7 @@ def _groups(sites, rows, color_by):
     return groups
 
 
-def _draw(ax, sites, title, color_by):
+def _draw(ax, sites, title, color_by, whole_figure):
     from matplotlib.lines import Line2D
 
     estimated = np.array([status in ESTIMATED_STATUSES for status in sites.statuses], dtype=bool)
@@ -321,17 +325,22 @@ def _draw(ax, sites, title, color_by):
             # extrapolated site has none: its limits are withheld.
             whiskered = mask & ~extrapolated & given & np.isfinite(upper)
             left = np.where(lower > 0, lower, low)[whiskered]
-            ax.hlines(y[whiskered], left, np.maximum(upper[whiskered], left), colors=colour,
-                      linewidth=1.5)
+            if whiskered.any():
+                ax.hlines(y[whiskered], left, np.maximum(upper[whiskered], left),
+                          colors=colour, linewidth=1.5)
             for kind, suffix in ((~extrapolated, ""), (extrapolated, "_extrapolated")):
                 face = {"markerfacecolor": "none"} if suffix else {}
+                # No empty series: an empty line without clipping would
+                # still claim room at the figure's corner.
                 shown = mask & drawn & kind
-                ax.plot(value[shown], y[shown], linestyle="none", marker=marker, color=colour,
-                        gid=column + suffix, **face)
+                if shown.any():
+                    ax.plot(value[shown], y[shown], linestyle="none", marker=marker,
+                            color=colour, gid=column + suffix, **face)
                 at_zero = mask & zero & kind
-                ax.plot(np.full(int(at_zero.sum()), low), y[at_zero], linestyle="none",
-                        marker="<", markersize=8, color=colour, gid=column + "_zero" + suffix,
-                        clip_on=False, **face)
+                if at_zero.any():
+                    ax.plot(np.full(int(at_zero.sum()), low), y[at_zero], linestyle="none",
+                            marker="<", markersize=8, color=colour,
+                            gid=column + "_zero" + suffix, clip_on=False, **face)
             for row in y[mask & zero]:
                 ax.annotate("0", (low, row), xytext=(7, 0), textcoords="offset points",
                             va="center", fontsize=8, color=colour)
@@ -367,8 +376,11 @@ def _draw(ax, sites, title, color_by):
     refused = [_short(f"{sites.labels[row]}: {sites.statuses[row]}", _LINE_LENGTH)
                for row in np.flatnonzero(~estimated)]
     if refused:
-        # Below the flow axis's label, wherever that ends up.
+        # Below the flow axis's label, wherever that ends up; from the left
+        # edge of a figure of its own, where the longest line fits.
         ax.annotate("Not estimated:\n" + "\n".join(refused), (0, 0),
-                    xycoords=("axes fraction", ax.xaxis.label), xytext=(0, -10),
-                    textcoords="offset points", va="top", fontsize=8, annotation_clip=False)
+                    xycoords=("figure fraction" if whole_figure else "axes fraction",
+                              ax.xaxis.label),
+                    xytext=(8 if whole_figure else 0, -10), textcoords="offset points",
+                    va="top", fontsize=8, annotation_clip=False)
     return ax
