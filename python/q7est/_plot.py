@@ -2,6 +2,7 @@
 
 import itertools
 import math
+import numbers
 import os
 import sys
 from typing import NamedTuple
@@ -75,7 +76,7 @@ def _is_frame(results):
     return hasattr(results, "columns") and hasattr(results, "index")
 
 
-def site_count(results):
+def _site_count(results):
     """The number of sites in `results`, without reading them."""
     if _is_frame(results):
         return len(results.index)
@@ -88,8 +89,13 @@ def site_count(results):
     return len(results)
 
 
-def _short(text, length):
-    return text if len(text) <= length else text[:length - 1] + "\N{HORIZONTAL ELLIPSIS}"
+def _shown(text, length):
+    """A label as drawn: cut to `length`, and its dollar signs plain (a pair
+    of them would start matplotlib's mathematical text, which a site id or a
+    field echoed in a status may not parse as)."""
+    if len(text) > length:
+        text = text[:length - 1] + "\N{HORIZONTAL ELLIPSIS}"
+    return text.replace("$", "\\$")
 
 
 def _first(values, count):
@@ -106,7 +112,7 @@ def _region_number(region):
 
 def _table(results, ids, regions, count):
     """The first `count` sites of `results` as _Sites."""
-    total = site_count(results)
+    total = _site_count(results)
     if _is_frame(results):
         missing = [column for column in _NEEDED if column not in results.columns]
         if missing:
@@ -169,7 +175,7 @@ def _flow_limits(numbers):
     return low, high
 
 
-def picture_height(estimated, refused):
+def _picture_height(estimated, refused):
     """Inches for a picture of so many sites: the title, the flow axis and
     its label, half an inch a site, a line of the note for each refused one."""
     note = 0.3 + 0.16 * refused if refused else 0.0
@@ -182,11 +188,12 @@ def _check_options(sort, color_by, max_sites, first):
     if color_by not in (None, "statistic", "region"):
         raise ValueError(f"color_by must be 'statistic' or 'region', not {color_by!r}")
     for name, value in (("max_sites", max_sites), ("first", first)):
-        if value is not None and (isinstance(value, bool) or not isinstance(value, int) or value < 1):
+        if value is not None and (isinstance(value, bool) or not isinstance(value, numbers.Integral)
+                                  or value < 1):
             raise ValueError(f"{name} must be a whole number from 1, not {value!r}")
 
 
-def too_many_sites(count, max_sites):
+def _too_many_sites(count, max_sites):
     """What plot_intervals says of more sites than one figure shows."""
     return (f"{count} sites are more than one readable figure shows (max_sites={max_sites}): "
             f"first={max_sites} draws the first {max_sites}, pages=True draws them "
@@ -208,14 +215,16 @@ def plot_intervals(results, ax=None, *, ids=None, title=None, sort=None, ascendi
     end. A value the equations did not give (NaN, as region 2's Q(7,10)
     without a slope) is written "not estimated" at the left end, never
     drawn as a flow. An extrapolated site (status "extrapolated") has no
-    interval: its points are hollow, without whiskers. Sites not estimated
-    are listed, with their status, in a note below the flow axis.
+    interval: its points are hollow, without whiskers. Refused sites are
+    listed, with their status, in a note below the flow axis ("Not
+    estimated: ...").
 
     sort: "q72" or "q710" draws the estimated sites by that flow, smallest
     first (ascending=False: largest first), sites without it last; default
     the order given. color_by="region": a colour for each region (and one
     for basins across regions), the statistics told apart by their markers;
-    the regions come from `regions` or the frame's (or dict's) region column.
+    the regions come from `regions` or the frame's (or dict's) region column
+    (color_by=None or "statistic": a colour for each statistic).
 
     One figure shows at most `max_sites` sites (default 40): more raise
     ValueError at once, before anything is drawn. first=N draws the first N
@@ -238,7 +247,11 @@ def plot_intervals(results, ax=None, *, ids=None, title=None, sort=None, ascendi
             figure.savefig(f"intervals-{number}.png")
     """
     _check_options(sort, color_by, max_sites, first)
-    count = site_count(results)
+    if not hasattr(results, "__len__") and not isinstance(results, SiteEstimate):
+        # An iterator of SiteEstimate: no more of it than can be drawn.
+        wanted = first if first is not None else None if pages else max_sites + 1
+        results = list(itertools.islice(results, wanted))
+    count = _site_count(results)
     if first is not None:
         count = min(count, first)
     if pages:
@@ -247,7 +260,7 @@ def plot_intervals(results, ax=None, *, ids=None, title=None, sort=None, ascendi
         sites = _table(results, ids, regions, count)
         return _pages(sites.take(_order(sites, sort, ascending)), max_sites, title, color_by)
     if count > max_sites:
-        raise ValueError(too_many_sites(count, max_sites))
+        raise ValueError(_too_many_sites(count, max_sites))
     sites = _table(results, ids, regions, count)
     sites = sites.take(_order(sites, sort, ascending))
     if ax is None:
@@ -278,7 +291,7 @@ def _new_figure(sites, make_figure):
     layout: the axes shrink so that the labels, the legend and the note of
     refused sites stay inside the canvas."""
     estimated = sum(status in ESTIMATED_STATUSES for status in sites.statuses)
-    height = picture_height(estimated, len(sites.statuses) - estimated)
+    height = _picture_height(estimated, len(sites.statuses) - estimated)
     return make_figure(figsize=(9, height), layout="constrained")
 
 
@@ -323,7 +336,7 @@ def _draw(ax, sites, title, color_by, whole_figure):
             colour = group_colour or statistic_colour
             # Whiskers: a limit of zero runs to the left end of the axis. An
             # extrapolated site has none: its limits are withheld.
-            whiskered = mask & ~extrapolated & given & np.isfinite(upper)
+            whiskered = mask & ~extrapolated & given & np.isfinite(lower) & np.isfinite(upper)
             left = np.where(lower > 0, lower, low)[whiskered]
             if whiskered.any():
                 ax.hlines(y[whiskered], left, np.maximum(upper[whiskered], left),
@@ -364,7 +377,7 @@ def _draw(ax, sites, title, color_by, whole_figure):
     for _, colour, name in groups:
         if name is not None:
             legend.append((Line2D([], [], linestyle="none", marker="o", color=colour), name))
-    ax.set_yticks(positions, [_short(sites.labels[row], _LABEL_LENGTH) for row in rows])
+    ax.set_yticks(positions, [_shown(sites.labels[row], _LABEL_LENGTH) for row in rows])
     ax.set_ylim(max(len(rows), 1) - 0.5, -0.5)
     ax.set_xlabel("flow, cubic feet per second (log scale)")
     ax.set_ylabel("site")
@@ -373,7 +386,7 @@ def _draw(ax, sites, title, color_by, whole_figure):
     if legend:
         # Beside the axes, where it hides no site.
         ax.legend(*zip(*legend), loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=8)
-    refused = [_short(f"{sites.labels[row]}: {sites.statuses[row]}", _LINE_LENGTH)
+    refused = [_shown(f"{sites.labels[row]}: {sites.statuses[row]}", _LINE_LENGTH)
                for row in np.flatnonzero(~estimated)]
     if refused:
         # Below the flow axis's label, wherever that ends up; from the left

@@ -2,7 +2,9 @@
 
 import csv
 import io
+import itertools
 import os
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -296,8 +298,11 @@ def test_a_plain_savefig_holds_the_labels_and_the_refused_sites(results, shape):
         many, ids = many_sites(40)
         ax = q7est.plot_intervals(many, ids=ids)
     elif shape == "long ids":
+        # Cut to fit; dollar signs drawn as they are, not as mathematical text.
         many, ids = many_sites(12, refused_every=3, id_length=200)
+        ids[0], ids[1] = "$x$ 10$^{3}$ " * 3, "a $\\frac{"
         ax = q7est.plot_intervals(many, ids=ids)
+        assert ax.get_yticklabels()[0].get_text() == "a \\$\\frac{"
     elif shape == "refused only":
         ax = q7est.plot_intervals(q7est.estimate_many([4] * 30, [1] * 30, [1] * 30))
     else:
@@ -331,23 +336,37 @@ def test_the_old_layout_would_not_fit():
         plt.close(figure)
 
 
-def test_too_many_sites_are_refused_before_anything_is_drawn():
+RESULTS = ("q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi")
+
+
+def test_too_many_sites_are_refused_before_anything_is_drawn(monkeypatch):
     count = 1_000_000
     # A million sites as estimate_many returns them, without computing them.
     huge = {column: np.full(count, 1.0, dtype=np.float32) for column in RESULTS}
     huge["status"] = np.full(count, "ok", dtype=object)
     figures = plt.get_fignums()
+    plotting = sys.modules["q7est._plot"]
+    table = plotting._table
+
+    def not_read(*arguments):
+        raise AssertionError("the sites were read")
+
+    monkeypatch.setattr(plotting, "_table", not_read)
     with pytest.raises(ValueError) as refusal:
         q7est.plot_intervals(huge)
     assert str(refusal.value) == (
         "1000000 sites are more than one readable figure shows (max_sites=40): first=40 "
         "draws the first 40, pages=True draws them 40 a figure")
+    # An endless iterator of sites: 41 of them taken, and refused.
+    endless = itertools.repeat(q7est.estimate(3, 100, 10))
+    with pytest.raises(ValueError, match=r"^41 sites .* \(max_sites=40\)"):
+        q7est.plot_intervals(endless)
     assert plt.get_fignums() == figures
+    monkeypatch.setattr(plotting, "_table", table)
     figure, given = plt.subplots()
     try:
         children = len(given.get_children())
-        with pytest.raises(ValueError, match="^41 sites are more than one readable figure "
-                                             r"shows \(max_sites=41\)"[:0] + "^41 sites"):
+        with pytest.raises(ValueError, match=r"^41 sites .* \(max_sites=40\)"):
             q7est.plot_intervals({column: values[:41] for column, values in huge.items()},
                                  given)
         assert len(given.get_children()) == children
@@ -357,11 +376,21 @@ def test_too_many_sites_are_refused_before_anything_is_drawn():
         # The first N of them are drawn.
         ax = q7est.plot_intervals(huge, given, first=25)
         assert points(ax, "q72") == 25 and len(ax.get_yticklabels()) == 25
+        ax = q7est.plot_intervals(endless, first=3)
+        assert points(ax, "q72") == 3
+        plt.close(ax.figure)
     finally:
         plt.close(figure)
 
 
-RESULTS = ("q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi")
+@pytest.mark.parametrize("options, message", [
+    ({"max_sites": 0}, "max_sites must be a whole number from 1, not 0"),
+    ({"first": 2.5}, "first must be a whole number from 1, not 2.5"),
+    ({"color_by": "colour"}, "color_by must be 'statistic' or 'region', not 'colour'"),
+])
+def test_plot_options_are_checked(results, options, message):
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
+        q7est.plot_intervals(results, **options)
 
 
 def test_pages_draw_every_site_a_page_at_a_time():
@@ -451,7 +480,8 @@ def test_colour_by_region(results):
     # without a region column.
     sites = [q7est.estimate(None, 100, 10, 56, pct_region1=60, pct_region3=40),
              q7est.estimate(3, 100, 10)]
-    ax = q7est.plot_intervals(sites, ids=["MIX", "KL-7"], color_by="region", regions=[None, 3])
+    ax = q7est.plot_intervals(iter(sites), ids=["MIX", "KL-7"], color_by="region",
+                              regions=[None, 3])
     try:
         assert marker_colours(ax, "q72") == {"MIX": to_hex("tab:purple"), "KL-7": red}
     finally:
