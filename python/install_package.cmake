@@ -3,7 +3,7 @@
 # python3 imports from under the prefix (lib/python3/dist-packages, but
 # lib/python3.X/dist-packages under /usr/local), or Q7EST_PYTHON_INSTALL_DIR.
 # The prefix is known for certain only now (cmake --install --prefix). A
-# build of the program alone (--target q7est) installs no part of the
+# build of the program alone (--target q7est) installs nothing of the
 # package: an empty q7est directory would import as an empty namespace
 # package. Its variables come from python/CMakeLists.txt.
 

@@ -259,13 +259,13 @@ def inside_the_canvas(figure):
     renderer = canvas.get_renderer()
     canvas_box = figure.bbox
     # The texts, the legend, and each axis with its tick labels and label.
-    parts = [(text.get_text(), text) for ax in figure.axes
+    pieces = [(text.get_text(), text) for ax in figure.axes
              for text in (*ax.texts, ax.title) if text.get_text()]
-    parts += [(f"axis {axis.axis_name}", axis) for ax in figure.axes
+    pieces += [(f"axis {axis.axis_name}", axis) for ax in figure.axes
               for axis in (ax.xaxis, ax.yaxis)]
-    parts += [("legend", ax.get_legend()) for ax in figure.axes if ax.get_legend()]
-    outside = [name for name, part in parts
-               if not contains(canvas_box, part.get_tightbbox(renderer))]
+    pieces += [("legend", ax.get_legend()) for ax in figure.axes if ax.get_legend()]
+    outside = [name for name, piece in pieces
+               if not contains(canvas_box, piece.get_tightbbox(renderer))]
     tight = figure.get_tightbbox(renderer)  # inches
     whole = figure.bbox_inches
     fits = (tight.x0 >= whole.x0 - 1e-6 and tight.y0 >= whole.y0 - 1e-6
