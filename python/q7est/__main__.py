@@ -2,79 +2,183 @@
 
 import argparse
 import csv
+import math
 import subprocess
 import sys
 
 from . import _core
-from ._plot import picture_height, plot_intervals
+from ._plot import SITES_PER_FIGURE, SORT_KEYS, plot_intervals
 from ._program import HOW_FOUND, find_program
-from ._sites import ESTIMATED_STATUSES, RESULT_COLUMNS
+from ._sites import RESULT_COLUMNS
 
 _SITE_COLUMNS = ("site_id", "region", "area", "slope", "precip")
 # Read when the header has them: a basin across regions.
 _SHARE_COLUMNS = ("pct_region1", "pct_region2", "pct_region3")
+_ROLES = (*_SITE_COLUMNS, *_SHARE_COLUMNS)
+
+# The most pages one run writes: the sites of a run are held, and sorted,
+# together, so that memory stays bounded whatever the file's length.
+MAX_PAGES = 100
 
 
 class _Refusal(Exception):
     pass
 
 
-def _read_sites(path, extrapolate=False):
-    """The sites of a batch CSV file, estimated as the batch estimates them."""
+def _delimiter(text):
+    """--delimiter's value, as the batch reads it: , ; or a tab."""
+    if text in (",", ";"):
+        return text
+    if text in ("\t", "tab", "\\t"):
+        return "\t"
+    raise argparse.ArgumentTypeError(f'"{text}" is not a delimiter: , ; or a tab (tab or \\t)')
+
+
+def _column_mapping(text):
+    """--column's value ROLE=NAME: the column NAME holds the role."""
+    role, equals, name = text.partition("=")
+    role = role.strip()
+    if not equals or not name.strip():
+        raise argparse.ArgumentTypeError(f'"{text}" is not ROLE=NAME, as area=DA_SQMI')
+    if role not in _ROLES:
+        raise argparse.ArgumentTypeError(
+            f'"{role}" is not a column of the batch: {", ".join(_ROLES)}')
+    return role, name.strip()
+
+
+def _region_of(text):
+    try:
+        return float(text)
+    except ValueError:
+        return math.nan
+
+
+def _read_sites(path, extrapolate=False, *, delimiter=",", mapping=(), limit=None):
+    """The sites of a batch CSV file, estimated as the batch estimates them:
+    (site ids, the result columns with "region"), and whether the file has
+    more than `limit` sites, of which only `limit` are read."""
+    names = dict.fromkeys(_ROLES)
+    names.update({role: role for role in _ROLES})
+    given = dict(mapping)
+    names.update(given)
     try:
         source = sys.stdin if path == "-" else open(path, newline="", encoding="utf-8")
     except OSError as error:
         raise _Refusal(f"{path}: cannot open: {error.strerror}") from error
+    ids = []
+    columns = {column: [] for column in (*RESULT_COLUMNS, "region")}
+    more = False
     with source:
-        rows = csv.reader(source)
-        header = next(rows, None)
-        if header is None:
-            raise _Refusal(f"{path}:1: the file is empty; the header must name the columns site_id, region, area, slope and precip")
-        header = [name.strip() for name in header]
-        for name in _SITE_COLUMNS:
-            if name not in header:
-                raise _Refusal(f"{path}:1: the header lacks the column {name}")
-        where = {name: header.index(name) for name in _SITE_COLUMNS}
-        # A share column the file lacks is an empty field in every row.
-        shares = [header.index(name) if name in header else None for name in _SHARE_COLUMNS]
-        ids = []
-        columns = {column: [] for column in RESULT_COLUMNS}
-        for row in rows:
-            if not row or row == [""]:
-                continue
-            if len(row) != len(header):
-                raise _Refusal(
-                    f"{path}:{rows.line_num}: row has {len(row)} fields, the header has {len(header)}"
-                )
-            ids.append(row[where["site_id"]])
-            # The batch's own reading of the fields and its statuses.
-            fields = [row[where[name]] for name in _SITE_COLUMNS[1:]]
-            fields += ["" if index is None else row[index] for index in shares]
-            site = _core.estimate_fields(*fields, extrapolate)
-            for column, value in zip(RESULT_COLUMNS, site):
-                columns[column].append(value)
-    return ids, columns
+        rows = csv.reader(source, delimiter=delimiter)
+        try:
+            header = next(rows, None)
+            if header is None:
+                raise _Refusal(f"{path}:1: the file is empty; the header must name the columns site_id, region, area, slope and precip")
+            header = [name.strip() for name in header]
+            for role in _SITE_COLUMNS:
+                if names[role] not in header:
+                    how = f" (--column {role}={names[role]})" if role in given else ""
+                    raise _Refusal(f"{path}:1: the header lacks the column {names[role]}{how}")
+            for role in _SHARE_COLUMNS:
+                if role in given and names[role] not in header:
+                    raise _Refusal(f"{path}:1: the header lacks the column {names[role]} "
+                                   f"(--column {role}={names[role]})")
+            where = {role: header.index(names[role]) for role in _SITE_COLUMNS}
+            # A share column the file lacks is an empty field in every row.
+            shares = [header.index(names[role]) if names[role] in header else None
+                      for role in _SHARE_COLUMNS]
+            for row in rows:
+                if not row or row == [""]:
+                    continue
+                if len(row) != len(header):
+                    raise _Refusal(
+                        f"{path}:{rows.line_num}: row has {len(row)} fields, the header has {len(header)}"
+                    )
+                if limit is not None and len(ids) == limit:
+                    more = True
+                    break
+                ids.append(row[where["site_id"]])
+                # The batch's own reading of the fields and its statuses.
+                fields = [row[where[name]] for name in _SITE_COLUMNS[1:]]
+                fields += ["" if index is None else row[index] for index in shares]
+                site = _core.estimate_fields(*fields, extrapolate)
+                for column, value in zip(RESULT_COLUMNS, site):
+                    columns[column].append(value)
+                columns["region"].append(_region_of(fields[0]))
+        except csv.Error as error:
+            raise _Refusal(f"{path}:{rows.line_num}: {error}") from error
+    return ids, columns, more
+
+
+def _page_files(output):
+    """The file of each page: output with %d the page number, or None for a
+    PDF of several pages."""
+    if "%d" in output:
+        return lambda number: output.replace("%d", str(number))
+    if output.lower().endswith(".pdf"):
+        return None
+    raise _Refusal(f"--pages writes a PDF of several pages or one picture a page: "
+                   f"-o {output!r} has neither .pdf nor %d (as -o intervals-%d.png)")
 
 
 def _plot(arguments):
+    per_page = arguments.max_sites
+    if arguments.first is not None:
+        limit = arguments.first
+    elif arguments.pages:
+        limit = MAX_PAGES * per_page
+    else:
+        limit = per_page
     try:
-        ids, results = _read_sites(arguments.file, arguments.extrapolate)
+        pages = _page_files(arguments.output) if arguments.pages else None
+        ids, results, more = _read_sites(arguments.file, arguments.extrapolate,
+                                         delimiter=arguments.delimiter,
+                                         mapping=arguments.column, limit=limit)
+        if more and arguments.first is None:
+            if arguments.pages:
+                raise _Refusal(f"{arguments.file}: more than {limit} sites, more than "
+                               f"{MAX_PAGES} pages of {per_page}: --first N draws the first N")
+            raise _Refusal(
+                f"{arguments.file}: more than {limit} sites, more than one picture shows: "
+                f"--first {limit} draws the first {limit}, --pages draws {per_page} a page "
+                f"(-o intervals.pdf or -o intervals-%d.png), --max-sites N up to N a picture")
+        if arguments.first is not None and not arguments.pages and len(ids) > per_page:
+            raise _Refusal(f"--first {arguments.first} is more than one picture shows "
+                           f"(--max-sites {per_page}): --pages draws {per_page} a page")
     except _Refusal as refusal:
         print(f"q7est: {refusal}", file=sys.stderr)
         return 1
-    from matplotlib.figure import Figure
-
-    estimated = sum(status in ESTIMATED_STATUSES for status in results["status"])
-    refused = len(ids) - estimated
-    figure = Figure(figsize=(8, picture_height(estimated, refused)))
-    axes = figure.add_subplot()
-    plot_intervals(results, axes, ids=ids, title=arguments.title)
+    figures = plot_intervals(results, ids=ids, title=arguments.title, sort=arguments.sort,
+                             ascending=not arguments.descending, color_by=arguments.color_by,
+                             max_sites=per_page, pages=True)
+    output = arguments.output
     try:
-        figure.savefig(arguments.output, bbox_inches="tight", dpi=arguments.dpi)
+        if not arguments.pages:
+            next(figures).savefig(output, dpi=arguments.dpi)
+        elif pages is None:
+            from matplotlib.backends.backend_pdf import PdfPages
+
+            with PdfPages(output) as pdf:
+                for figure in figures:
+                    pdf.savefig(figure)
+        else:
+            for number, figure in enumerate(figures, 1):
+                output = pages(number)
+                figure.savefig(output, dpi=arguments.dpi)
     except (OSError, ValueError) as error:
-        print(f"q7est: cannot write {arguments.output}: {error}", file=sys.stderr)
+        print(f"q7est: cannot write {output}: {error}", file=sys.stderr)
         return 1
     return 0
+
+
+def _whole_number(text):
+    try:
+        number = int(text)
+    except ValueError:
+        number = 0
+    if number < 1:
+        raise argparse.ArgumentTypeError(f'"{text}" is not a whole number from 1')
+    return number
 
 
 def _batch(arguments):
@@ -114,6 +218,27 @@ def main(argv=None):
     plot.add_argument("--extrapolate", action="store_true",
                       help="estimate values outside the applicable ranges (positive and finite) "
                       "by the same equations, without intervals, as q7est batch --extrapolate")
+    plot.add_argument("--delimiter", type=_delimiter, default=",", metavar="CHAR",
+                      help="the field separator, as q7est batch reads it: , (the default), ; "
+                      "or a tab (tab or \\t)")
+    plot.add_argument("--column", type=_column_mapping, action="append", default=[],
+                      metavar="ROLE=NAME",
+                      help="read ROLE (site_id, region, area, slope, precip, pct_region1 to "
+                      "pct_region3) from the column NAME, as --column area=DA_SQMI; repeatable")
+    plot.add_argument("--sort", choices=SORT_KEYS,
+                      help="draw the estimated sites by that flow, smallest first")
+    plot.add_argument("--descending", action="store_true", help="with --sort: largest first")
+    plot.add_argument("--color-by", choices=("statistic", "region"), default="statistic",
+                      help="colour the points by statistic (the default) or by region")
+    plot.add_argument("--max-sites", type=_whole_number, default=SITES_PER_FIGURE, metavar="N",
+                      help=f"the most sites one picture shows (default {SITES_PER_FIGURE}); "
+                      "a file with more is refused, unless --first or --pages")
+    plot.add_argument("--first", type=_whole_number, metavar="N",
+                      help="draw the first N sites of the file only")
+    plot.add_argument("--pages", action="store_true",
+                      help=f"draw every site, --max-sites a page (at most {MAX_PAGES} pages): "
+                      "-o FILE.pdf writes one PDF of the pages, -o NAME-%%d.png (or .svg) a "
+                      "picture a page, %%d its number from 1")
     plot.set_defaults(run=_plot)
     batch = commands.add_parser(
         "batch",
