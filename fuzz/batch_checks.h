@@ -100,12 +100,17 @@ inline std::string check_batch(std::string_view data) {
     if (output.size() != input.size()) {
       return "the CSV output has " + std::to_string(output.size()) + " records for " + std::to_string(input.size());
     }
-    const std::size_t width = input[0].size();
+    // The columns whose name is empty stay behind.
+    std::vector<std::size_t> kept;
+    for (std::size_t f = 0; f < input[0].size(); ++f) {
+      if (input[0][f].find_first_not_of(" \t") != std::string::npos) kept.push_back(f);
+    }
+    const std::size_t width = kept.size();
     for (std::size_t r = 0; r < output.size(); ++r) {
       const std::string where = " (output record " + std::to_string(r + 1) + ")";
       if (output[r].size() != width + added_columns.size()) return "a CSV output record of the wrong width" + where;
       for (std::size_t f = 0; f < width; ++f) {
-        const std::string& given = f < input[r].size() ? input[r][f] : std::string();
+        const std::string& given = kept[f] < input[r].size() ? input[r][kept[f]] : std::string();
         if (output[r][f] != given) {
           return "field " + std::to_string(f + 1) + " came back as " + printable(output[r][f]) + ", not " +
                  printable(given) + where;
@@ -134,7 +139,12 @@ inline std::string check_batch(std::string_view data) {
     const nlohmann::json row = nlohmann::json::parse(line, nullptr, false);
     if (row.is_discarded()) return "JSON Lines line " + std::to_string(lines) + " is not JSON: " + printable(line);
     if (!row.is_object()) return "a JSON Lines line is not an object";
-    if (!input.empty() && row.size() != input[0].size() + added_columns.size()) return "a JSON Lines object with keys lost";
+    const auto named = [](const std::string& name) { return name.find_first_not_of(" \t") != std::string::npos; };
+    if (!input.empty() &&
+        row.size() != static_cast<std::size_t>(std::count_if(input[0].begin(), input[0].end(), named)) +
+                          added_columns.size()) {
+      return "a JSON Lines object with keys lost";
+    }
     if (!row.contains("status") || !row["status"].is_string()) return "a JSON Lines object without a status";
   }
   if (static_cast<long>(lines) != as_json.rows) return "JSON Lines lines are not one per row";

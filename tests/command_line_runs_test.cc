@@ -140,7 +140,9 @@ std::vector<CommandLineRun> runs() {
       {"--delimiter \\t", {"batch", "--delimiter", "\\t", "--format", "jsonl"}, delimited('\t'), StdoutKind::captured,
        -1, 0, "", refused_jsonl_out},
       {"semicolons without --delimiter", {"batch"}, delimited(';'), StdoutKind::captured, -1, 1,
-       "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope, precip\n", ""},
+       "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope; it has the column "
+       "\"site_id;region;area;slope;precip\"; --delimiter ';' would find them\n",
+       ""},
       {"--delimiter |", {"batch", "--delimiter", "|"}, delimited('|'), StdoutKind::captured, -1, 2,
        bad_delimiter + usage_line, ""},
       {"--delimiter TAB", {"batch", "--delimiter", "TAB"}, "", StdoutKind::captured, -1, 2,
