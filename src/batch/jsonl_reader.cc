@@ -265,9 +265,7 @@ bool jsonl_reader::next_line() {
       const std::size_t taken = static_cast<std::size_t>(feed - begin);
       if (line_.size() + taken > max_line_) {
         ++line_number_;
-        std::string message = "line ";
-        append_count(message, static_cast<std::size_t>(line_number_));
-        message += " is longer than ";
+        std::string message = "the line is longer than ";
         append_count(message, max_line_);
         message += " bytes";
         fail(std::move(message));
@@ -295,9 +293,7 @@ bool jsonl_reader::parse_line() {
   refusal_.clear();
   json_line json{line_, text_, 0, {}};
   const auto not_json = [&](std::string_view why) {
-    std::string message = "line ";
-    append_count(message, static_cast<std::size_t>(line_number_));
-    message += " is not a JSON object: ";
+    std::string message = "not a JSON object: ";
     message += why;
     message += " at byte ";
     append_count(message, json.at + 1);
@@ -306,10 +302,7 @@ bool jsonl_reader::parse_line() {
   };
   json.skip_blanks();
   if (!json.take('{')) {
-    std::string message = "line ";
-    append_count(message, static_cast<std::size_t>(line_number_));
-    message += " is not a JSON object (one object per line)";
-    fail(std::move(message));
+    fail("not a JSON object (JSON Lines has one object on each line)");
     return false;
   }
   json.skip_blanks();

@@ -34,7 +34,10 @@
 //                                                          key "precip" is not on the first line
 //   {"site_id":"C","area":[1,2]}                        -> {"C", "", "[1,2]", ""}, refused:
 //                                                          key "area" holds an array, not a string, number or null
-//   [1,2]                                               -> file error: line 4 is not a JSON object
+//   [1,2]                                               -> file error on its line:
+//                                                          not a JSON object (JSON Lines has one object on each line)
+//   {"a":1,}                                            -> file error: not a JSON object: a key that is not a
+//                                                          string at byte 8
 class jsonl_reader final : public record_source {
  public:
   static constexpr std::size_t default_max_line = std::size_t{1} << 20;
