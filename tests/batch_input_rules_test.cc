@@ -184,7 +184,7 @@ std::vector<InputCase> input_cases() {
        "q7est: --column: \"acres\" is not a column the batch reads: site_id, region, area, slope, precip, "
        "pct_region1, pct_region2, pct_region3\n" + usage_line, 2},
       {"--column mapping two roles to one column", {"batch", "--column", "area=x", "--column", "slope=X"}, "",
-       sites + "\n", "", "q7est: --column: slope and area would both read the column X\n" + usage_line, 2},
+       sites + "\n", "", "q7est: --column: area and slope would both read the column x\n" + usage_line, 2},
 
       // Missing-value markers read as an empty field, and are passed through.
       {"NA, NaN, #N/A, null, None", {"batch"}, "",

@@ -125,14 +125,19 @@ std::string column_mapping::take(std::string_view assignment) {
   const std::string_view name = equals == std::string_view::npos ? std::string_view{} : assignment.substr(equals + 1);
   if (is_nameless(name)) return quoted(role_text) + " needs a name: --column " + std::string(role_text) + "=NAME";
   if (mapped(*role)) return std::string(role_text) + " is given twice";
-  const std::string key = folded(name);
-  for (std::size_t other = 0; other < role_count; ++other) {
-    const auto other_role = static_cast<input_role>(other);
-    if (other_role == *role || folded(name_of(other_role)) != key) continue;
-    return std::string(role_text) + " and " + std::string(role_names[other]) + " would both read the column " +
-           std::string(trim_blanks(name));
-  }
   names_[static_cast<std::size_t>(*role)] = std::string(trim_blanks(name));
+  return {};
+}
+
+std::string column_mapping::conflict() const {
+  for (std::size_t r = 0; r < role_count; ++r) {
+    const std::string key = folded(name_of(static_cast<input_role>(r)));
+    for (std::size_t other = r + 1; other < role_count; ++other) {
+      if (folded(name_of(static_cast<input_role>(other))) != key) continue;
+      return std::string(role_names[r]) + " and " + std::string(role_names[other]) + " would both read the column " +
+             std::string(name_of(static_cast<input_role>(r)));
+    }
+  }
   return {};
 }
 

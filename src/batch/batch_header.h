@@ -41,9 +41,14 @@ class column_mapping {
   //   "acreage=DA"                   -> "\"acreage\" is not a column the batch reads: site_id, region, ..."
   //   "area" or "area="              -> "\"area\" needs a name: --column area=NAME"
   //   "area=A" after "area=B"        -> "area is given twice"
-  //   "area=X" after "slope=x"       -> "area and slope would both read the column X"
-  //   "area=slope" (slope not mapped) -> "area and slope would both read the column slope"
   std::string take(std::string_view assignment);
+
+  // Once all are taken: empty, or the first two roles that would read the
+  // same column (names matched as in a header).
+  //   area=X, slope=x                -> "area and slope would both read the column X"
+  //   area=slope, slope not mapped   -> "area and slope would both read the column slope"
+  //   area=slope, slope=CSL          -> ""
+  std::string conflict() const;
 
   // The name the header must have for `role`.
   std::string_view name_of(input_role role) const;

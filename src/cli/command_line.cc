@@ -262,6 +262,9 @@ command_request read_command_line(int argc, const char* const* argv) {
   for (const valued_option* option : {&format, &delimiter, &input_format}) {
     if (std::optional<std::string> error = option->error()) return usage_error(std::move(*error));
   }
+  if (!column_error) {
+    if (std::string conflict = request.options.columns.conflict(); !conflict.empty()) column_error = "--column: " + conflict;
+  }
   if (column_error) return usage_error(std::move(*column_error));
   if (help) return answer(batch ? command_request::action::batch_help : command_request::action::help);
   if (!unexpected.empty()) {
