@@ -51,6 +51,13 @@ inline csv_records read_csv(std::string_view bytes, char delimiter, bool drop_em
   return records;
 }
 
+// Whether a run refused its header for its JSON keys ("columns 6 and 7
+// become the same JSON key ..."), not for what a name in it says.
+inline bool refused_for_json_keys(const std::string& message) {
+  return message.starts_with("columns ") && message.size() > 8 && message[8] >= '0' && message[8] <= '9' &&
+         message.find(" become the same JSON key ") != std::string::npos;
+}
+
 inline std::string check_batch(std::string_view data) {
   if (data.empty()) return "";
   static constexpr char delimiters[] = {',', ';', '\t'};
@@ -121,7 +128,7 @@ inline std::string check_batch(std::string_view data) {
   }
 
   // JSON Lines: the same run, unless it refused the header for its keys.
-  if (as_json.message.find("become the same JSON key") != std::string::npos) {
+  if (refused_for_json_keys(as_json.message)) {
     if (header_refused) return "JSON Lines refused a header for its keys that CSV refused otherwise";
     if (as_json.rows != 0 || !json_out.bytes.empty()) return "JSON Lines wrote rows under a refused header";
   } else if (as_json.stop != as_csv.stop || as_json.rows != as_csv.rows || as_json.estimated != as_csv.estimated ||

@@ -77,7 +77,7 @@ inline std::string check_jsonl_input(std::string_view data) {
     if (outcome->estimated + outcome->refused != outcome->rows) return "a row neither estimated nor refused";
     if (outcome->stop == batch_stop::file_error && outcome->message.empty()) return "a file error without a message";
   }
-  if (as_json.message.find("become the same JSON key") == std::string::npos &&
+  if (!refused_for_json_keys(as_json.message) &&
       (as_json.stop != as_csv.stop || as_json.rows != as_csv.rows || as_json.estimated != as_csv.estimated ||
        as_json.skipped != as_csv.skipped || as_json.line != as_csv.line || as_json.message != as_csv.message)) {
     return "CSV and JSON Lines runs of one file ended otherwise";
@@ -86,8 +86,10 @@ inline std::string check_jsonl_input(std::string_view data) {
   // The reader against a JSON parser, line by line.
   const std::vector<std::string_view> lines = jsonl_lines(jsonl);
   const auto parser_takes = [](std::string_view line) {
-    // The parser skips a byte order mark; the reader does on the first line only.
-    if (line.starts_with("\xEF\xBB\xBF")) return false;
+    // The parser skips a byte order mark (the reader does on the first line
+    // only), and ends its input at a NUL byte, which JSON text cannot hold
+    // raw.
+    if (line.starts_with("\xEF\xBB\xBF") || line.find('\0') != std::string_view::npos) return false;
     const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
     return !parsed.is_discarded() && parsed.is_object();
   };

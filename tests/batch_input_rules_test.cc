@@ -101,6 +101,9 @@ std::string json_six(const region_estimates& e) {
 
 const std::string added = "q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n";
 const std::string sites = "site_id,region,area,slope,precip";
+const std::string shares = ",pct_region1,pct_region2,pct_region3";
+const std::string basin_13_note =
+    "region 1's Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1; weighted: 60% region 1, 40% region 3";
 const std::string usage_line = "Usage: q7est [--help | --version | batch [--format csv|jsonl] [FILE]]\n";
 
 const std::string not_estimated_note = "Q(7,10) not estimated: slope given as 99 (not applicable)";
@@ -221,7 +224,9 @@ std::vector<InputCase> input_cases() {
            "\"site_id\tregion\tarea\tslope\"; --delimiter tab would find them\n",
        1},
 
-      // JSON Lines input: numbers or strings, null, keys in any order.
+      // JSON Lines input: numbers or strings, null, keys in any order; the
+      // optional columns the first object lacks (here the shares) are
+      // columns all the same.
       {"a .jsonl file", {"batch", "sites.jsonl"}, "sites.jsonl",
        "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10,\"precip\":null}\r\n"
        "\n"
@@ -230,23 +235,26 @@ std::vector<InputCase> input_cases() {
        "{\"site_id\":\"D\",\"region\":3,\"area\":100,\"slope\":10,\"stream\":\"Kell\"}\n"
        "{\"site_id\":\"E\",\"region\":3,\"area\":100,\"slope\":10,\"slope\":11}\n"
        "{\"site_id\":\"F\",\"region\":true,\"area\":100,\"slope\":10}\n"
-       "{\"site_id\":\"G\",\"region\":2,\"area\":10,\"slope\":99,\"precip\":55}",
-       sites + "," + added + "A,3,100,10," + six(r3) + ",ok,,\n" + "B \xC3\xA9,2,1e2,10.0,60" + six(r2_plain) +
-           ",ok,,\n" + "C,3,[100],10," + six_empty +
-           ",\"key \"\"area\"\" holds an array, not a string, number or null\",,\n" + "D,3,100,10," + six_empty +
-           ",\"key \"\"stream\"\" is not on the first line\",,\n" + "E,3,100,10," + six_empty +
-           ",\"key \"\"slope\"\" appears twice in the object\",,\n" + "F,true,100,10," + six_empty +
-           ",\"region must be 1, 2 or 3, not \"\"true\"\"\",,\n" + "G,2,10,99,55" + six(without_q710(flat)) +
-           ",ok,\"" + not_estimated_note + "\",\n",
+       "{\"site_id\":\"G\",\"region\":2,\"area\":10,\"slope\":99,\"precip\":55}\n"
+       "{\"site_id\":\"H\",\"area\":100,\"slope\":10,\"precip\":56,\"pct_region1\":60,\"pct_region3\":40}",
+       sites + shares + "," + added + "A,3,100,10,,,," + six(r3) + ",ok,,\n" + "B \xC3\xA9,2,1e2,10.0,60,,," +
+           six(r2_plain) + ",ok,,\n" + "C,3,[100],10,,,," + six_empty +
+           ",\"key \"\"area\"\" holds an array, not a string, number or null\",,\n" + "D,3,100,10,,,," + six_empty +
+           ",\"key \"\"stream\"\" is not on the first line\",,\n" + "E,3,100,10,,,," + six_empty +
+           ",\"key \"\"slope\"\" appears twice in the object\",,\n" + "F,true,100,10,,,," + six_empty +
+           ",\"region must be 1, 2 or 3, not \"\"true\"\"\",,\n" + "G,2,10,99,55,,," + six(without_q710(flat)) +
+           ",ok,\"" + not_estimated_note + "\",\n" + "H,,100,10,56,60,,40" + six(basin_13) + ",ok,\"" + basin_13_note +
+           "\",0.3256337733366572\n",
        "", 0},
       {"JSON Lines from standard input, written as JSON Lines", {"batch", "--input-format", "jsonl", "--format", "jsonl"},
        "", "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10}\n",
-       "{\"site_id\":\"A\",\"region\":\"3\",\"area\":\"100\",\"slope\":\"10\"" + json_six(r3) +
+       "{\"site_id\":\"A\",\"region\":\"3\",\"area\":\"100\",\"slope\":\"10\",\"precip\":\"\",\"pct_region1\":\"\","
+       "\"pct_region2\":\"\",\"pct_region3\":\"\"" + json_six(r3) +
            ",\"status\":\"ok\",\"note\":\"\",\"p_zero\":null}\n",
        "", 0},
       {"a line that is not JSON stops the run there", {"batch", "--input-format=jsonl"}, "",
        "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10}\n{\"site_id\":\"B\",}\n",
-       "site_id,region,area,slope," + added + "A,3,100,10" + six(r3) + ",ok,,\n",
+       sites + shares + "," + added + "A,3,100,10,,,," + six(r3) + ",ok,,\n",
        "q7est: (standard input):2: not a JSON object: a key that is not a string at byte 16\n", 1},
       {"a line that is an array", {"batch", "--input-format", "jsonl"}, "", "[1,2]\n", "",
        "q7est: (standard input):1: not a JSON object (JSON Lines has one object on each line)\n", 1},

@@ -136,7 +136,7 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   }
   if (status != record_status::record) return stop_at(status);
 
-  const std::vector<std::string> names(record.fields.begin(), record.fields.end());
+  std::vector<std::string> names(record.fields.begin(), record.fields.end());
   header_rules rules;
   rules.mapping = &options.columns;
   rules.delimiter = options.delimiter;
@@ -144,6 +144,20 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   rules.json_output = options.format == batch_format::jsonl;
   header_layout layout;
   outcome.message = read_header(names, rules, layout);
+  if (outcome.message.empty() && !rules.csv_input) {
+    // JSON objects leave keys out: the optional columns the first one lacks
+    // are columns all the same, so that a later site may give them.
+    std::vector<std::string> optional;
+    for (const input_role role : {input_role::precip, input_role::pct_region1, input_role::pct_region2,
+                                  input_role::pct_region3}) {
+      if (!layout.has(role)) optional.emplace_back(options.columns.name_of(role));
+    }
+    if (!optional.empty()) {
+      reader->add_columns(optional);
+      names.insert(names.end(), optional.begin(), optional.end());
+      outcome.message = read_header(names, rules, layout);
+    }
+  }
   if (!outcome.message.empty()) {
     outcome.stop = batch_stop::file_error;
     outcome.line = record.line;

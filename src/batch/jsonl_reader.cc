@@ -351,6 +351,12 @@ bool jsonl_reader::parse_line() {
   return true;
 }
 
+void jsonl_reader::add_columns(std::span<const std::string> names) {
+  for (const std::string& name : names) {
+    if (columns_.try_emplace(name, header_.size()).second) header_.push_back(name);
+  }
+}
+
 record_status jsonl_reader::next(csv_record& record) {
   if (status_ != record_status::record) return status_;
   record.plain = false;
@@ -362,6 +368,7 @@ record_status jsonl_reader::next(csv_record& record) {
     for (std::size_t i = 0; i < key_ends_.size(); ++i) {
       fields_.emplace_back(text_.data() + key_ends_[i], value_ends_[i] - key_ends_[i]);
     }
+    fields_.resize(header_.size());  // the columns added after the first object's
     record.fields.assign(fields_.begin(), fields_.end());
     record.line = line_number_;
     return record_status::record;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,7 +17,8 @@
 // - The keys of the first object are the header, in their order, and its
 //   values the first row. A later object may give its keys in any order
 //   and leave any out (an empty field); a key that is not among the first
-//   object's, or one given twice, refuses the row (refusal()).
+//   object's (nor added by add_columns), or one given twice, refuses the
+//   row (refusal()).
 // - A value is a string (its text, escapes decoded), a number (its text as
 //   written: 100.5, 1e3), null (an empty field), true or false (that
 //   text). An object or array as a value refuses the row; its JSON text is
@@ -32,6 +34,7 @@
 //   {"slope":5,"site_id":"B","region":"2","area":50,"precip":null}
 //                                                       -> {"B", "2", "50", "5"}, refused:
 //                                                          key "precip" is not on the first line
+//                                                          (unless add_columns({"precip"}) came first)
 //   {"site_id":"C","area":[1,2]}                        -> {"C", "", "[1,2]", ""}, refused:
 //                                                          key "area" holds an array, not a string, number or null
 //   [1,2]                                               -> file error on its line:
@@ -52,6 +55,7 @@ class jsonl_reader final : public record_source {
   std::string_view error_message() const override { return error_; }
   std::string_view refusal() const override { return refusal_; }
   bool skips_empty_headers() const override { return false; }
+  void add_columns(std::span<const std::string> names) override;
 
  private:
   // The next line that is not blank into line_; false at the end, on a

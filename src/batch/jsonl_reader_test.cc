@@ -190,3 +190,25 @@ TEST(JsonlReader, AgreesWithAJsonParser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonlReader, ColumnsAddedAfterTheHeader) {
+  memory_input device("{\"a\":1}\n{\"b\":2,\"a\":3}\n{\"c\":4}\n");
+  jsonl_reader reader(device);
+  csv_record record;
+  ASSERT_EQ(reader.next(record), record_status::record);
+  EXPECT_EQ(std::vector<std::string>(record.fields.begin(), record.fields.end()), std::vector<std::string>{"a"});
+  const std::vector<std::string> added = {"b", "a"};  // a column the header has is not added again
+  reader.add_columns(added);
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> refusals;
+  while (reader.next(record) == record_status::record) {
+    rows.emplace_back(record.fields.begin(), record.fields.end());
+    refusals.emplace_back(reader.refusal());
+  }
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"1", ""}, {"3", "2"}, {"", ""}}));
+  EXPECT_EQ(refusals, (std::vector<std::string>{"", "", "key \"c\" is not on the first line"}));
+}
+
+}  // namespace

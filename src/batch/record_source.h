@@ -1,4 +1,6 @@
 #pragma once
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "batch/csv_reader.h"
@@ -36,4 +38,10 @@ class record_source {
   // skipped (CSV: spreadsheets write ",,,," for an empty row); a JSON Lines
   // header is never skipped.
   virtual bool skips_empty_headers() const { return true; }
+
+  // Columns a later record may have that the header lacks, added after the
+  // header's own (JSON Lines, whose objects may leave keys out: a file whose
+  // first site is in region 3 may give precip later). Called after the
+  // header is read; CSV records have their header's width and take none.
+  virtual void add_columns(std::span<const std::string> names) { static_cast<void>(names); }
 };
