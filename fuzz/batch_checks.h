@@ -51,6 +51,13 @@ inline csv_records read_csv(std::string_view bytes, char delimiter, bool drop_em
   return records;
 }
 
+// Whether a run refused its header for its JSON keys ("columns 6 and 7
+// become the same JSON key ..."), not for what a name in it says.
+inline bool refused_for_json_keys(const std::string& message) {
+  return message.starts_with("columns ") && message.size() > 8 && message[8] >= '0' && message[8] <= '9' &&
+         message.find(" become the same JSON key ") != std::string::npos;
+}
+
 inline std::string check_batch(std::string_view data) {
   if (data.empty()) return "";
   static constexpr char delimiters[] = {',', ';', '\t'};
@@ -100,12 +107,17 @@ inline std::string check_batch(std::string_view data) {
     if (output.size() != input.size()) {
       return "the CSV output has " + std::to_string(output.size()) + " records for " + std::to_string(input.size());
     }
-    const std::size_t width = input[0].size();
+    // The columns whose name is empty stay behind.
+    std::vector<std::size_t> kept;
+    for (std::size_t f = 0; f < input[0].size(); ++f) {
+      if (input[0][f].find_first_not_of(" \t") != std::string::npos) kept.push_back(f);
+    }
+    const std::size_t width = kept.size();
     for (std::size_t r = 0; r < output.size(); ++r) {
       const std::string where = " (output record " + std::to_string(r + 1) + ")";
       if (output[r].size() != width + added_columns.size()) return "a CSV output record of the wrong width" + where;
       for (std::size_t f = 0; f < width; ++f) {
-        const std::string& given = f < input[r].size() ? input[r][f] : std::string();
+        const std::string& given = kept[f] < input[r].size() ? input[r][kept[f]] : std::string();
         if (output[r][f] != given) {
           return "field " + std::to_string(f + 1) + " came back as " + printable(output[r][f]) + ", not " +
                  printable(given) + where;
@@ -116,7 +128,7 @@ inline std::string check_batch(std::string_view data) {
   }
 
   // JSON Lines: the same run, unless it refused the header for its keys.
-  if (as_json.message.find("become the same JSON key") != std::string::npos) {
+  if (refused_for_json_keys(as_json.message)) {
     if (header_refused) return "JSON Lines refused a header for its keys that CSV refused otherwise";
     if (as_json.rows != 0 || !json_out.bytes.empty()) return "JSON Lines wrote rows under a refused header";
   } else if (as_json.stop != as_csv.stop || as_json.rows != as_csv.rows || as_json.estimated != as_csv.estimated ||
@@ -134,7 +146,12 @@ inline std::string check_batch(std::string_view data) {
     const nlohmann::json row = nlohmann::json::parse(line, nullptr, false);
     if (row.is_discarded()) return "JSON Lines line " + std::to_string(lines) + " is not JSON: " + printable(line);
     if (!row.is_object()) return "a JSON Lines line is not an object";
-    if (!input.empty() && row.size() != input[0].size() + added_columns.size()) return "a JSON Lines object with keys lost";
+    const auto named = [](const std::string& name) { return name.find_first_not_of(" \t") != std::string::npos; };
+    if (!input.empty() &&
+        row.size() != static_cast<std::size_t>(std::count_if(input[0].begin(), input[0].end(), named)) +
+                          added_columns.size()) {
+      return "a JSON Lines object with keys lost";
+    }
     if (!row.contains("status") || !row["status"].is_string()) return "a JSON Lines object without a status";
   }
   if (static_cast<long>(lines) != as_json.rows) return "JSON Lines lines are not one per row";

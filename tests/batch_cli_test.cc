@@ -22,11 +22,10 @@
 #include "console/fixed_field.h"
 #include "console/memory_console.h"
 #include "run_program.h"
+#include "usage_line.h"
 
 namespace {
 
-const std::string usage_line = "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [-o FILE] [FILE]"
-    " | ranges [--format csv|jsonl]]\n";
 const std::string sites_header = "site_id,region,area,slope,precip\n";
 
 // A directory of its own for each test, removed with what is in it.
@@ -119,7 +118,10 @@ TEST(CommandLine, Help) {
   EXPECT_EQ(batch.err, "");
   EXPECT_NE(batch.out.find("Usage: q7est batch [OPTIONS] [FILE]"), std::string::npos);
   EXPECT_NE(batch.out.find("--format"), std::string::npos);
-  EXPECT_NE(batch.out.find("the columns site_id, region, area, slope and precip"), std::string::npos);
+  EXPECT_NE(batch.out.find("the columns site_id, region, area and slope"), std::string::npos);
+  for (const char* option : {"--input-format ", "--column ROLE=NAME", "--decimal-comma "}) {
+    EXPECT_NE(batch.out.find(option), std::string::npos) << option;
+  }
   EXPECT_NE(batch.out.find("q710_hi and status"), std::string::npos);
   for (const char* part : {"--extrapolate ", "status is \"extrapolated\"", "pct_region1..3 ", " Big Basin,,250,10,56,60,,40\n",
                            "\n  note ", "\n  p_zero "}) {
@@ -238,10 +240,14 @@ const std::vector<FileErrorCase> file_error_cases = {
     {"no such file", {"batch", "missing.csv"}, "", "q7est: missing.csv: cannot open: No such file or directory\n", ""},
     {"a directory", {"batch", "folder"}, "", "q7est: folder:1: cannot read: Is a directory\n", ""},
     {"empty file", {"batch", "empty.csv"}, "", "q7est: empty.csv:1: no header row: the input is empty\n", ""},
-    {"header without precip", {"batch", "no_precip.csv"}, "",
-     "q7est: no_precip.csv:1: the header lacks the column precip\n", ""},
+    {"header without slope", {"batch", "no_slope.csv"}, "",
+     "q7est: no_slope.csv:1: the header lacks the column slope; it has the columns \"site_id\", \"region\", "
+     "\"area\"\n",
+     ""},
     {"header on line 2, two columns missing", {"batch", "late_header.csv"}, "",
-     "q7est: late_header.csv:2: the header lacks the columns area, slope\n", ""},
+     "q7est: late_header.csv:2: the header lacks the columns area, slope; it has the columns \"site_id\", "
+     "\"region\", \"precip\"\n",
+     ""},
     {"a duplicated column", {"batch", "twice.csv"}, "", "q7est: twice.csv:1: column \"area\" appears twice in the header\n",
      ""},
     {"unterminated quote", {"batch", "quote.csv"}, "",
@@ -251,7 +257,9 @@ const std::vector<FileErrorCase> file_error_cases = {
      "q7est: after_quote.csv:2: text after a closing quote (a double quote inside a quoted field is written twice)\n",
      header_out},
     {"standard input, header wrong", {"batch"}, "a,b\n",
-     "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope, precip\n", ""},
+     "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope; it has the columns "
+     "\"a\", \"b\"\n",
+     ""},
     {"standard input, unterminated quote", {"batch", "-"}, sites_header + "\"A,3,100,10,\n",
      "q7est: (standard input):2: unterminated quote: the quoted field that opens here never closes\n", header_out},
 };
@@ -260,7 +268,7 @@ TEST(BatchCommand, FileErrorsExitWith1) {
   Scratch dir;
   mkdir(dir.at("folder").c_str(), 0755);
   dir.write("empty.csv", "");
-  dir.write("no_precip.csv", "site_id,region,area,slope\nA,3,100,10\n");
+  dir.write("no_slope.csv", "site_id,region,area\nA,3,100\n");
   dir.write("late_header.csv", "\nsite_id,region,precip\n");
   dir.write("twice.csv", "site_id,region,area,slope,precip,area\n");
   dir.write("quote.csv", sites_header + "A,3,100,10,\n\"B,3,100,10,\nC,3,100,10,\n");

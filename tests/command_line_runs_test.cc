@@ -17,6 +17,7 @@
 
 #include "expected_screen.h"
 #include "run_program.h"
+#include "usage_line.h"
 
 namespace q7est_test {
 namespace {
@@ -34,8 +35,6 @@ struct CommandLineRun {
   bool nonblocking_pipes = false;
 };
 
-const std::string usage_line = "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [-o FILE] [FILE]"
-    " | ranges [--format csv|jsonl]]\n";
 const std::string no_space = "q7est: write error: No space left on device\n";
 
 // A refused row and what the batch writes for it: the input fields, six
@@ -141,7 +140,9 @@ std::vector<CommandLineRun> runs() {
       {"--delimiter \\t", {"batch", "--delimiter", "\\t", "--format", "jsonl"}, delimited('\t'), StdoutKind::captured,
        -1, 0, "", refused_jsonl_out},
       {"semicolons without --delimiter", {"batch"}, delimited(';'), StdoutKind::captured, -1, 1,
-       "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope, precip\n", ""},
+       "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope; it has the column "
+       "\"site_id;region;area;slope;precip\"; --delimiter ';' would find them\n",
+       ""},
       {"--delimiter |", {"batch", "--delimiter", "|"}, delimited('|'), StdoutKind::captured, -1, 2,
        bad_delimiter + usage_line, ""},
       {"--delimiter TAB", {"batch", "--delimiter", "TAB"}, "", StdoutKind::captured, -1, 2,

@@ -15,6 +15,7 @@
 
 #include "../fuzz/batch_checks.h"
 #include "../fuzz/fuzz_checks.h"
+#include "../fuzz/jsonl_input_checks.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct Target {
 constexpr Target kTargets[] = {
     {"free_input", q7est_fuzz::check_free_input},
     {"dialogue", q7est_fuzz::check_dialogue},
-    {"batch", q7est_fuzz::check_batch},
+    {"batch", q7est_fuzz::check_batch_inputs},
 };
 
 std::vector<fs::path> inputs_in(const fs::path& dir) {

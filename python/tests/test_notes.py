@@ -85,7 +85,7 @@ ESTIMATED = {
     "zero 7,10 again": ("ok", zero_note(0.46), p_by_hand(50, 8, 54)),
     "zero both": ("ok", zero_note(0.63, both=True), p_by_hand(5.27, 3.7, 52)),
     "region 1, no zero": ("ok", "", p_by_hand(360, 25.9, 60)),
-    "slope 99": ("ok", "Q(7,10) not applicable: slope given as 99", None),
+    "slope 99": ("ok", "Q(7,10) not estimated: slope given as 99 (not applicable)", None),
     "plain 2": ("ok", "", None),
     "plain 3": ("ok", "", None),
     "two regions": ("ok", zero_note(0.33, whose="region 1's ")
@@ -176,7 +176,8 @@ def test_notes_of_estimated_sites(name):
             assert math.isnan(site.p_zero)
         else:
             assert site.p_zero == pytest.approx(p, rel=1e-6)
-        assert all(math.isfinite(value) for value in site[:6])
+        # Slope 99: Q(7,10) and its limits are not estimated.
+        assert all(math.isfinite(value) for value in (site[:3] if name == "slope 99" else site[:6]))
         expect_same(site, fields_row(ROWS[name], extrapolate))
 
 

@@ -55,12 +55,11 @@ def test_one_marker_per_estimated_site_and_statistic(results):
         estimated = int((results["status"] == "ok").sum())
         assert estimated == 6
         assert points(ax, "q72") + points(ax, "q72_zero") == estimated
-        assert points(ax, "q710") + points(ax, "q710_zero") == estimated
         # 01-MILL: Q(7,10) 0 by region 1's zero-flow rule, marked at the axis's
-        # left end; 02-FLAT (slope 99) 0 as well, or not estimated where the
-        # core gives NaN for it.
-        assert points(ax, "q710_zero") + len(not_estimated(ax, "q710")) == 2
-        assert points(ax, "q710_zero") >= 1
+        # left end; 02-FLAT (slope 99): Q(7,10) not estimated, no marker.
+        assert points(ax, "q710") + points(ax, "q710_zero") == estimated - 1
+        assert points(ax, "q710_zero") == 1
+        assert not_estimated(ax, "q710") == ["Q(7,10) not estimated"]
         assert all(x == ax.get_xlim()[0] for line in ax.get_lines()
                    if line.get_gid() == "q710_zero" for x in line.get_xdata())
         assert ax.get_xscale() == "log"

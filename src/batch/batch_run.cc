@@ -6,105 +6,24 @@
 #include <memory>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "batch/batch_header.h"
 #include "batch/csv_reader.h"
 #include "batch/csv_writer.h"
+#include "batch/jsonl_reader.h"
 #include "batch/jsonl_writer.h"
 #include "batch/number_text.h"
 #include "batch/output_buffer.h"
+#include "batch/record_source.h"
 #include "batch/result_writer.h"
 #include "batch/site_estimate.h"
 
 namespace {
 
-enum column { site_id, region, area, slope, precip, pct_region1, pct_region2, pct_region3 };
-constexpr std::array<std::string_view, 5> required_columns = {"site_id", "region", "area", "slope", "precip"};
-// A basin across regions: the percent of its area in each region.
-constexpr std::array<std::string_view, 3> share_columns = {"pct_region1", "pct_region2", "pct_region3"};
-
-// Where the columns the estimate reads stand in the header: the required
-// ones, then the shares (the header's width when a share column is absent).
-using column_places = std::array<std::size_t, required_columns.size() + share_columns.size()>;
-
 void append_count(std::string& text, std::size_t count) {
   char digits[24];
   text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
-}
-
-std::string quoted(std::string_view name) {
-  std::string text = "\"";
-  text += name;
-  text += '"';
-  return text;
-}
-
-// A header name as it is matched: without the blanks around it, ASCII
-// letters in lower case.
-std::string folded(std::string_view name) {
-  std::string key(trim_blanks(name));
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
-}
-
-// Finds the required columns; an empty result when all are there, else
-// what is wrong with the header. One pass with a hash set, so that a header
-// of any width costs time in proportion to it.
-std::string check_header(const std::vector<std::string>& names, column_places& places) {
-  places.fill(names.size());
-  std::unordered_map<std::string, std::size_t> seen;
-  seen.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string key = folded(names[i]);
-    const auto is_key = [&](std::string_view added) { return added == key; };
-    if (std::any_of(added_columns.begin(), added_columns.end(), is_key)) {
-      return "column " + quoted(names[i]) + " is the name of a result column";
-    }
-    for (std::size_t c = 0; c < required_columns.size(); ++c) {
-      if (key == required_columns[c]) places[c] = i;
-    }
-    for (std::size_t c = 0; c < share_columns.size(); ++c) {
-      if (key == share_columns[c]) places[required_columns.size() + c] = i;
-    }
-    const auto [earlier, added] = seen.try_emplace(std::move(key), i);
-    if (added) continue;
-    const std::string& first = names[earlier->second];
-    if (first == names[i]) return "column " + quoted(names[i]) + " appears twice in the header";
-    return "columns " + quoted(first) + " and " + quoted(names[i]) +
-           " are the same name (names match ignoring case and the blanks around them)";
-  }
-  std::string missing;
-  std::size_t missing_count = 0;
-  for (std::size_t c = 0; c < required_columns.size(); ++c) {
-    if (places[c] != names.size()) continue;
-    if (missing_count++ > 0) missing += ", ";
-    missing += required_columns[c];
-  }
-  if (missing_count == 0) return {};
-  return (missing_count == 1 ? "the header lacks the column " : "the header lacks the columns ") + missing;
-}
-
-// JSON Lines: no two names may become the same key once the bytes that are
-// not UTF-8 are replaced, or one column's fields would hide the other's.
-std::string check_json_keys(const std::vector<std::string>& names) {
-  std::unordered_map<std::string, std::size_t> seen;
-  seen.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const auto [earlier, added] = seen.try_emplace(json_string(names[i]), i);
-    if (added) continue;
-    std::string message = "columns ";
-    append_count(message, earlier->second + 1);
-    message += " and ";
-    append_count(message, i + 1);
-    message += " become the same JSON key ";
-    message += earlier->first;
-    message += " (bytes that are not UTF-8 become U+FFFD)";
-    return message;
-  }
-  return {};
 }
 
 bool all_empty(std::span<const std::string_view> fields) {
@@ -137,6 +56,32 @@ std::string_view message_of(csv_status status) {
   }
 }
 
+// The CSV reader as a source of the batch's records.
+class csv_source final : public record_source {
+ public:
+  csv_source(input_device& source, char delimiter) : reader_(source, csv_reader::default_buffer, delimiter) {}
+  record_status next(csv_record& record) override {
+    status_ = reader_.next(record);
+    switch (status_) {
+      case csv_status::record: return record_status::record;
+      case csv_status::end: return record_status::end;
+      case csv_status::read_failed: return record_status::read_failed;
+      default: return record_status::file_error;
+    }
+  }
+  long error_line() const override { return reader_.error_line(); }
+  std::string_view error_message() const override { return message_of(status_); }
+
+ private:
+  csv_reader reader_;
+  csv_status status_ = csv_status::record;
+};
+
+std::unique_ptr<record_source> source_for(const batch_options& options, input_device& input) {
+  if (options.input_format == batch_format::jsonl) return std::make_unique<jsonl_reader>(input);
+  return std::make_unique<csv_source>(input, options.delimiter);
+}
+
 std::unique_ptr<result_writer> writer_for(const batch_options& options, output_buffer& out) {
   if (options.format == batch_format::jsonl) return std::make_unique<jsonl_results>(out);
   return std::make_unique<csv_results>(out, options.delimiter);
@@ -154,8 +99,8 @@ batch_outcome run_batch(input_device& input, output_device& output, batch_format
 batch_outcome run_batch(input_device& input, output_device& output, const batch_options& options) {
   batch_outcome outcome;
   output_buffer out(output);
-  flushing_input source(input, out);
-  csv_reader reader(source, csv_reader::default_buffer, options.delimiter);
+  flushing_input flushing(input, out);
+  const std::unique_ptr<record_source> reader = source_for(options, flushing);
   const std::unique_ptr<result_writer> writer = writer_for(options, out);
 
   // Every way out after the header. A failed write outranks whatever else
@@ -165,14 +110,14 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
     if (outcome.stop == batch_stop::write_error) outcome.message.clear();
     return outcome;
   };
-  const auto stop_at = [&](csv_status status) {
-    if (status == csv_status::read_failed) {
+  const auto stop_at = [&](record_status status) {
+    if (status == record_status::read_failed) {
       outcome.stop = batch_stop::read_error;
     } else {
       outcome.stop = batch_stop::file_error;
-      outcome.message = message_of(status);
+      outcome.message = reader->error_message();
     }
-    outcome.line = reader.error_line();
+    outcome.line = reader->error_line();
     return finish();
   };
 
@@ -184,75 +129,113 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   };
 
   csv_record record;
-  csv_status status = reader.next(record);
-  while (status == csv_status::record && all_empty(record.fields)) {
+  record_status status = reader->next(record);
+  while (status == record_status::record && reader->skips_empty_headers() && all_empty(record.fields)) {
     ++outcome.skipped;
-    status = reader.next(record);
+    status = reader->next(record);
   }
   if (stopped()) return finish();
-  if (status == csv_status::end) {
+  if (status == record_status::end) {
     outcome.stop = batch_stop::file_error;
     outcome.line = 1;
     outcome.message = outcome.skipped == 0 ? "no header row: the input is empty"
                                            : "no header row: the input has only empty rows";
     return outcome;
   }
-  if (status != csv_status::record) return stop_at(status);
+  if (status != record_status::record) return stop_at(status);
 
-  const std::vector<std::string> names(record.fields.begin(), record.fields.end());
-  column_places places{};
-  outcome.message = check_header(names, places);
-  if (outcome.message.empty() && options.format == batch_format::jsonl) outcome.message = check_json_keys(names);
+  std::vector<std::string> names(record.fields.begin(), record.fields.end());
+  header_rules rules;
+  rules.mapping = &options.columns;
+  rules.delimiter = options.delimiter;
+  rules.csv_input = options.input_format == batch_format::csv;
+  rules.json_output = options.format == batch_format::jsonl;
+  header_layout layout;
+  outcome.message = read_header(names, rules, layout);
+  if (outcome.message.empty() && !rules.csv_input) {
+    // JSON objects leave keys out: the optional columns the first one lacks
+    // are columns all the same, so that a later site may give them.
+    std::vector<std::string> optional;
+    for (const input_role role : {input_role::precip, input_role::pct_region1, input_role::pct_region2,
+                                  input_role::pct_region3}) {
+      if (!layout.has(role)) optional.emplace_back(options.columns.name_of(role));
+    }
+    if (!optional.empty()) {
+      reader->add_columns(optional);
+      names.insert(names.end(), optional.begin(), optional.end());
+      outcome.message = read_header(names, rules, layout);
+    }
+  }
   if (!outcome.message.empty()) {
     outcome.stop = batch_stop::file_error;
     outcome.line = record.line;
     return outcome;
   }
-  writer->header(names);
+  writer->header(layout.kept_names);
   if (options.flush_each_row) out.flush();
 
   // One outcome for the whole run: its strings keep their room from row to row.
-  const estimate_options estimating{options.extrapolate};
+  estimate_options estimating;
+  estimating.extrapolate = options.extrapolate;
+  estimating.decimal_comma = options.decimal_comma;
   site_outcome estimate;
   std::string row_status;
-  const auto field_at = [&](std::span<const std::string_view> fields, column c) -> std::string_view {
-    return places[c] < fields.size() ? fields[places[c]] : std::string_view{};
+  std::vector<std::string_view> kept_fields;  // the fields of the named columns
+  const auto field_at = [&](std::span<const std::string_view> fields, input_role role) -> std::string_view {
+    const std::size_t place = layout.place(role);
+    return place < fields.size() ? fields[place] : std::string_view{};
   };
   for (;;) {
-    status = reader.next(record);
+    status = reader->next(record);
     if (stopped()) break;
-    if (status == csv_status::end) break;
-    if (status != csv_status::record) return stop_at(status);
+    if (status == record_status::end) break;
+    if (status != record_status::record) return stop_at(status);
     if (out.failed()) break;
 
-    const std::span<const std::string_view> fields = record.fields;
-    if (all_empty(fields)) {
+    std::span<const std::string_view> fields = record.fields;
+    if (all_empty(fields) && reader->refusal().empty()) {
       ++outcome.skipped;
       continue;
     }
     ++outcome.rows;
-    bool estimated = false;
-    if (fields.size() == names.size()) {
-      const site_fields site{field_at(fields, region),
-                             field_at(fields, area),
-                             field_at(fields, slope),
-                             field_at(fields, precip),
-                             {field_at(fields, pct_region1), field_at(fields, pct_region2), field_at(fields, pct_region3)}};
-      estimate_site(site, estimating, estimate);
-      estimated = estimate.estimated;
-      const row_report report{estimated ? &estimate.results : nullptr, estimate.status, estimate.note,
-                              estimate.p_zero};
-      if (record.plain) {
-        writer->plain_row(fields, record.text, report);
-      } else {
-        writer->row(fields, report);
-      }
-    } else {
+    // Why the row cannot be estimated before its values are read.
+    row_status = reader->refusal();
+    if (row_status.empty() && fields.size() != layout.width) {
       row_status = "row has ";
       append_count(row_status, fields.size());
       row_status += fields.size() == 1 ? " field, the header has " : " fields, the header has ";
-      append_count(row_status, names.size());
-      writer->row(fields, row_report{nullptr, row_status, {}});
+      append_count(row_status, layout.width);
+    }
+    if (row_status.empty()) row_status = nameless_content(fields, layout);
+
+    bool estimated = false;
+    if (row_status.empty()) {
+      const site_fields site{field_at(fields, input_role::region),
+                             field_at(fields, input_role::area),
+                             field_at(fields, input_role::slope),
+                             field_at(fields, input_role::precip),
+                             {field_at(fields, input_role::pct_region1), field_at(fields, input_role::pct_region2),
+                              field_at(fields, input_role::pct_region3)},
+                             layout.has(input_role::precip)};
+      estimate_site(site, estimating, estimate);
+      estimated = estimate.estimated;
+    }
+    const row_report report = row_status.empty()
+                                  ? row_report{estimated ? &estimate.results : nullptr, estimate.status, estimate.note,
+                                               estimate.p_zero}
+                                  : row_report{nullptr, row_status, {}};
+    if (!layout.keeps_all()) {
+      // The nameless columns stay behind (a row of another width keeps the
+      // fields it has under the named ones).
+      kept_fields.clear();
+      for (const std::size_t place : layout.kept) {
+        kept_fields.push_back(place < fields.size() ? fields[place] : std::string_view{});
+      }
+      writer->row(kept_fields, report);
+    } else if (record.plain && row_status.empty()) {
+      writer->plain_row(fields, record.text, report);
+    } else {
+      writer->row(fields, report);
     }
     ++(estimated ? outcome.estimated : outcome.refused);
     if (options.flush_each_row) out.flush();

@@ -3,18 +3,22 @@
 #include <cstddef>
 #include <string>
 
+#include "batch/batch_header.h"
 #include "console/streams.h"
 
-// A whole batch: sites read as CSV from one device, results written to
-// another, row by row as they are read.
+// A whole batch: sites read as CSV (or JSON Lines, jsonl_reader.h) from one
+// device, results written to another, row by row as they are read.
 //
 // The input has a header row naming its columns, in any order; it must
-// name site_id, region, area, slope and precip, each once, and no name may
-// appear twice or be one of the result columns (q72 ... status). Names
-// match ignoring ASCII case and the blanks around them (" Region" is
-// region, and "area" with "Area" is a name twice); the output keeps them as
-// given. For JSON Lines, two names must not become the same key when their
-// bytes that are not UTF-8 are replaced by U+FFFD.
+// name site_id, region, area and slope (or the names a column mapping gives
+// them), each once, precip where a row needs it, and no name may appear
+// twice or be one of the result columns (q72 ... status). Names match
+// ignoring ASCII case and the blanks around them (" Region" is region, and
+// "area" with "Area" is a name twice); the output keeps them as given. A
+// column whose name is empty is dropped, from the output too; a row with a
+// value under one is refused (batch_header.h). For JSON Lines output, two
+// names must not become the same key when their bytes that are not UTF-8
+// are replaced by U+FFFD.
 //
 // Every record after the header is a site and gets exactly one output row,
 // in input order; a row that cannot be estimated gets empty results and a
@@ -39,7 +43,9 @@ enum class batch_stop {
 };
 
 struct batch_options {
-  batch_format format = batch_format::csv;
+  batch_format format = batch_format::csv;        // of the output
+  batch_format input_format = batch_format::csv;  // of the input
+  column_mapping columns;                         // the file's own names for the columns read
   char delimiter = ',';         // ',' ';' or '\t', for the input and the CSV output
   bool flush_each_row = false;  // a terminal: every row handed on at once
   // Values outside a range, but usable, are estimated without limits.
@@ -49,6 +55,9 @@ struct batch_options {
   // written and it returns `interrupted`. A record read after the stop came
   // is not estimated, since its read may have been cut short.
   const volatile std::sig_atomic_t* stop = nullptr;
+  // CSV fields read a comma as the decimal mark ("100,5"; with ';' between
+  // fields), and refuse a point.
+  bool decimal_comma = false;
 };
 
 struct batch_outcome {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +25,13 @@ const std::string header = "site_id,region,area,slope,precip\n";
 const std::vector<std::string> result_names = {"q72",     "q72_lo", "q72_hi", "q710",  "q710_lo",
                                                "q710_hi", "status", "note",   "p_zero"};
 
-// Expected results, to the 4 significant figures of the region tables.
+// Expected results, to the 4 significant figures of the region tables; NaN
+// for a result that is not estimated (written empty, or null).
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
 struct Six {
   double q72, q72lo, q72hi, q710, q710lo, q710hi;
 };
+std::array<double, 6> in_order(const Six& w) { return {w.q72, w.q72lo, w.q72hi, w.q710, w.q710lo, w.q710hi}; }
 
 struct RowCase {
   const char* what;
@@ -79,9 +84,9 @@ const std::vector<RowCase> row_cases = {
 
     // The 99 rule: region 2 only, and only 99 itself.
     {"region 2 slope 99: not applicable", header + "N-1,2,10,99,55\n", {"N-1", "2", "10", "99", "55"},
-     Six{1.381, 0.3877, 4.638, 0, 0, 0}, "ok"},
+     Six{1.381, 0.3877, 4.638, none, none, none}, "ok"},
     {"region 2 slope 99.0 is 99", header + "N-2,2,10,99.0,55\n", {"N-2", "2", "10", "99.0", "55"},
-     Six{1.381, 0.3877, 4.638, 0, 0, 0}, "ok"},
+     Six{1.381, 0.3877, 4.638, none, none, none}, "ok"},
     {"region 2 slope 98", header + "N-3,2,10,98,55\n", {"N-3", "2", "10", "98", "55"}, std::nullopt,
      "slope 98 is out of range: " + r2_slope_range},
     {"region 2 slope 100", header + "N-4,2,10,100,55\n", {"N-4", "2", "10", "100", "55"}, std::nullopt,
@@ -136,8 +141,8 @@ const std::vector<RowCase> row_cases = {
      "area \"12 sq mi\" is not a number"},
     {"slope inf", header + "X,3,100,inf,\n", {"X", "3", "100", "inf", ""}, std::nullopt,
      "slope \"inf\" is not a number"},
-    {"precip nan", header + "X,2,100,10,nan\n", {"X", "2", "100", "10", "nan"}, std::nullopt,
-     "precip \"nan\" is not a number"},
+    {"precip nan, a missing value", header + "X,2,100,10,nan\n", {"X", "2", "100", "10", "nan"}, std::nullopt,
+     "precip is empty, region 2 needs it"},
     {"precip empty in region 1", header + "X,1,100,10,\n", {"X", "1", "100", "10", ""}, std::nullopt,
      "precip is empty, region 1 needs it"},
     {"area empty in region 3", header + "X,3,,10,\n", {"X", "3", "", "10", ""}, std::nullopt,
@@ -171,7 +176,7 @@ const std::vector<RowCase> row_cases = {
     {"columns out of order", "precip,slope,area,region,site_id\n60,10,100,2,O\n", {"60", "10", "100", "2", "O"},
      Six{17.91, 5.092, 59.41, 15.71, 4.389, 52.99}, "ok"},
     {"out of order, CR LF and a byte order mark", "\xEF\xBB\xBFslope,site_id,precip,area,region\r\n99,BOM,55,10,2\r\n",
-     {"99", "BOM", "55", "10", "2"}, Six{1.381, 0.3877, 4.638, 0, 0, 0}, "ok"},
+     {"99", "BOM", "55", "10", "2"}, Six{1.381, 0.3877, 4.638, none, none, none}, "ok"},
 };
 
 std::vector<std::vector<std::string>> records_of(const std::string& csv) {
@@ -192,6 +197,10 @@ std::vector<std::string> header_fields_of(const std::string& input) {
 // A result as written: the shortest decimal of a float, within 4 figures of
 // the table.
 void expect_result(const std::string& text, double want, const char* what) {
+  if (std::isnan(want)) {
+    EXPECT_EQ(text, "") << what;
+    return;
+  }
   float value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   ASSERT_TRUE(error == std::errc{} && end == text.data() + text.size()) << what << " [" << text << "]";
@@ -272,7 +281,7 @@ TEST(RunBatch, RowTableAsJsonLines) {
     }
     for (int i = 0; i < 6; ++i) {
       const nlohmann::json& value = row[result_names[i]];
-      if (c.results) {
+      if (c.results && !std::isnan(in_order(*c.results)[i])) {
         ASSERT_TRUE(value.is_number()) << result_names[i];
       } else {
         EXPECT_TRUE(value.is_null()) << result_names[i];
@@ -331,9 +340,9 @@ TEST(RunBatch, ExactOutput) {
             "Z,1,5.27,3.7,52,0,0,0,0,0,0,ok,"
             "\"Q(7,2) and Q(7,10) are zero: zero-flow probability 0.63 exceeds 0.5\"," +
                 p_zero_text + "\n");
-  // The not-applicable slope: Q(7,10) and its limits exactly 0.
+  // The not-applicable slope: Q(7,10) and its limits not estimated.
   const std::string n_line = lines.substr(n_row, lines.find('\n', n_row) + 1 - n_row);
-  EXPECT_TRUE(n_line.ends_with(",0,0,0,ok,\"Q(7,10) not applicable: slope given as 99\",\n")) << n_line;
+  EXPECT_TRUE(n_line.ends_with(",,,,ok,\"Q(7,10) not estimated: slope given as 99 (not applicable)\",\n")) << n_line;
   EXPECT_EQ(lines.substr(lines.find("\nR,") + 1),
             "R,4,1,1,1,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\",,\n"
             "Q,a,x,,,,,,,,,\"region must be 1, 2 or 3, not \"\"a\"\"\",,\n");
@@ -398,20 +407,27 @@ const std::vector<FileErrorCase> file_error_cases = {
     {"empty input", "", 1, "no header row: the input is empty", 0},
     {"blank lines only", "\n\r\n\n", 1, "no header row: the input is empty", 0},
     {"empty rows only", "\n,,,\r\n\"\"\n", 1, "no header row: the input has only empty rows", 0},
-    {"a column missing", "site,region,area,slope,precip\n", 1, "the header lacks the column site_id", 0},
-    {"columns missing", "site_id,region,area\nA,1,2\n", 1, "the header lacks the columns slope, precip", 0},
+    {"a column missing", "site,region,area,slope,precip\n", 1,
+     "the header lacks the column site_id; it has the columns \"site\", \"region\", \"area\", \"slope\", \"precip\"", 0},
+    {"columns missing", "site_id,region,area\nA,1,2\n", 1,
+     "the header lacks the column slope; it has the columns \"site_id\", \"region\", \"area\"", 0},
     {"names are whole words", "site,regions,areas,slope_,precip\n", 1,
-     "the header lacks the columns site_id, region, area, slope", 0},
+     "the header lacks the columns site_id, region, area, slope; it has the columns \"site\", \"regions\", "
+     "\"areas\", \"slope_\", \"precip\"",
+     0},
     {"a name in another case is the same name", "site_id,region,area,slope,precip,Area\n", 1,
      "columns \"area\" and \"Area\" are the same name (names match ignoring case and the blanks around them)", 0},
     {"a name with blanks around it is the same name", "site_id,region,area,slope,precip,x,\t x \n", 1,
      "columns \"x\" and \"\t x \" are the same name (names match ignoring case and the blanks around them)", 0},
     {"a result column in another case", "site_id,region,area,slope,precip, Q710_Hi\n", 1,
      "column \" Q710_Hi\" is the name of a result column", 0},
-    {"blanks inside a name count", "site_id,region,area,slope,pre cip\n", 1, "the header lacks the column precip", 0},
+    {"blanks inside a name count", "site_id,region,area,sl ope,precip\n", 1,
+     "the header lacks the column slope; it has the columns \"site_id\", \"region\", \"area\", \"sl ope\", \"precip\"",
+     0},
     {"all-empty records before the header are skipped", ",,,\n\"\",\n" + header + "A,3,100,10,\n\"B\n", 5,
      "unterminated quote: the quoted field that opens here never closes", 1},
-    {"the header after blank lines", "\n\nsite_id,area\n", 3, "the header lacks the columns region, slope, precip", 0},
+    {"the header after blank lines", "\n\nsite_id,area\n", 3,
+     "the header lacks the columns region, slope; it has the columns \"site_id\", \"area\"", 0},
     {"a column twice", "site_id,region,area,slope,precip,area\n", 1, "column \"area\" appears twice in the header",
      0},
     {"an extra column twice", "site_id,x,region,area,slope,precip,x\n", 1, "column \"x\" appears twice in the header",

@@ -71,6 +71,13 @@ real_text parse_trimmed_real(std::string_view text) {
   return {real_kind::number, converted.value};
 }
 
+real_text parse_comma_real(std::string_view text, std::string& room) {
+  if (text.find('.') != std::string_view::npos) return {real_kind::not_a_number, 0.0f};
+  room.assign(text);
+  std::replace(room.begin(), room.end(), ',', '.');
+  return parse_trimmed_real(room);
+}
+
 bool parse_whole(std::string_view field, int& value) {
   // The common region field, one digit.
   if (field.size() == 1 && is_digit(field[0])) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,6 +15,23 @@ inline std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
+}
+
+// What R, pandas, spreadsheets and databases write for a missing value. A
+// field that holds one of them, blanks around it allowed, reads as an empty
+// field wherever the batch reads a value (and is passed through as given).
+inline constexpr std::array<std::string_view, 8> missing_value_markers = {"NA",  "N/A",  "#N/A", "NaN",
+                                                                          "nan", "null", "NULL", "None"};
+
+// A field's text as a value is read from it: without the blanks around it,
+// and empty for a missing-value marker.
+//   value_text(" 12.5 ") -> "12.5",  value_text("NA") -> "",  value_text("na") -> "na"
+inline std::string_view value_text(std::string_view field) {
+  const std::string_view text = trim_blanks(field);
+  if (text.size() > 4 || text.empty()) return text;
+  const bool missing = std::find(missing_value_markers.begin(), missing_value_markers.end(), text) !=
+                       missing_value_markers.end();
+  return missing ? std::string_view{} : text;
 }
 
 enum class real_kind {
@@ -43,6 +62,13 @@ real_text parse_real(std::string_view field);
 
 // The same for a text already without blanks around it.
 real_text parse_trimmed_real(std::string_view text);
+
+// The same with a comma as the decimal mark, as spreadsheets write numbers
+// in much of Europe: the comma reads as a point, and a point is refused
+// (it would be a thousands separator there, "1.000,5"). `room` holds the
+// converted text; it keeps its capacity from call to call.
+//   "100,5" -> 100.5,  "100" -> 100,  "1e3" -> 1000,  "100.5" and "1.000,5" -> not a number
+real_text parse_comma_real(std::string_view text, std::string& room);
 
 // A region number: a whole number, an optional sign, blanks around it, and
 // optionally a point with nothing but zeros after it. Returns false for

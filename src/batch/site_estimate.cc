@@ -15,9 +15,10 @@ struct given_value {
   std::string_view text;
   char digits[shortest_room];  // the text of a value given as a number (from_number)
 
-  void from_text(std::string_view field) {
-    text = trim_blanks(field);
-    const real_text parsed = parse_trimmed_real(text);
+  bool absent = false;  // the file has no column for it
+  void from_text(std::string_view field, const estimate_options& options, std::string& room) {
+    text = value_text(field);
+    const real_text parsed = options.decimal_comma ? parse_comma_real(text, room) : parse_trimmed_real(text);
     kind = parsed.kind;
     value = parsed.value;
   }
@@ -123,8 +124,9 @@ void judge_values(const region_plan& plan, const given_values& given, const esti
           if (told_this) break;
           told_this = true;
           start_reason(status);
+          if (value.absent) status += "the file has no column ";
           status += column_name(which);
-          status += " is empty, region ";
+          status += value.absent ? ", region " : " is empty, region ";
           status += static_cast<char>('0' + number_of(region));
           status += " needs it";
           break;
@@ -136,10 +138,53 @@ void judge_values(const region_plan& plan, const given_values& given, const esti
           status += " \"";
           status += value.text;
           status += "\" is not a number";
+          if (options.decimal_comma && value.text.find('.') != std::string_view::npos) {
+            status += " (the decimal mark is a comma)";
+          }
           break;
       }
     }
   }
+}
+
+void start_outcome(site_outcome& outcome) {
+  outcome.estimated = false;
+  outcome.results = {};
+  outcome.p_zero = std::numeric_limits<double>::quiet_NaN();
+  outcome.status.clear();
+  outcome.note.clear();
+  outcome.outside.clear();
+}
+
+constexpr float not_estimated = std::numeric_limits<float>::quiet_NaN();
+
+// What is not finite among the results that are written (the estimates,
+// Q(7,10) unless it is not estimated, the limits unless withheld), as a
+// refusal; empty when all are. Far outside the ranges the equations overflow
+// a 32-bit float, and an infinite flow is no estimate.
+//   q72 inf, q710 inf, limits withheld -> no finite result: Q(7,2) is inf, Q(7,10) is inf
+std::string not_finite(const region_estimates& e, bool q710_estimated, bool with_limits) {
+  std::string problem;
+  const auto check = [&](float value, std::string_view what) {
+    if (std::isfinite(value)) return;
+    problem += problem.empty() ? "no finite result: " : ", ";
+    problem += what;
+    problem += " is ";
+    append_shortest(problem, value);
+  };
+  check(e.q72.value, "Q(7,2)");
+  if (with_limits) {
+    check(e.q72.lower, "Q(7,2)'s lower limit");
+    check(e.q72.upper, "Q(7,2)'s upper limit");
+  }
+  if (q710_estimated) {
+    check(e.q710.value, "Q(7,10)");
+    if (with_limits) {
+      check(e.q710.lower, "Q(7,10)'s lower limit");
+      check(e.q710.upper, "Q(7,10)'s upper limit");
+    }
+  }
+  return problem;
 }
 
 // Estimates a row whose values were all judged usable.
@@ -148,6 +193,7 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
   const site_characteristics site{given[0].value, given[1].value, given[2].value};
   std::array<region_estimates, 3> each{};
   const std::string_view whose = plan.across_regions ? "region 1's " : "";
+  bool q710_estimated = true;
   for (int r = 0; r < 3; ++r) {
     if (!plan.kept[r]) continue;
     const region_id region = *region_of(r + 1);
@@ -158,7 +204,12 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
       outcome.p_zero = trace.zero_flow_probability;
       note_zero_flow(outcome.note, outcome.p_zero, whose);
     }
+    // The equations' Q(7,10) for "not applicable" is 0, which a study would
+    // count as a site without flow; it is not estimated instead, and neither
+    // is a basin's that has a part in region 2.
     if (region == region_id::two && judge(region, characteristic::slope, site.slope) == value_verdict::not_applicable) {
+      each[r].q710 = {not_estimated, not_estimated, not_estimated};
+      q710_estimated = false;
       note_slope_not_applicable(outcome.note, plan.across_regions ? "region 2's " : "");
     }
   }
@@ -171,26 +222,23 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
       if (plan.kept[r]) e = each[r];
     }
   }
+  const bool extrapolated = !outside.empty();
+  if (std::string problem = not_finite(e, q710_estimated, !extrapolated); !problem.empty()) {
+    start_outcome(outcome);
+    outcome.status = std::move(problem);
+    return;
+  }
+  if (q710_estimated && e.q710.value > e.q72.value) note_equations_cross(outcome.note);
   outcome.results = e;
   outcome.estimated = true;
   outcome.status = "ok";
-  if (!outside.empty()) {
+  if (extrapolated) {
     // Outside the data the equations were fitted to, their error is unknown.
-    constexpr float withheld = std::numeric_limits<float>::quiet_NaN();
-    outcome.results.q72.lower = outcome.results.q72.upper = withheld;
-    outcome.results.q710.lower = outcome.results.q710.upper = withheld;
+    outcome.results.q72.lower = outcome.results.q72.upper = not_estimated;
+    outcome.results.q710.lower = outcome.results.q710.upper = not_estimated;
     outcome.status = "extrapolated";
     note_extrapolated(outcome.note, outside);
   }
-}
-
-void start_outcome(site_outcome& outcome) {
-  outcome.estimated = false;
-  outcome.results = {};
-  outcome.p_zero = std::numeric_limits<double>::quiet_NaN();
-  outcome.status.clear();
-  outcome.note.clear();
-  outcome.outside.clear();
 }
 
 constexpr std::string_view share_columns[] = {"pct_region1", "pct_region2", "pct_region3"};
@@ -234,9 +282,9 @@ void estimate_given(const region_plan& plan, const given_values& given, const es
 
 void estimate_site(const site_fields& fields, const estimate_options& options, site_outcome& outcome) {
   start_outcome(outcome);
-  const std::string_view region_text = trim_blanks(fields.region);
+  const std::string_view region_text = value_text(fields.region);
   bool has_shares = false;
-  for (const std::string_view share : fields.shares) has_shares |= !trim_blanks(share).empty();
+  for (const std::string_view share : fields.shares) has_shares |= !value_text(share).empty();
 
   region_plan plan;
   if (has_shares) {
@@ -247,8 +295,9 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
     region_shares shares{};
     std::array<std::string_view, 3> shown{};
     for (std::size_t i = 0; i < shares.size(); ++i) {
-      shown[i] = trim_blanks(fields.shares[i]);
-      const real_text parsed = parse_trimmed_real(shown[i]);
+      shown[i] = value_text(fields.shares[i]);
+      const real_text parsed =
+          options.decimal_comma ? parse_comma_real(shown[i], outcome.number_room) : parse_trimmed_real(shown[i]);
       if (parsed.kind == real_kind::number) {
         shares[i] = parsed.value;
       } else if (parsed.kind != real_kind::empty) {
@@ -271,9 +320,10 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
   }
 
   given_values given;
-  given_of(given, characteristic::area).from_text(fields.area);
-  given_of(given, characteristic::slope).from_text(fields.slope);
-  given_of(given, characteristic::precip).from_text(fields.precip);
+  given_of(given, characteristic::area).from_text(fields.area, options, outcome.number_room);
+  given_of(given, characteristic::slope).from_text(fields.slope, options, outcome.number_room);
+  given_of(given, characteristic::precip).from_text(fields.precip, options, outcome.number_room);
+  given_of(given, characteristic::precip).absent = !fields.has_precip_column;
   estimate_given(plan, given, options, outcome);
 }
 

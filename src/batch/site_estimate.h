@@ -22,12 +22,18 @@ struct site_fields {
   // pct_region1 to pct_region3, the percent of the drainage area in each
   // region, for a basin that straddles regions (empty when not given).
   std::array<std::string_view, 3> shares{};
+  // False when the file has no precip column (a file of region-3 sites
+  // needs none): a row that needs precip is refused for that.
+  bool has_precip_column = true;
 };
 
 struct estimate_options {
   // Values outside an applicable range, but positive and finite, are
   // estimated by the same equations, without prediction limits.
   bool extrapolate = false;
+  // Fields read a comma as the decimal mark ("100,5" is 100.5) and refuse a
+  // point; for fields given as text only.
+  bool decimal_comma = false;
 };
 
 // Everything a batch row reports about one site.
@@ -41,6 +47,7 @@ struct site_outcome {
   // Room for the values outside a range while a row is judged, kept from row
   // to row like the strings above.
   std::string outside;
+  std::string number_room;  // a field's text with its decimal comma made a point
 };
 
 // Estimates one site, or says why it cannot. Each row stands alone: nothing
@@ -56,7 +63,16 @@ struct site_outcome {
 //   region 2, area "2.07"      -> area 2.07 is out of range: region 2 takes 2.08 to 423
 //   region 2, slope "98"       -> slope 98 is out of range: region 2 takes 2.2 to 47.8, or 99 for not applicable
 //   region 3, area 0, slope 30 -> area 0 is out of range: region 3 takes 3.7 to 510; slope 30 is out of range: ...
-// A value is shown as given, without the blanks around it.
+//   region 3, area 1e30, extrapolating
+//                              -> no finite result: Q(7,2) is inf, Q(7,10) is inf
+// A value is shown as given, without the blanks around it. A missing-value
+// marker (NA, NaN, null, ..., number_text.h) reads as an empty field.
+//
+// Every result written is finite: the estimate itself, and its limits
+// unless they are withheld. Region 2's Q(7,10) is not estimated for a slope
+// given as 99 ("not applicable"): it and its limits are NaN, like those of a
+// basin across regions that has a share in region 2, since a weighted value
+// without region 2's part would not be the basin's.
 //
 // A row with an empty region and shares is a basin across regions: every
 // region with at least 1 percent is estimated with its own ranges and rules,
@@ -65,7 +81,9 @@ struct site_outcome {
 // The note, "; " between its parts:
 //   region 1, P 0.43   -> Q(7,10) is zero: zero-flow probability 0.43 exceeds 0.1
 //   region 1, P 0.62   -> Q(7,2) and Q(7,10) are zero: zero-flow probability 0.62 exceeds 0.5
-//   region 2, slope 99 -> Q(7,10) not applicable: slope given as 99
+//   region 2, slope 99 -> Q(7,10) not estimated: slope given as 99 (not applicable)
+//   region 2, area 200, slope 20, precip 65 (Q(7,10) 84.3, Q(7,2) 46.6)
+//                      -> Q(7,10) exceeds Q(7,2): the two equations cross here
 //   shares 60, 0, 40   -> weighted: 60% region 1, 40% region 3
 //   area 900, region 3, extrapolating
 //                      -> extrapolated: area 900 is above region 3's 510 by 390; intervals withheld

@@ -45,7 +45,7 @@ const RefusedCase refused_cases[] = {
     // Not numbers.
     {{"1", "12a", "10", "56"}, "area \"12a\" is not a number"},
     {{"3", "100", "inf", ""}, "slope \"inf\" is not a number"},
-    {{"2", "100", "10", "nan"}, "precip \"nan\" is not a number"},
+    {{"2", "100", "10", "nan"}, "precip is empty, region 2 needs it"},
     {{"2", "100", "10", " 6 0 "}, "precip \"6 0\" is not a number"},
     // Empty where the region needs a value.
     {{"1", "100", "10", ""}, "precip is empty, region 1 needs it"},
@@ -96,6 +96,8 @@ TEST(EstimateSite, RefusedRows) {
   }
 }
 
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
 struct EstimatedCase {
   site_fields fields;
   double q72, q72lo, q72hi, q710, q710lo, q710hi;
@@ -106,8 +108,8 @@ const EstimatedCase estimated_cases[] = {
     {{"1", "100", "10", "56"}, 0.91, 0.2141, 3.868, 0, 0, 0},
     {{"1", "360", "25.9", "60"}, 7.608, 1.791, 32.31, 2.936, 0.1226, 70.32},
     {{"2", "100", "10", "60"}, 17.91, 5.092, 59.41, 15.71, 4.389, 52.99},
-    {{"2", "10", "99", "55"}, 1.381, 0.3877, 4.638, 0, 0, 0},
-    {{"2", "10", "9.9e1", "55"}, 1.381, 0.3877, 4.638, 0, 0, 0},
+    {{"2", "10", "99", "55"}, 1.381, 0.3877, 4.638, nan, nan, nan},
+    {{"2", "10", "9.9e1", "55"}, 1.381, 0.3877, 4.638, nan, nan, nan},
     {{"3", "100", "10", ""}, 9.185, 3.351, 23.28, 4.722, 0.9838, 19.80},
     {{" +3 ", " 1e2 ", "10.000", "not read in region 3"}, 9.185, 3.351, 23.28, 4.722, 0.9838, 19.80},
 };
@@ -141,9 +143,10 @@ TEST(EstimateSite, Region2SlopeNotApplicable) {
   region_estimates r{};
   std::string status;
   ASSERT_TRUE(results_of({"2", "10", "99", "55"}, r, status));
-  EXPECT_EQ(r.q710.value, 0.0f);
-  EXPECT_EQ(r.q710.lower, 0.0f);
-  EXPECT_EQ(r.q710.upper, 0.0f);
+  // Not estimated, rather than the equations' 0 of a site without flow.
+  EXPECT_TRUE(std::isnan(r.q710.value));
+  EXPECT_TRUE(std::isnan(r.q710.lower));
+  EXPECT_TRUE(std::isnan(r.q710.upper));
 }
 
 // Numbers given directly read as the batch reads their shortest text.
@@ -178,7 +181,7 @@ TEST(EstimateNumbers, RefusalsReadAsTheBatchs) {
   ASSERT_TRUE(results_of_numbers(2, 10.0f, 99.0f, 55.0f, from_numbers, status));
   ASSERT_TRUE(results_of({"2", "10", "99", "55"}, from_text, status));
   EXPECT_EQ(from_numbers.q72.upper, from_text.q72.upper);
-  EXPECT_EQ(from_numbers.q710.value, 0.0f);
+  EXPECT_TRUE(std::isnan(from_numbers.q710.value));
 }
 
 TEST(EstimateSite, ColumnNames) {
@@ -208,7 +211,7 @@ TEST(SiteNotes, WhatAReaderOfTheNumbersMustKnow) {
       {{"1", "50", "8", "54"}, "Q(7,10) is zero: zero-flow probability 0.46 exceeds 0.1", 0.4606},
       {{"1", "5.27", "3.7", "52"}, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.63 exceeds 0.5", 0.6313},
       {{"1", "360", "25.9", "60"}, "", 0.04829},
-      {{"2", "10", "99", "55"}, "Q(7,10) not applicable: slope given as 99", 0},
+      {{"2", "10", "99", "55"}, "Q(7,10) not estimated: slope given as 99 (not applicable)", 0},
       {{"2", "100", "10", "60"}, "", 0},
       {{"3", "100", "10", ""}, "", 0},
   };

@@ -74,8 +74,15 @@ void note_zero_flow(std::string& note, double p_zero, std::string_view whose) {
 void note_slope_not_applicable(std::string& note, std::string_view whose) {
   start_part(note);
   note += whose;
-  note += "Q(7,10) not applicable: slope given as ";
+  note += "Q(7,10) not estimated: slope given as ";
   append_shortest(note, slope_not_applicable);
+  note += " (not applicable)";
+  if (!whose.empty()) note += ", nor the basin's";
+}
+
+void note_equations_cross(std::string& note) {
+  start_part(note);
+  note += "Q(7,10) exceeds Q(7,2): the two equations cross here";
 }
 
 void note_weights(std::string& note, const std::array<double, 3>& weights) {

@@ -17,8 +17,15 @@
 //   P 0.3, but a zero estimate from the equation itself -> nothing
 void note_zero_flow(std::string& note, double p_zero, std::string_view whose);
 
-//   -> Q(7,10) not applicable: slope given as 99
+// Region 2's Q(7,10), not estimated for a slope given as 99; `whose` as above
+// ("region 2's " for a basin across regions).
+//   -> Q(7,10) not estimated: slope given as 99 (not applicable)
+//   -> region 2's Q(7,10) not estimated: slope given as 99 (not applicable), nor the basin's
 void note_slope_not_applicable(std::string& note, std::string_view whose);
+
+// An estimated Q(7,10) larger than the Q(7,2) of the same site.
+//   -> Q(7,10) exceeds Q(7,2): the two equations cross here
+void note_equations_cross(std::string& note);
 
 // The weights of a basin across regions, in percent of the area kept.
 //   {0.6, 0, 0.4} -> weighted: 60% region 1, 40% region 3

@@ -15,7 +15,8 @@
 //      disk, a file-size limit, a failed close)
 // Each error is one line on standard error, naming the file and the line:
 //   q7est: sites.csv: cannot open: No such file or directory
-//   q7est: sites.csv:1: the header lacks the column precip
+//   q7est: sites.csv:1: the header lacks the column slope; it has the columns "site_id", "region", "area"
+//   q7est: sites.jsonl:4: not a JSON object (JSON Lines has one object on each line)
 //   q7est: (standard input):7: unterminated quote: the quoted field that opens here never closes
 //   q7est: sites.csv: the input file is the output file
 //   q7est: cannot write the results: No space left on device

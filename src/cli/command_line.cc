@@ -18,7 +18,8 @@
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [-o FILE] [FILE]"
+    "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--input-format csv|jsonl]"
+    " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [FILE]"
     " | ranges [--format csv|jsonl]]";
 
 constexpr std::string_view help_text =
@@ -58,6 +59,16 @@ constexpr std::string_view batch_help_text =
     "                              site\n"
     "  --delimiter CHAR            the field separator: , (the default), ; or a tab\n"
     "                              (tab or \\t)\n"
+    "  --input-format TEXT:{csv,jsonl}\n"
+    "                              csv, or jsonl: one JSON object per line, its keys\n"
+    "                              the column names (the default for a FILE ending in\n"
+    "                              .jsonl)\n"
+    "  --column ROLE=NAME          read ROLE from the column NAME, e.g.\n"
+    "                              --column area=DA_SQMI; ROLE is site_id, region,\n"
+    "                              area, slope, precip or pct_region1..3; repeatable\n"
+    "  --decimal-comma             read 100,5 as 100.5 (and refuse 100.5); the\n"
+    "                              delimiter is then ; unless --delimiter says\n"
+    "                              otherwise\n"
     "  --extrapolate               estimate values outside a region's applicable\n"
     "                              range (but positive and finite) by the same\n"
     "                              equations; the four limit columns stay empty,\n"
@@ -69,10 +80,12 @@ constexpr std::string_view batch_help_text =
     "                              run that fails or is stopped leaves it as it was\n"
     "\n"
     "FILE is a CSV file (standard input when it is absent or -) whose header row\n"
-    "names the columns site_id, region, area, slope and precip, in any order; other\n"
-    "columns are passed through. The area is in square miles, the slope in\n"
-    "feet per mile (99 in region 2: not applicable), precip in inches\n"
-    "(`q7est ranges` prints each region's ranges). Optional input columns:\n"
+    "names the columns site_id, region, area and slope, in any order, and precip\n"
+    "where a row is in region 1 or 2; other columns are passed through, and columns\n"
+    "without a name are dropped. NA, N/A, #N/A, NaN, nan, null, NULL and None read\n"
+    "as an empty field. The area is in square miles, the slope in feet per mile\n"
+    "(99 in region 2: not applicable), precip in inches (`q7est ranges` prints each\n"
+    "region's ranges). Optional input columns:\n"
     "  pct_region1..3  percent of the drainage area in regions 1, 2 and 3, for a\n"
     "                  basin across regions; its region is left empty. The row\n"
     "                    Big Basin,,250,10,56,60,,40\n"
@@ -84,9 +97,12 @@ constexpr std::string_view batch_help_text =
     "q72, q72_lo, q72_hi, q710, q710_lo, q710_hi and status, with these among them:\n"
     "  note            what else there is to know about the row, e.g.\n"
     "                    Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1\n"
+    "                    Q(7,10) not estimated: slope given as 99 (not applicable)\n"
+    "                    Q(7,10) exceeds Q(7,2): the two equations cross here\n"
     "  p_zero          region 1's zero-flow probability\n"
     "The flows are in cubic feet per second.\n"
-    "A row that cannot be estimated gets empty results and a status that says why.\n"
+    "A row that cannot be estimated, or whose results would not be finite, gets\n"
+    "empty results and a status that says why.\n"
     "Exit status: 0 when every row was written (refused rows included), 1 for a file\n"
     "that cannot be read or used, or output that cannot be written, 2 for a wrong\n"
     "command line. SIGINT, SIGTERM or SIGHUP stop the batch: the rows estimated so\n"
@@ -227,12 +243,17 @@ command_request read_command_line(int argc, const char* const* argv) {
   valued_option format{"--format", "TEXT:{csv,jsonl}", check_format};
   valued_option delimiter{"--delimiter", "CHAR", check_delimiter};
   valued_option output{"--output", "FILE", nullptr};
+  valued_option input_format{"--input-format", "TEXT:{csv,jsonl}", check_format};
+  valued_option column_option{"--column", "ROLE=NAME", nullptr};
+  std::optional<std::string> column_error;
   // The options with a value that each command takes.
   const auto option_named = [&](std::string_view name) -> valued_option* {
     if (name == format.name) return &format;
     if (chosen != command::batch) return nullptr;
     if (name == delimiter.name) return &delimiter;
     if (name == output.name || name == "-o") return &output;
+    if (name == input_format.name) return &input_format;
+    if (name == column_option.name) return &column_option;
     return nullptr;
   };
 
@@ -278,6 +299,10 @@ command_request read_command_line(int argc, const char* const* argv) {
       request.options.extrapolate = true;
       continue;
     }
+    if (chosen == command::batch && word == "--decimal-comma") {
+      request.options.decimal_comma = true;
+      continue;
+    }
     // "--format jsonl" or "--format=jsonl"; "--format=" has no value.
     const std::size_t equals = word.find('=');
     valued_option* option = option_named(word.substr(0, equals));
@@ -289,13 +314,25 @@ command_request read_command_line(int argc, const char* const* argv) {
     if (!has_value) {
       return usage_error(std::string(option->name) + ": 1 required " + std::string(option->type_name) + " missing");
     }
-    option->take(equals == std::string_view::npos ? std::string_view(argv[++i]) : word.substr(equals + 1));
+    const std::string_view value = equals == std::string_view::npos ? std::string_view(argv[++i]) : word.substr(equals + 1);
+    if (option == &column_option) {
+      // Given once for each column it maps.
+      if (std::string problem = request.options.columns.take(value); !problem.empty() && !column_error) {
+        column_error = "--column: " + problem;
+      }
+      continue;
+    }
+    option->take(value);
   }
 
   if (version) return answer(command_request::action::version);
-  for (const valued_option* option : {&format, &delimiter, &output}) {
+  for (const valued_option* option : {&format, &delimiter, &output, &input_format}) {
     if (std::optional<std::string> error = option->error()) return usage_error(std::move(*error));
   }
+  if (!column_error) {
+    if (std::string conflict = request.options.columns.conflict(); !conflict.empty()) column_error = "--column: " + conflict;
+  }
+  if (column_error) return usage_error(std::move(*column_error));
   if (help) {
     switch (chosen) {
       case command::batch: return answer(command_request::action::batch_help);
@@ -325,6 +362,17 @@ command_request read_command_line(int argc, const char* const* argv) {
   if (format.count > 0) request.options.format = format.value == "jsonl" ? batch_format::jsonl : batch_format::csv;
   if (delimiter.count > 0) request.options.delimiter = *delimiter_named(delimiter.value);
   if (output.count > 0) request.output = output.value;
+  // JSON Lines by its option, or by the name a file of it has.
+  if (input_format.count > 0 ? input_format.value == "jsonl" : request.file.ends_with(".jsonl")) {
+    request.options.input_format = batch_format::jsonl;
+  }
+  if (request.options.decimal_comma) {
+    if (request.options.input_format == batch_format::jsonl) {
+      return usage_error("--decimal-comma: JSON Lines numbers have a decimal point; the option is for CSV files");
+    }
+    // The files that write 100,5 separate their fields with ';'.
+    if (delimiter.count == 0) request.options.delimiter = ';';
+  }
   return request;
 }
 

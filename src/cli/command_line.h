@@ -9,8 +9,16 @@
 //
 //   q7est --help                        usage on standard output, 0
 //   q7est --version                     "q7est 1.0.0" on standard output, 0
-//   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [-o FILE] [FILE]
-//                                       the batch (cli/batch_command.h)
+//   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate]
+//               [--input-format csv|jsonl] [--column ROLE=NAME]... [--decimal-comma]
+//               [-o FILE] [FILE]
+//                                       the batch (cli/batch_command.h); the
+//                                       input is JSON Lines by --input-format or
+//                                       for a FILE ending in .jsonl; --column may
+//                                       be given once per ROLE (batch_header.h);
+//                                       --decimal-comma makes ';' the delimiter
+//                                       unless --delimiter is given, and is a
+//                                       usage error with JSON Lines input
 //   q7est ranges [--format csv|jsonl]   the applicable ranges (cli/ranges_command.h)
 //   q7est batch --help, ranges --help   the command's usage, 0
 //   anything else                       two lines on standard error, 2:

@@ -155,3 +155,54 @@ TEST(ReadCommandLine, EachCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The options of the batch's input: its format (by option or by the FILE's
+// name), the decimal comma and its delimiter, the column mapping.
+TEST(ReadCommandLine, InputOptions) {
+  struct InputCase {
+    std::vector<const char*> words;
+    std::string message;  // a usage error's, or empty
+    batch_format input_format = batch_format::csv;
+    char delimiter = ',';
+    bool decimal_comma = false;
+    std::string area_column = "area";
+  };
+  const InputCase cases[] = {
+      {{"batch", "sites.jsonl"}, "", batch_format::jsonl},
+      {{"batch", "--input-format", "jsonl"}, "", batch_format::jsonl},
+      {{"batch", "--input-format=csv", "sites.jsonl"}, "", batch_format::csv},
+      {{"batch", "sites.JSONL"}, "", batch_format::csv},
+      {{"batch", "--input-format", "xml"}, "--input-format: xml not in {csv,jsonl}"},
+      {{"batch", "--input-format", "csv", "--input-format", "csv"}, "--input-format: At Most 1 required but received 2"},
+      {{"batch", "--decimal-comma"}, "", batch_format::csv, ';', true},
+      {{"batch", "--decimal-comma", "--delimiter", "tab"}, "", batch_format::csv, '\t', true},
+      {{"batch", "--delimiter", ",", "--decimal-comma"}, "", batch_format::csv, ',', true},
+      {{"batch", "--decimal-comma", "a.jsonl"},
+       "--decimal-comma: JSON Lines numbers have a decimal point; the option is for CSV files"},
+      {{"batch", "--column", "area=DA_SQMI"}, "", batch_format::csv, ',', false, "DA_SQMI"},
+      {{"batch", "--column=area=DA_SQMI", "--column", "slope=CSL"}, "", batch_format::csv, ',', false, "DA_SQMI"},
+      {{"batch", "--column"}, "--column: 1 required ROLE=NAME missing"},
+      {{"batch", "--column", "area"}, "--column: \"area\" needs a name: --column area=NAME"},
+      {{"batch", "--column", "area=A", "--column", "area=B"}, "--column: area is given twice"},
+      {{"batch", "--column", "area=slope"}, "--column: area and slope would both read the column slope"},
+      {{"batch", "--column", "area=slope", "--column", "slope=CSL"}, "", batch_format::csv, ',', false, "slope"},
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.words.begin(), c.words.end())));
+    const command_request request = read(c.words);
+    EXPECT_EQ(request.message, c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(request.what, action::usage_error);
+      continue;
+    }
+    ASSERT_EQ(request.what, action::batch);
+    EXPECT_EQ(request.options.input_format, c.input_format);
+    EXPECT_EQ(request.options.delimiter, c.delimiter);
+    EXPECT_EQ(request.options.decimal_comma, c.decimal_comma);
+    EXPECT_EQ(request.options.columns.name_of(input_role::area), c.area_column);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The header of a batch input: which column holds each value the batch
+// reads, which columns go on to the output, and what is wrong with a header
+// that cannot be used.
+
+// The columns the batch reads. A file names them in its header, in any
+// order, or under names of its own given by a column mapping.
+enum class input_role { site_id, region, area, slope, precip, pct_region1, pct_region2, pct_region3 };
+inline constexpr std::size_t role_count = 8;
+
+// Each role's own name, in the order of input_role: the one place these
+// names are spelled.
+inline constexpr std::array<std::string_view, role_count> role_names = {
+    "site_id", "region", "area", "slope", "precip", "pct_region1", "pct_region2", "pct_region3"};
+
+inline constexpr std::string_view role_name(input_role role) { return role_names[static_cast<std::size_t>(role)]; }
+
+// A file must have these; precip only where a row needs it (regions 1 and
+// 2), the shares only for a basin across regions.
+inline constexpr std::array<input_role, 4> required_roles = {input_role::site_id, input_role::region,
+                                                             input_role::area, input_role::slope};
+
+// The role of that name ("area" -> area), or nothing.
+std::optional<input_role> role_named(std::string_view name);
+
+// The header names that hold the roles: a role's own name unless the file
+// calls it otherwise (--column area=DA_SQMI).
+class column_mapping {
+ public:
+  // Takes one "role=NAME"; empty when taken, else why not:
+  //   "area=DA_SQMI"                 -> ""
+  //   "acreage=DA"                   -> "\"acreage\" is not a column the batch reads: site_id, region, ..."
+  //   "area" or "area="              -> "\"area\" needs a name: --column area=NAME"
+  //   "area=A" after "area=B"        -> "area is given twice"
+  std::string take(std::string_view assignment);
+
+  // Once all are taken: empty, or the first two roles that would read the
+  // same column (names matched as in a header).
+  //   area=X, slope=x                -> "area and slope would both read the column X"
+  //   area=slope, slope not mapped   -> "area and slope would both read the column slope"
+  //   area=slope, slope=CSL          -> ""
+  std::string conflict() const;
+
+  // The name the header must have for `role`.
+  std::string_view name_of(input_role role) const;
+  bool mapped(input_role role) const { return !names_[static_cast<std::size_t>(role)].empty(); }
+
+ private:
+  std::array<std::string, role_count> names_{};  // empty: the role's own name
+};
+
+// A header name as it is matched: without the blanks around it, ASCII
+// letters in lower case.
+//   folded(" Region\t") -> "region"
+std::string folded(std::string_view name);
+
+// Where the columns stand in a usable header.
+struct header_layout {
+  static constexpr std::size_t absent = std::numeric_limits<std::size_t>::max();
+  std::size_t width = 0;                   // the header's fields
+  std::array<std::size_t, role_count> places{};  // of each role, or absent
+  // The columns that go on to the output, in order: all but those whose
+  // name is empty (the columns spreadsheets add after the last one used).
+  std::vector<std::size_t> kept;
+  std::vector<std::string> kept_names;
+
+  std::size_t place(input_role role) const { return places[static_cast<std::size_t>(role)]; }
+  bool has(input_role role) const { return place(role) != absent; }
+  bool keeps_all() const { return kept.size() == width; }
+};
+
+struct header_rules {
+  const column_mapping* mapping = nullptr;  // nullptr: every role by its own name
+  char delimiter = ',';                     // CSV: what the file was split with
+  bool csv_input = true;                    // false for JSON Lines, which has no delimiter to suggest
+  bool json_output = false;                 // the kept names become JSON keys
+};
+
+// Reads a header; empty when it can be used, else what is wrong with it.
+// Names match ignoring ASCII case and the blanks around them; a name that is
+// empty (blanks only) is no column and is dropped with its fields.
+//   site_id,region,area,slope,precip,stream  -> usable, all six kept
+//   site_id,region,area,slope,,              -> usable, the two nameless dropped
+//   site_id,region,area                      -> "the header lacks the column slope; it has the
+//                                                columns "site_id", "region", "area""
+//   site_id;region;area;slope (read with ',') -> "the header lacks the columns site_id, region, area,
+//       slope; it has the column "site_id;region;area;slope"; --delimiter ';' would find them"
+//   site_id,region,area,slope,precip,Area    -> "columns "area" and "Area" are the same name (...)"
+//   ...,q72                                  -> "column "q72" is the name of a result column"
+std::string read_header(std::span<const std::string> names, const header_rules& rules, header_layout& layout);
+
+// Why a row cannot be used because of its fields under nameless columns:
+// empty when those are all empty (a missing-value marker counts as empty).
+//   column 6 has no name in the header, yet holds "x"
+std::string nameless_content(std::span<const std::string_view> fields, const header_layout& layout);

@@ -1,0 +1,426 @@
+#include "batch/jsonl_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace {
+
+void append_count(std::string& text, std::size_t count) {
+  char digits[24];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The length of the UTF-8 sequence at `at` (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0 when it is not one.
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(at);
+  if (first < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    if (first == 0xE0) low = 0xA0;
+    if (first == 0xED) high = 0x9F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    if (first == 0xF0) low = 0x90;
+    if (first == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// One line's JSON, by recursive descent over its text. Strings are decoded
+// into `out`; a failure leaves the reason in `error` (and where, `at`).
+struct json_line {
+  std::string_view text;
+  std::string& out;
+  std::size_t at = 0;
+  std::string_view error;
+
+  bool fail(std::string_view why) {
+    if (error.empty()) error = why;
+    return false;
+  }
+  void skip_blanks() {
+    while (at < text.size() && is_blank(text[at])) ++at;
+  }
+  bool take(char c) {
+    if (at < text.size() && text[at] == c) {
+      ++at;
+      return true;
+    }
+    return false;
+  }
+
+  // A string after its opening quote, decoded into `out`.
+  bool string_body() {
+    for (;;) {
+      if (at == text.size()) return fail("a string that never closes");
+      const char c = text[at];
+      if (c == '"') {
+        ++at;
+        return true;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return fail("a control character inside a string");
+      if (c != '\\') {
+        const std::size_t length = utf8_length(text, at);
+        if (length == 0) return fail("bytes that are not UTF-8");
+        out.append(text.substr(at, length));
+        at += length;
+        continue;
+      }
+      if (++at == text.size()) return fail("a string that never closes");
+      const char escaped = text[at++];
+      switch (escaped) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          std::uint32_t code = 0;
+          if (!hex4(code)) return false;
+          if (code >= 0xDC00 && code <= 0xDFFF) return fail("a \\u escape of a lone surrogate");
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            std::uint32_t low = 0;
+            if (!take('\\') || !take('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF) {
+              return fail("a \\u escape of a lone surrogate");
+            }
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          }
+          append_utf8(out, code);
+          break;
+        }
+        default: return fail("an escape that JSON does not have");
+      }
+    }
+  }
+  bool hex4(std::uint32_t& code) {
+    if (text.size() - at < 4) return fail("a \\u escape without four hex digits");
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hex_value(text[at++]);
+      if (digit < 0) return fail("a \\u escape without four hex digits");
+      code = code * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return true;
+  }
+
+  // A number as JSON writes it; its text is copied as it stands.
+  bool number() {
+    const std::size_t from = at;
+    take('-');
+    if (take('0')) {
+    } else if (at < text.size() && is_digit(text[at])) {
+      while (at < text.size() && is_digit(text[at])) ++at;
+    } else {
+      return fail("a value that is not JSON");
+    }
+    if (take('.')) {
+      if (at == text.size() || !is_digit(text[at])) return fail("a number without digits after its point");
+      while (at < text.size() && is_digit(text[at])) ++at;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+      ++at;
+      if (!take('+')) take('-');
+      if (at == text.size() || !is_digit(text[at])) return fail("a number without digits in its exponent");
+      while (at < text.size() && is_digit(text[at])) ++at;
+    }
+    out.append(text.substr(from, at - from));
+    return true;
+  }
+
+  bool word(std::string_view name) {
+    if (text.substr(at, name.size()) != name) return fail("a value that is not JSON");
+    at += name.size();
+    return true;
+  }
+
+  // Any value, for what an object or array holds: checked, not kept.
+  bool any_value(int depth) {
+    skip_blanks();
+    if (at == text.size()) return fail("a value missing at the end of the line");
+    const char c = text[at];
+    const std::size_t mark = out.size();
+    bool good = false;
+    if (c == '{' || c == '[') {
+      if (depth >= jsonl_reader::max_depth) return fail("objects or arrays nested too deep");
+      const char close = c == '{' ? '}' : ']';
+      ++at;
+      skip_blanks();
+      good = true;
+      if (!take(close)) {
+        for (;;) {
+          if (c == '{') {
+            skip_blanks();
+            if (!take('"')) return fail("an object key that is not a string");
+            if (!string_body()) return false;
+            skip_blanks();
+            if (!take(':')) return fail("an object key without a colon after it");
+          }
+          if (!any_value(depth + 1)) return false;
+          skip_blanks();
+          if (take(close)) break;
+          if (!take(',')) return fail(c == '{' ? "an object without a comma or a closing brace"
+                                               : "an array without a comma or a closing bracket");
+        }
+      }
+    } else if (c == '"') {
+      ++at;
+      good = string_body();
+    } else if (c == 't') {
+      good = word("true");
+    } else if (c == 'f') {
+      good = word("false");
+    } else if (c == 'n') {
+      good = word("null");
+    } else {
+      good = number();
+    }
+    out.resize(mark);
+    return good;
+  }
+};
+
+}  // namespace
+
+jsonl_reader::jsonl_reader(input_device& source, std::size_t max_line)
+    : source_(source), max_line_(max_line), block_(new char[block_size]) {}
+
+record_status jsonl_reader::fail(std::string message) {
+  error_line_ = line_number_;
+  error_ = std::move(message);
+  status_ = record_status::file_error;
+  return status_;
+}
+
+bool jsonl_reader::next_line() {
+  for (;;) {
+    line_.clear();
+    bool ended = false;
+    bool any = false;
+    while (!ended) {
+      if (position_ == filled_) {
+        if (input_ended_) break;
+        const long got = source_.read(block_.get(), block_size);
+        if (got < 0) {
+          status_ = record_status::read_failed;
+          error_line_ = line_number_ + 1;
+          return false;
+        }
+        if (got == 0) {
+          input_ended_ = true;
+          break;
+        }
+        position_ = 0;
+        filled_ = static_cast<std::size_t>(got);
+        continue;
+      }
+      any = true;
+      const char* begin = block_.get() + position_;
+      const char* end = block_.get() + filled_;
+      const char* feed = std::find(begin, end, '\n');
+      const std::size_t taken = static_cast<std::size_t>(feed - begin);
+      if (line_.size() + taken > max_line_) {
+        ++line_number_;
+        std::string message = "the line is longer than ";
+        append_count(message, max_line_);
+        message += " bytes";
+        fail(std::move(message));
+        return false;
+      }
+      line_.append(begin, taken);
+      position_ += taken;
+      if (feed != end) {
+        ++position_;
+        ended = true;
+      }
+    }
+    if (!any && !ended) return false;  // the end of the input
+    ++line_number_;
+    if (line_number_ == 1 && line_.starts_with("\xEF\xBB\xBF")) line_.erase(0, 3);  // a byte order mark
+    if (!std::all_of(line_.begin(), line_.end(), is_blank)) return true;
+    if (!ended) return false;
+  }
+}
+
+bool jsonl_reader::parse_line() {
+  text_.clear();
+  key_ends_.clear();
+  value_ends_.clear();
+  refusal_.clear();
+  json_line json{line_, text_, 0, {}};
+  const auto not_json = [&](std::string_view why) {
+    std::string message = "not a JSON object: ";
+    message += why;
+    message += " at byte ";
+    append_count(message, json.at + 1);
+    fail(std::move(message));
+    return false;
+  };
+  json.skip_blanks();
+  if (!json.take('{')) {
+    fail("not a JSON object (JSON Lines has one object on each line)");
+    return false;
+  }
+  json.skip_blanks();
+  if (!json.take('}')) {
+    for (;;) {
+      json.skip_blanks();
+      if (!json.take('"')) return not_json("a key that is not a string");
+      if (!json.string_body()) return not_json(json.error);
+      key_ends_.push_back(text_.size());
+      json.skip_blanks();
+      if (!json.take(':')) return not_json("a key without a colon after it");
+      json.skip_blanks();
+      if (json.at == line_.size()) return not_json("a value missing at the end of the line");
+      const char c = line_[json.at];
+      if (c == '{' || c == '[') {
+        // Kept as its JSON text, and the row refused for it.
+        const std::size_t from = json.at;
+        if (!json.any_value(1)) return not_json(json.error);
+        text_.append(line_, from, json.at - from);
+        if (refusal_.empty()) {
+          refusal_ = "key \"";
+          const std::size_t key_begin = key_ends_.size() > 1 ? value_ends_.back() : 0;
+          refusal_.append(text_, key_begin, key_ends_.back() - key_begin);
+          refusal_ += c == '{' ? "\" holds an object" : "\" holds an array";
+          refusal_ += ", not a string, number or null";
+        }
+      } else if (c == '"') {
+        ++json.at;
+        if (!json.string_body()) return not_json(json.error);
+      } else if (c == 'n') {
+        if (!json.word("null")) return not_json(json.error);
+      } else if (c == 't' || c == 'f') {
+        if (!json.word(c == 't' ? "true" : "false")) return not_json(json.error);
+        text_ += c == 't' ? "true" : "false";
+      } else {
+        if (!json.number()) return not_json(json.error);
+      }
+      value_ends_.push_back(text_.size());
+      json.skip_blanks();
+      if (json.take('}')) break;
+      if (!json.take(',')) return not_json("an object without a comma or a closing brace");
+    }
+  }
+  json.skip_blanks();
+  if (json.at != line_.size()) return not_json("text after the object");
+  return true;
+}
+
+void jsonl_reader::add_columns(std::span<const std::string> names) {
+  for (const std::string& name : names) {
+    if (columns_.try_emplace(name, header_.size()).second) header_.push_back(name);
+  }
+}
+
+record_status jsonl_reader::next(csv_record& record) {
+  if (status_ != record_status::record) return status_;
+  record.plain = false;
+  record.text = {};
+  if (first_row_owed_) {
+    // The first object's values, after its keys as the header.
+    first_row_owed_ = false;
+    fields_.clear();
+    for (std::size_t i = 0; i < key_ends_.size(); ++i) {
+      fields_.emplace_back(text_.data() + key_ends_[i], value_ends_[i] - key_ends_[i]);
+    }
+    fields_.resize(header_.size());  // the columns added after the first object's
+    record.fields.assign(fields_.begin(), fields_.end());
+    record.line = line_number_;
+    return record_status::record;
+  }
+  if (!next_line()) {
+    if (status_ == record_status::record) status_ = record_status::end;
+    return status_;
+  }
+  if (!parse_line()) return status_;
+  record.line = line_number_;
+
+  const auto key_at = [&](std::size_t i) {
+    const std::size_t begin = i == 0 ? 0 : value_ends_[i - 1];
+    return std::string_view(text_.data() + begin, key_ends_[i] - begin);
+  };
+  const auto value_at = [&](std::size_t i) {
+    return std::string_view(text_.data() + key_ends_[i], value_ends_[i] - key_ends_[i]);
+  };
+
+  if (!header_given_) {
+    header_given_ = true;
+    first_row_owed_ = true;
+    header_.clear();
+    for (std::size_t i = 0; i < key_ends_.size(); ++i) {
+      header_.emplace_back(key_at(i));
+      columns_.try_emplace(header_.back(), i);
+    }
+    record.fields.assign(header_.begin(), header_.end());
+    return record_status::record;
+  }
+
+  // A later object: its values in the header's order, every column it
+  // leaves out empty.
+  fields_.assign(header_.size(), std::string_view{});
+  filled_column_.assign(header_.size(), false);
+  for (std::size_t i = 0; i < key_ends_.size(); ++i) {
+    const std::string_view key = key_at(i);
+    // Looked up through a kept string, which allocates nothing once it has
+    // room for the longest key.
+    lookup_.assign(key);
+    const auto found = columns_.find(lookup_);
+    if (found == columns_.end() || filled_column_[found->second]) {
+      if (refusal_.empty()) {
+        refusal_ = "key \"";
+        refusal_ += key;
+        refusal_ += found == columns_.end() ? "\" is not on the first line" : "\" appears twice in the object";
+      }
+      continue;
+    }
+    filled_column_[found->second] = true;
+    fields_[found->second] = value_at(i);
+  }
+  record.fields.assign(fields_.begin(), fields_.end());
+  return record_status::record;
+}

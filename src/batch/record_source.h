@@ -1,0 +1,47 @@
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "batch/csv_reader.h"
+
+// Where a batch's records come from: a CSV file or JSON Lines. The first
+// record is the header (a CSV file's header row; the keys of a JSON Lines
+// file's first object), every later one a row of fields in the header's
+// order.
+
+enum class record_status {
+  record,       // a record was read
+  end,          // no more records
+  file_error,   // the input is not usable as it stands (error_message says why)
+  read_failed,  // the device reported a failure
+};
+
+class record_source {
+ public:
+  virtual ~record_source() = default;
+
+  // The next record; its fields stay valid until the next call.
+  virtual record_status next(csv_record& record) = 0;
+
+  // After a file error or a failed read: the line it happened on, and for a
+  // file error what is wrong, in a few words.
+  virtual long error_line() const = 0;
+  virtual std::string_view error_message() const = 0;
+
+  // Why the record just read cannot be a row as it stands (a JSON object
+  // with a key twice, a nested value, a key the header lacks), or empty;
+  // its fields are given all the same.
+  virtual std::string_view refusal() const { return {}; }
+
+  // Whether records whose fields are all empty before the header are
+  // skipped (CSV: spreadsheets write ",,,," for an empty row); a JSON Lines
+  // header is never skipped.
+  virtual bool skips_empty_headers() const { return true; }
+
+  // Columns a later record may have that the header lacks, added after the
+  // header's own (JSON Lines, whose objects may leave keys out: a file whose
+  // first site is in region 3 may give precip later). Called after the
+  // header is read; CSV records have their header's width and take none.
+  virtual void add_columns(std::span<const std::string> names) { static_cast<void>(names); }
+};
