@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/batch_command.h"
+#include "cli/gage_command.h"
 #include "cli/error_line.h"
 #include "console/descriptor_devices.h"
 
@@ -27,6 +28,7 @@ constexpr std::string_view help_text =
     "\n"
     "Subcommands:\n"
     "  batch                       Estimate every site of a CSV file, one output row each\n"
+    "  gage                        Q(7,2) and Q(7,10) of a gauged site from its daily flows\n"
     "\n"
     "Exit status: 0 when done, 1 for a file that cannot be read or used, or output\n"
     "that cannot be written, 2 for a wrong command line; the dialogue ends with 0,\n"
@@ -246,6 +248,8 @@ command_request read_command_line(int argc, const char* const* argv) {
 }
 
 int run_command_line(int argc, char** argv) {
+  // The gage command reads its own options.
+  if (argc >= 2 && std::string_view(argv[1]) == "gage") return run_gage_command(argc - 1, argv + 1);
   const command_request request = read_command_line(argc, argv);
   switch (request.what) {
     case command_request::action::batch:

@@ -34,7 +34,7 @@ std::string statistic_key(int days, double recurrence) {
   return "q" + std::to_string(days) + "_" + shortest(recurrence);
 }
 
-void analyse_gage(const daily_series& series, const gage_options& options, const gage_basin* basin,
+void analyse_gage(const daily_series& series, const gage_options& options, const gage_regression* basin,
                   gage_analysis& analysis) {
   analysis = gage_analysis{};
   analysis.years = annual_minima(series, options.minima);
@@ -43,7 +43,7 @@ void analyse_gage(const daily_series& series, const gage_options& options, const
   }
   analysis.fit = fit_at_site(analysis.minima, options.fit);
   analysis.basin_given = basin != nullptr;
-  if (basin != nullptr) regression_of(*basin, options.regression, analysis.regression);
+  if (basin != nullptr) analysis.regression = *basin;
 
   const int days = options.minima.days;
   for (std::size_t i = 0; i < options.fit.recurrence.size(); ++i) {

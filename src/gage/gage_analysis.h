@@ -48,6 +48,7 @@ struct gage_analysis {
 std::string statistic_label(int days, double recurrence);
 std::string statistic_key(int days, double recurrence);
 
-// Analyses `series`; `basin` nullptr when no characteristics are given.
-void analyse_gage(const daily_series& series, const gage_options& options, const gage_basin* basin,
+// Analyses `series` with the regression estimate of its basin (regression_of),
+// nullptr when no characteristics are given.
+void analyse_gage(const daily_series& series, const gage_options& options, const gage_regression* regression,
                   gage_analysis& analysis);

@@ -28,4 +28,9 @@ struct gage_regression {
   std::array<regression_spread, 2> spread{};
 };
 
+// From numbers (Python), as estimate_numbers reads them.
 void regression_of(const gage_basin& basin, const estimate_options& options, gage_regression& regression);
+
+// From the text of the fields (the command line, a sites table), as the
+// batch reads a row: the same refusals, word for word.
+void regression_of(const site_fields& fields, const estimate_options& options, gage_regression& regression);
