@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "batch/csv_writer.h"
 #include "batch/jsonl_writer.h"
@@ -17,10 +18,14 @@ std::string date_text(int day) {
   return text;
 }
 
+// Fixed notation; a value that rounds to zero shows no sign ("0.0000",
+// not "-0.0000").
 std::string decimals(double value, int places) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", places, value);
-  return text;
+  std::string shown = text;
+  if (shown[0] == '-' && shown.find_first_not_of("-0.") == std::string::npos) shown.erase(0, 1);
+  return shown;
 }
 
 // Why a year is left out, past the edges of the record.
@@ -62,7 +67,12 @@ std::string flow_text(double flow) {
     return decimals(std::round(flow / scale) * scale, 0);
   }
   if (places > 12) places = 12;
-  return decimals(flow, places);
+  std::string text = decimals(flow, places);
+  // 9.996 rounds up to 10.00: one decimal fewer keeps three figures.
+  if (places > 0 && std::fabs(std::strtod(text.c_str(), nullptr)) >= std::pow(10.0, 3 - places)) {
+    text = decimals(flow, places - 1);
+  }
+  return text;
 }
 
 std::string gage_report(std::string_view record_name, const daily_series& series, const gage_options& options,
