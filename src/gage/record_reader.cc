@@ -20,7 +20,7 @@ namespace {
 class line_source {
  public:
   explicit line_source(input_device& source)
-      : source_(source), buffer_(std::make_unique<char[]>(2 * max_line_bytes)) {}
+      : source_(source), buffer_(new char[2 * max_line_bytes]) {}  // not zero-filled: only what is read is looked at
 
   enum class status { line, end, too_long, failed };
 
