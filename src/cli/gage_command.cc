@@ -80,6 +80,7 @@ struct gage_request {
   record_columns columns;
   std::optional<gage_format> format;
   bool report = true;
+  bool report_asked = false;  // --format report given
   site_fields basin;
   bool basin_given = false;
 };
@@ -202,6 +203,7 @@ std::optional<usage_problem> read_request(int argc, const char* const* argv, gag
       if (value == "report") {
         request.format.reset();
         request.report = true;
+        request.report_asked = true;
       } else if (value == "csv" || value == "jsonl") {
         request.format = value == "csv" ? gage_format::csv : gage_format::jsonl;
         request.report = false;
@@ -231,6 +233,9 @@ std::optional<usage_problem> read_request(int argc, const char* const* argv, gag
     return usage_problem{"--sites: the characteristics come from the sites table, not the command line"};
   }
   if (!request.sites_given && !request.file_given) return usage_problem{"FILE is required: the daily record"};
+  if (request.sites_given && request.report_asked) {
+    return usage_problem{"--sites writes rows: --format csv (the default) or jsonl"};
+  }
   if (request.sites_given && request.report && !request.format) request.format = gage_format::csv;
   if (request.sites_given) request.report = false;
   return std::nullopt;
@@ -396,8 +401,11 @@ int run_sites(const gage_request& request) {
                                                        : std::string("a quoted field is not closed properly")));
       return 1;
     }
-    ++gauges;
     const std::span<const std::string_view> fields(record.fields);
+    bool all_empty = true;
+    for (std::string_view f : fields) all_empty &= trim_blanks(f).empty();
+    if (all_empty) continue;  // ",,,," as spreadsheets write an empty row
+    ++gauges;
     if (fields.size() != header.size()) {
       rows.refused_row(fields, "row has " + std::to_string(fields.size()) + " fields, the header has " +
                                    std::to_string(header.size()), "");

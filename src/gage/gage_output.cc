@@ -82,7 +82,8 @@ std::string gage_report(std::string_view record_name, const daily_series& series
   r += "Gaged site: " + std::string(record_name) + "\n";
   const long missing = series.listed_missing + series.gap_days;
   r += "Record: " + date_text(series.first_day) + " to " + date_text(series.last_day()) + ", " +
-       std::to_string(series.flows.size()) + " days, " + std::to_string(missing) + " without a flow";
+       std::to_string(series.flows.size()) + (series.flows.size() == 1 ? " day, " : " days, ") + std::to_string(missing) +
+       " without a flow";
   if (missing > 0) {
     r += " (" + std::to_string(series.listed_missing) + " listed, " + std::to_string(series.gap_days) +
          " not listed)";
@@ -126,6 +127,7 @@ std::string gage_report(std::string_view record_name, const daily_series& series
     }
   }
   for (const gage_statistic& s : a.statistics) {
+    if (!a.fit.fitted && !a.basin_given) break;  // nothing to show of any statistic
     char probability[32];
     std::snprintf(probability, sizeof probability, "%.4g", 1.0 / options.fit.recurrence[&s - a.statistics.data()]);
     r += "\n" + s.label + ", nonexceedance probability " + probability + "\n";
