@@ -38,7 +38,7 @@ struct gage_analysis {
   gage_regression regression;
   std::vector<gage_statistic> statistics;  // one per recurrence interval
   // What a reader of the numbers must know, "; " between the parts:
-  //   Q(7,10) is 0: 4 of 30 years have a zero minimum (p0 0.133), at least 1/T = 0.1
+  //   Q(7,10) is 0: 4 of 30 years have a zero minimum, p0 0.133 is at least 1/T = 0.1
   //   Q(7,10) not weighted: the regression's estimate is 0
   std::string note;
 };
