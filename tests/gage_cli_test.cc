@@ -271,4 +271,18 @@ TEST(GageCommand, SitesRefuseABadRecordsRowOnly) {
       << lines[4];
 }
 
+TEST(GageCommand, SitesSummaryOnATerminal) {
+  Scratch scratch;
+  scratch.write("flows.csv", symmetric_record());
+  scratch.write("sites.csv", "record\nflows.csv\n,\nnone.csv\nflows.csv\n");
+  q7est_test::ProgramSetup setup;
+  setup.args = {"gage", "--sites", "sites.csv"};
+  setup.directory = scratch.path();
+  setup.stderr_kind = q7est_test::StderrKind::terminal;
+  const q7est_test::RunResult got = q7est_test::run_program_with("", setup);
+  EXPECT_EQ(got.exit_status, 0);
+  // The empty row is no gauge; the missing record is one, refused.
+  EXPECT_EQ(got.err, "q7est: 3 gauges, 2 fitted, 1 refused\n");
+}
+
 }  // namespace

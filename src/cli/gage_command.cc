@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -387,6 +388,9 @@ int run_sites(const gage_request& request) {
 
   long gauges = 0;
   long fitted = 0;
+  descriptor_output errors(2);
+  std::size_t progress_shown = 0;
+  auto next_progress = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   daily_series series;
   gage_regression regression;
   gage_analysis analysis;
@@ -430,6 +434,19 @@ int run_sites(const gage_request& request) {
     }
     if (terminals.output) out.flush();
     if (out.failed()) break;
+    // Someone watching a terminal sees the count go up, twice a second.
+    if (terminals.error && std::chrono::steady_clock::now() >= next_progress) {
+      const std::string progress = "q7est: " + std::to_string(gauges) + " gauges so far\r";
+      std::size_t done = 0;
+      errors.write(progress.data(), progress.size(), done);
+      progress_shown = progress.size();
+      next_progress = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    }
+  }
+  if (progress_shown > 0) {
+    const std::string blank = std::string(progress_shown, ' ') + "\r";
+    std::size_t done = 0;
+    errors.write(blank.data(), blank.size(), done);
   }
   const int status = finish_output(out, device);
   if (status == 0 && terminals.error) {
