@@ -170,3 +170,21 @@ def test_frequency_command(tmp_path):
                           capture_output=True, env=env)
     assert done.returncode == 1
     assert done.stderr.decode() == f'q7est: {bad}:2: column date: "2000-13-01" is not a date (YYYY-MM-DD)\n'
+
+
+@pytest.mark.parametrize("name, index_name", [("flow", None), (None, None), ("discharge", "date")])
+def test_pandas_to_csv_reads_as_written(program, tmp_path, name, index_name):
+    series = _example_series().rename(name)
+    series.index.name = index_name
+    path = tmp_path / "written.csv"
+    series.to_csv(path)
+    options = ["--flow", name] if name not in (None, "flow") and index_name else []
+    done = subprocess.run([program, "gage", str(path), "--format", "jsonl", *options], capture_output=True)
+    assert done.returncode == 0, done.stderr
+    row = json.loads(done.stdout)
+    result = q7est.at_site(series)
+    assert row["missing_days"] == 18
+    assert row["q7_10"] == result["Q(7,10)"].value
+    assert row["q7_2_hi"] == result["Q(7,2)"].upper
+    back = q7est.read_record(path, flow=name if options else "")
+    assert q7est.at_site(back)["Q(7,2)"].value == row["q7_2"]

@@ -72,4 +72,31 @@ TEST(GageAnalysis, WeightedOnlyWhereBothEstimatesStand) {
   EXPECT_EQ(wet.note, "Q(7,10) not weighted: the regression's estimate is 0");
 }
 
+TEST(GageAnalysis, ShortRecordWeightedByHand) {
+  // The ten nonzero years alone (mean 1, sd √(0.825/9), skew 0) against
+  // region 3 at area 100, slope 10: x = (1, 2, 1), q = x·U·xᵀ from region
+  // 3's matrices (0.013426 and 0.02913), S = √(v + q), t 1.72. Figures by
+  // hand (numpy; the core rounds U·x, q and S to 32 bits, hence the tolerances).
+  daily_series s = twelve_years();
+  s.flows.resize(static_cast<std::size_t>(day_number({2010, 1, 1}) - s.first_day));
+  gage_options options = calendar_years();
+  gage_regression regression;
+  regression_of(site_fields{"3", "100", "10", "", {}}, options.regression, regression);
+  EXPECT_NEAR(regression.spread[0].s, 0.24472865790503576, 5e-7);
+  EXPECT_NEAR(regression.spread[1].s, 0.37897791492381194, 5e-7);
+  gage_analysis a;
+  analyse_gage(s, options, &regression, a);
+  ASSERT_EQ(a.fit.years, 10);
+  const weighted_statistic& q72 = a.statistics[0].weighted;
+  const weighted_statistic& q710 = a.statistics[1].weighted;
+  ASSERT_TRUE(q72.formed && q710.formed);
+  EXPECT_NEAR(q72.value, 9.887822402073862, 1e-6 * 9.9);
+  EXPECT_NEAR(q72.lower, 6.946108499594379, 1e-6 * 6.9);
+  EXPECT_NEAR(q72.upper, 14.075367792003684, 1e-6 * 14.1);
+  EXPECT_NEAR(q710.value, 4.15394354266276, 1e-6 * 4.2);
+  EXPECT_NEAR(q710.lower, 2.5592630106451977, 1e-6 * 2.6);
+  EXPECT_NEAR(q710.upper, 6.742271850863639, 1e-6 * 6.7);
+  EXPECT_EQ(a.note, "");
+}
+
 }  // namespace
