@@ -34,7 +34,14 @@ enum class day_verdict {
 //   add(d, 2.5), add(d, 3)     -> duplicate
 class series_builder {
  public:
-  explicit series_builder(daily_series& series) : series_(series) { series_ = daily_series{}; }
+  // Empties `series`, keeping the room its flows had (a run of many
+  // records grows it once).
+  explicit series_builder(daily_series& series) : series_(series) {
+    series_.flows.clear();
+    series_.first_day = 0;
+    series_.listed_missing = 0;
+    series_.gap_days = 0;
+  }
 
   // `flow` NaN for a day listed without a usable flow.
   day_verdict add(int day, double flow);

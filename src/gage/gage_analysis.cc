@@ -61,7 +61,8 @@ void analyse_gage(const daily_series& series, const gage_options& options, const
     }
     if (analysis.fit.fitted && s.site.zero) {
       add_part(analysis.note, s.label + " is 0: " + std::to_string(analysis.fit.zero_years) + " of " +
-                                  std::to_string(analysis.fit.years) + " years have a zero minimum, p0 " +
+                                  std::to_string(analysis.fit.years) +
+                                  (analysis.fit.zero_years == 1 ? " years has" : " years have") + " a zero minimum, p0 " +
                                   three_decimals(analysis.fit.p0) + " is at least 1/T = " + shortest(s.site.p));
     }
     if (basin != nullptr && analysis.fit.fitted) {
