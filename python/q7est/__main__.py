@@ -8,6 +8,7 @@ import sys
 
 from . import _core
 from ._plot import SITES_PER_FIGURE, SORT_KEYS, plot_intervals
+from ._frequency_plot import add_frequency_command
 from ._program import HOW_FOUND, find_program
 from ._sites import RESULT_COLUMNS
 
@@ -249,6 +250,7 @@ def main(argv=None):
     )
     batch.add_argument("arguments", nargs=argparse.REMAINDER, help="the arguments of q7est batch")
     batch.set_defaults(run=_batch)
+    add_frequency_command(commands)
     argv = sys.argv[1:] if argv is None else argv
     # Everything after "batch" is the program's, options included; only
     # "batch --help" alone is this command's.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/batch_command.h"
+#include "cli/gage_command.h"
 #include "cli/error_line.h"
 #include "cli/ranges_command.h"
 #include "console/descriptor_devices.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr std::string_view usage =
     "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--input-format csv|jsonl]"
     " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [FILE]"
-    " | ranges [--format csv|jsonl]]";
+    " | gage [OPTIONS] FILE | ranges [--format csv|jsonl]]";
 
 constexpr std::string_view help_text =
     "q7est estimates the 7-day 2-year and 7-day 10-year low flows, Q(7,2) and\n"
@@ -35,6 +36,8 @@ constexpr std::string_view help_text =
     "\n"
     "Subcommands:\n"
     "  batch                       Estimate every site of a CSV file, a row each\n"
+    "  gage                        Q(7,2) and Q(7,10) of a gauged site from its daily\n"
+    "                              flows\n"
     "  ranges                      Print each region's characteristics, units and\n"
     "                              applicable ranges\n"
     "\n"
@@ -356,7 +359,7 @@ command_request read_command_line(int argc, const char* const* argv) {
     return usage_error(std::move(message));
   }
   if (chosen == command::none) {
-    return usage_error("no command: the commands are batch and ranges, and no arguments at all run the dialogue");
+    return usage_error("no command: the commands are batch, gage and ranges, and no arguments at all run the dialogue");
   }
   request.what = chosen == command::batch ? command_request::action::batch : command_request::action::ranges;
   if (format.count > 0) request.options.format = format.value == "jsonl" ? batch_format::jsonl : batch_format::csv;
@@ -377,6 +380,8 @@ command_request read_command_line(int argc, const char* const* argv) {
 }
 
 int run_command_line(int argc, char** argv) {
+  // The gage command reads its own options.
+  if (argc >= 2 && std::string_view(argv[1]) == "gage") return run_gage_command(argc - 1, argv + 1);
   const command_request request = read_command_line(argc, argv);
   switch (request.what) {
     case command_request::action::batch:

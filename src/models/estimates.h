@@ -31,7 +31,7 @@ struct statistic_trace {
   int size = 0;
   std::array<float, 4> w{};  // the row x·U
   float q = 0.0f;            // quadratic form x·U·xᵀ
-  interval_spread spread{};  // S, y and the interval factor T
+  interval_spread spread{};  // S, y, the interval factor T and the t value
 };
 
 // The intermediate figures of one estimate, for whoever needs to see how the

@@ -11,6 +11,7 @@ interval_spread spread_of(float q, float v, float t) {
   spread.s = float(std::sqrt(double(v) + double(q)));
   spread.y = float(double(t) * double(spread.s));
   spread.factor = power_of_ten(spread.y);
+  spread.t = t;
   return spread;
 }
 

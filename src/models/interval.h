@@ -15,6 +15,7 @@ struct interval_spread {
   float s;       // S = float(sqrt(v + q)), standard error of prediction, log10 units
   float y;       // y = float(t·S), half the width of the interval, log10 units
   float factor;  // T = power(10, y)
+  float t;       // the statistic's t value that y was formed with
 };
 
 // Spread of the interval for quadratic form q, variance term v, t value t.

@@ -70,6 +70,7 @@ TEST(IntervalRule, RegionOneExample) {
   expect_6_figures(spread.s, 0.314270, "S");
   expect_6_figures(spread.y, 0.559401, "y");
   expect_6_figures(spread.factor, 3.62577, "T");
+  EXPECT_EQ(spread.t, 1.78f);  // carried for whoever forms an interval of its own
   float lower = -1.0f;
   float upper = -1.0f;
   plain_limits(2.0f, spread.factor, lower, upper);

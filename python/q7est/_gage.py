@@ -1,0 +1,204 @@
+"""Gauged sites: annual minima, the at-site statistics and their weighting
+with the regression, by the q7est program's own code (`q7est gage`).
+
+    annual_minima(series)                 the years of a daily record and their minima
+    at_site(series)                       log-Pearson III fit, Q(7,2) and Q(7,10)
+    weighted(series, region=3, area=100, slope=10)
+                                          the same with the regression and the weighted
+
+`series` is a pandas Series of daily flows with a DatetimeIndex, or give
+`dates` and `flows` (arrays, lists) apart: at_site(dates, flows). A flow that
+is NaN or None is a missing day; a date the record skips is missing too.
+"""
+
+import dataclasses
+import math
+
+import numpy as np
+
+from . import _gage_core as _gage
+
+_DEFAULT_RECURRENCE = (2, 10)
+
+
+def _day_numbers_and_flows(dates, flows):
+    """Day numbers (days since 1970-01-01) and float64 flows of a record."""
+    if flows is None:
+        index = getattr(dates, "index", None)
+        if callable(index) or index is None or not hasattr(dates, "to_numpy") \
+                or np.asarray(index).dtype.kind != "M":
+            raise TypeError("give a pandas Series with a DatetimeIndex, or dates and flows")
+        flows = dates.to_numpy(dtype=float, na_value=math.nan)
+        dates = index
+    days = np.asarray(dates)
+    if days.dtype.kind not in "M":
+        days = days.astype("datetime64[D]")
+    days = days.astype("datetime64[D]").astype(np.int64)
+    values = np.array([math.nan if v is None else v for v in flows], dtype=np.float64) \
+        if not isinstance(flows, np.ndarray) else flows.astype(np.float64)
+    if days.shape != values.shape or days.ndim != 1:
+        raise ValueError("dates and flows must be one-dimensional and of one length")
+    return days, values
+
+
+def _year_start(text):
+    try:
+        month, day = (int(part) for part in text.split("-"))
+    except (AttributeError, ValueError):
+        raise ValueError(f"year_start {text!r} is not MM-DD") from None
+    lengths = (31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31)
+    if len(text) != 5 or not 1 <= month <= 12 or not 1 <= day <= lengths[month - 1]:
+        raise ValueError(f"year_start {text!r} is not a day of every year (MM-DD, not 02-29)")
+    return month, day
+
+
+def _check_whole(name, value, lowest, highest):
+    if isinstance(value, bool) or not isinstance(value, (int, np.integer)) or not lowest <= value <= highest:
+        raise ValueError(f"{name} must be a whole number from {lowest} to {highest}, not {value!r}")
+    return int(value)
+
+
+def _analyse(dates, flows, days, year_start, allow_missing, recurrence, min_years, basin=None,
+             extrapolate=False):
+    numbers, values = _day_numbers_and_flows(dates, flows)
+    month, day = _year_start(year_start)
+    recurrence = [float(t) for t in recurrence]
+    if not recurrence or any(not t > 1 or not math.isfinite(t) for t in recurrence):
+        raise ValueError("every recurrence interval must be a number of years above 1")
+    basin = basin or {}
+    region = basin.get("region")
+    return _gage.analyse(
+        numbers, values, _check_whole("days", days, 1, 366), month, day,
+        _check_whole("allow_missing", allow_missing, 0, 365), recurrence,
+        _check_whole("min_years", min_years, 3, 100000),
+        None if region is None else int(region), *(basin.get(name) for name in
+        ("area", "slope", "precip", "pct_region1", "pct_region2", "pct_region3")), bool(extrapolate))
+
+
+def _date(day_number):
+    return np.datetime64(int(day_number), "D")
+
+
+def _minima_table(result):
+    """The years as a pandas DataFrame indexed by year (a dict of arrays without pandas)."""
+    years = result["years"]
+    columns = {
+        "minimum": np.array([y["minimum"] for y in years], dtype=np.float64),
+        "end_date": np.array([_date(y["minimum_day"]) if y["counted"] else np.datetime64("NaT")
+                              for y in years], dtype="datetime64[D]"),
+        "counted": np.array([y["counted"] for y in years], dtype=bool),
+        "missing_days": np.array([y["missing"] for y in years], dtype=np.int64),
+        "reason": [y["verdict"] for y in years],
+        "first_date": np.array([_date(y["first_day"]) for y in years], dtype="datetime64[D]"),
+        "last_date": np.array([_date(y["last_day"]) for y in years], dtype="datetime64[D]"),
+    }
+    index = np.array([y["year"] for y in years], dtype=np.int64)
+    try:
+        import pandas as pd
+    except ImportError:
+        return {"year": index, **columns}
+    return pd.DataFrame(columns, index=pd.Index(index, name="year"))
+
+
+@dataclasses.dataclass(frozen=True)
+class Statistic:
+    """One statistic Q(n,T): at-site with its 90 percent confidence limits,
+    and, from weighted(), the regression's estimate with its prediction
+    interval and the weighted estimate with its interval (NaN where none)."""
+
+    label: str
+    recurrence: float
+    p: float
+    p_fitted: float
+    zero: bool
+    k: float
+    value: float
+    lower: float
+    upper: float
+    variance: float
+    regression: float = math.nan
+    regression_lo: float = math.nan
+    regression_hi: float = math.nan
+    weighted: float = math.nan
+    weighted_lo: float = math.nan
+    weighted_hi: float = math.nan
+    weighted_variance: float = math.nan
+
+
+@dataclasses.dataclass(frozen=True)
+class GageResult:
+    """What `q7est gage` reports of a record."""
+
+    minima: object          # annual_minima()'s table
+    fitted: bool
+    refusal: str            # why not fitted, or ""
+    years: int              # counted years, zero years included
+    zero_years: int
+    p0: float
+    n: int                  # nonzero years fitted
+    mean: float             # of the log10 of the nonzero minima
+    sd: float
+    skew: float
+    statistics: dict        # label ("Q(7,10)") -> Statistic
+    note: str
+    regression_status: str  # the batch's status for the basin, "" without one
+    regression_note: str
+    days: int
+
+    def __getitem__(self, label):
+        return self.statistics[label]
+
+
+def _result(result, days):
+    fit = result["fit"]
+    statistics = {}
+    for s in result["statistics"]:
+        fields = {f.name: s[f.name] for f in dataclasses.fields(Statistic)}
+        statistics[s["label"]] = Statistic(**fields)
+    return GageResult(
+        minima=_minima_table(result), fitted=fit["fitted"], refusal=fit["refusal"], years=fit["years"],
+        zero_years=fit["zero_years"], p0=fit["p0"], n=fit["n"], mean=fit["mean"], sd=fit["sd"],
+        skew=fit["skew"], statistics=statistics, note=result["note"],
+        regression_status=result["regression_status"], regression_note=result["regression_note"], days=days)
+
+
+def annual_minima(dates, flows=None, days=7, year_start="04-01", allow_missing=0):
+    """The years of a daily record, as `q7est gage` finds them: a DataFrame
+    indexed by year (named by the calendar year in which it ends) with the
+    n-day minimum and the date its period ends on (NaN, NaT for a year left
+    out), whether it counted, its days without a flow and the reason."""
+    return _minima_table(_analyse(dates, flows, days, year_start, allow_missing, _DEFAULT_RECURRENCE, 3))
+
+
+def at_site(dates, flows=None, days=7, year_start="04-01", allow_missing=0, recurrence=_DEFAULT_RECURRENCE,
+            min_years=10):
+    """The at-site statistics of a daily record: the log-Pearson type III fit
+    of its annual minima and each Q(n,T) with its 90 percent confidence
+    limits, equal to `q7est gage`'s. A record too short is not an error: its
+    result has fitted False and the refusal."""
+    return _result(_analyse(dates, flows, days, year_start, allow_missing, recurrence, min_years), days)
+
+
+def weighted(dates, flows=None, region=None, area=None, slope=None, precip=None, pct_region1=None,
+             pct_region2=None, pct_region3=None, extrapolate=False, days=7, year_start="04-01",
+             allow_missing=0, recurrence=_DEFAULT_RECURRENCE, min_years=10):
+    """at_site() and the regression estimate of the gauge's basin (the batch's,
+    with its status) and the two weighted by their variances, as `q7est gage
+    --region R --area A --slope S` reports them."""
+    basin = {"region": region, "area": area, "slope": slope, "precip": precip,
+             "pct_region1": pct_region1, "pct_region2": pct_region2, "pct_region3": pct_region3}
+    if all(value is None for value in basin.values()):
+        raise ValueError("weighted() needs the basin's characteristics (region, area, slope, precip, or shares)")
+    return _result(_analyse(dates, flows, days, year_start, allow_missing, recurrence, min_years, basin,
+                            extrapolate), days)
+
+
+def read_record(path, date="", flow=""):
+    """A record file read as `q7est gage` reads it, as a pandas Series of
+    flows with a DatetimeIndex (NaN for missing days). ValueError with the
+    program's message for a malformed file."""
+    first, flows = _gage.read_record(str(path), date, flow)
+    import pandas as pd
+
+    index = pd.DatetimeIndex(np.arange(first, first + flows.size).astype("datetime64[D]"), name="date")
+    return pd.Series(flows, index=index, name="flow")

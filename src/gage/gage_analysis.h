@@ -1,0 +1,54 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "gage/annual_minima.h"
+#include "gage/at_site.h"
+#include "gage/daily_series.h"
+#include "gage/gage_regression.h"
+#include "gage/weighting.h"
+
+// Everything the gage command reports of one gauge: its years and annual
+// minima, the at-site fit, and, when its basin characteristics are given,
+// the regression estimate and the weighted one.
+
+struct gage_options {
+  minima_options minima;
+  at_site_options fit;
+  estimate_options regression;  // --extrapolate
+};
+
+// One statistic Q(n,T) of the report.
+struct gage_statistic {
+  std::string label;  // "Q(7,10)"
+  std::string key;    // "q7_10", the machine rows' column prefix
+  at_site_statistic site;
+  // The regression's estimate of the same statistic: only Q(7,2) and
+  // Q(7,10) have one. NaN limits where withheld.
+  bool has_regression = false;
+  flow_estimate regression{};
+  weighted_statistic weighted;
+};
+
+struct gage_analysis {
+  std::vector<climatic_year> years;
+  std::vector<double> minima;  // of the counted years, in order
+  at_site_fit fit;
+  bool basin_given = false;
+  gage_regression regression;
+  std::vector<gage_statistic> statistics;  // one per recurrence interval
+  // What a reader of the numbers must know, "; " between the parts:
+  //   Q(7,10) is 0: 4 of 30 years have a zero minimum, p0 0.133 is at least 1/T = 0.1
+  //   Q(7,10) not weighted: the regression's estimate is 0
+  std::string note;
+};
+
+// The statistic's label and key for n days and recurrence interval T.
+//   (7, 10) -> "Q(7,10)", "q7_10";  (30, 2.5) -> "Q(30,2.5)", "q30_2.5"
+std::string statistic_label(int days, double recurrence);
+std::string statistic_key(int days, double recurrence);
+
+// Analyses `series` with the regression estimate of its basin (regression_of),
+// nullptr when no characteristics are given.
+void analyse_gage(const daily_series& series, const gage_options& options, const gage_regression* regression,
+                  gage_analysis& analysis);

@@ -1,0 +1,309 @@
+#include "gage/gage_output.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "batch/csv_writer.h"
+#include "batch/jsonl_writer.h"
+#include "batch/number_text.h"
+#include "gage/calendar.h"
+
+namespace {
+
+std::string date_text(int day) {
+  std::string text(iso_date_size, ' ');
+  write_iso_date(text.data(), day);
+  return text;
+}
+
+// Fixed notation; a value that rounds to zero shows no sign ("0.0000",
+// not "-0.0000").
+std::string decimals(double value, int places) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", places, value);
+  std::string shown = text;
+  if (shown[0] == '-' && shown.find_first_not_of("-0.") == std::string::npos) shown.erase(0, 1);
+  return shown;
+}
+
+// Why a year is left out, past the edges of the record.
+std::string reason_of(const climatic_year& y, const daily_series& series, int days) {
+  switch (y.verdict) {
+    case year_verdict::counted: return "counted";
+    case year_verdict::record_begins: return "the record begins " + date_text(series.first_day);
+    case year_verdict::record_ends: return "the record ends " + date_text(series.last_day());
+    case year_verdict::missing_days:
+      return std::to_string(y.missing) + (y.missing == 1 ? " day" : " days") + " without a flow";
+    case year_verdict::no_mean: return "no day with its " + std::to_string(days) + "-day mean";
+  }
+  return "";
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+std::string limits_text(double lower, double upper) { return flow_text(lower) + " to " + flow_text(upper); }
+
+std::string month_day(const minima_options& o) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d-%02d", o.start_month, o.start_day);
+  return text;
+}
+
+}  // namespace
+
+std::string flow_text(double flow) {
+  if (std::isnan(flow)) return "nan";
+  if (std::isinf(flow)) return flow > 0 ? "inf" : "-inf";
+  if (flow == 0.0) return "0";
+  int places = 2 - static_cast<int>(std::floor(std::log10(std::fabs(flow))));
+  if (places < 0) {
+    // Rounded to three significant figures, without a decimal point.
+    const double scale = std::pow(10.0, -places);
+    return decimals(std::round(flow / scale) * scale, 0);
+  }
+  if (places > 12) places = 12;
+  std::string text = decimals(flow, places);
+  // 9.996 rounds up to 10.00: one decimal fewer keeps three figures.
+  if (places > 0 && std::fabs(std::strtod(text.c_str(), nullptr)) >= std::pow(10.0, 3 - places)) {
+    text = decimals(flow, places - 1);
+  }
+  return text;
+}
+
+std::string gage_report(std::string_view record_name, const daily_series& series, const gage_options& options,
+                        const gage_analysis& a) {
+  std::string r;
+  const int n = options.minima.days;
+  r += "Gaged site: " + std::string(record_name) + "\n";
+  const long missing = series.listed_missing + series.gap_days;
+  r += "Record: " + date_text(series.first_day) + " to " + date_text(series.last_day()) + ", " +
+       std::to_string(series.flows.size()) + (series.flows.size() == 1 ? " day, " : " days, ") + std::to_string(missing) +
+       " without a flow";
+  if (missing > 0) {
+    r += " (" + std::to_string(series.listed_missing) + " listed, " + std::to_string(series.gap_days) +
+         " not listed)";
+  }
+  r += "\n";
+  int counted = 0;
+  for (const climatic_year& y : a.years) counted += y.verdict == year_verdict::counted ? 1 : 0;
+  const int left_out = static_cast<int>(a.years.size()) - counted;
+  r += "Years from " + month_day(options.minima) + ", named by the calendar year in which they end: " +
+       std::to_string(a.years.front().year) + " to " + std::to_string(a.years.back().year) + "\n";
+  r += "  " + std::to_string(counted) + " counted, " + std::to_string(a.fit.zero_years) + " of them with a zero minimum; " +
+       std::to_string(left_out) + " left out";
+  if (options.minima.allow_missing > 0) {
+    r += " (up to " + std::to_string(options.minima.allow_missing) + " days without a flow allowed)";
+  }
+  r += left_out > 0 ? ":\n" : "\n";
+  for (const climatic_year& y : a.years) {
+    if (y.verdict == year_verdict::counted) continue;
+    r += "    " + std::to_string(y.year) + "  " + reason_of(y, series, n) + "\n";
+  }
+
+  r += "\nAnnual " + std::to_string(n) + "-day minima, cubic feet per second\n";
+  r += "    Year     Minimum   Ending on\n";
+  for (const climatic_year& y : a.years) {
+    if (y.verdict != year_verdict::counted) continue;
+    r += "    " + std::to_string(y.year) + padded(flow_text(y.minimum), 12) + "   " + date_text(y.minimum_day) + "\n";
+  }
+
+  r += "\n";
+  if (!a.fit.fitted) {
+    r += "At-site statistics refused: " + a.fit.refusal + "\n";
+  } else {
+    const sample_moments& m = a.fit.moments;
+    r += "Log-Pearson type III by moments of the log10 of " + std::to_string(m.n) + " nonzero minima\n";
+    r += "  mean " + decimals(m.mean, 4) + ", standard deviation " + decimals(m.sd, 4) + ", skew " +
+         decimals(m.skew, 4) + "\n";
+    if (a.fit.zero_years > 0) {
+      r += "  " + std::to_string(a.fit.zero_years) + " of " + std::to_string(a.fit.years) +
+           " years with a zero minimum (p0 " + decimals(a.fit.p0, 3) +
+           "): quantiles at p' = (p - p0)/(1 - p0) of the nonzero years\n";
+    }
+  }
+  for (const gage_statistic& s : a.statistics) {
+    if (!a.fit.fitted && !a.basin_given) break;  // nothing to show of any statistic
+    char probability[32];
+    std::snprintf(probability, sizeof probability, "%.4g", 1.0 / options.fit.recurrence[&s - a.statistics.data()]);
+    r += "\n" + s.label + ", nonexceedance probability " + probability + "\n";
+    if (a.fit.fitted) {
+      if (s.site.zero) {
+        r += "  at-site     0 cfs: 1/T is at most p0\n";
+      } else {
+        r += "  at-site     " + flow_text(s.site.value) + " cfs, 90% confidence limits " +
+             limits_text(s.site.lower, s.site.upper) + " (K " + decimals(s.site.k, 4) + ")\n";
+      }
+    }
+    if (a.basin_given && (s.has_regression || !a.regression.outcome.estimated)) {
+      if (!a.regression.outcome.estimated) {
+        r += "  regression  refused: " + a.regression.outcome.status + "\n";
+      } else if (std::isnan(s.regression.lower)) {
+        r += "  regression  " + flow_text(s.regression.value) + " cfs, extrapolated: interval withheld\n";
+      } else {
+        r += "  regression  " + flow_text(s.regression.value) + " cfs, 90% prediction interval " +
+             limits_text(s.regression.lower, s.regression.upper) + "\n";
+      }
+    }
+    if (s.weighted.formed) {
+      r += "  weighted    " + flow_text(s.weighted.value) + " cfs, 90% interval " +
+           limits_text(s.weighted.lower, s.weighted.upper) + "\n";
+    }
+  }
+  if (a.basin_given && !a.regression.outcome.note.empty()) {
+    r += "\nRegression: " + a.regression.outcome.note + "\n";
+  }
+  if (!a.note.empty()) r += "\nNote: " + a.note + "\n";
+  return r;
+}
+
+gage_rows::gage_rows(output_buffer& out, gage_format format, char delimiter,
+                     std::span<const std::string> statistic_keys)
+    : out_(out), format_(format), delimiter_(delimiter) {
+  added_ = {"first_year", "last_year", "years", "zero_years", "left_out", "missing_days", "mean", "sd", "skew"};
+  for (const std::string& key : statistic_keys) {
+    for (const char* part : {"", "_lo", "_hi", "_reg", "_reg_lo", "_reg_hi", "_w", "_w_lo", "_w_hi"}) {
+      added_.push_back(key + part);
+    }
+  }
+  for (const char* name : {"status", "regression_status", "note"}) added_.push_back(name);
+}
+
+void gage_rows::header(std::span<const std::string> given_columns) {
+  given_count_ = given_columns.size();
+  keys_.clear();
+  std::size_t column = 0;
+  for (const std::string& name : given_columns) keys_.push_back(json_string(name) + ":");
+  for (const std::string& name : added_) keys_.push_back(json_string(name) + ":");
+  if (format_ == gage_format::jsonl) return;
+  for (const std::string& name : given_columns) {
+    if (column++ > 0) out_.push(delimiter_);
+    write_csv_field(out_, name, delimiter_);
+  }
+  for (const std::string& name : added_) {
+    if (column++ > 0) out_.push(delimiter_);
+    write_csv_field(out_, name, delimiter_);
+  }
+  out_.push('\n');
+}
+
+void gage_rows::begin(std::span<const std::string_view> given) {
+  column_ = 0;
+  if (format_ == gage_format::jsonl) out_.push('{');
+  for (std::size_t i = 0; i < given_count_; ++i) {
+    if (i < given.size()) {
+      text(column_, given[i]);
+    } else {
+      none(column_);
+    }
+  }
+}
+
+void gage_rows::text(std::size_t column, std::string_view value) {
+  if (format_ == gage_format::csv) {
+    if (column > 0) out_.push(delimiter_);
+    write_csv_field(out_, value, delimiter_);
+  } else {
+    if (column > 0) out_.push(',');
+    out_.append(keys_[column]);
+    write_json_string(out_, value);
+  }
+  ++column_;
+}
+
+void gage_rows::none(std::size_t column) {
+  if (column > 0) out_.push(format_ == gage_format::csv ? delimiter_ : ',');
+  if (format_ == gage_format::jsonl) {
+    out_.append(keys_[column]);
+    out_.append("null");
+  }
+  ++column_;
+}
+
+void gage_rows::number(std::size_t column, double value) {
+  if (!std::isfinite(value)) {
+    none(column);
+    return;
+  }
+  if (column > 0) out_.push(format_ == gage_format::csv ? delimiter_ : ',');
+  if (format_ == gage_format::jsonl) out_.append(keys_[column]);
+  char* at = out_.room(shortest_room);
+  out_.commit(write_shortest(at, value));
+  ++column_;
+}
+
+void gage_rows::single(std::size_t column, float value) {
+  if (!std::isfinite(value)) {
+    none(column);
+    return;
+  }
+  if (column > 0) out_.push(format_ == gage_format::csv ? delimiter_ : ',');
+  if (format_ == gage_format::jsonl) out_.append(keys_[column]);
+  char* at = out_.room(shortest_room);
+  out_.commit(write_shortest(at, value));
+  ++column_;
+}
+
+void gage_rows::whole(std::size_t column, long value) { number(column, double(value)); }
+
+void gage_rows::end() {
+  if (format_ == gage_format::jsonl) out_.push('}');
+  out_.push('\n');
+}
+
+void gage_rows::row(std::span<const std::string_view> given, const gage_analysis& a, const daily_series& series) {
+  begin(given);
+  int counted = 0;
+  for (const climatic_year& y : a.years) counted += y.verdict == year_verdict::counted ? 1 : 0;
+  whole(column_, a.years.empty() ? 0 : a.years.front().year);
+  whole(column_, a.years.empty() ? 0 : a.years.back().year);
+  whole(column_, counted);
+  whole(column_, a.fit.zero_years);
+  whole(column_, static_cast<long>(a.years.size()) - counted);
+  whole(column_, series.listed_missing + series.gap_days);
+  const double nan = std::nan("");
+  number(column_, a.fit.fitted ? a.fit.moments.mean : nan);
+  number(column_, a.fit.fitted ? a.fit.moments.sd : nan);
+  number(column_, a.fit.fitted ? a.fit.moments.skew : nan);
+  const float nan_float = std::nanf("");
+  for (const gage_statistic& s : a.statistics) {
+    if (a.fit.fitted) {
+      number(column_, s.site.value);
+      number(column_, s.site.lower);
+      number(column_, s.site.upper);
+    } else {
+      for (int i = 0; i < 3; ++i) none(column_);
+    }
+    single(column_, s.has_regression ? s.regression.value : nan_float);
+    single(column_, s.has_regression ? s.regression.lower : nan_float);
+    single(column_, s.has_regression ? s.regression.upper : nan_float);
+    number(column_, s.weighted.formed ? s.weighted.value : nan);
+    number(column_, s.weighted.formed ? s.weighted.lower : nan);
+    number(column_, s.weighted.formed ? s.weighted.upper : nan);
+  }
+  text(column_, a.fit.fitted ? std::string_view("ok") : std::string_view(a.fit.refusal));
+  text(column_, a.basin_given ? std::string_view(a.regression.outcome.status) : std::string_view());
+  std::string note = a.regression.outcome.note;
+  if (!a.basin_given) note.clear();
+  if (!a.note.empty()) {
+    if (!note.empty()) note += "; ";
+    note += a.note;
+  }
+  text(column_, note);
+  end();
+}
+
+void gage_rows::refused_row(std::span<const std::string_view> given, std::string_view status,
+                            std::string_view regression_status) {
+  begin(given);
+  const std::size_t results = added_.size() - 3;
+  for (std::size_t i = 0; i < results; ++i) none(column_);
+  text(column_, status);
+  text(column_, regression_status);
+  text(column_, "");
+  end();
+}

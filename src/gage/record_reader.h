@@ -1,0 +1,58 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/streams.h"
+#include "gage/daily_series.h"
+
+// A daily-flow record file: CSV or tab-separated text with a header row.
+//
+// - Lines end with a line feed (a carriage return before it is dropped);
+//   lines that start with '#' and empty lines are skipped; a UTF-8 byte
+//   order mark at the very start is dropped. A line may be at most
+//   max_line_bytes long.
+// - The header is the first other line. Its fields are separated by tabs
+//   when it holds a tab, by commas otherwise, and so is every line after it.
+//   A field may be quoted ("...", a doubled quote inside standing for one).
+// - The date column is the one named `date_column` (ASCII case ignored,
+//   blanks around names too), "date" by default, or else the first column
+//   when its name is empty, as pandas' Series.to_csv writes an unnamed
+//   index. The flow column is the one named `flow_column`, "flow" by
+//   default, or else the other column of a two-column file.
+// - Dates are "YYYY-MM-DD", each after the one before it. A flow that is
+//   empty or not a number (a qualifier code, a dash, "nan") is a missing
+//   day; a negative flow is an error.
+//
+//   date,flow\n2000-01-01,2.5\n2000-01-02,A\n2000-01-04,3  (blanks aside)
+//     -> first day 2000-01-01, flows {2.5, NaN, NaN, 3}, listed_missing 1, gap_days 1
+
+inline constexpr std::size_t max_line_bytes = std::size_t{1} << 16;
+
+struct record_columns {
+  std::string_view date;  // empty: "date", or an unnamed first column
+  std::string_view flow;  // empty: "flow", or the other of two columns
+};
+
+struct record_outcome {
+  bool ok = false;
+  long line = 0;        // where the error is (0: the file as a whole)
+  std::string message;  // what is wrong, naming the column:
+  //   the header has no column named date (--date names another)
+  //   column date: "2000-13-01" is not a date (YYYY-MM-DD)
+  //   column date: 2000-01-05 repeats the date of line 4
+  //   column date: 2000-01-03 is before 2000-01-05 of line 4
+  //   column flow: -3.5 is negative
+  //   column flow: 1e999 is too large
+  //   the line has 1 field; column flow is field 2
+  //   column flow: unterminated quote
+  //   line longer than 65536 bytes
+  //   the record has no days
+  //   the record spans more than 1000000 days
+  //   cannot read  (read_failed: the device's own error says why)
+  bool read_failed = false;
+};
+
+// Reads a record from `source` in blocks into `series`. Memory: one block
+// for the lines and the series itself.
+record_outcome read_daily_record(input_device& source, const record_columns& columns, daily_series& series);

@@ -1,0 +1,126 @@
+#include "gage/record_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "console/memory_console.h"
+#include "gage/calendar.h"
+
+namespace {
+
+record_outcome read(const std::string& bytes, daily_series& series, record_columns columns = {},
+                    std::size_t chunk = 1 << 20) {
+  memory_input input(bytes, chunk);
+  return read_daily_record(input, columns, series);
+}
+
+int day(const char* iso) {
+  int d = 0;
+  EXPECT_TRUE(parse_iso_date(iso, d)) << iso;
+  return d;
+}
+
+TEST(RecordReader, MissingCellsAndGaps) {
+  daily_series series;
+  // Comments, a byte order mark, CR LF, blanks, qualifier codes, a skipped date.
+  const std::string file =
+      "\xEF\xBB\xBF# station 01\r\nDate , Flow,code\r\n2000-01-01,2.5,A\r\n"
+      "2000-01-02,Ice,\r\n#note\r\n\r\n2000-01-03, ,\r\n2000-01-05,+3e0,\r\n2000-01-06,-,x\r\n"
+      "2000-01-07,nan,\r\n2000-01-08,inf,\r\n2000-01-09,1e-400,\r\n2000-01-10,-0,";
+  const record_outcome got = read(file, series, {}, 7);  // small pieces: lines across reads
+  ASSERT_TRUE(got.ok) << got.line << ": " << got.message;
+  EXPECT_EQ(series.first_day, day("2000-01-01"));
+  ASSERT_EQ(series.flows.size(), 10u);
+  EXPECT_EQ(series.flows[0], 2.5);
+  for (int i : {1, 2, 3, 5, 6, 7}) EXPECT_TRUE(std::isnan(series.flows[i])) << i;
+  EXPECT_EQ(series.flows[4], 3.0);
+  EXPECT_EQ(series.flows[8], 0.0);
+  EXPECT_EQ(series.flows[9], 0.0);
+  EXPECT_EQ(series.listed_missing, 5);
+  EXPECT_EQ(series.gap_days, 1);
+}
+
+TEST(RecordReader, ColumnsFound) {
+  struct Case {
+    const char* file;
+    record_columns columns;
+  };
+  const Case cases[] = {
+      // pandas' Series.to_csv of a series named flow with an unnamed index
+      {",flow\n2000-01-01,1.5\n", {}},
+      // ... and of an unnamed series: two columns, the other is the flow
+      {",0\n2000-01-01,1.5\n", {}},
+      {"agency\tsite_no\tdatetime\tdischarge\nUSGS\t01\t2000-01-01\t1.5\n", {"datetime", "discharge"}},
+      {"\"DATE\",\"flow, cfs\"\n\"2000-01-01\",\"1.5\"\n", {"", "flow, cfs"}},
+      {"day,q\n2000-01-01,1.5\n", {"DAY", "Q"}},
+  };
+  for (const Case& c : cases) {
+    daily_series series;
+    const record_outcome got = read(c.file, series, c.columns);
+    ASSERT_TRUE(got.ok) << c.file << " -> " << got.message;
+    ASSERT_EQ(series.flows.size(), 1u);
+    EXPECT_EQ(series.flows[0], 1.5) << c.file;
+  }
+}
+
+TEST(RecordReader, Errors) {
+  struct Case {
+    const char* file;
+    record_columns columns;
+    long line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", {}, 0, "the file has no header"},
+      {"# only a comment\n", {}, 0, "the file has no header"},
+      {"date,flow\n", {}, 0, "the record has no days"},
+      {"when,flow\n2000-01-01,1\n", {}, 1, "the header has no column named date (--date names another)"},
+      {"date,q,x\n2000-01-01,1,2\n", {}, 1, "the header has no column named flow (--flow names another)"},
+      {"date,flow\n", {"day", ""}, 1, "the header has no column named day (--date names another)"},
+      {"date,flow\n2000-01-01,1\n2000-13-01,2\n", {}, 3, "column date: \"2000-13-01\" is not a date (YYYY-MM-DD)"},
+      {"date,flow\n2000-01-01,1\n01/02/2000,2\n", {}, 3, "column date: \"01/02/2000\" is not a date (YYYY-MM-DD)"},
+      {"date,flow\n,2\n", {}, 2, "column date: the date is empty"},
+      {"Date,Flow\n2000-01-01,1\n2000-01-02,-3.5\n", {}, 3, "column Flow: -3.5 is negative"},
+      {"date,flow\n2000-01-01,1e999\n", {}, 2, "column flow: 1e999 is too large"},
+      {"date,flow\n2000-01-04,1\n\n2000-01-04,2\n", {}, 4, "column date: 2000-01-04 repeats the date of line 2"},
+      {"date,flow\n2000-01-04,1\n2000-01-05,1\n2000-01-03,2\n", {}, 4,
+       "column date: 2000-01-03 is before 2000-01-05 of line 3"},
+      {"code,date,flow\nA,2000-01-04\n", {}, 2, "the line has 2 fields; column flow is field 3"},
+      {"flow,date\n1\n", {}, 2, "the line has 1 field; column date is field 2"},
+      {"date,flow\n2000-01-04,\"1\n", {}, 2, "column flow: unterminated quote"},
+      {"date,flow\n\"2000-01-04\"x,1\n", {}, 2, "column date: text after the closing quote"},
+      {"date,\"flow\n", {}, 1, "column 2: unterminated quote"},
+      {",0\n2000-01-01,x\n2000-01-01,1\n", {}, 3, "column 1: 2000-01-01 repeats the date of line 2"},
+      {"date,flow\n0001-01-01,1\n9999-12-31,1\n", {}, 3, "the record spans more than 1000000 days"},
+  };
+  for (const Case& c : cases) {
+    daily_series series;
+    const record_outcome got = read(c.file, series, c.columns);
+    EXPECT_FALSE(got.ok) << c.file;
+    EXPECT_EQ(got.line, c.line) << c.file;
+    EXPECT_EQ(got.message, c.message) << c.file;
+  }
+}
+
+TEST(RecordReader, LongLinesAndFailedReads) {
+  daily_series series;
+  std::string file = "date,flow\n2000-01-01," + std::string(max_line_bytes, '1') + "\n";
+  record_outcome got = read(file, series, {}, 4096);
+  EXPECT_EQ(got.line, 2);
+  EXPECT_EQ(got.message, "line longer than 65536 bytes");
+  // The longest line allowed reads (here as a flow too long to be a usable number).
+  file = "date,flow\n2000-01-01,1" + std::string(max_line_bytes - 12, ' ') + "\n";
+  got = read(file, series);
+  EXPECT_TRUE(got.ok) << got.message;
+
+  memory_input failing("date,flow\n2000-01-01,1\n");
+  failing.fail_at_end();
+  got = read_daily_record(failing, {}, series);
+  EXPECT_TRUE(got.read_failed);
+  EXPECT_EQ(got.line, 3);
+  EXPECT_EQ(got.message, "cannot read");
+}
+
+}  // namespace

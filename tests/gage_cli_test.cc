@@ -1,0 +1,288 @@
+// The built q7est's gage command run as a child process: the report and the
+// machine rows of a record whose statistics are known by hand, the errors
+// of a malformed record with their exit statuses, and --sites with a bad
+// record refusing its own row only.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+class Scratch {
+ public:
+  Scratch() {
+    char name[] = "/tmp/q7est_gage_cli_XXXXXX";
+    if (mkdtemp(name) == nullptr) std::abort();
+    path_ = name;
+  }
+  ~Scratch() {
+    const std::string command = "rm -rf '" + path_ + "'";
+    if (std::system(command.c_str()) != 0) std::perror("rm");
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
+  }
+
+ private:
+  std::string path_;
+};
+
+q7est_test::RunResult run(const Scratch& scratch, std::vector<std::string> args,
+                          q7est_test::StdoutKind out = q7est_test::StdoutKind::captured) {
+  q7est_test::ProgramSetup setup;
+  setup.args = std::move(args);
+  setup.args.insert(setup.args.begin(), "gage");
+  setup.directory = scratch.path();
+  setup.stdout_kind = out;
+  return q7est_test::run_program_with("", setup);
+}
+
+// A climatic-year record 2000-04-01 .. 2010-03-31 (ten years), 100 cubic
+// feet per second but for one week a year at the year's chosen minimum:
+// 10^(1 + d) for d = −0.45, −0.35, ..., 0.45 in turn, so that the log10
+// minima have mean 1, sd √(0.825/9) and skew 0. Hand figures (numpy,
+// scipy.stats.norm): Q(7,2) 10 (6.7477 to 14.820), Q(7,10) 4.0925
+// (1.9830 to 6.1572).
+std::string symmetric_record() {
+  std::string text = "date,flow\n";
+  const int lengths[] = {365, 365, 365, 366, 365, 365, 365, 366, 365, 365};  // years ending 2001 .. 2010
+  int y = 2000;
+  int m = 4;
+  int d = 1;
+  const auto month_days = [](int year, int month) {
+    static const int n[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && year % 4 == 0 ? 29 : n[month - 1];
+  };
+  for (int year = 0; year < 10; ++year) {
+    const double low = std::pow(10.0, 1 + (-0.45 + 0.1 * year));
+    for (int i = 0; i < lengths[year]; ++i) {
+      char line[64];
+      const bool in_low_week = i >= 150 && i < 157;
+      if (in_low_week) {
+        std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.17g\n", y, m, d, low);
+      } else {
+        std::snprintf(line, sizeof line, "%04d-%02d-%02d,100\n", y, m, d);
+      }
+      text += line;
+      if (++d > month_days(y, m)) {
+        d = 1;
+        if (++m > 12) {
+          m = 1;
+          ++y;
+        }
+      }
+    }
+  }
+  return text;
+}
+
+TEST(GageCommand, ReportOfARecordKnownByHand) {
+  Scratch scratch;
+  scratch.write("flows.csv", symmetric_record());
+  const q7est_test::RunResult got = run(scratch, {"flows.csv"});
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.exit_status, 0);
+  std::string want =
+      "Gaged site: flows.csv\n"
+      "Record: 2000-04-01 to 2010-03-31, 3652 days, 0 without a flow\n"
+      "Years from 04-01, named by the calendar year in which they end: 2001 to 2010\n"
+      "  10 counted, 0 of them with a zero minimum; 0 left out\n"
+      "\n"
+      "Annual 7-day minima, cubic feet per second\n"
+      "    Year     Minimum   Ending on\n";
+  // The low week is days 150 .. 156 of each year, from 04-01: 08-29 .. 09-04
+  // (08-28 .. 09-03 in a year that holds a leap day before it: none does).
+  const char* minima[] = {"3.55", "4.47", "5.62", "7.08", "8.91", "11.2", "14.1", "17.8", "22.4", "28.2"};
+  for (int i = 0; i < 10; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "    %d%12s   %d-09-04\n", 2001 + i, minima[i], 2000 + i);
+    want += line;
+  }
+  want +=
+      "\n"
+      "Log-Pearson type III by moments of the log10 of 10 nonzero minima\n"
+      "  mean 1.0000, standard deviation 0.3028, skew 0.0000\n"
+      "\n"
+      "Q(7,2), nonexceedance probability 0.5\n"
+      "  at-site     10.0 cfs, 90% confidence limits 6.75 to 14.8 (K 0.0000)\n"
+      "\n"
+      "Q(7,10), nonexceedance probability 0.1\n"
+      "  at-site     4.09 cfs, 90% confidence limits 1.98 to 6.16 (K -1.2816)\n";
+  EXPECT_EQ(got.out, want);
+}
+
+// Splits a CSV line without quotes.
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream s(line);
+  std::string cell;
+  while (std::getline(s, cell, ',')) out.push_back(cell);
+  if (!line.empty() && line.back() == ',') out.push_back("");
+  return out;
+}
+
+TEST(GageCommand, MachineRowWeightedWithTheRegression) {
+  Scratch scratch;
+  scratch.write("flows.csv", symmetric_record());
+  const q7est_test::RunResult got =
+      run(scratch, {"flows.csv", "--format", "csv", "--region", "3", "--area", "100", "--slope", "10"});
+  ASSERT_EQ(got.exit_status, 0) << got.err;
+  const std::size_t end = got.out.find('\n');
+  const std::vector<std::string> names = cells(got.out.substr(0, end));
+  const std::vector<std::string> values = cells(got.out.substr(end + 1, got.out.size() - end - 2));
+  ASSERT_EQ(names.size(), values.size());
+  const auto value = [&](const std::string& name) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) return values[i];
+    }
+    ADD_FAILURE() << name;
+    return std::string();
+  };
+  EXPECT_EQ(value("record"), "flows.csv");
+  EXPECT_EQ(value("years"), "10");
+  EXPECT_NEAR(std::stod(value("q7_2")), 10.0, 1e-12);
+  EXPECT_NEAR(std::stod(value("q7_10_lo")), 1.9829993992585262, 1e-12);
+  // The batch's 32-bit regression figures, as `q7est batch` writes them.
+  EXPECT_EQ(value("q7_2_reg"), "9.185227");
+  EXPECT_EQ(value("q7_10_reg_hi"), "19.79604");
+  // Weighted: V_s = sd²/10 (skew 0, K 0) against S² of region 3's Q(7,2),
+  // S = float(sqrt(0.046466116 + q)), q = 0.01343... (its trace): the
+  // weighted log lies between 1 and log10(9.185227), nearer the record's.
+  const double w = std::log10(std::stod(value("q7_2_w")));
+  EXPECT_GT(w, std::log10(9.185227));
+  EXPECT_LT(w, 1.0);
+  EXPECT_EQ(value("status"), "ok");
+  EXPECT_EQ(value("regression_status"), "ok");
+}
+
+TEST(GageCommand, RecordErrors) {
+  struct Case {
+    const char* file;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"date,flow\n2000-01-01,1\n2000-01-02,-3\n", "q7est: bad.csv:3: column flow: -3 is negative\n"},
+      {"date,flow\n2000-01-01,1\n2000-01-01,2\n", "q7est: bad.csv:3: column date: 2000-01-01 repeats the date of line 2\n"},
+      {"date,flow\n2000-01-02,1\n2000-01-01,2\n",
+       "q7est: bad.csv:3: column date: 2000-01-01 is before 2000-01-02 of line 2\n"},
+      {"date,flow\n2000-02-30,1\n", "q7est: bad.csv:2: column date: \"2000-02-30\" is not a date (YYYY-MM-DD)\n"},
+      {"day,flow\n", "q7est: bad.csv:1: the header has no column named date (--date names another)\n"},
+      {"date,flow\n", "q7est: bad.csv: the record has no days\n"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    scratch.write("bad.csv", c.file);
+    const q7est_test::RunResult got = run(scratch, {"bad.csv"});
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(got.exit_status, 1);
+  }
+  Scratch scratch;
+  const q7est_test::RunResult missing = run(scratch, {"none.csv"});
+  EXPECT_EQ(missing.err, "q7est: none.csv: cannot open: No such file or directory\n");
+  EXPECT_EQ(missing.exit_status, 1);
+}
+
+TEST(GageCommand, TooShortARecordIsRefusedInItsReport) {
+  Scratch scratch;
+  scratch.write("short.csv", "date,flow\n2000-04-01,1\n");
+  const q7est_test::RunResult got = run(scratch, {"short.csv", "--format", "jsonl"});
+  EXPECT_EQ(got.exit_status, 0);
+  EXPECT_NE(got.out.find("\"q7_2\":null"), std::string::npos) << got.out;
+  EXPECT_NE(got.out.find("\"status\":\"only 0 years have a nonzero minimum; the fit needs 10\""), std::string::npos)
+      << got.out;
+}
+
+TEST(GageCommand, UsageErrors) {
+  const std::string usage = "Usage: q7est gage [OPTIONS] FILE, or q7est gage --sites FILE [OPTIONS]\n";
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{}, "q7est: gage: FILE is required: the daily record\n"},
+      {{"a.csv", "--days", "0"}, "q7est: gage: --days: \"0\" is not a whole number from 1 to 366\n"},
+      {{"a.csv", "--year-start", "02-29"},
+       "q7est: gage: --year-start: \"02-29\" is not a day of every year (MM-DD, not 02-29)\n"},
+      {{"a.csv", "--recurrence", "2,1"},
+       "q7est: gage: --recurrence: \"1\" is not a recurrence interval (a number of years above 1)\n"},
+      {{"a.csv", "--format", "xml"}, "q7est: gage: --format: xml not in {report,csv,jsonl}\n"},
+      {{"a.csv", "b.csv"}, "q7est: gage: The following argument was not expected: b.csv\n"},
+      {{"a.csv", "--sites", "s.csv"}, "q7est: gage: a record FILE and --sites: give one or the other\n"},
+      {{"a.csv", "--days"}, "q7est: gage: --days: a value is missing\n"},
+      {{"a.csv", "--days", "7", "--days=8"}, "q7est: gage: --days: given twice\n"},
+  };
+  Scratch scratch;
+  for (const Case& c : cases) {
+    const q7est_test::RunResult got = run(scratch, c.args);
+    EXPECT_EQ(got.err, c.err + usage);
+    EXPECT_EQ(got.exit_status, 2);
+  }
+}
+
+TEST(GageCommand, FailedWrite) {
+  Scratch scratch;
+  scratch.write("flows.csv", symmetric_record());
+  const q7est_test::RunResult got = run(scratch, {"flows.csv"}, q7est_test::StdoutKind::dev_full);
+  EXPECT_EQ(got.err, "q7est: cannot write the results: No space left on device\n");
+  EXPECT_EQ(got.exit_status, 1);
+}
+
+TEST(GageCommand, SitesRefuseABadRecordsRowOnly) {
+  Scratch scratch;
+  scratch.write("flows.csv", symmetric_record());
+  if (std::system(("mkdir '" + scratch.path() + "/gauges'").c_str()) != 0) FAIL();
+  scratch.write("gauges/bad.csv", "date,flow\n2000-01-01,x\n2000-01-01,1\n");
+  scratch.write("gauges/sites.csv",
+                "site_id,record,region,area,slope,precip\n"
+                "KL-7,../flows.csv,3,100,10,\n"
+                "BAD,bad.csv,3,100,10,\n"
+                "GONE,gone.csv,,,,\n"
+                "BIG,../flows.csv,3,900,10,\n");
+  const q7est_test::RunResult got = run(scratch, {"--sites", "gauges/sites.csv"});
+  ASSERT_EQ(got.exit_status, 0) << got.err;
+  EXPECT_EQ(got.err, "");
+  std::vector<std::string> lines;
+  std::stringstream s(got.out);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].substr(0, 50), "site_id,record,region,area,slope,precip,first_year");
+  EXPECT_EQ(lines[1].substr(0, 37), "KL-7,../flows.csv,3,100,10,,2001,2010");
+  EXPECT_NE(lines[1].find(",ok,ok,"), std::string::npos) << lines[1];
+  const std::string bad_end = ",bad.csv:3: column date: 2000-01-01 repeats the date of line 2,ok,";
+  EXPECT_EQ(lines[2].substr(lines[2].size() - bad_end.size()), bad_end);
+  const std::string gone_end = ",gone.csv: cannot open: No such file or directory,,";
+  EXPECT_EQ(lines[3].substr(lines[3].size() - gone_end.size()), gone_end);
+  // Out of range: refused for the regression as in the batch, fitted all the same.
+  EXPECT_NE(lines[4].find(",ok,area 900 is out of range: region 3 takes 3.7 to 510,\"Q(7,2) not weighted: the regression is refused; Q(7,10) not weighted: the regression is refused\""),
+            std::string::npos)
+      << lines[4];
+}
+
+TEST(GageCommand, SitesSummaryOnATerminal) {
+  Scratch scratch;
+  scratch.write("flows.csv", symmetric_record());
+  scratch.write("sites.csv", "record\nflows.csv\n,\nnone.csv\nflows.csv\n");
+  q7est_test::ProgramSetup setup;
+  setup.args = {"gage", "--sites", "sites.csv"};
+  setup.directory = scratch.path();
+  setup.stderr_kind = q7est_test::StderrKind::terminal;
+  const q7est_test::RunResult got = q7est_test::run_program_with("", setup);
+  EXPECT_EQ(got.exit_status, 0);
+  // The empty row is no gauge; the missing record is one, refused.
+  EXPECT_EQ(got.err, "q7est: 3 gauges, 2 fitted, 1 refused\n");
+}
+
+}  // namespace
