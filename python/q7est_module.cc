@@ -169,12 +169,14 @@ py::list texts_of(const text_table& table) {
   return texts;
 }
 
-// The tables of one run of sites: "ok" is status 0 and the empty note is
-// note 0, whether or not any site has them, so that the commonest texts need
-// no search.
+// The tables of one run of sites, with how many sites have each text: "ok"
+// is status 0 and the empty note is note 0, whether or not any site has
+// them, so that the commonest texts need no search.
 struct site_texts {
   text_table statuses;
   text_table notes;
+  std::vector<py::ssize_t> status_counts{0};
+  std::vector<py::ssize_t> note_counts{0};
   site_texts() {
     statuses.number_of("ok");
     notes.number_of("");
@@ -182,6 +184,10 @@ struct site_texts {
   void add(const site_outcome& outcome, std::int32_t& status, std::int32_t& note) {
     status = outcome.status == "ok" ? 0 : statuses.number_of(outcome.status);
     note = outcome.note.empty() ? 0 : notes.number_of(outcome.note);
+    status_counts.resize(statuses.size());
+    note_counts.resize(notes.size());
+    ++status_counts[static_cast<std::size_t>(status)];
+    ++note_counts[static_cast<std::size_t>(note)];
   }
 };
 
@@ -203,7 +209,7 @@ column_view<T> view_of(const py::array_t<T>& array) {
   return {reinterpret_cast<const char*>(array.data()), array.strides(0)};
 }
 
-// Where the results of a run of sites go.
+// Where the results of the sites go.
 struct result_arrays {
   std::array<float*, 6> values;
   std::int32_t* statuses;
@@ -217,14 +223,27 @@ struct site_columns {
   std::optional<std::array<column_view<double>, 3>> shares;  // none when no share is given
 };
 
+// A run of sites takes about 15 ms on one core: short enough that an
+// interrupt is seen within a fraction of a second, long enough that the
+// check, the interpreter's lock taken and given back, costs nothing.
+constexpr py::ssize_t run_sites = 1 << 16;
+
+struct site_range {
+  py::ssize_t begin, end;
+};
+
+site_range range_of_run(std::size_t run, py::ssize_t count) {
+  const py::ssize_t begin = static_cast<py::ssize_t>(run) * run_sites;
+  return {begin, std::min(count, begin + run_sites)};
+}
+
 // Sites [begin, end): their results, and their statuses and notes numbered
 // in `texts`, the run's own table.
-void estimate_run(const site_columns& sites, const estimate_options& options, py::ssize_t begin,
-                  py::ssize_t end, const result_arrays& out, site_texts& texts,
-                  site_outcome& outcome) {
+void estimate_run(const site_columns& sites, const estimate_options& options, site_range range,
+                  const result_arrays& out, site_texts& texts, site_outcome& outcome) {
   region_estimates results{};
   std::array<double, 3> shares{};
-  for (py::ssize_t site = begin; site < end; ++site) {
+  for (py::ssize_t site = range.begin; site < range.end; ++site) {
     if (sites.shares) {
       for (std::size_t i = 0; i < shares.size(); ++i) shares[i] = (*sites.shares)[i][site];
     }
@@ -242,11 +261,6 @@ void estimate_run(const site_columns& sites, const estimate_options& options, py
   }
 }
 
-// A run of sites takes about 15 ms on one core: short enough that an
-// interrupt is seen within a fraction of a second, long enough that the
-// check, the interpreter's lock taken and given back, costs nothing.
-constexpr py::ssize_t run_sites = 1 << 16;
-
 // Whether the user has interrupted (Ctrl-C): the interpreter's signal
 // handlers run, with its lock taken for the moment. True when one of them
 // raised, the exception then being set.
@@ -255,64 +269,28 @@ bool interrupted() {
   return PyErr_CheckSignals() != 0;
 }
 
-// The numbers each run gave its texts, changed to those of the one table of
-// the whole call. The whole table numbers the texts in the order they first
-// appear, as one thread going through the sites would, so that the numbers
-// are the same whatever the number of threads.
-void number_across_runs(const std::vector<site_texts>& runs, py::ssize_t count,
-                        const result_arrays& out, site_texts& whole) {
-  std::vector<std::int32_t> statuses;
-  std::vector<std::int32_t> notes;
-  for (std::size_t run = 0; run < runs.size(); ++run) {
-    const auto renumber = [](const text_table& part, text_table& all,
-                             std::vector<std::int32_t>& numbers) {
-      numbers.resize(part.size());
-      bool same = true;
-      for (std::size_t number = 0; number < part.size(); ++number) {
-        numbers[number] = all.number_of(part.text_of(number));
-        same &= numbers[number] == static_cast<std::int32_t>(number);
-      }
-      return same;
-    };
-    const bool same_statuses = renumber(runs[run].statuses, whole.statuses, statuses);
-    const bool same_notes = renumber(runs[run].notes, whole.notes, notes);
-    const py::ssize_t begin = static_cast<py::ssize_t>(run) * run_sites;
-    const py::ssize_t end = std::min(count, begin + run_sites);
-    for (py::ssize_t site = begin; site < end && !same_statuses; ++site) {
-      out.statuses[site] = statuses[static_cast<std::size_t>(out.statuses[site])];
-    }
-    for (py::ssize_t site = begin; site < end && !same_notes; ++site) {
-      out.notes[site] = notes[static_cast<std::size_t>(out.notes[site])];
-    }
-  }
-}
-
-// Computes every site in runs of run_sites, on `threads` threads of which
-// the calling thread is one; that one also looks for an interrupt between
-// its runs. Without the interpreter's lock. Returns false when interrupted
-// (the exception set), having stopped the other threads at their next run.
-bool estimate_in_runs(const site_columns& sites, const estimate_options& options,
-                      py::ssize_t count, int threads, const result_arrays& out,
-                      site_texts& whole) {
-  const py::ssize_t run_count = (count + run_sites - 1) / run_sites;
-  std::vector<site_texts> runs(static_cast<std::size_t>(run_count));
-  std::atomic<py::ssize_t> next_run{0};
+// Calls work(run, outcome) for every run of `run_count`, on up to `threads`
+// threads of which the calling thread is one, each thread with its own
+// outcome; without the interpreter's lock. With `watch`, the calling thread
+// looks for an interrupt before each of its runs; false when it found one
+// (the exception set), the other threads then stopped at their next run.
+template <typename Work>
+bool for_every_run(std::size_t run_count, int threads, bool watch, Work work) {
+  std::atomic<std::size_t> next_run{0};
   std::atomic<bool> stop{false};
   std::mutex failure_lock;
   std::exception_ptr failure;
   const auto work_on_runs = [&](bool calling_thread) {
     site_outcome outcome;
     while (!stop.load(std::memory_order_relaxed)) {
-      if (calling_thread && interrupted()) {
+      if (calling_thread && watch && interrupted()) {
         stop = true;
         return false;
       }
-      const py::ssize_t run = next_run++;
+      const std::size_t run = next_run++;
       if (run >= run_count) break;
       try {
-        const py::ssize_t begin = run * run_sites;
-        estimate_run(sites, options, begin, std::min(count, begin + run_sites), out,
-                     runs[static_cast<std::size_t>(run)], outcome);
+        work(run, outcome);
       } catch (...) {
         const std::lock_guard<std::mutex> locked(failure_lock);
         if (!failure) failure = std::current_exception();
@@ -321,9 +299,8 @@ bool estimate_in_runs(const site_columns& sites, const estimate_options& options
     }
     return true;
   };
-
-  const auto helpers_wanted =
-      static_cast<std::size_t>(std::max<py::ssize_t>(0, std::min<py::ssize_t>(threads, run_count) - 1));
+  const std::size_t helpers_wanted =
+      std::min(static_cast<std::size_t>(std::max(1, threads)), std::max<std::size_t>(1, run_count)) - 1;
   std::vector<std::thread> helpers;
   try {
     helpers.reserve(helpers_wanted);
@@ -334,9 +311,70 @@ bool estimate_in_runs(const site_columns& sites, const estimate_options& options
   const bool finished = work_on_runs(true);
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);
-  if (!finished) return false;
-  number_across_runs(runs, count, out, whole);
-  return true;
+  return finished;
+}
+
+// How the numbers each run gave its texts become those of the one table of
+// the whole call, and how many sites have each text. The whole table numbers
+// the texts in the order they first appear, as one thread going through the
+// sites would, so that the numbers are the same whatever the number of
+// threads. An empty map: the run's numbers are already the whole table's.
+struct renumbering {
+  site_texts whole;
+  std::vector<std::vector<std::int32_t>> statuses, notes;  // by run
+  std::vector<py::ssize_t> status_counts{0}, note_counts{0};
+};
+
+void renumber_runs(const std::vector<site_texts>& runs, renumbering& numbering) {
+  const auto renumber = [](const text_table& part, const std::vector<py::ssize_t>& part_counts,
+                           text_table& all, std::vector<py::ssize_t>& counts,
+                           std::vector<std::int32_t>& numbers) {
+    numbers.resize(part.size());
+    bool same = true;
+    for (std::size_t number = 0; number < part.size(); ++number) {
+      numbers[number] = all.number_of(part.text_of(number));
+      same &= numbers[number] == static_cast<std::int32_t>(number);
+      counts.resize(all.size());
+      counts[static_cast<std::size_t>(numbers[number])] += part_counts[number];
+    }
+    if (same) numbers.clear();
+  };
+  numbering.statuses.resize(runs.size());
+  numbering.notes.resize(runs.size());
+  for (std::size_t run = 0; run < runs.size(); ++run) {
+    renumber(runs[run].statuses, runs[run].status_counts, numbering.whole.statuses,
+             numbering.status_counts, numbering.statuses[run]);
+    renumber(runs[run].notes, runs[run].note_counts, numbering.whole.notes, numbering.note_counts,
+             numbering.notes[run]);
+  }
+}
+
+// The texts as str objects, for an array that holds each text as one
+// object, `counts[n]` times.
+struct text_objects {
+  py::list texts;
+  std::vector<PyObject*> objects;
+
+  explicit text_objects(const text_table& table) {
+    for (std::size_t number = 0; number < table.size(); ++number) {
+      const std::string_view text = table.text_of(number);
+      const py::str object(text.data(), text.size());
+      objects.push_back(object.ptr());  // the list keeps it
+      texts.append(object);
+    }
+  }
+  // Every site's reference, counted at once.
+  void count_references(const std::vector<py::ssize_t>& counts) {
+    for (std::size_t number = 0; number < objects.size(); ++number) {
+      Py_SET_REFCNT(objects[number], Py_REFCNT(objects[number]) + counts[number]);
+    }
+  }
+};
+
+// An object array of `count` NULL references (NumPy zeroes the memory of
+// an array of objects), which it reads as None until they are set.
+py::array empty_objects(py::ssize_t count) {
+  return py::array(py::dtype("O"), std::vector<py::ssize_t>{count});
 }
 
 using region_array = py::array_t<double>;
@@ -348,13 +386,6 @@ void check_column(const py::array_t<T>& array, py::ssize_t count) {
   if (array.ndim() != 1 || array.size() != count) {
     throw py::value_error("the arrays must be one-dimensional and of the same length");
   }
-}
-
-py::tuple results_tuple(std::vector<value_array>& columns, py::array_t<std::int32_t>& statuses,
-                        const site_texts& texts, py::array_t<std::int32_t>& notes,
-                        py::array_t<double>& p_zero) {
-  return py::make_tuple(columns[0], columns[1], columns[2], columns[3], columns[4], columns[5],
-                        statuses, texts_of(texts.statuses), notes, texts_of(texts.notes), p_zero);
 }
 
 struct result_storage {
@@ -372,19 +403,26 @@ struct result_storage {
     out.p_zeros = p_zero.mutable_data();
     return out;
   }
+  py::tuple tuple(const py::object& statuses_given, const py::list& status_texts,
+                  const py::object& notes_given, const py::list& note_texts) {
+    return py::make_tuple(columns[0], columns[1], columns[2], columns[3], columns[4], columns[5],
+                          statuses_given, status_texts, notes_given, note_texts, p_zero);
+  }
 };
 
 // Sites in arrays of one length (the package has checked; an array of
 // stride 0 gives its one value to every site): a tuple of the six result
-// arrays, the status number of each site and the status texts, the note
-// number of each site and the note texts, and p_zero. The shares are None
-// when no site has any. More than one run of sites is shared among up to
-// `threads` threads; the results are the same for every number of threads.
+// arrays, the statuses and their distinct texts, the notes and their
+// distinct texts, and p_zero. The shares are None when no site has any. The
+// statuses and notes are each site's number in the texts, or with `objects`
+// arrays of str whose sites share one object for each text. Sites are
+// computed in runs of run_sites, shared among up to `threads` threads; the
+// results are the same for every number of threads.
 py::tuple estimate_site_arrays(const region_array& region, const value_array& area,
                                const value_array& slope, const value_array& precip,
                                bool extrapolate, const py::object& pct_region1,
                                const py::object& pct_region2, const py::object& pct_region3,
-                               int threads) {
+                               int threads, bool objects) {
   const py::ssize_t count = region.ndim() == 1 ? region.size() : -1;
   check_column(region, count);
   for (const value_array* values : {&area, &slope, &precip}) check_column(*values, count);
@@ -409,15 +447,57 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
 
   result_storage results(count);
   const result_arrays out = results.arrays();
-  site_texts texts;
+  const std::size_t run_count = static_cast<std::size_t>((count + run_sites - 1) / run_sites);
+  renumbering numbering;
   bool finished = false;
   {
     const py::gil_scoped_release unlocked;
-    finished = estimate_in_runs(sites, estimate_options{extrapolate}, count, std::max(1, threads),
-                                out, texts);
+    std::vector<site_texts> runs(run_count);
+    const estimate_options options{extrapolate};
+    finished = for_every_run(run_count, threads, true, [&](std::size_t run, site_outcome& outcome) {
+      estimate_run(sites, options, range_of_run(run, count), out, runs[run], outcome);
+    });
+    if (finished) renumber_runs(runs, numbering);
   }
   if (!finished) throw py::error_already_set();
-  return results_tuple(results.columns, results.statuses, texts, results.notes, results.p_zero);
+
+  text_objects statuses(numbering.whole.statuses);
+  text_objects notes(numbering.whole.notes);
+  py::array status_objects, note_objects;
+  PyObject** status_slots = nullptr;
+  PyObject** note_slots = nullptr;
+  if (objects) {
+    status_objects = empty_objects(count);
+    note_objects = empty_objects(count);
+    status_slots = static_cast<PyObject**>(status_objects.mutable_data());
+    note_slots = static_cast<PyObject**>(note_objects.mutable_data());
+  }
+  {
+    // Each site's number in its run's table becomes its number in the whole
+    // table, or its text's object.
+    const py::gil_scoped_release unlocked;
+    for_every_run(run_count, threads, false, [&](std::size_t run, site_outcome&) {
+      const site_range range = range_of_run(run, count);
+      const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
+                              PyObject** slots, const std::vector<PyObject*>& texts) {
+        for (py::ssize_t site = range.begin; site < range.end; ++site) {
+          auto& number = numbers[site];
+          if (!whole_numbers.empty()) number = whole_numbers[static_cast<std::size_t>(number)];
+          if (slots != nullptr) slots[site] = texts[static_cast<std::size_t>(number)];
+        }
+      };
+      if (objects || !numbering.statuses[run].empty()) {
+        settle(out.statuses, numbering.statuses[run], status_slots, statuses.objects);
+      }
+      if (objects || !numbering.notes[run].empty()) {
+        settle(out.notes, numbering.notes[run], note_slots, notes.objects);
+      }
+    });
+  }
+  if (!objects) return results.tuple(results.statuses, statuses.texts, results.notes, notes.texts);
+  statuses.count_references(numbering.status_counts);
+  notes.count_references(numbering.note_counts);
+  return results.tuple(status_objects, statuses.texts, note_objects, notes.texts);
 }
 
 // The text of one cell of a row given as text: a str as it stands; None or
@@ -498,7 +578,8 @@ py::tuple estimate_cell_rows(const py::object& region, const py::object& area,
     texts.add(outcome, out.statuses[row], out.notes[row]);
     out.p_zeros[row] = outcome.p_zero;
   }
-  return results_tuple(results.columns, results.statuses, texts, results.notes, results.p_zero);
+  return results.tuple(results.statuses, texts_of(texts.statuses), results.notes,
+                       texts_of(texts.notes));
 }
 
 int default_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
@@ -526,9 +607,11 @@ PYBIND11_MODULE(_core, module) {
              py::arg("area").noconvert(), py::arg("slope").noconvert(),
              py::arg("precip").noconvert(), py::arg("extrapolate"), py::arg("pct_region1"),
              py::arg("pct_region2"), py::arg("pct_region3"), py::arg("threads") = 1,
+             py::arg("objects") = false,
              "Sites as a float64 region array, float32 value arrays and float64 share "
              "arrays or None (NaN: not given) of one length: (six float32 result arrays, "
-             "status numbers, status texts, note numbers, note texts, float64 p_zero).");
+             "statuses, status texts, notes, note texts, float64 p_zero), the statuses and "
+             "notes as numbers into their texts, or with objects=True as arrays of str.");
   module.def("estimate_cells", &estimate_cell_rows, py::arg("region"), py::arg("area"),
              py::arg("slope"), py::arg("precip"), py::arg("extrapolate"), py::arg("pct_region1"),
              py::arg("pct_region2"), py::arg("pct_region3"),

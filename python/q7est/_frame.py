@@ -1,6 +1,6 @@
 """Sites in a pandas DataFrame."""
 
-from ._sites import RESULT_COLUMNS, _estimate_coded
+from ._sites import RESULT_COLUMNS, _estimate
 
 _SHARES = ("pct_region1", "pct_region2", "pct_region3")
 
@@ -68,8 +68,8 @@ def estimate_frame(df, region="region", area="area", slope="slope", precip="prec
     taken = [column for column in RESULT_COLUMNS if column in df.columns]
     if taken:
         raise ValueError(f"the frame already has the result column {taken[0]!r}")
-    results, _ = _estimate_coded(columns["region"], columns["area"], columns["slope"],
-                                 columns["precip"], extrapolate, shares, threads)
+    results, _ = _estimate(columns["region"], columns["area"], columns["slope"],
+                           columns["precip"], extrapolate, shares, threads, objects=False)
     out = df.copy()
     for column in RESULT_COLUMNS:
         values = results[column]

@@ -338,9 +338,11 @@ def _row_cells(given, rows):
     return given.numbers[rows].tolist()
 
 
-def _estimate_coded(region, area, slope, precip, extrapolate, shares, threads):
+def _estimate(region, area, slope, precip, extrapolate, shares, threads, objects):
     """Sites of one length: a dict of the result arrays, with the status and
-    note each as (codes, texts), and the index of the Series given, if any."""
+    note each as (codes, texts), or with `objects` as an array of str whose
+    sites share one object for each text; and the index of the Series
+    given, if any."""
     named = {"region": region, "area": area, "slope": slope, "precip": precip, **shares}
     for name in ("area", "slope"):
         if named[name] is None:
@@ -354,33 +356,37 @@ def _estimate_coded(region, area, slope, precip, extrapolate, shares, threads):
     arguments = list(given.values())
     count = _site_count(arguments)
     index = _index_of(arguments)
-    share_arrays = {name: None if given[name] is None else _for_every_site(given[name], count, np.float64)
-                    for name in _SHARES}
-    (*values, status_codes, status_texts, note_codes, note_texts, p_zero) = _core.estimate_sites(
-        _for_every_site(given["region"], count, np.float64),
-        *(_for_every_site(given[name], count, np.float32) for name in ("area", "slope", "precip")),
-        bool(extrapolate), **share_arrays, threads=_thread_count(threads))
-
     text = np.zeros(count, dtype=bool)
     for field in arguments:
         if field is not None and field.text is not None:
             text |= field.text
-    if text.any():
+    any_text = bool(text.any())
+
+    share_arrays = {name: None if given[name] is None else _for_every_site(given[name], count, np.float64)
+                    for name in _SHARES}
+    (*values, statuses, status_texts, notes, note_texts, p_zero) = _core.estimate_sites(
+        _for_every_site(given["region"], count, np.float64),
+        *(_for_every_site(given[name], count, np.float32) for name in ("area", "slope", "precip")),
+        bool(extrapolate), **share_arrays, threads=_thread_count(threads),
+        objects=objects and not any_text)
+    if any_text:
         rows = np.flatnonzero(text)
-        (*row_values, row_status_codes, row_status_texts, row_note_codes, row_note_texts,
+        (*row_values, row_statuses, row_status_texts, row_notes, row_note_texts,
          row_p_zero) = _core.estimate_cells(
             *(_row_cells(given[name], rows) for name in ("region", "area", "slope", "precip")),
             bool(extrapolate), *(_row_cells(given[name], rows) for name in _SHARES))
         for column, row_column in zip(values, row_values):
             column[rows] = row_column
         p_zero[rows] = row_p_zero
-        status_codes, status_texts = _merge_texts(status_codes, status_texts, rows,
-                                                  row_status_codes, row_status_texts)
-        note_codes, note_texts = _merge_texts(note_codes, note_texts, rows, row_note_codes,
-                                              row_note_texts)
+        statuses, status_texts = _merge_texts(statuses, status_texts, rows, row_statuses,
+                                              row_status_texts)
+        notes, note_texts = _merge_texts(notes, note_texts, rows, row_notes, row_note_texts)
+        if objects:
+            statuses = _texts(status_texts)[statuses]
+            notes = _texts(note_texts)[notes]
     results = dict(zip(RESULT_COLUMNS, values))
-    results["status"] = (status_codes, status_texts)
-    results["note"] = (note_codes, note_texts)
+    results["status"] = (statuses, status_texts)
+    results["note"] = (notes, note_texts)
     results["p_zero"] = p_zero
     return results, index
 
@@ -418,12 +424,11 @@ def estimate_many(region, area, slope, precip=None, *, extrapolate=False, pct_re
     Raises ValueError for arrays of different lengths or a region with a
     fraction, TypeError for cells that are neither numbers nor text.
     """
-    results, index = _estimate_coded(region, area, slope, precip, extrapolate,
-                                      dict(zip(_SHARES, (pct_region1, pct_region2, pct_region3))),
-                                      threads)
+    results, index = _estimate(region, area, slope, precip, extrapolate,
+                               dict(zip(_SHARES, (pct_region1, pct_region2, pct_region3))),
+                               threads, objects=True)
     for name in ("status", "note"):
-        codes, texts = results[name]
-        results[name] = _texts(texts)[codes]
+        results[name] = results[name][0]
     if index is not None:
         import pandas as pd
 

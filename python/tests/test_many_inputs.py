@@ -241,3 +241,18 @@ def test_an_interrupted_call_raises_keyboard_interrupt_within_a_second(threads):
         child.wait()
     assert word == "interrupted"
     assert float(when) - sent < 1.0
+
+
+def test_each_text_is_one_object_referred_to_by_its_sites():
+    sites, shares = sites_of_every_kind(2 * q7est._core.RUN_SITES, seed=3)
+    results = q7est.estimate_many(*sites, **shares, extrapolate=True, threads=3)
+    for column in ("status", "note"):
+        texts = results[column]
+        distinct = {id(text): text for text in texts}
+        assert len(distinct) == len(set(texts))
+        sample = list(distinct.values())[:200]
+        for text in sample:
+            if text == "":
+                continue  # the one empty str of the interpreter, shared by everyone
+            # The sites, `distinct`, `sample`, `text` and the call's own argument.
+            assert sys.getrefcount(text) == int((texts == text).sum()) + 4, text
