@@ -168,8 +168,13 @@ sys.path.insert(0, sys.argv[3])
 from python_bench import generate
 count, case = int(sys.argv[1]), sys.argv[2]
 region, area, slope, precip = generate(count)
-if case == "distinct notes":
-    area = area * 3  # most sites extrapolated, each by its own amount
+if case == "many notes":
+    area = area * 3  # most sites extrapolated, by amounts that repeat now and then
+if case == "a note a site":
+    # Region 3 above its range, each site by its own amount.
+    region = np.full(count, 3.0)
+    area = np.random.default_rng(2).uniform(520, 5000, count)
+    slope = np.full(count, 10.0)
 q7est.estimate_many([3], [100], [10])
 if case == "estimate_frame":
     import pandas as pd
@@ -179,7 +184,7 @@ if case == "estimate_frame":
     out = q7est.estimate_frame(frame)
     kept = out.memory_usage(deep=True).sum() - frame.memory_usage(deep=True).sum()
 else:
-    out = q7est.estimate_many(region, area, slope, precip, extrapolate=case == "distinct notes")
+    out = q7est.estimate_many(region, area, slope, precip, extrapolate=case != "estimate_many")
     kept = sum(column.nbytes for column in out.values())
     kept += sum(sys.getsizeof(text) for text in set(out["status"]) | set(out["note"]))
 after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
@@ -190,7 +195,7 @@ print((after - before) * 1024 / count, kept / count, len(set(out["note"])))
 def memory(arguments):
     here = os.path.dirname(os.path.abspath(__file__))
     print(f"{arguments.sites:,} sites; bytes a site beyond the caller's arrays")
-    for case in ("estimate_many", "distinct notes", "estimate_frame"):
+    for case in ("estimate_many", "estimate_frame", "many notes", "a note a site"):
         done = subprocess.run([sys.executable, "-c", MEMORY, str(arguments.sites), case, here],
                               capture_output=True, text=True, check=True)
         peak, kept, notes = done.stdout.split()

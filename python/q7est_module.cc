@@ -11,12 +11,15 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -128,21 +131,62 @@ py::tuple estimate_site_fields(const std::string& region, const std::string& are
   return outcome_tuple(results_of(outcome), outcome);
 }
 
+// Texts end to end in blocks that never move, so that a view of one stays
+// good as more are kept. The blocks grow by doubling, up to 64 KiB: a table
+// of a few texts takes little room, one of a million few blocks.
+class text_store {
+ public:
+  std::string_view keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > room_) {
+      block_size_ = std::min<std::size_t>(2 * block_size_, 1 << 16);
+      const std::size_t size = std::max(block_size_, text.size());
+      blocks_.push_back(std::make_unique<char[]>(size));
+      next_ = blocks_.back().get();
+      room_ = size;
+    }
+    std::memcpy(next_, text.data(), text.size());
+    const std::string_view kept(next_, text.size());
+    next_ += text.size();
+    room_ -= text.size();
+    return kept;
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t block_size_ = 128;
+  char* next_ = nullptr;
+  std::size_t room_ = 0;
+};
+
 // Statuses repeat ("ok", the same refusal row after row), and so do many
 // notes; but a note may hold the site's numbers (a probability, the shares,
 // how far a value lies outside its range), so that a million sites may have
 // nearly a million notes. Each site gets the number of its text in a table
 // of distinct texts, numbered in the order they first appear, made while the
 // sites are computed, without the interpreter's lock and without a Python
-// object.
+// object: about 64 bytes beyond the text itself for each distinct text.
 class text_table {
  public:
+  // A table that copies its texts (`copies`), or one that refers to the
+  // texts it is given, which then outlive it.
+  explicit text_table(bool copies = true) : copies_(copies) {}
+
   std::int32_t number_of(std::string_view text) {
+    const std::optional<std::int32_t> found = find(text);
+    return found ? *found : add(text);
+  }
+  std::optional<std::int32_t> find(std::string_view text) const {
     const auto found = numbers_.find(text);
-    if (found != numbers_.end()) return found->second;
+    if (found == numbers_.end()) return std::nullopt;
+    return found->second;
+  }
+  // A text the table does not have yet.
+  std::int32_t add(std::string_view text) {
     const auto number = static_cast<std::int32_t>(texts_.size());
+    const std::string_view kept = copies_ ? store_.keep(text) : text;
     // The map's keys stay where they are as it grows.
-    texts_.push_back(&numbers_.emplace(std::string(text), number).first->first);
+    texts_.push_back(&numbers_.emplace(kept, number).first->first);
     return number;
   }
 
@@ -150,14 +194,10 @@ class text_table {
   std::string_view text_of(std::size_t number) const { return *texts_[number]; }
 
  private:
-  struct text_hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-  std::unordered_map<std::string, std::int32_t, text_hash, std::equal_to<>> numbers_;
-  std::vector<const std::string*> texts_;  // by number
+  bool copies_;
+  text_store store_;
+  std::unordered_map<std::string_view, std::int32_t> numbers_;
+  std::vector<const std::string_view*> texts_;  // by number
 };
 
 py::list texts_of(const text_table& table) {
@@ -188,6 +228,12 @@ struct site_texts {
     note_counts.resize(notes.size());
     ++status_counts[static_cast<std::size_t>(status)];
     ++note_counts[static_cast<std::size_t>(note)];
+  }
+  void give_up() {
+    statuses = text_table();
+    notes = text_table();
+    status_counts = {};
+    note_counts = {};
   }
 };
 
@@ -261,113 +307,198 @@ void estimate_run(const site_columns& sites, const estimate_options& options, si
   }
 }
 
-// Whether the user has interrupted (Ctrl-C): the interpreter's signal
-// handlers run, with its lock taken for the moment. True when one of them
-// raised, the exception then being set.
-bool interrupted() {
-  const py::gil_scoped_acquire locked;
-  return PyErr_CheckSignals() != 0;
-}
-
-// Calls work(run, outcome) for every run of `run_count`, on up to `threads`
-// threads of which the calling thread is one, each thread with its own
-// outcome; without the interpreter's lock. With `watch`, the calling thread
-// looks for an interrupt before each of its runs; false when it found one
-// (the exception set), the other threads then stopped at their next run.
-template <typename Work>
-bool for_every_run(std::size_t run_count, int threads, bool watch, Work work) {
+// Calls work(run, outcome) for every run of `run_count`, each thread with
+// its own outcome, without the interpreter's lock: on the calling thread
+// alone when `threads` is 1 or there is one run, else on up to `threads`
+// threads of their own. The calling thread calls `between()` before each of
+// its runs, or, while the other threads work, each time a run is done and
+// at least every 10 ms; when that returns false (an interrupt), every
+// thread stops at its next run.
+template <typename Work, typename Between>
+bool for_every_run(std::size_t run_count, int threads, Work work, Between between) {
   std::atomic<std::size_t> next_run{0};
   std::atomic<bool> stop{false};
-  std::mutex failure_lock;
+  std::mutex progress_lock;  // guards runs_done and failure
+  std::condition_variable progress;
+  std::size_t runs_done = 0;
   std::exception_ptr failure;
-  const auto work_on_runs = [&](bool calling_thread) {
+  const auto fail = [&] {
+    {
+      const std::lock_guard<std::mutex> locked(progress_lock);
+      if (!failure) failure = std::current_exception();
+    }
+    stop = true;
+    progress.notify_one();
+  };
+  const auto work_on_runs = [&] {
     site_outcome outcome;
     while (!stop.load(std::memory_order_relaxed)) {
-      if (calling_thread && watch && interrupted()) {
-        stop = true;
-        return false;
-      }
       const std::size_t run = next_run++;
       if (run >= run_count) break;
       try {
         work(run, outcome);
       } catch (...) {
-        const std::lock_guard<std::mutex> locked(failure_lock);
-        if (!failure) failure = std::current_exception();
-        stop = true;
+        fail();
+        break;
+      }
+      {
+        const std::lock_guard<std::mutex> locked(progress_lock);
+        ++runs_done;
+      }
+      progress.notify_one();
+    }
+  };
+
+  std::vector<std::thread> helpers;
+  if (threads > 1 && run_count > 1) {
+    try {
+      const std::size_t wanted = std::min(static_cast<std::size_t>(threads), run_count);
+      helpers.reserve(wanted);
+      while (helpers.size() < wanted) helpers.emplace_back(work_on_runs);
+    } catch (const std::exception&) {
+      // No more threads to be had: the threads there are do the work.
+    }
+  }
+  bool interrupted = false;
+  if (helpers.empty()) {
+    site_outcome outcome;
+    while (!stop) {
+      try {
+        if (!between()) {
+          interrupted = true;
+          break;
+        }
+        const std::size_t run = next_run++;
+        if (run >= run_count) break;
+        work(run, outcome);
+      } catch (...) {
+        fail();
       }
     }
-    return true;
-  };
-  const std::size_t helpers_wanted =
-      std::min(static_cast<std::size_t>(std::max(1, threads)), std::max<std::size_t>(1, run_count)) - 1;
-  std::vector<std::thread> helpers;
-  try {
-    helpers.reserve(helpers_wanted);
-    while (helpers.size() < helpers_wanted) helpers.emplace_back(work_on_runs, false);
-  } catch (const std::exception&) {
-    // No more threads to be had: the threads there are do the work.
+  } else {
+    std::size_t seen = 0;
+    for (;;) {
+      try {
+        if (!between()) {
+          interrupted = true;
+          break;
+        }
+      } catch (...) {
+        fail();
+      }
+      std::unique_lock<std::mutex> locked(progress_lock);
+      if (stop || runs_done == run_count) break;
+      progress.wait_for(locked, std::chrono::milliseconds(10),
+                        [&] { return stop || runs_done != seen; });
+      seen = runs_done;
+    }
   }
-  const bool finished = work_on_runs(true);
+  stop = true;
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);
-  return finished;
+  return !interrupted;
 }
 
-// How the numbers each run gave its texts become those of the one table of
-// the whole call, and how many sites have each text. The whole table numbers
-// the texts in the order they first appear, as one thread going through the
-// sites would, so that the numbers are the same whatever the number of
-// threads. An empty map: the run's numbers are already the whole table's.
-struct renumbering {
-  site_texts whole;
-  std::vector<std::vector<std::int32_t>> statuses, notes;  // by run
-  std::vector<py::ssize_t> status_counts{0}, note_counts{0};
-};
+// The distinct texts of the whole call as str objects, each site's
+// reference to its text counted. Texts are first numbered as the runs that
+// hold them are read, in whatever order the runs end; `put_in_order` then
+// numbers them in the order they first appear, as one thread going through
+// the sites would, so that the numbers are the same whatever the number of
+// threads.
+struct whole_texts {
+  text_table index{false};         // views of the str objects' own characters
+  std::vector<py::object> found;   // by the number of finding
+  std::vector<py::ssize_t> counts;
+  py::list texts;                  // in order, once put in order
+  std::vector<PyObject*> objects;  // the same
 
-void renumber_runs(const std::vector<site_texts>& runs, renumbering& numbering) {
-  const auto renumber = [](const text_table& part, const std::vector<py::ssize_t>& part_counts,
-                           text_table& all, std::vector<py::ssize_t>& counts,
-                           std::vector<std::int32_t>& numbers) {
-    numbers.resize(part.size());
-    bool same = true;
-    for (std::size_t number = 0; number < part.size(); ++number) {
-      numbers[number] = all.number_of(part.text_of(number));
-      same &= numbers[number] == static_cast<std::int32_t>(number);
-      counts.resize(all.size());
-      counts[static_cast<std::size_t>(numbers[number])] += part_counts[number];
-    }
-    if (same) numbers.clear();
-  };
-  numbering.statuses.resize(runs.size());
-  numbering.notes.resize(runs.size());
-  for (std::size_t run = 0; run < runs.size(); ++run) {
-    renumber(runs[run].statuses, runs[run].status_counts, numbering.whole.statuses,
-             numbering.status_counts, numbering.statuses[run]);
-    renumber(runs[run].notes, runs[run].note_counts, numbering.whole.notes, numbering.note_counts,
-             numbering.notes[run]);
+  explicit whole_texts(std::string_view first) { number_of(first); }
+
+  std::int32_t number_of(std::string_view text) {
+    if (const std::optional<std::int32_t> number = index.find(text)) return *number;
+    py::str object(text.data(), text.size());
+    Py_ssize_t size = 0;
+    const char* characters = PyUnicode_AsUTF8AndSize(object.ptr(), &size);
+    if (characters == nullptr) throw py::error_already_set();
+    found.push_back(std::move(object));
+    counts.push_back(0);
+    return index.add({characters, static_cast<std::size_t>(size)});
   }
-}
 
-// The texts as str objects, for an array that holds each text as one
-// object, `counts[n]` times.
-struct text_objects {
-  py::list texts;
-  std::vector<PyObject*> objects;
-
-  explicit text_objects(const text_table& table) {
-    for (std::size_t number = 0; number < table.size(); ++number) {
-      const std::string_view text = table.text_of(number);
-      const py::str object(text.data(), text.size());
-      objects.push_back(object.ptr());  // the list keeps it
-      texts.append(object);
+  // `numbers[run][n]`, the number of finding of run's text n, becomes the
+  // number in order of first appearance; a run whose numbers are then its
+  // own gets an empty map.
+  void put_in_order(std::vector<std::vector<std::int32_t>>& numbers) {
+    std::vector<std::int32_t> in_order(found.size(), -1);
+    std::int32_t next = 0;
+    for (std::vector<std::int32_t>& run : numbers) {
+      bool same = true;
+      for (std::size_t number = 0; number < run.size(); ++number) {
+        std::int32_t& ordered = in_order[static_cast<std::size_t>(run[number])];
+        if (ordered < 0) ordered = next++;
+        run[number] = ordered;
+        same &= ordered == static_cast<std::int32_t>(number);
+      }
+      if (same) run = {};
     }
+    // The first text ("ok" or "") when there is no site at all.
+    for (std::int32_t& ordered : in_order) {
+      if (ordered < 0) ordered = next++;
+    }
+    std::vector<py::ssize_t> ordered_counts(found.size());
+    objects.assign(found.size(), nullptr);
+    for (std::size_t number = 0; number < found.size(); ++number) {
+      const auto place = static_cast<std::size_t>(in_order[number]);
+      objects[place] = found[number].ptr();
+      ordered_counts[place] = counts[number];
+    }
+    for (PyObject* object : objects) texts.append(py::reinterpret_borrow<py::object>(object));
+    counts.swap(ordered_counts);
+    index = text_table(false);
+    found = {};  // the list keeps them
   }
-  // Every site's reference, counted at once.
-  void count_references(const std::vector<py::ssize_t>& counts) {
+
+  // Every site's reference to its text, counted at once.
+  void count_references() const {
     for (std::size_t number = 0; number < objects.size(); ++number) {
       Py_SET_REFCNT(objects[number], Py_REFCNT(objects[number]) + counts[number]);
     }
+  }
+};
+
+// How the numbers each run gave its texts become those of the whole call,
+// by run. Runs are read as soon as they are done, with the interpreter's
+// lock, and their tables given up at once: memory holds the distinct texts
+// of the whole call and the tables of the runs in progress, not one table
+// for every run.
+struct renumbering {
+  whole_texts statuses{"ok"}, notes{""};
+  std::vector<std::vector<std::int32_t>> status_numbers, note_numbers;
+  std::vector<bool> read;
+
+  explicit renumbering(std::size_t run_count)
+      : status_numbers(run_count), note_numbers(run_count), read(run_count) {}
+
+  void read_done(std::vector<site_texts>& runs, const std::vector<std::atomic<bool>>& done) {
+    const auto renumber = [](const text_table& part, const std::vector<py::ssize_t>& part_counts,
+                             whole_texts& all, std::vector<std::int32_t>& numbers) {
+      numbers.resize(part.size());
+      for (std::size_t number = 0; number < part.size(); ++number) {
+        numbers[number] = all.number_of(part.text_of(number));
+        all.counts[static_cast<std::size_t>(numbers[number])] += part_counts[number];
+      }
+    };
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+      if (read[run] || !done[run].load(std::memory_order_acquire)) continue;
+      renumber(runs[run].statuses, runs[run].status_counts, statuses, status_numbers[run]);
+      renumber(runs[run].notes, runs[run].note_counts, notes, note_numbers[run]);
+      runs[run].give_up();
+      read[run] = true;
+    }
+  }
+  void put_in_order() {
+    statuses.put_in_order(status_numbers);
+    notes.put_in_order(note_numbers);
   }
 };
 
@@ -448,21 +579,32 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
   result_storage results(count);
   const result_arrays out = results.arrays();
   const std::size_t run_count = static_cast<std::size_t>((count + run_sites - 1) / run_sites);
-  renumbering numbering;
+  std::vector<site_texts> runs(run_count);
+  std::vector<std::atomic<bool>> done(run_count);
+  renumbering numbering(run_count);
   bool finished = false;
   {
     const py::gil_scoped_release unlocked;
-    std::vector<site_texts> runs(run_count);
     const estimate_options options{extrapolate};
-    finished = for_every_run(run_count, threads, true, [&](std::size_t run, site_outcome& outcome) {
+    const auto estimate_a_run = [&](std::size_t run, site_outcome& outcome) {
       estimate_run(sites, options, range_of_run(run, count), out, runs[run], outcome);
-    });
-    if (finished) renumber_runs(runs, numbering);
+      done[run].store(true, std::memory_order_release);
+    };
+    // Between its runs the calling thread, with the interpreter's lock for
+    // the moment, looks for an interrupt and reads the runs done.
+    const auto look_in = [&] {
+      const py::gil_scoped_acquire locked;
+      if (PyErr_CheckSignals() != 0) return false;
+      numbering.read_done(runs, done);
+      return true;
+    };
+    finished = for_every_run(run_count, threads, estimate_a_run, look_in);
   }
   if (!finished) throw py::error_already_set();
+  numbering.read_done(runs, done);
+  std::vector<site_texts>().swap(runs);
+  numbering.put_in_order();
 
-  text_objects statuses(numbering.whole.statuses);
-  text_objects notes(numbering.whole.notes);
   py::array status_objects, note_objects;
   PyObject** status_slots = nullptr;
   PyObject** note_slots = nullptr;
@@ -474,9 +616,22 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
   }
   {
     // Each site's number in its run's table becomes its number in the whole
-    // table, or its text's object.
+    // call's, or its text's object.
     const py::gil_scoped_release unlocked;
-    for_every_run(run_count, threads, false, [&](std::size_t run, site_outcome&) {
+    // Until their references are counted below, the slots must not outlive
+    // a failure: NumPy would give up references it does not hold.
+    struct unowned_slots {
+      PyObject** statuses;
+      PyObject** notes;
+      py::ssize_t count;
+      bool counted = false;
+      ~unowned_slots() {
+        if (counted || statuses == nullptr) return;
+        std::fill_n(statuses, count, nullptr);
+        std::fill_n(notes, count, nullptr);
+      }
+    } slots{status_slots, note_slots, count};
+    for_every_run(run_count, threads, [&](std::size_t run, site_outcome&) {
       const site_range range = range_of_run(run, count);
       const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
                               PyObject** slots, const std::vector<PyObject*>& texts) {
@@ -486,18 +641,23 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
           if (slots != nullptr) slots[site] = texts[static_cast<std::size_t>(number)];
         }
       };
-      if (objects || !numbering.statuses[run].empty()) {
-        settle(out.statuses, numbering.statuses[run], status_slots, statuses.objects);
+      if (objects || !numbering.status_numbers[run].empty()) {
+        settle(out.statuses, numbering.status_numbers[run], status_slots, numbering.statuses.objects);
       }
-      if (objects || !numbering.notes[run].empty()) {
-        settle(out.notes, numbering.notes[run], note_slots, notes.objects);
+      if (objects || !numbering.note_numbers[run].empty()) {
+        settle(out.notes, numbering.note_numbers[run], note_slots, numbering.notes.objects);
       }
-    });
+    }, [] { return true; });
+    slots.counted = true;
   }
-  if (!objects) return results.tuple(results.statuses, statuses.texts, results.notes, notes.texts);
-  statuses.count_references(numbering.status_counts);
-  notes.count_references(numbering.note_counts);
-  return results.tuple(status_objects, statuses.texts, note_objects, notes.texts);
+  if (!objects) {
+    return results.tuple(results.statuses, numbering.statuses.texts, results.notes,
+                         numbering.notes.texts);
+  }
+  numbering.statuses.count_references();
+  numbering.notes.count_references();
+  return results.tuple(status_objects, numbering.statuses.texts, note_objects,
+                       numbering.notes.texts);
 }
 
 // The text of one cell of a row given as text: a str as it stands; None or
