@@ -307,6 +307,37 @@ void estimate_run(const site_columns& sites, const estimate_options& options, si
   }
 }
 
+// How far the threads may run ahead of the reader of their runs' results
+// (the calling thread, which alone may take the interpreter's lock): a run
+// starts only when fewer than `size` runs before it are still unread, so
+// that what waits to be read stays bounded however fast the threads go.
+struct run_window {
+  std::size_t size;
+  std::mutex lock;
+  std::condition_variable room;
+  std::size_t read = 0;  // how many runs are read, guarded by `lock`
+
+  explicit run_window(std::size_t runs_ahead) : size(runs_ahead) {}
+
+  // False when told to stop while waiting.
+  bool wait_for(std::size_t run, const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> locked(lock);
+    room.wait(locked, [&] { return stop.load() || run < read + size; });
+    return !stop;
+  }
+  void set_read(std::size_t runs_read) {
+    {
+      const std::lock_guard<std::mutex> locked(lock);
+      read = runs_read;
+    }
+    room.notify_all();
+  }
+  void wake_all() {
+    { const std::lock_guard<std::mutex> locked(lock); }
+    room.notify_all();
+  }
+};
+
 // Calls work(run, outcome) for every run of `run_count`, each thread with
 // its own outcome, without the interpreter's lock: on the calling thread
 // alone when `threads` is 1 or there is one run, else on up to `threads`
@@ -314,8 +345,10 @@ void estimate_run(const site_columns& sites, const estimate_options& options, si
 // its runs, or, while the other threads work, each time a run is done and
 // at least every 10 ms; when that returns false (an interrupt), every
 // thread stops at its next run.
+// With a `window`, no thread runs ahead of it.
 template <typename Work, typename Between>
-bool for_every_run(std::size_t run_count, int threads, Work work, Between between) {
+bool for_every_run(std::size_t run_count, int threads, Work work, Between between,
+                   run_window* window = nullptr) {
   std::atomic<std::size_t> next_run{0};
   std::atomic<bool> stop{false};
   std::mutex progress_lock;  // guards runs_done and failure
@@ -335,6 +368,7 @@ bool for_every_run(std::size_t run_count, int threads, Work work, Between betwee
     while (!stop.load(std::memory_order_relaxed)) {
       const std::size_t run = next_run++;
       if (run >= run_count) break;
+      if (window != nullptr && !window->wait_for(run, stop)) break;
       try {
         work(run, outcome);
       } catch (...) {
@@ -394,6 +428,7 @@ bool for_every_run(std::size_t run_count, int threads, Work work, Between betwee
     }
   }
   stop = true;
+  if (window != nullptr) window->wake_all();
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);
   return !interrupted;
@@ -475,6 +510,7 @@ struct renumbering {
   whole_texts statuses{"ok"}, notes{""};
   std::vector<std::vector<std::int32_t>> status_numbers, note_numbers;
   std::vector<bool> read;
+  std::size_t runs_read = 0;
 
   explicit renumbering(std::size_t run_count)
       : status_numbers(run_count), note_numbers(run_count), read(run_count) {}
@@ -494,6 +530,7 @@ struct renumbering {
       renumber(runs[run].notes, runs[run].note_counts, notes, note_numbers[run]);
       runs[run].give_up();
       read[run] = true;
+      ++runs_read;
     }
   }
   void put_in_order() {
@@ -592,13 +629,15 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
     };
     // Between its runs the calling thread, with the interpreter's lock for
     // the moment, looks for an interrupt and reads the runs done.
+    run_window window(static_cast<std::size_t>(std::max(1, threads)));
     const auto look_in = [&] {
       const py::gil_scoped_acquire locked;
       if (PyErr_CheckSignals() != 0) return false;
       numbering.read_done(runs, done);
+      window.set_read(numbering.runs_read);
       return true;
     };
-    finished = for_every_run(run_count, threads, estimate_a_run, look_in);
+    finished = for_every_run(run_count, threads, estimate_a_run, look_in, &window);
   }
   if (!finished) throw py::error_already_set();
   numbering.read_done(runs, done);
