@@ -236,22 +236,21 @@ def _read(name, values):
         return _Given(name, np.full(array.shape, np.nan), text, cells, index)
     if kind == "O":
         if array.ndim == 0:
-            array = array.reshape(1)
-            numbers, text = _cells_of(name, array)
-            numbers, text, array = numbers[0], text[0], array[0]
-            if not text:
-                return _Given(name, np.asarray(numbers), index=index)
-            return _Given(name, np.asarray(numbers), np.asarray(text), np.asarray(array, dtype=object))
-        numbers, text = _cells_of(name, array)
+            # One cell for every site.
+            found, text = _cells_of(name, array.reshape(1))
+            if not text[0]:
+                return _Given(name, np.asarray(found[0]), index=index)
+            return _Given(name, np.asarray(found[0]), np.asarray(True), array, index)
+        found, text = _cells_of(name, array)
         if not text.any():
-            return _Given(name, numbers, index=index)
-        cells = np.where(text, array, numbers).astype(object)
-        return _Given(name, numbers, text, cells, index)
+            return _Given(name, found, index=index)
+        cells = np.where(text, array, found).astype(object)
+        return _Given(name, found, text, cells, index)
     raise TypeError(f"{name} must hold numbers, not values of dtype {array.dtype}")
 
 
-# A region beyond this is no whole number a float64 holds exactly.
 def _check_regions(given):
+    """Regions given as numbers are whole numbers (text is the batch's to read)."""
     regions = np.atleast_1d(given.numbers)
     known = ~np.isnan(regions)
     with np.errstate(invalid="ignore"):
