@@ -11,25 +11,19 @@
 #include <array>
 #include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <limits>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "batch/number_text.h"
 #include "batch/site_estimate.h"
+#include "text_table.h"
+#include "thread_runs.h"
 
 #ifndef Q7EST_VERSION
 #error "Q7EST_VERSION must be defined by the build (the project's version)"
@@ -130,75 +124,6 @@ py::tuple estimate_site_fields(const std::string& region, const std::string& are
                 estimate_options{extrapolate}, outcome);
   return outcome_tuple(results_of(outcome), outcome);
 }
-
-// Texts end to end in blocks that never move, so that a view of one stays
-// good as more are kept. The blocks grow by doubling, up to 64 KiB: a table
-// of a few texts takes little room, one of a million few blocks.
-class text_store {
- public:
-  std::string_view keep(std::string_view text) {
-    if (text.empty()) return {};
-    if (text.size() > room_) {
-      block_size_ = std::min<std::size_t>(2 * block_size_, 1 << 16);
-      const std::size_t size = std::max(block_size_, text.size());
-      blocks_.push_back(std::make_unique<char[]>(size));
-      next_ = blocks_.back().get();
-      room_ = size;
-    }
-    std::memcpy(next_, text.data(), text.size());
-    const std::string_view kept(next_, text.size());
-    next_ += text.size();
-    room_ -= text.size();
-    return kept;
-  }
-
- private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t block_size_ = 128;
-  char* next_ = nullptr;
-  std::size_t room_ = 0;
-};
-
-// Statuses repeat ("ok", the same refusal row after row), and so do many
-// notes; but a note may hold the site's numbers (a probability, the shares,
-// how far a value lies outside its range), so that a million sites may have
-// nearly a million notes. Each site gets the number of its text in a table
-// of distinct texts, numbered in the order they first appear, made while the
-// sites are computed, without the interpreter's lock and without a Python
-// object: about 64 bytes beyond the text itself for each distinct text.
-class text_table {
- public:
-  // A table that copies its texts (`copies`), or one that refers to the
-  // texts it is given, which then outlive it.
-  explicit text_table(bool copies = true) : copies_(copies) {}
-
-  std::int32_t number_of(std::string_view text) {
-    const std::optional<std::int32_t> found = find(text);
-    return found ? *found : add(text);
-  }
-  std::optional<std::int32_t> find(std::string_view text) const {
-    const auto found = numbers_.find(text);
-    if (found == numbers_.end()) return std::nullopt;
-    return found->second;
-  }
-  // A text the table does not have yet.
-  std::int32_t add(std::string_view text) {
-    const auto number = static_cast<std::int32_t>(texts_.size());
-    const std::string_view kept = copies_ ? store_.keep(text) : text;
-    // The map's keys stay where they are as it grows.
-    texts_.push_back(&numbers_.emplace(kept, number).first->first);
-    return number;
-  }
-
-  std::size_t size() const { return texts_.size(); }
-  std::string_view text_of(std::size_t number) const { return *texts_[number]; }
-
- private:
-  bool copies_;
-  text_store store_;
-  std::unordered_map<std::string_view, std::int32_t> numbers_;
-  std::vector<const std::string_view*> texts_;  // by number
-};
 
 py::list texts_of(const text_table& table) {
   py::list texts;
@@ -305,133 +230,6 @@ void estimate_run(const site_columns& sites, const estimate_options& options, si
     texts.add(outcome, out.statuses[site], out.notes[site]);
     out.p_zeros[site] = outcome.p_zero;
   }
-}
-
-// How far the threads may run ahead of the reader of their runs' results
-// (the calling thread, which alone may take the interpreter's lock): a run
-// starts only when fewer than `size` runs before it are still unread, so
-// that what waits to be read stays bounded however fast the threads go.
-struct run_window {
-  std::size_t size;
-  std::mutex lock;
-  std::condition_variable room;
-  std::size_t read = 0;  // how many runs are read, guarded by `lock`
-
-  explicit run_window(std::size_t runs_ahead) : size(runs_ahead) {}
-
-  // False when told to stop while waiting.
-  bool wait_for(std::size_t run, const std::atomic<bool>& stop) {
-    std::unique_lock<std::mutex> locked(lock);
-    room.wait(locked, [&] { return stop.load() || run < read + size; });
-    return !stop;
-  }
-  void set_read(std::size_t runs_read) {
-    {
-      const std::lock_guard<std::mutex> locked(lock);
-      read = runs_read;
-    }
-    room.notify_all();
-  }
-  void wake_all() {
-    { const std::lock_guard<std::mutex> locked(lock); }
-    room.notify_all();
-  }
-};
-
-// Calls work(run, outcome) for every run of `run_count`, each thread with
-// its own outcome, without the interpreter's lock: on the calling thread
-// alone when `threads` is 1 or there is one run, else on up to `threads`
-// threads of their own. The calling thread calls `between()` before each of
-// its runs, or, while the other threads work, each time a run is done and
-// at least every 10 ms; when that returns false (an interrupt), every
-// thread stops at its next run.
-// With a `window`, no thread runs ahead of it.
-template <typename Work, typename Between>
-bool for_every_run(std::size_t run_count, int threads, Work work, Between between,
-                   run_window* window = nullptr) {
-  std::atomic<std::size_t> next_run{0};
-  std::atomic<bool> stop{false};
-  std::mutex progress_lock;  // guards runs_done and failure
-  std::condition_variable progress;
-  std::size_t runs_done = 0;
-  std::exception_ptr failure;
-  const auto fail = [&] {
-    {
-      const std::lock_guard<std::mutex> locked(progress_lock);
-      if (!failure) failure = std::current_exception();
-    }
-    stop = true;
-    progress.notify_one();
-  };
-  const auto work_on_runs = [&] {
-    site_outcome outcome;
-    while (!stop.load(std::memory_order_relaxed)) {
-      const std::size_t run = next_run++;
-      if (run >= run_count) break;
-      if (window != nullptr && !window->wait_for(run, stop)) break;
-      try {
-        work(run, outcome);
-      } catch (...) {
-        fail();
-        break;
-      }
-      {
-        const std::lock_guard<std::mutex> locked(progress_lock);
-        ++runs_done;
-      }
-      progress.notify_one();
-    }
-  };
-
-  std::vector<std::thread> helpers;
-  if (threads > 1 && run_count > 1) {
-    try {
-      const std::size_t wanted = std::min(static_cast<std::size_t>(threads), run_count);
-      helpers.reserve(wanted);
-      while (helpers.size() < wanted) helpers.emplace_back(work_on_runs);
-    } catch (const std::exception&) {
-      // No more threads to be had: the threads there are do the work.
-    }
-  }
-  bool interrupted = false;
-  if (helpers.empty()) {
-    site_outcome outcome;
-    while (!stop) {
-      try {
-        if (!between()) {
-          interrupted = true;
-          break;
-        }
-        const std::size_t run = next_run++;
-        if (run >= run_count) break;
-        work(run, outcome);
-      } catch (...) {
-        fail();
-      }
-    }
-  } else {
-    std::size_t seen = 0;
-    for (;;) {
-      try {
-        if (!between()) {
-          interrupted = true;
-          break;
-        }
-      } catch (...) {
-        fail();
-      }
-      std::unique_lock<std::mutex> locked(progress_lock);
-      if (stop || runs_done == run_count) break;
-      progress.wait_for(locked, std::chrono::milliseconds(10),
-                        [&] { return stop || runs_done != seen; });
-      seen = runs_done;
-    }
-  }
-  stop = true;
-  if (window != nullptr) window->wake_all();
-  for (std::thread& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
-  return !interrupted;
 }
 
 // The distinct texts of the whole call as str objects, each site's
@@ -637,7 +435,7 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
       window.set_read(numbering.runs_read);
       return true;
     };
-    finished = for_every_run(run_count, threads, estimate_a_run, look_in, &window);
+    finished = for_every_run<site_outcome>(run_count, threads, estimate_a_run, look_in, &window);
   }
   if (!finished) throw py::error_already_set();
   numbering.read_done(runs, done);
@@ -670,7 +468,7 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
         std::fill_n(notes, count, nullptr);
       }
     } slots{status_slots, note_slots, count};
-    for_every_run(run_count, threads, [&](std::size_t run, site_outcome&) {
+    for_every_run<no_state>(run_count, threads, [&](std::size_t run, no_state&) {
       const site_range range = range_of_run(run, count);
       const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
                               PyObject** slots, const std::vector<PyObject*>& texts) {
@@ -781,8 +579,6 @@ py::tuple estimate_cell_rows(const py::object& region, const py::object& area,
                        texts_of(texts.notes));
 }
 
-int default_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
 }  // namespace
 
 PYBIND11_MODULE(_core, module) {
@@ -816,5 +612,4 @@ PYBIND11_MODULE(_core, module) {
              py::arg("pct_region2"), py::arg("pct_region3"),
              "Rows as lists of cells (str, float, NaN: empty; None: every cell empty), read as "
              "the batch reads its fields: the same tuple as estimate_sites.");
-  module.def("default_threads", &default_threads, "The number of threads the machine runs at once.");
 }
