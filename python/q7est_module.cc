@@ -1,27 +1,40 @@
 // q7est._core: the estimates of the program's own core and the batch's
 // statuses and notes, for Python. The package (python/q7est) checks the
-// arguments' types and shapes; this module takes numbers and contiguous
-// arrays.
+// arguments' types and shapes; this module takes numbers, one-dimensional
+// arrays of exactly the types it names, and, for rows given as text, lists of
+// str and float.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "batch/number_text.h"
 #include "batch/site_estimate.h"
+#include "text_table.h"
+#include "thread_runs.h"
+
+#ifndef Q7EST_VERSION
+#error "Q7EST_VERSION must be defined by the build (the project's version)"
+#endif
 
 namespace py = pybind11;
 
 namespace {
 
 constexpr float not_estimated = std::numeric_limits<float>::quiet_NaN();
+constexpr double not_given = std::numeric_limits<double>::quiet_NaN();
 
 // The six results of a site as the package gives them: NaN when refused.
 region_estimates results_of(const site_outcome& outcome) {
@@ -49,11 +62,12 @@ double share_of(double given) {
   return rounded >= 0.0f && rounded <= 100.0f ? double{rounded} : given;
 }
 
-// One site as the package hands it over: NaN for a value not given.
+// One site as the package hands it over: NaN for a value not given; no
+// shares at all when the call gives none.
 struct site_numbers {
   double region;
   float area, slope, precip;
-  std::array<double, 3> shares;  // percent in regions 1, 2, 3
+  const std::array<double, 3>* shares;  // percent in regions 1, 2, 3, or null
 };
 
 // One site: the six results (NaN when refused) and, in `outcome`, status,
@@ -67,9 +81,11 @@ void estimate_one(const site_numbers& site, const estimate_options& options, reg
                               : std::optional<long long>(region_number_of(site.region));
   bool across = false;
   region_shares shares{};
-  for (std::size_t i = 0; i < shares.size(); ++i) {
-    across |= !std::isnan(site.shares[i]);
-    shares[i] = share_of(site.shares[i]);
+  if (site.shares != nullptr) {
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      across |= !std::isnan((*site.shares)[i]);
+      shares[i] = share_of((*site.shares)[i]);
+    }
   }
   estimate_numbers(region_number, site.area, site.slope, site.precip, across ? &shares : nullptr,
                    options, outcome);
@@ -90,8 +106,9 @@ py::tuple estimate_site_numbers(double region, double area, double slope, double
                                 double pct_region3) {
   region_estimates out{};
   site_outcome outcome;
+  const std::array<double, 3> shares{pct_region1, pct_region2, pct_region3};
   estimate_one({region, static_cast<float>(area), static_cast<float>(slope),
-                static_cast<float>(precip), {pct_region1, pct_region2, pct_region3}},
+                static_cast<float>(precip), &shares},
                estimate_options{extrapolate}, out, outcome);
   return outcome_tuple(out, outcome);
 }
@@ -108,142 +125,466 @@ py::tuple estimate_site_fields(const std::string& region, const std::string& are
   return outcome_tuple(results_of(outcome), outcome);
 }
 
-// Statuses repeat ("ok", the same refusal row after row), and so do many
-// notes; but a note holds the site's numbers (a probability, the shares, how
-// far a value lies outside its range), so that a million sites may have
-// nearly a million notes. Each site gets the number of its text in a table
-// of distinct texts, made while the sites are computed, without the
-// interpreter's lock and without a Python object. The texts stand end to end
-// in one buffer, found again through an open-addressing index of their
-// numbers: a few bytes beyond the text itself for each distinct text, and
-// memory that grows by doubling rather than once a site.
-class text_table {
- public:
-  text_table() : slots_(64, empty_slot) { starts_.push_back(0); }
-
-  std::int32_t number_of(std::string_view text) {
-    std::size_t slot = std::hash<std::string_view>{}(text) & (slots_.size() - 1);
-    while (slots_[slot] != empty_slot) {
-      if (text_of(slots_[slot]) == text) return slots_[slot];
-      slot = (slot + 1) & (slots_.size() - 1);
-    }
-    const auto number = static_cast<std::int32_t>(size());
-    chars_.append(text);
-    starts_.push_back(chars_.size());
-    slots_[slot] = number;
-    // At most half full, so that a search ends soon at an empty slot.
-    if (2 * size() > slots_.size()) grow();
-    return number;
-  }
-
-  std::size_t size() const { return starts_.size() - 1; }
-  std::string_view text_of(std::int32_t number) const {
-    const auto index = static_cast<std::size_t>(number);
-    return std::string_view(chars_).substr(starts_[index], starts_[index + 1] - starts_[index]);
-  }
-
- private:
-  static constexpr std::int32_t empty_slot = -1;
-
-  void grow() {
-    std::vector<std::int32_t> larger(2 * slots_.size(), empty_slot);
-    for (std::size_t number = 0; number < size(); ++number) {
-      const auto n = static_cast<std::int32_t>(number);
-      std::size_t slot = std::hash<std::string_view>{}(text_of(n)) & (larger.size() - 1);
-      while (larger[slot] != empty_slot) slot = (slot + 1) & (larger.size() - 1);
-      larger[slot] = n;
-    }
-    slots_.swap(larger);
-  }
-
-  std::string chars_;
-  std::vector<std::size_t> starts_;   // text n is chars_[starts_[n], starts_[n + 1])
-  std::vector<std::int32_t> slots_;   // a power of two in size
-};
-
 py::list texts_of(const text_table& table) {
   py::list texts;
   for (std::size_t number = 0; number < table.size(); ++number) {
-    const std::string_view text = table.text_of(static_cast<std::int32_t>(number));
+    const std::string_view text = table.text_of(number);
     texts.append(py::str(text.data(), text.size()));
   }
   return texts;
 }
 
-using region_array = py::array_t<double, py::array::c_style>;
-using value_array = py::array_t<float, py::array::c_style>;
-using share_array = py::array_t<double, py::array::c_style>;
+// The tables of one run of sites, with how many sites have each text: "ok"
+// is status 0 and the empty note is note 0, whether or not any site has
+// them, so that the commonest texts need no search.
+struct site_texts {
+  text_table statuses;
+  text_table notes;
+  std::vector<py::ssize_t> status_counts{0};
+  std::vector<py::ssize_t> note_counts{0};
+  site_texts() {
+    statuses.number_of("ok");
+    notes.number_of("");
+  }
+  void add(const site_outcome& outcome, std::int32_t& status, std::int32_t& note) {
+    status = outcome.status == "ok" ? 0 : statuses.number_of(outcome.status);
+    note = outcome.note.empty() ? 0 : notes.number_of(outcome.note);
+    status_counts.resize(statuses.size());
+    note_counts.resize(notes.size());
+    ++status_counts[static_cast<std::size_t>(status)];
+    ++note_counts[static_cast<std::size_t>(note)];
+  }
+  void give_up() {
+    statuses = text_table();
+    notes = text_table();
+    status_counts = {};
+    note_counts = {};
+  }
+};
 
-// Sites in arrays of equal length (the package has checked): a tuple of the
-// six result arrays, the status number of each site and the status texts,
-// the note number of each site and the note texts, and p_zero.
-py::tuple estimate_site_arrays(const region_array& region, const value_array& area,
-                               const value_array& slope, const value_array& precip,
-                               bool extrapolate, const share_array& pct_region1,
-                               const share_array& pct_region2, const share_array& pct_region3) {
-  const py::ssize_t count = region.size();
-  bool same_shape = region.ndim() == 1;
-  for (const value_array* values : {&area, &slope, &precip}) {
-    same_shape &= values->ndim() == 1 && values->size() == count;
+// A one-dimensional array read in place, whatever its stride (0 for one
+// value given for every site).
+template <typename T>
+struct column_view {
+  const char* data = nullptr;
+  py::ssize_t stride = 0;
+  T operator[](py::ssize_t index) const {
+    T value;
+    std::memcpy(&value, data + index * stride, sizeof value);
+    return value;
   }
-  for (const share_array* shares : {&pct_region1, &pct_region2, &pct_region3}) {
-    same_shape &= shares->ndim() == 1 && shares->size() == count;
-  }
-  if (!same_shape) {
-    throw py::value_error("the arrays must be one-dimensional and of the same length");
-  }
-  std::vector<value_array> columns;
-  for (int column = 0; column < 6; ++column) columns.emplace_back(count);
-  py::array_t<std::int32_t> status_numbers(count);
-  py::array_t<std::int32_t> note_numbers(count);
-  py::array_t<double> p_zero(count);
+};
 
-  const double* regions = region.data();
-  const float* areas = area.data();
-  const float* slopes = slope.data();
-  const float* precips = precip.data();
-  const double* shares[3] = {pct_region1.data(), pct_region2.data(), pct_region3.data()};
-  float* out[6];
-  for (int column = 0; column < 6; ++column) out[column] = columns[column].mutable_data();
-  std::int32_t* statuses = status_numbers.mutable_data();
-  std::int32_t* notes = note_numbers.mutable_data();
-  double* p_zeros = p_zero.mutable_data();
-  text_table status_table;
-  text_table note_table;
-  {
-    py::gil_scoped_release unlocked;
-    const estimate_options options{extrapolate};
-    site_outcome outcome;
-    // "ok" is status 0 and the empty note is note 0, whether or not any site
-    // has them: the commonest texts need no search.
-    const std::int32_t ok = status_table.number_of("ok");
-    const std::int32_t no_note = note_table.number_of("");
-    region_estimates results{};
-    for (py::ssize_t site = 0; site < count; ++site) {
-      estimate_one({regions[site], areas[site], slopes[site], precips[site],
-                    {shares[0][site], shares[1][site], shares[2][site]}},
-                   options, results, outcome);
-      out[0][site] = results.q72.value;
-      out[1][site] = results.q72.lower;
-      out[2][site] = results.q72.upper;
-      out[3][site] = results.q710.value;
-      out[4][site] = results.q710.lower;
-      out[5][site] = results.q710.upper;
-      statuses[site] = outcome.status == "ok" ? ok : status_table.number_of(outcome.status);
-      notes[site] = outcome.note.empty() ? no_note : note_table.number_of(outcome.note);
-      p_zeros[site] = outcome.p_zero;
+template <typename T>
+column_view<T> view_of(const py::array_t<T>& array) {
+  return {reinterpret_cast<const char*>(array.data()), array.strides(0)};
+}
+
+// Where the results of the sites go.
+struct result_arrays {
+  std::array<float*, 6> values;
+  std::int32_t* statuses;
+  std::int32_t* notes;
+  double* p_zeros;
+};
+
+struct site_columns {
+  column_view<double> region;
+  column_view<float> area, slope, precip;
+  std::optional<std::array<column_view<double>, 3>> shares;  // none when no share is given
+};
+
+// A run of sites takes about 15 ms on one core: short enough that an
+// interrupt is seen within a fraction of a second, long enough that the
+// check, the interpreter's lock taken and given back, costs nothing.
+constexpr py::ssize_t run_sites = 1 << 16;
+
+struct site_range {
+  py::ssize_t begin, end;
+};
+
+site_range range_of_run(std::size_t run, py::ssize_t count) {
+  const py::ssize_t begin = static_cast<py::ssize_t>(run) * run_sites;
+  return {begin, std::min(count, begin + run_sites)};
+}
+
+// Sites [begin, end): their results, and their statuses and notes numbered
+// in `texts`, the run's own table.
+void estimate_run(const site_columns& sites, const estimate_options& options, site_range range,
+                  const result_arrays& out, site_texts& texts, site_outcome& outcome) {
+  region_estimates results{};
+  std::array<double, 3> shares{};
+  for (py::ssize_t site = range.begin; site < range.end; ++site) {
+    if (sites.shares) {
+      for (std::size_t i = 0; i < shares.size(); ++i) shares[i] = (*sites.shares)[i][site];
+    }
+    estimate_one({sites.region[site], sites.area[site], sites.slope[site], sites.precip[site],
+                  sites.shares ? &shares : nullptr},
+                 options, results, outcome);
+    out.values[0][site] = results.q72.value;
+    out.values[1][site] = results.q72.lower;
+    out.values[2][site] = results.q72.upper;
+    out.values[3][site] = results.q710.value;
+    out.values[4][site] = results.q710.lower;
+    out.values[5][site] = results.q710.upper;
+    texts.add(outcome, out.statuses[site], out.notes[site]);
+    out.p_zeros[site] = outcome.p_zero;
+  }
+}
+
+// The distinct texts of the whole call as str objects, each site's
+// reference to its text counted. Texts are first numbered as the runs that
+// hold them are read, in whatever order the runs end; `put_in_order` then
+// numbers them in the order they first appear, as one thread going through
+// the sites would, so that the numbers are the same whatever the number of
+// threads.
+struct whole_texts {
+  text_table index{false};         // views of the str objects' own characters
+  std::vector<py::object> found;   // by the number of finding
+  std::vector<py::ssize_t> counts;
+  py::list texts;                  // in order, once put in order
+  std::vector<PyObject*> objects;  // the same
+
+  explicit whole_texts(std::string_view first) { number_of(first); }
+
+  std::int32_t number_of(std::string_view text) {
+    if (const std::optional<std::int32_t> number = index.find(text)) return *number;
+    py::str object(text.data(), text.size());
+    Py_ssize_t size = 0;
+    const char* characters = PyUnicode_AsUTF8AndSize(object.ptr(), &size);
+    if (characters == nullptr) throw py::error_already_set();
+    found.push_back(std::move(object));
+    counts.push_back(0);
+    return index.add({characters, static_cast<std::size_t>(size)});
+  }
+
+  // `numbers[run][n]`, the number of finding of run's text n, becomes the
+  // number in order of first appearance; a run whose numbers are then its
+  // own gets an empty map.
+  void put_in_order(std::vector<std::vector<std::int32_t>>& numbers) {
+    std::vector<std::int32_t> in_order(found.size(), -1);
+    std::int32_t next = 0;
+    for (std::vector<std::int32_t>& run : numbers) {
+      bool same = true;
+      for (std::size_t number = 0; number < run.size(); ++number) {
+        std::int32_t& ordered = in_order[static_cast<std::size_t>(run[number])];
+        if (ordered < 0) ordered = next++;
+        run[number] = ordered;
+        same &= ordered == static_cast<std::int32_t>(number);
+      }
+      if (same) run = {};
+    }
+    // The first text ("ok" or "") when there is no site at all.
+    for (std::int32_t& ordered : in_order) {
+      if (ordered < 0) ordered = next++;
+    }
+    std::vector<py::ssize_t> ordered_counts(found.size());
+    objects.assign(found.size(), nullptr);
+    for (std::size_t number = 0; number < found.size(); ++number) {
+      const auto place = static_cast<std::size_t>(in_order[number]);
+      objects[place] = found[number].ptr();
+      ordered_counts[place] = counts[number];
+    }
+    for (PyObject* object : objects) texts.append(py::reinterpret_borrow<py::object>(object));
+    counts.swap(ordered_counts);
+    index = text_table(false);
+    found = {};  // the list keeps them
+  }
+
+  // Every site's reference to its text, counted at once.
+  void count_references() const {
+    for (std::size_t number = 0; number < objects.size(); ++number) {
+      Py_SET_REFCNT(objects[number], Py_REFCNT(objects[number]) + counts[number]);
     }
   }
-  return py::make_tuple(columns[0], columns[1], columns[2], columns[3], columns[4], columns[5],
-                        status_numbers, texts_of(status_table), note_numbers,
-                        texts_of(note_table), p_zero);
+};
+
+// How the numbers each run gave its texts become those of the whole call,
+// by run. Runs are read as soon as they are done, with the interpreter's
+// lock, and their tables given up at once: memory holds the distinct texts
+// of the whole call and the tables of the runs in progress, not one table
+// for every run.
+struct renumbering {
+  whole_texts statuses{"ok"}, notes{""};
+  std::vector<std::vector<std::int32_t>> status_numbers, note_numbers;
+  std::vector<bool> read;
+  std::size_t runs_read = 0;
+
+  explicit renumbering(std::size_t run_count)
+      : status_numbers(run_count), note_numbers(run_count), read(run_count) {}
+
+  void read_done(std::vector<site_texts>& runs, const std::vector<std::atomic<bool>>& done) {
+    const auto renumber = [](const text_table& part, const std::vector<py::ssize_t>& part_counts,
+                             whole_texts& all, std::vector<std::int32_t>& numbers) {
+      numbers.resize(part.size());
+      for (std::size_t number = 0; number < part.size(); ++number) {
+        numbers[number] = all.number_of(part.text_of(number));
+        all.counts[static_cast<std::size_t>(numbers[number])] += part_counts[number];
+      }
+    };
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+      if (read[run] || !done[run].load(std::memory_order_acquire)) continue;
+      renumber(runs[run].statuses, runs[run].status_counts, statuses, status_numbers[run]);
+      renumber(runs[run].notes, runs[run].note_counts, notes, note_numbers[run]);
+      runs[run].give_up();
+      read[run] = true;
+      ++runs_read;
+    }
+  }
+  void put_in_order() {
+    statuses.put_in_order(status_numbers);
+    notes.put_in_order(note_numbers);
+  }
+};
+
+// An object array of `count` NULL references (NumPy zeroes the memory of
+// an array of objects), which it reads as None until they are set.
+py::array empty_objects(py::ssize_t count) {
+  return py::array(py::dtype("O"), std::vector<py::ssize_t>{count});
+}
+
+using region_array = py::array_t<double>;
+using value_array = py::array_t<float>;
+using share_array = py::array_t<double>;
+
+template <typename T>
+void check_column(const py::array_t<T>& array, py::ssize_t count) {
+  if (array.ndim() != 1 || array.size() != count) {
+    throw py::value_error("the arrays must be one-dimensional and of the same length");
+  }
+}
+
+struct result_storage {
+  std::vector<value_array> columns;
+  py::array_t<std::int32_t> statuses, notes;
+  py::array_t<double> p_zero;
+  explicit result_storage(py::ssize_t count) : statuses(count), notes(count), p_zero(count) {
+    for (int column = 0; column < 6; ++column) columns.emplace_back(count);
+  }
+  result_arrays arrays() {
+    result_arrays out{};
+    for (std::size_t column = 0; column < 6; ++column) out.values[column] = columns[column].mutable_data();
+    out.statuses = statuses.mutable_data();
+    out.notes = notes.mutable_data();
+    out.p_zeros = p_zero.mutable_data();
+    return out;
+  }
+  py::tuple tuple(const py::object& statuses_given, const py::list& status_texts,
+                  const py::object& notes_given, const py::list& note_texts) {
+    return py::make_tuple(columns[0], columns[1], columns[2], columns[3], columns[4], columns[5],
+                          statuses_given, status_texts, notes_given, note_texts, p_zero);
+  }
+};
+
+// Sites in arrays of one length (the package has checked; an array of
+// stride 0 gives its one value to every site): a tuple of the six result
+// arrays, the statuses and their distinct texts, the notes and their
+// distinct texts, and p_zero. The shares are None when no site has any. The
+// statuses and notes are each site's number in the texts, or with `objects`
+// arrays of str whose sites share one object for each text. Sites are
+// computed in runs of run_sites, shared among up to `threads` threads; the
+// results are the same for every number of threads.
+py::tuple estimate_site_arrays(const region_array& region, const value_array& area,
+                               const value_array& slope, const value_array& precip,
+                               bool extrapolate, const py::object& pct_region1,
+                               const py::object& pct_region2, const py::object& pct_region3,
+                               int threads, bool objects) {
+  const py::ssize_t count = region.ndim() == 1 ? region.size() : -1;
+  check_column(region, count);
+  for (const value_array* values : {&area, &slope, &precip}) check_column(*values, count);
+  site_columns sites{view_of(region), view_of(area), view_of(slope), view_of(precip), std::nullopt};
+  // Shares not given are read as NaN from one value, stride 0.
+  static constexpr double no_share = not_given;
+  std::array<share_array, 3> share_arrays;
+  const py::object* given_shares[3] = {&pct_region1, &pct_region2, &pct_region3};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (given_shares[i]->is_none()) continue;
+    if (!py::isinstance<share_array>(*given_shares[i])) {
+      throw py::type_error("a share must be a float64 array or None");
+    }
+    share_arrays[i] = given_shares[i]->cast<share_array>();
+    check_column(share_arrays[i], count);
+    if (!sites.shares) {
+      sites.shares.emplace();
+      for (auto& share : *sites.shares) share = {reinterpret_cast<const char*>(&no_share), 0};
+    }
+    (*sites.shares)[i] = view_of(share_arrays[i]);
+  }
+
+  result_storage results(count);
+  const result_arrays out = results.arrays();
+  const std::size_t run_count = static_cast<std::size_t>((count + run_sites - 1) / run_sites);
+  std::vector<site_texts> runs(run_count);
+  std::vector<std::atomic<bool>> done(run_count);
+  renumbering numbering(run_count);
+  bool finished = false;
+  {
+    const py::gil_scoped_release unlocked;
+    const estimate_options options{extrapolate};
+    const auto estimate_a_run = [&](std::size_t run, site_outcome& outcome) {
+      estimate_run(sites, options, range_of_run(run, count), out, runs[run], outcome);
+      done[run].store(true, std::memory_order_release);
+    };
+    // Between its runs the calling thread, with the interpreter's lock for
+    // the moment, looks for an interrupt and reads the runs done.
+    run_window window(static_cast<std::size_t>(std::max(1, threads)));
+    const auto look_in = [&] {
+      const py::gil_scoped_acquire locked;
+      if (PyErr_CheckSignals() != 0) return false;
+      numbering.read_done(runs, done);
+      window.set_read(numbering.runs_read);
+      return true;
+    };
+    finished = for_every_run<site_outcome>(run_count, threads, estimate_a_run, look_in, &window);
+  }
+  if (!finished) throw py::error_already_set();
+  numbering.read_done(runs, done);
+  std::vector<site_texts>().swap(runs);
+  numbering.put_in_order();
+
+  py::array status_objects, note_objects;
+  PyObject** status_slots = nullptr;
+  PyObject** note_slots = nullptr;
+  if (objects) {
+    status_objects = empty_objects(count);
+    note_objects = empty_objects(count);
+    status_slots = static_cast<PyObject**>(status_objects.mutable_data());
+    note_slots = static_cast<PyObject**>(note_objects.mutable_data());
+  }
+  {
+    // Each site's number in its run's table becomes its number in the whole
+    // call's, or its text's object.
+    const py::gil_scoped_release unlocked;
+    // Until their references are counted below, the slots must not outlive
+    // a failure: NumPy would give up references it does not hold.
+    struct unowned_slots {
+      PyObject** statuses;
+      PyObject** notes;
+      py::ssize_t count;
+      bool counted = false;
+      ~unowned_slots() {
+        if (counted || statuses == nullptr) return;
+        std::fill_n(statuses, count, nullptr);
+        std::fill_n(notes, count, nullptr);
+      }
+    } slots{status_slots, note_slots, count};
+    for_every_run<no_state>(run_count, threads, [&](std::size_t run, no_state&) {
+      const site_range range = range_of_run(run, count);
+      const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
+                              PyObject** slots, const std::vector<PyObject*>& texts) {
+        for (py::ssize_t site = range.begin; site < range.end; ++site) {
+          auto& number = numbers[site];
+          if (!whole_numbers.empty()) number = whole_numbers[static_cast<std::size_t>(number)];
+          if (slots != nullptr) slots[site] = texts[static_cast<std::size_t>(number)];
+        }
+      };
+      if (objects || !numbering.status_numbers[run].empty()) {
+        settle(out.statuses, numbering.status_numbers[run], status_slots, numbering.statuses.objects);
+      }
+      if (objects || !numbering.note_numbers[run].empty()) {
+        settle(out.notes, numbering.note_numbers[run], note_slots, numbering.notes.objects);
+      }
+    }, [] { return true; });
+    slots.counted = true;
+  }
+  if (!objects) {
+    return results.tuple(results.statuses, numbering.statuses.texts, results.notes,
+                         numbering.notes.texts);
+  }
+  numbering.statuses.count_references();
+  numbering.notes.count_references();
+  return results.tuple(status_objects, numbering.statuses.texts, note_objects,
+                       numbering.notes.texts);
+}
+
+// The text of one cell of a row given as text: a str as it stands; None or
+// NaN as an empty field; any other number as `write` gives it (the shortest
+// text of the value as the numbers' path would hold it). `room` holds it.
+template <typename Write>
+std::string_view cell_text(py::handle cell, char* room, Write write) {
+  if (cell.is_none()) return {};
+  if (PyUnicode_Check(cell.ptr())) {
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(cell.ptr(), &size);
+    if (text == nullptr) throw py::error_already_set();
+    return {text, static_cast<std::size_t>(size)};
+  }
+  const double number = PyFloat_AsDouble(cell.ptr());
+  if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  if (std::isnan(number)) return {};
+  return {room, static_cast<std::size_t>(write(room, number) - room)};
+}
+
+// A value as the numbers' path holds it: rounded to 32 bits, beyond the
+// 32-bit range an infinity.
+float float_of(double number) {
+  constexpr double overflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
+  if (std::fabs(number) >= overflow) return std::copysign(std::numeric_limits<float>::infinity(), number);
+  return static_cast<float>(number);
+}
+
+// Rows given as text (a messy sheet's column that holds "12 sq mi"): lists
+// of one length, one per field, of str, float (NaN: not given) or None
+// (every cell empty), read as the batch reads the texts of its fields, with
+// the interpreter's lock held. The same tuple as estimate_sites.
+py::tuple estimate_cell_rows(const py::object& region, const py::object& area,
+                             const py::object& slope, const py::object& precip, bool extrapolate,
+                             const py::object& pct_region1, const py::object& pct_region2,
+                             const py::object& pct_region3) {
+  const std::array<const py::object*, 7> given = {&region,      &area,        &slope,      &precip,
+                                                  &pct_region1, &pct_region2, &pct_region3};
+  std::array<py::list, 7> cells;
+  py::ssize_t count = -1;
+  for (std::size_t field = 0; field < given.size(); ++field) {
+    if (given[field]->is_none()) continue;
+    cells[field] = given[field]->cast<py::list>();
+    const auto size = static_cast<py::ssize_t>(cells[field].size());
+    if (count >= 0 && size != count) throw py::value_error("the lists must be of one length");
+    count = size;
+  }
+  if (count < 0) throw py::value_error("no list of cells given");
+  const auto write_region = [](char* room, double number) {
+    return std::to_chars(room, room + shortest_room, region_number_of(number)).ptr;
+  };
+  const auto write_value = [](char* room, double number) { return write_shortest(room, float_of(number)); };
+  const auto write_share = [](char* room, double number) { return write_shortest(room, number); };
+
+  result_storage results(count);
+  const result_arrays out = results.arrays();
+  site_texts texts;
+  site_outcome outcome;
+  const estimate_options options{extrapolate};
+  std::array<std::array<char, shortest_room>, 7> room{};
+  for (py::ssize_t row = 0; row < count; ++row) {
+    // Text rows are a few of a sheet's, but a sheet may be all of them.
+    if (row % 4096 == 4095 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    std::array<std::string_view, 7> text{};
+    for (std::size_t field = 0; field < given.size(); ++field) {
+      if (given[field]->is_none()) continue;
+      const py::handle cell = PyList_GET_ITEM(cells[field].ptr(), row);  // borrowed
+      char* at = room[field].data();
+      text[field] = field == 0   ? cell_text(cell, at, write_region)
+                    : field < 4 ? cell_text(cell, at, write_value)
+                                : cell_text(cell, at, write_share);
+    }
+    estimate_site({text[0], text[1], text[2], text[3], {text[4], text[5], text[6]}}, options, outcome);
+    const region_estimates estimates = results_of(outcome);
+    const std::array<float, 6> values = {estimates.q72.value,  estimates.q72.lower,  estimates.q72.upper,
+                                         estimates.q710.value, estimates.q710.lower, estimates.q710.upper};
+    for (std::size_t column = 0; column < 6; ++column) out.values[column][row] = values[column];
+    texts.add(outcome, out.statuses[row], out.notes[row]);
+    out.p_zeros[row] = outcome.p_zero;
+  }
+  return results.tuple(results.statuses, texts_of(texts.statuses), results.notes,
+                       texts_of(texts.notes));
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_core, module) {
   module.doc() = "The q7est estimating core and the batch's site statuses and notes.";
-  constexpr double not_given = std::numeric_limits<double>::quiet_NaN();
+  module.attr("__version__") = Q7EST_VERSION;
+  module.attr("RUN_SITES") = run_sites;
   module.def("estimate_site", &estimate_site_numbers, py::arg("region"), py::arg("area"),
              py::arg("slope"), py::arg("precip"), py::arg("extrapolate") = false,
              py::arg("pct_region1") = not_given, py::arg("pct_region2") = not_given,
@@ -259,10 +600,16 @@ PYBIND11_MODULE(_core, module) {
   // No conversion: the package hands over arrays of exactly these types.
   module.def("estimate_sites", &estimate_site_arrays, py::arg("region").noconvert(),
              py::arg("area").noconvert(), py::arg("slope").noconvert(),
-             py::arg("precip").noconvert(), py::arg("extrapolate"),
-             py::arg("pct_region1").noconvert(), py::arg("pct_region2").noconvert(),
-             py::arg("pct_region3").noconvert(),
+             py::arg("precip").noconvert(), py::arg("extrapolate"), py::arg("pct_region1"),
+             py::arg("pct_region2"), py::arg("pct_region3"), py::arg("threads") = 1,
+             py::arg("objects") = false,
              "Sites as a float64 region array, float32 value arrays and float64 share "
-             "arrays (NaN: not given) of one length: (six float32 result arrays, status "
-             "numbers, status texts, note numbers, note texts, float64 p_zero).");
+             "arrays or None (NaN: not given) of one length: (six float32 result arrays, "
+             "statuses, status texts, notes, note texts, float64 p_zero), the statuses and "
+             "notes as numbers into their texts, or with objects=True as arrays of str.");
+  module.def("estimate_cells", &estimate_cell_rows, py::arg("region"), py::arg("area"),
+             py::arg("slope"), py::arg("precip"), py::arg("extrapolate"), py::arg("pct_region1"),
+             py::arg("pct_region2"), py::arg("pct_region3"),
+             "Rows as lists of cells (str, float, NaN: empty; None: every cell empty), read as "
+             "the batch reads its fields: the same tuple as estimate_sites.");
 }

@@ -10,30 +10,35 @@ probability, NaN where region 1's equations did not run).
     estimate(region, area, slope, precip=None)        one site
     estimate_many(region, area, slope, precip=None)   arrays of sites
     estimate_frame(df)                                a pandas DataFrame of sites
+    frame_meta(df)                                    the meta of a Dask run of estimate_frame
     plot_intervals(results)                           a matplotlib picture
     annual_minima, at_site, weighted (series)         a gauged site's daily record
     plot_frequency(series)                            its frequency curve
 
 Each takes extrapolate=True (values outside the applicable ranges estimated
 by the same equations, without intervals) and pct_region1 to pct_region3 (a
-basin across regions: the percent of its area in each).
+basin across regions: the percent of its area in each); estimate_many and
+estimate_frame take threads= (None, the default: every core).
 
 `python3 -m q7est --help` shows the command line (plot, batch).
 """
 
+from ._core import __version__
 from ._sites import ESTIMATED_STATUSES, RESULT_COLUMNS, SiteEstimate, estimate, estimate_many
-from ._frame import estimate_frame
+from ._frame import estimate_frame, frame_meta
 from ._plot import plot_intervals
 from ._gage import GageResult, Statistic, annual_minima, at_site, read_record, weighted
 from ._frequency_plot import plot_frequency
 
 __all__ = [
+    "__version__",
     "ESTIMATED_STATUSES",
     "RESULT_COLUMNS",
     "SiteEstimate",
     "estimate",
     "estimate_many",
     "estimate_frame",
+    "frame_meta",
     "plot_intervals",
     "GageResult",
     "Statistic",

@@ -1,13 +1,34 @@
 """Sites in a pandas DataFrame."""
 
-from ._sites import RESULT_COLUMNS, estimate_many
+from ._sites import RESULT_COLUMNS, _estimate
 
 _SHARES = ("pct_region1", "pct_region2", "pct_region3")
 
 
+def _pandas(caller):
+    try:
+        import pandas as pd
+    except ImportError as missing:
+        raise ImportError(
+            f"q7est.{caller} needs pandas, which is not installed "
+            "(Debian: apt install python3-pandas); estimate_many takes plain arrays"
+        ) from missing
+    return pd
+
+
+def _column_of(df, role, column):
+    """The one column of `df` named `column`, for `role`."""
+    found = int((df.columns == column).sum())
+    if found > 1:
+        raise ValueError(
+            f"the frame has {found} columns named {column!r} (for {role}); estimate_frame "
+            f"needs exactly one: rename or drop the others")
+    return df[column]
+
+
 def estimate_frame(df, region="region", area="area", slope="slope", precip="precip", *,
                    extrapolate=False, pct_region1="pct_region1", pct_region2="pct_region2",
-                   pct_region3="pct_region3"):
+                   pct_region3="pct_region3", threads=None):
     """A copy of the DataFrame `df` with the batch's result columns added.
 
     region, area, slope, precip name the columns that hold the sites'
@@ -16,40 +37,67 @@ def estimate_frame(df, region="region", area="area", slope="slope", precip="prec
     used when the frame has them (a name other than the default must be
     there; None: not used). The copy keeps the frame's index and every
     column, and adds q72, q72_lo, q72_hi, q710, q710_lo, q710_hi (float32, NaN
-    for a refused site), status, note and p_zero, as estimate_many computes
-    them, with `extrapolate` as there. Needs pandas.
+    for a refused site), status and note (pandas Categorical: a code a site
+    into the distinct texts) and p_zero, as estimate_many computes them, with
+    `extrapolate` and `threads` as there. A cell that is text ("12 sq mi",
+    from read_csv of a messy sheet) is read as the batch reads a field: its
+    row is refused as the batch refuses it, the others estimated. Needs
+    pandas.
     """
-    try:
-        import pandas as pd
-    except ImportError as missing:
-        raise ImportError(
-            "q7est.estimate_frame needs pandas, which is not installed "
-            "(Debian: apt install python3-pandas); estimate_many takes plain arrays"
-        ) from missing
+    pd = _pandas("estimate_frame")
     if not isinstance(df, pd.DataFrame):
         raise TypeError(f"estimate_frame takes a pandas DataFrame, not {type(df).__name__}")
     names = {"region": region, "area": area, "slope": slope, "precip": precip}
+    columns = {}
     for role, column in names.items():
         if column is None and role == "precip":
+            columns[role] = None
             continue
         if column not in df.columns:
             hint = " (precip=None when no site needs it)" if role == "precip" else ""
             raise KeyError(f"the frame has no column {column!r} for {role}{hint}")
+        columns[role] = _column_of(df, role, column)
     shares = {}
     for role, column in zip(_SHARES, (pct_region1, pct_region2, pct_region3)):
         if column is None or (column == role and column not in df.columns):
+            shares[role] = None
             continue
         if column not in df.columns:
             raise KeyError(f"the frame has no column {column!r} for {role}")
-        shares[role] = df[column]
+        shares[role] = _column_of(df, role, column)
     taken = [column for column in RESULT_COLUMNS if column in df.columns]
     if taken:
         raise ValueError(f"the frame already has the result column {taken[0]!r}")
-    results = estimate_many(
-        df[region], df[area], df[slope], None if precip is None else df[precip],
-        extrapolate=extrapolate, **shares,
-    )
+    results, _ = _estimate(columns["region"], columns["area"], columns["slope"],
+                           columns["precip"], extrapolate, shares, threads, objects=False)
     out = df.copy()
     for column in RESULT_COLUMNS:
-        out[column] = pd.Series(results[column], index=df.index)
+        values = results[column]
+        if column in ("status", "note"):
+            codes, texts = values
+            values = pd.Categorical.from_codes(codes, categories=texts)
+        # By position: the results are in the frame's order, whatever its index.
+        out[column] = values
     return out
+
+
+def frame_meta(df, region="region", area="area", slope="slope", precip="precip", *,
+               pct_region1="pct_region1", pct_region2="pct_region2", pct_region3="pct_region3"):
+    """The empty frame of what estimate_frame gives for frames like `df`:
+    its columns and the result columns, with their types. `df` is a pandas
+    DataFrame or a dask DataFrame; the column names as for estimate_frame.
+    This is the `meta` of a Dask run over partitions:
+
+        ddf.map_partitions(q7est.estimate_frame, meta=q7est.frame_meta(ddf))
+
+    status and note are Categorical there, with categories unknown until
+    the partitions are computed.
+    """
+    pd = _pandas("frame_meta")
+    # A dask DataFrame carries the empty pandas frame of its columns.
+    empty = getattr(df, "_meta", df)
+    if not isinstance(empty, pd.DataFrame):
+        raise TypeError(f"frame_meta takes a pandas or dask DataFrame, not {type(df).__name__}")
+    return estimate_frame(empty.iloc[:0], region, area, slope, precip,
+                          pct_region1=pct_region1, pct_region2=pct_region2,
+                          pct_region3=pct_region3, threads=1)

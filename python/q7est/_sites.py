@@ -1,6 +1,9 @@
 """One site or arrays of sites, through the compiled core."""
 
+import collections.abc
 import math
+import os
+import sys
 import numbers
 from typing import NamedTuple
 
@@ -137,105 +140,300 @@ def estimate(region, area, slope, precip=None, *, extrapolate=False, pct_region1
     return SiteEstimate(*_core.estimate_site(*numbers_given, bool(extrapolate), **shares))
 
 
-def _column(name, values):
-    """An array-like of numbers as a one-dimensional float64 array."""
-    if values is None:
-        raise TypeError(f"{name} must be an array-like of numbers, not None")
+def _default_threads():
+    """The cores this process may run on."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def _thread_count(threads):
+    if threads is None:
+        return _default_threads()
+    if isinstance(threads, (bool, np.bool_)) or not isinstance(threads, numbers.Integral):
+        raise TypeError(f"threads must be a whole number of at least 1 or None, "
+                        f"not {_describe(threads)}")
+    if threads < 1:
+        raise ValueError(f"threads must be at least 1 (None: every core), not {threads}")
+    return min(int(threads), 1 << 16)
+
+
+def _is_missing(item):
+    """pandas' NA, the missing value of its nullable columns."""
+    pandas = sys.modules.get("pandas")
+    return pandas is not None and item is pandas.NA
+
+
+class _Given:
+    """One argument of estimate_many as read: its numbers (NaN where a cell
+    is empty or text), and where cells are text, the cells themselves."""
+
+    def __init__(self, name, numbers, text=None, cells=None, index=None):
+        self.name = name
+        self.numbers = numbers  # float64, 0-dimensional for one value for every site
+        self.text = text        # bool mask of the cells that are text, or None
+        self.cells = cells      # the cells, str or float, where some are text
+        self.index = index      # a pandas Series' index
+
+    @property
+    def scalar(self):
+        return self.numbers.ndim == 0
+
+
+def _cells_of(name, array):
+    """An object array's cells: numbers and None (NaN), or text."""
+    values = np.full(len(array), np.nan, dtype=np.float64)
+    text = np.zeros(len(array), dtype=bool)
+    for position, item in enumerate(array):
+        if item is None or _is_missing(item):
+            continue
+        if isinstance(item, str):
+            text[position] = True
+        elif isinstance(item, (bool, np.bool_)) or not isinstance(item, numbers.Real):
+            raise TypeError(f"{name} must hold numbers, but {name}[{position}] is "
+                            f"{_describe(item)} (text is read as the batch reads a field)")
+        else:
+            try:
+                values[position] = float(item)
+            except OverflowError:
+                values[position] = math.inf if item > 0 else -math.inf
+    return values, text
+
+
+def _read(name, values):
+    """An argument of estimate_many: a number, a text or None for every site,
+    or a one-dimensional array-like of them."""
+    if isinstance(values, collections.abc.Iterator):
+        raise TypeError(
+            f"{name} is a {type(values).__name__}, which can be read only once and has no "
+            f"length; estimate_many takes a number or an array-like of numbers (a list, a "
+            f"NumPy array, a pandas Series): pass list({name}) instead")
+    if isinstance(values, (collections.abc.Set, collections.abc.Mapping)):
+        raise TypeError(
+            f"{name} is a {type(values).__name__}, which has no order; estimate_many takes "
+            f"a number or an array-like of numbers (a list, a NumPy array, a pandas Series)")
+    index = None
+    if hasattr(values, "index") and hasattr(values, "to_numpy") and getattr(values, "ndim", 0) == 1:
+        index = values.index  # a pandas Series
     # pandas' nullable columns (Float64, Int64) hold pd.NA for a missing value.
-    to_numpy = getattr(values, "to_numpy", None)
     dtype = getattr(values, "dtype", None)
-    if to_numpy is not None and getattr(dtype, "kind", None) in ("f", "i", "u"):
-        values = to_numpy(dtype=np.float64, na_value=np.nan)
-    array = np.asarray(values)
-    if array.ndim != 1:
+    if hasattr(values, "to_numpy") and getattr(dtype, "kind", None) in ("f", "i", "u"):
+        values = values.to_numpy(dtype=np.float64, na_value=np.nan)
+    if values is None:
+        array = np.array(np.nan)
+    else:
+        array = np.asarray(values)
+    if array.ndim > 1:
         raise ValueError(f"{name} must be one-dimensional, not of shape {array.shape}")
     kind = array.dtype.kind
     if kind in ("f", "i", "u"):
-        return array.astype(np.float64, copy=False)
+        return _Given(name, array.astype(np.float64, copy=False), index=index)
+    if kind == "U":
+        # Text: read as the batch reads a field.
+        cells = array.astype(object)
+        text = np.ones(array.shape, dtype=bool)
+        return _Given(name, np.full(array.shape, np.nan), text, cells, index)
     if kind == "O":
-        # A list with None in it: numbers and None are taken, nothing else.
-        for index, item in enumerate(array):
-            if item is not None and (
-                isinstance(item, (bool, np.bool_)) or not isinstance(item, numbers.Real)
-            ):
-                raise TypeError(
-                    f"{name} must hold numbers, but {name}[{index}] is {_describe(item)}"
-                )
-        return np.array([math.nan if item is None else float(item) for item in array],
-                        dtype=np.float64)
+        if array.ndim == 0:
+            # One cell for every site.
+            found, text = _cells_of(name, array.reshape(1))
+            if not text[0]:
+                return _Given(name, np.asarray(found[0]), index=index)
+            return _Given(name, np.asarray(found[0]), np.asarray(True), array, index)
+        found, text = _cells_of(name, array)
+        if not text.any():
+            return _Given(name, found, index=index)
+        cells = np.where(text, array, found).astype(object)
+        return _Given(name, found, text, cells, index)
     raise TypeError(f"{name} must hold numbers, not values of dtype {array.dtype}")
 
 
-def _region_column(values):
-    regions = _column("region", values)
-    given = ~np.isnan(regions)
+def _check_regions(given):
+    """Regions given as numbers are whole numbers (text is the batch's to read)."""
+    regions = np.atleast_1d(given.numbers)
+    known = ~np.isnan(regions)
     with np.errstate(invalid="ignore"):
         whole = np.isfinite(regions) & (regions == np.trunc(regions))
         whole &= np.abs(regions) <= _LARGEST_REGION
-    fractional = given & ~whole
+    fractional = known & ~whole
     if fractional.any():
-        index = int(np.flatnonzero(fractional)[0])
-        raise ValueError(
-            f"region must hold whole numbers (1, 2 or 3), but region[{index}] is {regions[index]}"
-        )
-    return np.ascontiguousarray(regions)
+        position = int(np.flatnonzero(fractional)[0])
+        where = "region" if given.scalar else f"region[{position}]"
+        raise ValueError(f"region must hold whole numbers (1, 2 or 3), but {where} is "
+                         f"{regions[position]}")
+
+
+def _site_count(arguments):
+    """The one length of the arguments that are arrays (1 when none is)."""
+    first = None
+    for given in arguments:
+        if given is None or given.scalar:
+            continue
+        if first is None:
+            first = given
+        elif len(given.numbers) != len(first.numbers):
+            raise ValueError(f"{given.name} has {len(given.numbers)} values, "
+                             f"{first.name} has {len(first.numbers)}")
+    return 1 if first is None else len(first.numbers)
+
+
+def _index_of(arguments):
+    """The index of the pandas Series among the arguments, which must agree."""
+    first = None
+    for given in arguments:
+        if given is None or given.index is None:
+            continue
+        if first is None:
+            first = given
+        elif not given.index.equals(first.index):
+            raise ValueError(
+                f"the Series {given.name} and {first.name} have different indexes; "
+                f"estimate_many pairs sites by position: align them first "
+                f"(for example {given.name}.reindex({first.name}.index))")
+    return None if first is None else first.index
+
+
+def _for_every_site(given, count, dtype):
+    """The numbers of an argument as the compiled code reads them: an array
+    of `count`, a single value read for every site (stride 0, no copy)."""
+    with np.errstate(over="ignore"):
+        # Beyond the 32-bit range a value becomes an infinity, refused as out
+        # of range like any other value too large.
+        numbers = given.numbers.astype(dtype, copy=False)
+    if numbers.ndim == 0:
+        return np.broadcast_to(numbers, (count,))
+    return numbers
+
+
+def _merge_texts(codes, texts, rows, row_codes, row_texts):
+    """The codes and texts of the whole call, with the text rows' own."""
+    numbers = {text: number for number, text in enumerate(texts)}
+    renumber = np.empty(len(row_texts), dtype=np.int32)
+    for number, text in enumerate(row_texts):
+        renumber[number] = numbers.setdefault(text, len(numbers))
+    codes[rows] = renumber[row_codes]
+    texts = list(numbers)
+    # The texts of the rows computed as numbers first (refusing their empty
+    # cells) that no site has now; the first ("ok" or "") is always kept.
+    used = np.bincount(codes, minlength=len(texts)) > 0
+    used[0] = True
+    if used.all():
+        return codes, texts
+    kept = np.cumsum(used, dtype=np.int32) - 1
+    return kept[codes], [text for text, use in zip(texts, used) if use]
+
+
+def _row_cells(given, rows):
+    """A field's cells at the text rows, for the compiled code's text path."""
+    if given is None:
+        return None
+    if given.cells is not None:
+        if given.scalar:
+            return [given.cells.item()] * len(rows)
+        return given.cells[rows].tolist()
+    if given.scalar:
+        return [float(given.numbers)] * len(rows)
+    return given.numbers[rows].tolist()
+
+
+def _estimate(region, area, slope, precip, extrapolate, shares, threads, objects):
+    """Sites of one length: a dict of the result arrays, with the status and
+    note each as (codes, texts), or with `objects` as an array of str whose
+    sites share one object for each text; and the index of the Series
+    given, if any."""
+    named = {"region": region, "area": area, "slope": slope, "precip": precip, **shares}
+    for name in ("area", "slope"):
+        if named[name] is None:
+            raise TypeError(f"{name} must be an array-like of numbers, not None (a single "
+                            f"number is taken for every site)")
+    given = {name: None if values is None and name != "region" else _read(name, values)
+             for name, values in named.items()}
+    if given["precip"] is None:
+        given["precip"] = _Given("precip", np.array(np.nan))
+    _check_regions(given["region"])
+    arguments = list(given.values())
+    count = _site_count(arguments)
+    index = _index_of(arguments)
+    text = np.zeros(count, dtype=bool)
+    for field in arguments:
+        if field is not None and field.text is not None:
+            text |= field.text
+    any_text = bool(text.any())
+
+    share_arrays = {name: None if given[name] is None else _for_every_site(given[name], count, np.float64)
+                    for name in _SHARES}
+    (*values, statuses, status_texts, notes, note_texts, p_zero) = _core.estimate_sites(
+        _for_every_site(given["region"], count, np.float64),
+        *(_for_every_site(given[name], count, np.float32) for name in ("area", "slope", "precip")),
+        bool(extrapolate), **share_arrays, threads=_thread_count(threads),
+        objects=objects and not any_text)
+    if any_text:
+        rows = np.flatnonzero(text)
+        (*row_values, row_statuses, row_status_texts, row_notes, row_note_texts,
+         row_p_zero) = _core.estimate_cells(
+            *(_row_cells(given[name], rows) for name in ("region", "area", "slope", "precip")),
+            bool(extrapolate), *(_row_cells(given[name], rows) for name in _SHARES))
+        for column, row_column in zip(values, row_values):
+            column[rows] = row_column
+        p_zero[rows] = row_p_zero
+        statuses, status_texts = _merge_texts(statuses, status_texts, rows, row_statuses,
+                                              row_status_texts)
+        notes, note_texts = _merge_texts(notes, note_texts, rows, row_notes, row_note_texts)
+        if objects:
+            statuses = _texts(status_texts)[statuses]
+            notes = _texts(note_texts)[notes]
+    results = dict(zip(RESULT_COLUMNS, values))
+    results["status"] = (statuses, status_texts)
+    results["note"] = (notes, note_texts)
+    results["p_zero"] = p_zero
+    return results, index
 
 
 def estimate_many(region, area, slope, precip=None, *, extrapolate=False, pct_region1=None,
-                  pct_region2=None, pct_region3=None):
+                  pct_region2=None, pct_region3=None, threads=None):
     """Estimates sites given as array-likes of one length.
 
-    region, area, slope, precip: NumPy arrays, lists, pandas Series...; precip
-    may be None (no site needs it) or hold NaN where no value is given. Values
-    are rounded to 32-bit floats. Returns a dict of the batch's result columns:
-    q72, q72_lo, q72_hi, q710, q710_lo, q710_hi (float32 arrays, NaN for a
-    refused site, the limits NaN for an extrapolated one), status and note
-    (arrays of str) and p_zero (float64, NaN where region 1's equations did
-    not run), in input order.
+    region, area, slope, precip: NumPy arrays, lists, pandas Series..., or a
+    single number for every site (estimate_many(3, areas, 10)); NaN or None
+    where no value is given; precip may be None (no site needs it), region
+    None for basins across regions. Values are rounded to 32-bit floats.
+    Returns a dict of the batch's result columns: q72, q72_lo, q72_hi, q710,
+    q710_lo, q710_hi (float32 arrays, NaN for a refused site, the limits NaN
+    for an extrapolated one), status and note (arrays of str, each distinct
+    text one shared object) and p_zero (float64, NaN where region 1's
+    equations did not run), in input order. When a pandas Series is given,
+    each result is a Series with its index.
+
+    A cell that is text (a column of a messy sheet, "12 sq mi" or "12") is
+    read as the batch reads a field, and its site is refused as the batch
+    refuses the row (area "12 sq mi" is not a number); the other sites are
+    estimated as ever.
 
     extrapolate and pct_region1 to pct_region3 as for estimate: the shares
     are array-likes too (None: not given for any site), NaN where a site has
     no share in that region; a site with any share given is a basin across
     regions, and its region must be NaN.
 
-    The sites are computed in compiled code, without the interpreter's lock.
+    The sites are computed in compiled code, without the interpreter's lock,
+    on `threads` threads (None: every core; 1: the calling thread alone;
+    fewer than 65,536 sites are always computed on the calling thread); the
+    results are the same for every choice. Ctrl-C stops the call within a
+    fraction of a second (KeyboardInterrupt).
     Raises ValueError for arrays of different lengths or a region with a
-    fraction, TypeError for values that are not numbers (strings, objects).
+    fraction, TypeError for cells that are neither numbers nor text.
     """
-    regions = _region_column(region)
-    columns = {"area": area, "slope": slope, "precip": precip}
-    count = len(regions)
-    values = {}
-    for name, given in columns.items():
-        if name == "precip" and given is None:
-            values[name] = np.full(count, np.nan, dtype=np.float32)
-            continue
-        column = _column(name, given)
-        if len(column) != count:
-            raise ValueError(f"{name} has {len(column)} values, region has {count}")
-        # Beyond the 32-bit range a value becomes an infinity, refused as out
-        # of range like any other value too large.
-        with np.errstate(over="ignore"):
-            values[name] = np.ascontiguousarray(column.astype(np.float32))
-    # The shares stay float64: the compiled code rounds those it can use to
-    # 32 bits and shows those it refuses as given.
-    for name, given in zip(_SHARES, (pct_region1, pct_region2, pct_region3)):
-        if given is None:
-            values[name] = np.full(count, np.nan, dtype=np.float64)
-            continue
-        column = _column(name, given)
-        if len(column) != count:
-            raise ValueError(f"{name} has {len(column)} values, region has {count}")
-        values[name] = np.ascontiguousarray(column)
-    (*results, status_numbers, status_texts, note_numbers, note_texts,
-     p_zero) = _core.estimate_sites(
-        regions, values["area"], values["slope"], values["precip"], bool(extrapolate),
-        values["pct_region1"], values["pct_region2"], values["pct_region3"])
-    estimates = dict(zip(RESULT_COLUMNS, results))
-    estimates["status"] = _texts(status_texts)[status_numbers]
-    estimates["note"] = _texts(note_texts)[note_numbers]
-    estimates["p_zero"] = p_zero
-    return estimates
+    results, index = _estimate(region, area, slope, precip, extrapolate,
+                               dict(zip(_SHARES, (pct_region1, pct_region2, pct_region3))),
+                               threads, objects=True)
+    for name in ("status", "note"):
+        results[name] = results[name][0]
+    if index is not None:
+        import pandas as pd
+
+        results = {name: pd.Series(column, index=index, name=name, copy=False)
+                   for name, column in results.items()}
+    return results
 
 
 def _texts(texts):

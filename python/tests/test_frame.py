@@ -70,8 +70,11 @@ FRAME_ERRORS = [
      "the frame already has the result column 'status'"),
     (lambda f: q7est.estimate_frame(f.to_dict()), TypeError,
      "estimate_frame takes a pandas DataFrame, not dict"),
-    (lambda f: q7est.estimate_frame(f.assign(area=["1", "2", "3", "4"])), TypeError,
-     "area must hold numbers"),
+    (lambda f: q7est.estimate_frame(pd.concat([f, f[["slope"]]], axis=1)), ValueError,
+     "the frame has 2 columns named 'slope' (for slope); estimate_frame needs exactly one: "
+     "rename or drop the others"),
+    (lambda f: q7est.estimate_frame(f.assign(area=[1, 2, object(), 4])), TypeError,
+     "area must hold numbers, but area[2] is object"),
 ]
 
 

@@ -314,7 +314,7 @@ def test_shares_that_are_not_numbers_raise():
     with pytest.raises(ValueError, match="pct_region3 has 1 values, region has 2"):
         q7est.estimate_many([math.nan, 3], [1, 1], [1, 1], pct_region3=[100])
     with pytest.raises(TypeError, match=r"pct_region1 must hold numbers, but pct_region1\[1\]"):
-        q7est.estimate_many([math.nan, 3], [1, 1], [1, 1], pct_region1=pd.Series([100, "x"]))
+        q7est.estimate_many([math.nan, 3], [1, 1], [1, 1], pct_region1=pd.Series([100, object()]))
 
 
 @pytest.mark.parametrize("extrapolate", [False, True])
