@@ -10,6 +10,7 @@
 #include "cli/batch_command.h"
 #include "cli/error_line.h"
 #include "console/descriptor_devices.h"
+#include "serve/serve_command.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr std::string_view help_text =
     "\n"
     "Subcommands:\n"
     "  batch                       Estimate every site of a CSV file, one output row each\n"
+    "  serve                       Serve the web page and the JSON service (q7est serve --help)\n"
     "\n"
     "Exit status: 0 when done, 1 for a file that cannot be read or used, or output\n"
     "that cannot be written, 2 for a wrong command line; the dialogue ends with 0,\n"
@@ -246,6 +248,8 @@ command_request read_command_line(int argc, const char* const* argv) {
 }
 
 int run_command_line(int argc, char** argv) {
+  // The web page and the service read their options themselves.
+  if (argc > 1 && std::string_view(argv[1]) == "serve") return run_serve_command(argc - 1, argv + 1);
   const command_request request = read_command_line(argc, argv);
   switch (request.what) {
     case command_request::action::batch:
