@@ -261,6 +261,9 @@ class connection : public std::enable_shared_from_this<connection> {
   void read_request() {
     if (core_->stopping) return close_now();
     idle_ = true;
+    head_sent_ = false;
+    body_too_long_ = false;
+    sent_bytes_ = 0;
     header_.emplace();
     header_->header_limit(static_cast<std::uint32_t>(settings().max_request_line + settings().max_header));
     header_->body_limit(settings().max_body);
@@ -275,7 +278,7 @@ class connection : public std::enable_shared_from_this<connection> {
     return bytes.substr(0, settings().max_request_line + 2).find("\r\n") == std::string_view::npos;
   }
 
-  void on_header(beast::error_code ec, std::size_t) {
+  void on_header(beast::error_code ec, std::size_t header_bytes) {
     idle_ = false;
     started_ = std::chrono::steady_clock::now();
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
@@ -302,6 +305,10 @@ class connection : public std::enable_shared_from_this<connection> {
     head_ = request.method() == http::verb::head;
     if (target_.size() > settings().max_request_line) {
       return refuse(414, "the request line is longer than " + std::to_string(settings().max_request_line) + " bytes");
+    }
+    // The header fields' part of what was read: all of it but the request line.
+    if (header_bytes > method_.size() + target_.size() + 11 + settings().max_header) {
+      return refuse(431, "the request's header fields are longer than " + std::to_string(settings().max_header) + " bytes");
     }
     if (!target_.starts_with('/')) return refuse(400, "the request target must be a path, starting with /");
     if (core_->loopback_only && !is_loopback_host(request[http::field::host])) {
@@ -502,7 +509,7 @@ class connection : public std::enable_shared_from_this<connection> {
     piecewise_->get().body().data = piece_.data();
     piecewise_->get().body().size = piece_.size();
     stream_.expires_after(settings().read_timeout);
-    http::async_read(stream_, buffer_, *piecewise_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    http::async_read_some(stream_, buffer_, *piecewise_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec == http::error::need_buffer) ec = {};
       const std::size_t count = self->piece_.size() - self->piecewise_->get().body().size;
       if (ec) {
