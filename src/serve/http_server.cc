@@ -226,8 +226,11 @@ class connection : public std::enable_shared_from_this<connection> {
  public:
   connection(tcp::socket&& socket, std::shared_ptr<http_server::core> shared)
       : stream_(std::move(socket)), core_(std::move(shared)), buffer_(core_->settings.max_request_line +
-                                                                      core_->settings.max_header + piece_size) {
+                                                                      core_->settings.max_header + 2 * piece_size) {
     boost::system::error_code ec;
+    // Answers go out in pieces (a chunk's size line, its bytes): none may
+    // wait for the client's acknowledgement of the one before.
+    stream_.socket().set_option(tcp::no_delay(true), ec);
     const tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
     if (!ec) remote_ = describe(remote);
   }
@@ -344,7 +347,14 @@ class connection : public std::enable_shared_from_this<connection> {
                       });
   }
 
+  // A body is read in large pieces: Beast reads what room the buffer has
+  // left, which after a header alone can be a few hundred bytes.
+  void make_room_for_body() {
+    if (buffer_.capacity() - buffer_.size() < piece_size) buffer_.reserve(buffer_.size() + piece_size);
+  }
+
   void read_whole_body() {
+    if (!whole_->is_done()) make_room_for_body();
     stream_.expires_after(settings().read_timeout);
     http::async_read(stream_, buffer_, *whole_, beast::bind_front_handler(&connection::on_body, shared_from_this()));
   }
@@ -489,6 +499,7 @@ class connection : public std::enable_shared_from_this<connection> {
     piecewise_.emplace(std::move(*header_));
     piecewise_->body_limit(settings().max_body);
     piece_.resize(piece_size);
+    make_room_for_body();
     const auto self = shared_from_this();
     bridge_ = std::make_shared<batch_bridge>(
         [self] { net::post(self->stream_.get_executor(), [self] { self->read_piece(); }); },
