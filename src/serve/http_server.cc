@@ -101,6 +101,24 @@ class http_server::core : public std::enable_shared_from_this<core> {
   std::mutex list_mutex;
   std::list<std::weak_ptr<connection>> open;
 
+  // The batches' threads still alive: run() returns only when none is.
+  std::mutex thread_mutex;
+  std::condition_variable thread_ended;
+  unsigned batch_threads_alive = 0;
+  void batch_thread_started() {
+    std::lock_guard lock(thread_mutex);
+    ++batch_threads_alive;
+  }
+  void batch_thread_ends() {
+    std::lock_guard lock(thread_mutex);
+    --batch_threads_alive;
+    thread_ended.notify_all();
+  }
+  void wait_for_batch_threads() {
+    std::unique_lock lock(thread_mutex);
+    thread_ended.wait(lock, [&] { return batch_threads_alive == 0; });
+  }
+
   void accept();
   void begin_stop();
   void log(std::string_view line) const {
@@ -506,11 +524,18 @@ class connection : public std::enable_shared_from_this<connection> {
         [self] { net::post(self->stream_.get_executor(), [self] { self->send_queued(); }); });
     continue_then([self, options = plan.options] {
       auto work = net::make_work_guard(self->core_->io);
-      std::thread([self, bridge = self->bridge_, options, work = std::move(work)]() mutable {
+      http_server::core* shared = self->core_.get();
+      shared->batch_thread_started();
+      std::thread([owner = self, bridge = self->bridge_, options, work = std::move(work), shared]() mutable {
         const batch_outcome outcome = run_batch(*bridge, *bridge, options);
         bridge->drain();
-        net::post(self->stream_.get_executor(), [self, outcome] { self->batch_done(outcome); });
+        net::post(owner->stream_.get_executor(), [owner, outcome] { owner->batch_done(outcome); });
+        // Nothing of this thread may outlive the server: what it holds goes
+        // first, then it says it has ended.
+        bridge.reset();
+        owner.reset();
         work.reset();
+        shared->batch_thread_ends();
       }).detach();
     });
   }
@@ -739,6 +764,7 @@ void http_server::run() {
   for (unsigned i = 1; i < count; ++i) threads.emplace_back([this] { core_->io.run(); });
   core_->io.run();
   for (std::thread& thread : threads) thread.join();
+  core_->wait_for_batch_threads();
 }
 
 void http_server::stop() {
