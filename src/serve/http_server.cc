@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "serve/batch_bridge.h"
+
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -30,10 +32,8 @@ constexpr std::string_view content_security_policy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
-// A streamed body is read in pieces of this size; output waiting to be sent
-// holds the batch back once it is larger than queued_output_limit.
+// A streamed body is read in pieces of this size.
 constexpr std::size_t piece_size = 64 * 1024;
-constexpr std::size_t queued_output_limit = std::size_t{8} << 20;
 // After an answer that closes the connection, what the client still sends is
 // read and dropped for a while, so that the close does not reset the
 // connection before the client has read the answer.
@@ -131,113 +131,6 @@ class http_server::core : public std::enable_shared_from_this<core> {
   }
 };
 
-namespace {
-
-// A batch running on a thread of its own, between a connection and run_batch:
-// the batch's input device takes the body's pieces as the connection reads
-// them, its output device queues bytes that the connection sends as chunks.
-class batch_bridge final : public input_device, public output_device {
- public:
-  using piece_reader = std::function<void()>;
-  using queue_sender = std::function<void()>;
-
-  batch_bridge(piece_reader read_piece, queue_sender send_queue)
-      : read_piece_(std::move(read_piece)), send_queue_(std::move(send_queue)) {}
-
-  // The batch's side, on its thread.
-  long read(char* into, std::size_t most) override {
-    std::unique_lock lock(mutex_);
-    if (piece_left_ == 0 && !ended_ && !failed_) {
-      if (!reading_) {
-        reading_ = true;
-        lock.unlock();
-        read_piece_();
-        lock.lock();
-      }
-      changed_.wait(lock, [&] { return piece_left_ > 0 || ended_ || failed_; });
-    }
-    if (failed_) return -1;
-    if (piece_left_ == 0) return 0;
-    const std::size_t count = std::min(most, piece_left_);
-    std::memcpy(into, piece_, count);
-    piece_ += count;
-    piece_left_ -= count;
-    return static_cast<long>(count);
-  }
-
-  bool write(const char* from, std::size_t count, std::size_t& done) override {
-    std::unique_lock lock(mutex_);
-    done = 0;
-    if (write_failed_) return false;
-    queued_.append(from, count);
-    if (!writing_) {
-      writing_ = true;
-      lock.unlock();
-      send_queue_();
-      lock.lock();
-    }
-    changed_.wait(lock, [&] { return queued_.size() <= queued_output_limit || write_failed_; });
-    if (write_failed_) return false;
-    done = count;
-    return true;
-  }
-
-  // After run_batch: waits until every byte queued has been sent (or could not be).
-  void drain() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !writing_ || write_failed_; });
-  }
-
-  // The connection's side, on its strand.
-  void piece_arrived(const char* bytes, std::size_t count) {
-    std::lock_guard lock(mutex_);
-    reading_ = false;
-    piece_ = bytes;
-    piece_left_ = count;
-    changed_.notify_all();
-  }
-  void body_ended(bool failed) {
-    std::lock_guard lock(mutex_);
-    reading_ = false;
-    (failed ? failed_ : ended_) = true;
-    changed_.notify_all();
-  }
-  // The bytes to send next, taken from the queue; empty when it is empty,
-  // and then the sending ends.
-  void take_queue(std::string& into) {
-    std::lock_guard lock(mutex_);
-    into.clear();
-    into.swap(queued_);
-    if (into.empty()) writing_ = false;
-    changed_.notify_all();
-  }
-  void send_failed() {
-    std::lock_guard lock(mutex_);
-    write_failed_ = true;
-    writing_ = false;
-    changed_.notify_all();
-  }
-  bool network_failed() {
-    std::lock_guard lock(mutex_);
-    return failed_ || write_failed_;
-  }
-
- private:
-  piece_reader read_piece_;
-  queue_sender send_queue_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  const char* piece_ = nullptr;
-  std::size_t piece_left_ = 0;
-  bool reading_ = false;
-  bool ended_ = false;
-  bool failed_ = false;
-  std::string queued_;
-  bool writing_ = false;
-  bool write_failed_ = false;
-};
-
-}  // namespace
 
 // One client connection, its operations one after another on its strand.
 class connection : public std::enable_shared_from_this<connection> {
