@@ -117,9 +117,12 @@ def test_disconnect_mid_stream(binary, source):
                 time.sleep(0.05)
             check(first.startswith(b"HTTP/1.1 200"), "no answer began: %r" % first[:200])
             s.close()
-        time.sleep(0.5)
         want = run_batch(binary, data[:200000])
-        status, _, body = server.request("POST", "/api/v1/batch", data[:200000], {"Content-Type": "text/csv"})
+        for attempt in range(100):
+            status, _, body = server.request("POST", "/api/v1/batch", data[:200000], {"Content-Type": "text/csv"})
+            if status != 503:
+                break
+            time.sleep(0.05)
         check(status == 200 and body == want, "a batch after the disconnections: %d" % status)
         # A client that stops reading the answer while sending.
         s = server.socket()
