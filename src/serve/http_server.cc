@@ -330,6 +330,7 @@ class connection : public std::enable_shared_from_this<connection> {
     response_.result(answer.status);
     response_.set(http::field::content_type, answer.content_type);
     if (!answer.allow.empty()) response_.set(http::field::allow, answer.allow);
+    if (!answer.retry_after.empty()) response_.set(http::field::retry_after, answer.retry_after);
     set_common_fields(response_, answer.cacheable);
     response_.body() = std::move(answer.body);
     response_.prepare_payload();
@@ -404,6 +405,7 @@ class connection : public std::enable_shared_from_this<connection> {
       busy.status = 503;
       busy.content_type = json_type;
       busy.body = error_body("too many batches at once: try again in a moment");
+      busy.retry_after = "1";
       return send(std::move(busy), false);
     }
     stream_type_ = plan.content_type;

@@ -113,6 +113,7 @@ def test_disconnect_mid_stream(binary, source):
                     first = b"HTTP/1.1 503"
                 if not first.startswith(b"HTTP/1.1 503"):
                     break
+                check(b"Retry-After: 1\r\n" in first or first == b"HTTP/1.1 503", first)
                 s.close()
                 time.sleep(0.05)
             check(first.startswith(b"HTTP/1.1 200"), "no answer began: %r" % first[:200])
