@@ -175,10 +175,10 @@ def test_regions_version_openapi_page(binary, source):
         check(status == 200 and json.loads(body) == {"name": "q7est", "version": VERSION}, body)
 
         status, _, body = server.request("GET", "/api/v1/openapi.json")
-        spec = json.loads(body)
-        check(spec["openapi"].startswith("3.") and spec["info"]["version"] == VERSION, spec["info"])
+        description = json.loads(body)
+        check(description["openapi"].startswith("3.") and description["info"]["version"] == VERSION, description["info"])
         for path in ("/api/v1/estimate", "/api/v1/batch", "/api/v1/regions", "/api/v1/openapi.json", "/api/v1/version"):
-            check(path in spec["paths"], path)
+            check(path in description["paths"], path)
 
         for path, kind, needle in (("/", "text/html", b"<form"), ("/page.js", "text/javascript", b"fetch("),
                                    ("/page.css", "text/css", b"{"), ("/icon.svg", "image/svg+xml", b"<svg")):
