@@ -17,6 +17,7 @@
 #include "../fuzz/fuzz_checks.h"
 #include "../fuzz/jsonl_input_checks.h"
 #include "../fuzz/record_checks.h"
+#include "../fuzz/serve_checks.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ constexpr Target kTargets[] = {
     {"dialogue", q7est_fuzz::check_dialogue},
     {"batch", q7est_fuzz::check_batch_inputs},
     {"record", q7est_fuzz::check_record},
+    {"serve_request", q7est_fuzz::check_serve_request},
 };
 
 std::vector<fs::path> inputs_in(const fs::path& dir) {

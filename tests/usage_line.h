@@ -7,4 +7,4 @@
 inline const std::string usage_line =
     "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--input-format csv|jsonl]"
     " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [FILE]"
-    " | gage [OPTIONS] FILE | ranges [--format csv|jsonl]]\n";
+    " | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]\n";

@@ -15,13 +15,14 @@
 #include "cli/error_line.h"
 #include "cli/ranges_command.h"
 #include "console/descriptor_devices.h"
+#include "serve/serve_command.h"
 
 namespace {
 
 constexpr std::string_view usage =
     "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--input-format csv|jsonl]"
     " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [FILE]"
-    " | gage [OPTIONS] FILE | ranges [--format csv|jsonl]]";
+    " | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]";
 
 constexpr std::string_view help_text =
     "q7est estimates the 7-day 2-year and 7-day 10-year low flows, Q(7,2) and\n"
@@ -40,6 +41,8 @@ constexpr std::string_view help_text =
     "                              flows\n"
     "  ranges                      Print each region's characteristics, units and\n"
     "                              applicable ranges\n"
+    "  serve                       Serve the web page and the JSON service\n"
+    "                              (q7est serve --help)\n"
     "\n"
     "Units: drainage area in square miles, channel slope in feet per mile,\n"
     "precipitation index in inches; flows in cubic feet per second.\n"
@@ -359,7 +362,7 @@ command_request read_command_line(int argc, const char* const* argv) {
     return usage_error(std::move(message));
   }
   if (chosen == command::none) {
-    return usage_error("no command: the commands are batch, gage and ranges, and no arguments at all run the dialogue");
+    return usage_error("no command: the commands are batch, gage, ranges and serve, and no arguments at all run the dialogue");
   }
   request.what = chosen == command::batch ? command_request::action::batch : command_request::action::ranges;
   if (format.count > 0) request.options.format = format.value == "jsonl" ? batch_format::jsonl : batch_format::csv;
@@ -382,6 +385,8 @@ command_request read_command_line(int argc, const char* const* argv) {
 int run_command_line(int argc, char** argv) {
   // The gage command reads its own options.
   if (argc >= 2 && std::string_view(argv[1]) == "gage") return run_gage_command(argc - 1, argv + 1);
+  // The web page and the service read their options themselves.
+  if (argc > 1 && std::string_view(argv[1]) == "serve") return run_serve_command(argc - 1, argv + 1);
   const command_request request = read_command_line(argc, argv);
   switch (request.what) {
     case command_request::action::batch:

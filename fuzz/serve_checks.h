@@ -1,0 +1,107 @@
+// What the fuzz target of the service's request reading checks on one input,
+// shared by the libFuzzer target and the replay of kept inputs in the
+// ordinary test run.
+//
+// The input's first byte picks a request (GET or POST of the estimate, the
+// batch's options, another resource), the bytes up to the first line feed
+// are its query, the rest its body. The rules are those a client sees:
+//   - the answer is 200, 400, 404, 405 or 415, never anything else;
+//   - it has a Content-Type, and its body is JSON when the type says so;
+//   - a 200 estimate is one row, or an array of rows, each with a status
+//     string and each result a number or null;
+//   - a refusal is {"error": text} and, when it names a parameter, its text
+//     begins with that parameter's name.
+#ifndef Q7EST_FUZZ_SERVE_CHECKS_H_
+#define Q7EST_FUZZ_SERVE_CHECKS_H_
+
+#include <array>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "serve/api.h"
+#include "serve/service.h"
+
+namespace q7est_fuzz {
+
+inline std::string check_row(const nlohmann::json& row) {
+  if (!row.is_object()) return "a row that is not an object";
+  if (!row.contains("status") || !row["status"].is_string()) return "a row without a status";
+  for (const char* key : {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "p_zero"}) {
+    if (!row.contains(key) || !(row[key].is_number() || row[key].is_null())) return std::string("a row whose ") + key + " is no number";
+  }
+  return {};
+}
+
+inline std::string check_refusal(const http_answer& answer) {
+  if (!nlohmann::json::accept(answer.body)) return "a refusal that is not JSON: " + answer.body;
+  const nlohmann::json error = nlohmann::json::parse(answer.body);
+  if (!error.is_object() || !error.contains("error") || !error["error"].is_string() ||
+      error["error"].get<std::string>().empty()) {
+    return "a refusal without its error: " + answer.body;
+  }
+  if (error.contains("parameter")) {
+    const std::string parameter = error["parameter"].get<std::string>();
+    if (!error["error"].get<std::string>().starts_with(parameter + ": ")) return "a refusal naming another parameter: " + answer.body;
+  }
+  return {};
+}
+
+inline std::string check_serve_request(std::string_view input) {
+  struct request_kind {
+    std::string_view method, path, content_type;
+  };
+  constexpr std::array<request_kind, 6> kinds = {{
+      {"GET", "/api/v1/estimate", ""},
+      {"POST", "/api/v1/estimate", "application/json"},
+      {"POST", "/api/v1/batch", "text/csv"},
+      {"GET", "/api/v1/regions", ""},
+      {"HEAD", "/", ""},
+      {"PATCH", "/api/v1/estimate", "application/json"},
+  }};
+  if (input.empty()) return {};
+  const request_kind& kind = kinds[static_cast<unsigned char>(input[0]) % kinds.size()];
+  input.remove_prefix(1);
+  const std::size_t line_end = input.find('\n');
+  const std::string_view query = input.substr(0, line_end);
+  const std::string_view body = line_end == std::string_view::npos ? std::string_view{} : input.substr(line_end + 1);
+  const request_view request{kind.method, kind.path, query, kind.content_type};
+  const api_service answers;
+
+  if (answers.streams(request)) {
+    const stream_plan plan = answers.plan_stream(request);
+    if (!plan.refused) {
+      if (plan.content_type.empty()) return "a batch without the type of its answer";
+      const char d = plan.options.delimiter;
+      if (d != ',' && d != ';' && d != '\t') return "a batch with another delimiter";
+      return {};
+    }
+    if (plan.refusal.status != 400 && plan.refusal.status != 415) return "a batch refused with " + std::to_string(plan.refusal.status);
+    return check_refusal(plan.refusal);
+  }
+
+  http_answer answer;
+  answers.answer(request, body, answer);
+  if (answer.content_type.empty()) return "an answer without a Content-Type";
+  switch (answer.status) {
+    case 200: break;
+    case 400:
+    case 404:
+    case 405:
+    case 415: return check_refusal(answer);
+    default: return "status " + std::to_string(answer.status);
+  }
+  if (kind.path != "/api/v1/estimate") return {};
+  if (!nlohmann::json::accept(answer.body)) return "an estimate that is not JSON: " + answer.body;
+  const nlohmann::json rows = nlohmann::json::parse(answer.body);
+  if (!rows.is_array()) return check_row(rows);
+  if (kind.method != "POST") return "an array answering a GET";
+  for (const nlohmann::json& row : rows) {
+    if (std::string problem = check_row(row); !problem.empty()) return problem;
+  }
+  return {};
+}
+
+}  // namespace q7est_fuzz
+
+#endif  // Q7EST_FUZZ_SERVE_CHECKS_H_

@@ -1,0 +1,317 @@
+#include "serve/api.h"
+
+#include <array>
+#include <vector>
+
+#include "batch/jsonl_writer.h"
+#include "batch/number_text.h"
+#include "batch/output_buffer.h"
+#include "batch/result_writer.h"
+#include "batch/site_estimate.h"
+#include "models/characteristics.h"
+#include "serve/embedded_files.h"
+#include "serve/query_text.h"
+#include "serve/site_request.h"
+
+namespace {
+
+constexpr std::string_view html_type = "text/html; charset=utf-8";
+constexpr std::string_view css_type = "text/css; charset=utf-8";
+constexpr std::string_view script_type = "text/javascript; charset=utf-8";
+constexpr std::string_view svg_type = "image/svg+xml";
+constexpr std::string_view csv_type = "text/csv; charset=utf-8";
+constexpr std::string_view jsonl_type = "application/x-ndjson";
+
+constexpr std::string_view api = "/api/v1/";
+
+// The page's files, by the path that asks for them.
+struct page_file {
+  std::string_view path;
+  std::string_view name;
+  std::string_view type;
+};
+constexpr std::array<page_file, 4> page_files = {{
+    {"/", "index.html", html_type},
+    {"/page.css", "page.css", css_type},
+    {"/page.js", "page.js", script_type},
+    {"/icon.svg", "icon.svg", svg_type},
+}};
+
+// Output into a string: the batch's writers write through an output_buffer.
+class string_output final : public output_device {
+ public:
+  explicit string_output(std::string& text) : text_(text) {}
+  bool write(const char* from, std::size_t count, std::size_t& done) override {
+    text_.append(from, count);
+    done = count;
+    return true;
+  }
+
+ private:
+  std::string& text_;
+};
+
+void refuse(http_answer& out, unsigned status, std::string_view message, std::string_view parameter = {}) {
+  out.status = status;
+  out.content_type = json_type;
+  out.body = error_body(message, parameter);
+}
+
+void refuse(http_answer& out, const request_fault& fault) { refuse(out, 400, fault.message, fault.parameter); }
+
+bool is_get(std::string_view method) { return method == "GET" || method == "HEAD"; }
+
+// The media type of a Content-Type, without its parameters and blanks, in lower case.
+std::string media_type(std::string_view content_type) {
+  content_type = content_type.substr(0, content_type.find(';'));
+  content_type = trim_blanks(content_type);
+  std::string type(content_type);
+  for (char& c : type) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return type;
+}
+
+// One site's answer, the batch's JSON Lines row for a file whose columns are
+// the site fields (the shares only when given), without its line feed.
+void write_site(const site_request& site, bool extrapolate, std::string& body) {
+  std::size_t columns = site.has_shares() ? site_field_names.size() : 5;
+  std::vector<std::string> names(site_field_names.begin(), site_field_names.begin() + static_cast<long>(columns));
+  std::array<std::string_view, 8> fields{};
+  for (std::size_t i = 0; i < columns; ++i) fields[i] = site.texts[i];
+
+  string_output device(body);
+  output_buffer out(device, 4096);
+  jsonl_results writer(out);
+  writer.header(names);
+  const site_fields reads{fields[1], fields[2], fields[3], fields[4], {fields[5], fields[6], fields[7]}};
+  site_outcome outcome;
+  estimate_site(reads, estimate_options{extrapolate || site.extrapolate}, outcome);
+  writer.row(std::span<const std::string_view>(fields.data(), columns),
+             row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note, outcome.p_zero});
+  out.flush();
+  if (!body.empty() && body.back() == '\n') body.pop_back();
+}
+
+void answer_estimate_query(const request_view& request, http_answer& out) {
+  std::vector<query_parameter> parameters;
+  if (std::string error = read_query(request.query, parameters); !error.empty()) return refuse(out, 400, error);
+  site_request site;
+  if (request_fault fault = site_from_query(parameters, site); fault.faulty()) return refuse(out, fault);
+  out.content_type = json_type;
+  write_site(site, false, out.body);
+  out.body += '\n';
+}
+
+// The query of POST /api/v1/estimate: extrapolate=true for every site.
+request_fault estimate_post_options(std::string_view query, bool& extrapolate) {
+  std::vector<query_parameter> parameters;
+  if (std::string error = read_query(query, parameters); !error.empty()) return {error, {}};
+  bool seen = false;
+  for (const query_parameter& parameter : parameters) {
+    if (parameter.name != extrapolate_name) {
+      return {parameter.name + ": no such parameter (the body names the sites; the query may say extrapolate=true)",
+              parameter.name};
+    }
+    if (seen) return {parameter.name + ": the parameter is given twice", parameter.name};
+    seen = true;
+    if (parameter.value != "true" && parameter.value != "false") {
+      return {"extrapolate: must be true or false, not \"" + parameter.value + "\"", parameter.name};
+    }
+    extrapolate = parameter.value == "true";
+  }
+  return {};
+}
+
+void answer_estimate_body(const request_view& request, std::string_view body, http_answer& out) {
+  if (media_type(request.content_type) != "application/json") {
+    return refuse(out, 415, "the body of POST /api/v1/estimate is JSON: Content-Type application/json");
+  }
+  bool extrapolate = false;
+  if (request_fault fault = estimate_post_options(request.query, extrapolate); fault.faulty()) return refuse(out, fault);
+  std::vector<site_request> sites;
+  bool many = false;
+  if (request_fault fault = sites_from_json(body, sites, many); fault.faulty()) return refuse(out, fault);
+  out.content_type = json_type;
+  if (!many) {
+    write_site(sites.front(), extrapolate, out.body);
+    out.body += '\n';
+    return;
+  }
+  out.body += '[';
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    if (i > 0) out.body += ',';
+    write_site(sites[i], extrapolate, out.body);
+  }
+  out.body += "]\n";
+}
+
+void append_float(std::string& text, float value) { append_shortest(text, value); }
+
+struct characteristic_words {
+  characteristic which;
+  std::string_view name;
+  std::string_view label;
+  std::string_view unit;
+};
+constexpr std::array<characteristic_words, 3> characteristic_texts = {{
+    {characteristic::area, "area", "Drainage area", "square miles"},
+    {characteristic::slope, "slope", "Channel slope", "feet per mile"},
+    {characteristic::precip, "precip", "Precipitation index", "inches"},
+}};
+
+std::string make_regions_body() {
+  std::string body = "{\"regions\":[";
+  for (int number = 1; number <= 3; ++number) {
+    const region_id region = *region_of(number);
+    if (number > 1) body += ',';
+    body += "{\"region\":";
+    body += static_cast<char>('0' + number);
+    body += ",\"characteristics\":[";
+    bool first = true;
+    for (const characteristic which : characteristics_of(region)) {
+      const characteristic_words& words = characteristic_texts[static_cast<std::size_t>(which)];
+      const applicable_range range = range_of(region, which);
+      if (!first) body += ',';
+      first = false;
+      body += "{\"name\":\"";
+      body += words.name;
+      body += "\",\"label\":\"";
+      body += words.label;
+      body += "\",\"unit\":\"";
+      body += words.unit;
+      body += "\",\"min\":";
+      append_float(body, range.lower);
+      body += ",\"max\":";
+      append_float(body, range.upper);
+      if (region == region_id::two && which == characteristic::slope) {
+        body += ",\"not_applicable\":";
+        append_float(body, slope_not_applicable);
+      }
+      body += '}';
+    }
+    body += "]}";
+  }
+  body +=
+      "],\"shares\":[\"pct_region1\",\"pct_region2\",\"pct_region3\"],"
+      "\"statistics\":["
+      "{\"name\":\"q72\",\"label\":\"Q(7,2)\",\"description\":\"7-day 2-year low flow\",\"unit\":\"cubic feet per "
+      "second\",\"lower\":\"q72_lo\",\"upper\":\"q72_hi\"},"
+      "{\"name\":\"q710\",\"label\":\"Q(7,10)\",\"description\":\"7-day 10-year low flow\",\"unit\":\"cubic feet per "
+      "second\",\"lower\":\"q710_lo\",\"upper\":\"q710_hi\"}],"
+      "\"interval\":\"90 percent prediction interval\"}\n";
+  return body;
+}
+
+void answer_page(const request_view& request, http_answer& out) {
+  for (const page_file& file : page_files) {
+    if (file.path != request.path) continue;
+    if (!is_get(request.method)) {
+      out.allow = "GET, HEAD";
+      return refuse(out, 405, std::string(request.method) + " is not allowed here: the page is read with GET");
+    }
+    out.content_type = file.type;
+    out.body = embedded_file_named(file.name);
+    out.cacheable = true;
+    return;
+  }
+  refuse(out, 404, "no such page: " + std::string(request.path));
+}
+
+}  // namespace
+
+const std::string& regions_body() {
+  static const std::string body = make_regions_body();
+  return body;
+}
+
+std::string error_body(std::string_view message, std::string_view parameter) {
+  std::string body = "{\"error\":";
+  body += json_string(message);
+  if (!parameter.empty()) {
+    body += ",\"parameter\":";
+    body += json_string(parameter);
+  }
+  body += "}\n";
+  return body;
+}
+
+bool api_service::streams(const request_view& request) const {
+  return request.method == "POST" && request.path == "/api/v1/batch";
+}
+
+stream_plan api_service::plan_stream(const request_view& request) const {
+  stream_plan plan;
+  const auto refuse_plan = [&](unsigned status, std::string_view message, std::string_view parameter = {}) {
+    plan.refused = true;
+    refuse(plan.refusal, status, message, parameter);
+    return plan;
+  };
+  const std::string type = media_type(request.content_type);
+  if (!type.empty() && type != "text/csv" && type != "text/plain") {
+    return refuse_plan(415, "the body of POST /api/v1/batch is a CSV file of sites: Content-Type text/csv (the "
+                            "answer's format is the query's format=csv or format=jsonl)");
+  }
+  std::vector<query_parameter> parameters;
+  if (std::string error = read_query(request.query, parameters); !error.empty()) return refuse_plan(400, error);
+  std::array<bool, 3> seen{};
+  for (const query_parameter& parameter : parameters) {
+    const std::string& name = parameter.name;
+    const std::string& value = parameter.value;
+    const std::size_t which = name == "format" ? 0 : name == "delimiter" ? 1 : name == "extrapolate" ? 2 : 3;
+    if (which == 3) {
+      return refuse_plan(400, name + ": no such parameter (the parameters are format, delimiter, extrapolate)", name);
+    }
+    if (seen[which]) return refuse_plan(400, name + ": the parameter is given twice", name);
+    seen[which] = true;
+    if (which == 0) {
+      if (value != "csv" && value != "jsonl") return refuse_plan(400, "format: \"" + value + "\" is not csv or jsonl", name);
+      plan.options.format = value == "jsonl" ? batch_format::jsonl : batch_format::csv;
+    } else if (which == 1) {
+      if (value == "," || value == ";") {
+        plan.options.delimiter = value[0];
+      } else if (value == "\t" || value == "tab" || value == "\\t") {
+        plan.options.delimiter = '\t';
+      } else {
+        return refuse_plan(400, "delimiter: \"" + value + "\" is not a delimiter: , ; or a tab (tab or \\t)", name);
+      }
+    } else {
+      if (value != "true" && value != "false") {
+        return refuse_plan(400, "extrapolate: must be true or false, not \"" + value + "\"", name);
+      }
+      plan.options.extrapolate = value == "true";
+    }
+  }
+  plan.content_type = plan.options.format == batch_format::jsonl ? jsonl_type : csv_type;
+  return plan;
+}
+
+void api_service::answer(const request_view& request, std::string_view body, http_answer& out) const {
+  out = http_answer{};
+  if (!request.path.starts_with(api)) return answer_page(request, out);
+  const std::string_view resource = request.path.substr(api.size());
+  const auto only = [&](std::string_view allow) {
+    out.allow = allow;
+    refuse(out, 405, std::string(request.method) + " is not allowed on " + std::string(request.path) + ": " +
+                         std::string(allow));
+  };
+  if (resource == "estimate") {
+    if (is_get(request.method)) return answer_estimate_query(request, out);
+    if (request.method == "POST") return answer_estimate_body(request, body, out);
+    return only("GET, HEAD, POST");
+  }
+  if (resource == "batch") return only("POST");
+  if (resource == "regions" || resource == "openapi.json" || resource == "version") {
+    if (!is_get(request.method)) return only("GET, HEAD");
+    out.content_type = json_type;
+    if (resource == "regions") {
+      out.body = regions_body();
+    } else if (resource == "openapi.json") {
+      out.body = embedded_file_named("openapi.json");
+    } else {
+      out.body = "{\"name\":\"q7est\",\"version\":\"" Q7EST_VERSION "\"}\n";
+    }
+    return;
+  }
+  refuse(out, 404, "no such resource: " + std::string(request.path));
+}

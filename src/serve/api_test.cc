@@ -1,0 +1,144 @@
+#include "serve/api.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "batch/batch_run.h"
+#include "console/memory_console.h"
+
+namespace {
+
+http_answer ask(std::string_view method, std::string_view target, std::string_view body = {},
+                std::string_view content_type = {}) {
+  const std::size_t question = target.find('?');
+  request_view request{method, target.substr(0, question),
+                       question == std::string_view::npos ? std::string_view{} : target.substr(question + 1),
+                       content_type};
+  http_answer answer;
+  api_service{}.answer(request, body, answer);
+  return answer;
+}
+
+// What `q7est batch --format jsonl` writes for one CSV file.
+std::string batch_jsonl(const std::string& csv, bool extrapolate = false) {
+  memory_input input(csv);
+  memory_output output;
+  batch_options options;
+  options.format = batch_format::jsonl;
+  options.extrapolate = extrapolate;
+  EXPECT_EQ(run_batch(input, output, options).stop, batch_stop::finished);
+  return output.bytes;
+}
+
+TEST(ApiService, AnEstimateIsTheBatchRowForTheSameFields) {
+  const struct {
+    std::string query;
+    std::string csv;
+    bool extrapolate;
+  } cases[] = {
+      {"site_id=KL-7&region=3&area=100&slope=10", "site_id,region,area,slope,precip\nKL-7,3,100,10,\n", false},
+      {"region=1&area=100&slope=10&precip=56", "site_id,region,area,slope,precip\n,1,100,10,56\n", false},
+      {"region=2&area=10&slope=99&precip=55", "site_id,region,area,slope,precip\n,2,10,99,55\n", false},
+      {"region=3&area=900&slope=10", "site_id,region,area,slope,precip\n,3,900,10,\n", false},
+      {"region=3&area=900&slope=10&extrapolate=true", "site_id,region,area,slope,precip\n,3,900,10,\n", true},
+      {"region=4&area=1&slope=1", "site_id,region,area,slope,precip\n,4,1,1,\n", false},
+      {"region=&area=100&slope=10&precip=56&pct_region1=60&pct_region3=40",
+       "site_id,region,area,slope,precip,pct_region1,pct_region2,pct_region3\n,,100,10,56,60,,40\n", false},
+  };
+  for (const auto& c : cases) {
+    const http_answer answer = ask("GET", "/api/v1/estimate?" + c.query);
+    EXPECT_EQ(answer.status, 200u) << c.query;
+    EXPECT_EQ(answer.content_type, json_type);
+    EXPECT_EQ(answer.body, batch_jsonl(c.csv, c.extrapolate)) << c.query;
+  }
+}
+
+TEST(ApiService, APostedArrayIsTheRowsInOrder) {
+  const http_answer answer = ask("POST", "/api/v1/estimate",
+                                 R"([{"region":3,"area":100,"slope":10},{"region":2,"area":"2.07","slope":5,"precip":60}])",
+                                 "application/json; charset=UTF-8");
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  std::string rows = batch_jsonl("site_id,region,area,slope,precip\n,3,100,10,\n,2,2.07,5,60\n");
+  rows[rows.find('\n')] = ',';
+  rows.pop_back();
+  EXPECT_EQ(answer.body, "[" + rows + "]\n");
+}
+
+TEST(ApiService, EachResourceAnswersItsMethodsAndRefusesOthers) {
+  const struct {
+    std::string method, target;
+    unsigned status;
+    std::string allow;
+  } cases[] = {
+      {"GET", "/", 200, ""},
+      {"HEAD", "/page.css", 200, ""},
+      {"GET", "/page.js", 200, ""},
+      {"GET", "/icon.svg", 200, ""},
+      {"GET", "/index.html", 404, ""},
+      {"GET", "/api/v1/regions", 200, ""},
+      {"GET", "/api/v1/version", 200, ""},
+      {"GET", "/api/v1/openapi.json", 200, ""},
+      {"POST", "/api/v1/regions", 405, "GET, HEAD"},
+      {"PUT", "/api/v1/estimate", 405, "GET, HEAD, POST"},
+      {"GET", "/api/v1/batch", 405, "POST"},
+      {"POST", "/page.js", 405, "GET, HEAD"},
+      {"GET", "/api/v2/estimate", 404, ""},
+      {"GET", "/api/v1/", 404, ""},
+  };
+  for (const auto& c : cases) {
+    const http_answer answer = ask(c.method, c.target);
+    EXPECT_EQ(answer.status, c.status) << c.method << " " << c.target;
+    EXPECT_EQ(answer.allow, c.allow) << c.method << " " << c.target;
+    EXPECT_FALSE(answer.content_type.empty()) << c.target;
+    if (answer.status != 200) {
+      const nlohmann::json error = nlohmann::json::parse(answer.body);
+      EXPECT_TRUE(error["error"].is_string()) << answer.body;
+    }
+  }
+}
+
+TEST(ApiService, TheDescriptionsAreJson) {
+  for (const std::string target : {"/api/v1/regions", "/api/v1/openapi.json", "/api/v1/version"}) {
+    const http_answer answer = ask("GET", target);
+    EXPECT_TRUE(nlohmann::json::accept(answer.body)) << target;
+  }
+  const nlohmann::json regions = nlohmann::json::parse(ask("GET", "/api/v1/regions").body);
+  // Region 2's ranges, as its refusals state them.
+  const nlohmann::json& two = regions["regions"][1]["characteristics"];
+  EXPECT_EQ(two[0]["min"].dump(), "2.08");
+  EXPECT_EQ(two[0]["max"].dump(), "423");
+  EXPECT_EQ(two[1]["min"].dump(), "2.2");
+  EXPECT_EQ(two[1]["max"].dump(), "47.8");
+  EXPECT_EQ(two[1]["not_applicable"].dump(), "99");
+  EXPECT_EQ(regions["regions"][2]["characteristics"].size(), 2u);
+}
+
+TEST(ApiService, ABatchPlanTakesFormatDelimiterAndExtrapolate) {
+  api_service answers;
+  const auto plan = [&](std::string_view query, std::string_view type = "text/csv") {
+    return answers.plan_stream(request_view{"POST", "/api/v1/batch", query, type});
+  };
+  EXPECT_TRUE(answers.streams(request_view{"POST", "/api/v1/batch", "", ""}));
+  EXPECT_FALSE(answers.streams(request_view{"GET", "/api/v1/batch", "", ""}));
+  stream_plan p = plan("format=jsonl&delimiter=%3B&extrapolate=true");
+  ASSERT_FALSE(p.refused);
+  EXPECT_EQ(p.options.format, batch_format::jsonl);
+  EXPECT_EQ(p.options.delimiter, ';');
+  EXPECT_TRUE(p.options.extrapolate);
+  EXPECT_EQ(p.content_type, "application/x-ndjson");
+  p = plan("delimiter=tab", "");
+  ASSERT_FALSE(p.refused);
+  EXPECT_EQ(p.options.delimiter, '\t');
+  EXPECT_EQ(p.content_type, "text/csv; charset=utf-8");
+  for (const auto& [query, type, status] : {std::tuple{"format=xml", "text/csv", 400u}, {"format=csv&format=csv", "text/csv", 400u},
+                                            {"extrapolate=yes", "text/csv", 400u}, {"rows=3", "text/csv", 400u},
+                                            {"", "application/json", 415u}, {"", "application/x-ndjson", 415u}}) {
+    p = plan(query, type);
+    EXPECT_TRUE(p.refused) << query;
+    EXPECT_EQ(p.refusal.status, status) << query;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "serve/service.h"
+
+// An HTTP/1.1 server over Boost.Beast and Asio, answering from a `service`.
+// Every connection is a few asynchronous operations on a pool of threads,
+// never a thread of its own, so that idle connections (a thousand, kept
+// alive or never sending a byte) hold only their socket and a little memory
+// while other clients are served. Every client is treated as hostile:
+//
+// - the request line and the headers have limits: 414 for a request line
+//   longer than max_request_line, 431 for longer headers; a body longer
+//   than max_body is 413 (from its Content-Length before it is read, or when
+//   a chunked body reaches the limit);
+// - a request must arrive whole within read_timeout of the moment the server
+//   waits for it (a client sending a byte a second is dropped), and each piece
+//   of a streamed body within read_timeout; an answer that the client does not
+//   read within write_timeout ends the connection; a connection idle for
+//   read_timeout between requests is closed;
+// - past max_connections, new connections are closed at once;
+// - a malformed request is a 400 and the connection is closed; no request
+//   is ever answered 500;
+// - every answer carries X-Content-Type-Options: nosniff and a
+//   Content-Security-Policy that allows only the server's own resources;
+//   cross-origin reads are allowed only to the one origin `cors_origin` names;
+// - when listening on a loopback address, a request whose Host is not a
+//   loopback name is refused (421), so that a page elsewhere cannot reach the
+//   server through a name that resolves to 127.0.0.1.
+//
+// A request the service streams (a batch) runs on a thread of its own, fed
+// from the body as it arrives and answering in chunks as its rows come, so
+// that the first rows leave before the last arrive; at most batch_threads
+// run at once, others are 503. A client gone in the middle costs nothing
+// further: the batch's next write fails and it stops.
+//
+// SIGINT and SIGTERM stop the server: it stops listening, closes the idle
+// connections, finishes every request in flight, and run() returns.
+
+struct server_settings {
+  std::string host = "127.0.0.1";
+  unsigned short port = 8080;  // 0: a free port
+  unsigned threads = 1;
+  unsigned batch_threads = 4;
+  std::size_t max_body = std::size_t{64} << 20;
+  std::size_t max_request_line = 8192;
+  std::size_t max_header = 16384;  // the header fields after the request line
+  std::size_t max_connections = 10000;
+  std::chrono::milliseconds read_timeout{10000};
+  std::chrono::milliseconds write_timeout{30000};
+  std::string cors_origin;  // empty: no cross-origin access
+  bool log = false;         // a line on standard error per request
+};
+
+class http_server {
+ public:
+  http_server(const service& answers, server_settings settings);
+  ~http_server();
+  http_server(const http_server&) = delete;
+  http_server& operator=(const http_server&) = delete;
+
+  // Binds and listens; false with `error` saying why:
+  //   "cannot listen on 127.0.0.1:8080: Address already in use"
+  bool listen(std::string& error);
+  // The address to open once listening: "http://127.0.0.1:8080/".
+  std::string url() const;
+  unsigned short port() const;
+
+  // Serves until SIGINT or SIGTERM (or stop()), then finishes what is in flight.
+  void run();
+  // Stops as a signal would; from any thread.
+  void stop();
+
+  class core;  // what the connections share (http_server.cc)
+
+ private:
+  std::shared_ptr<core> core_;
+};

@@ -1,0 +1,55 @@
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "serve/query_text.h"
+
+// One site as a client of the service asks for it: the text of each field
+// the batch reads, as a CSV row would hold it, from the parameters of a
+// query or the members of a JSON object.
+
+// The fields a site may give, in the order of the batch row that answers it.
+enum class site_field { site_id, region, area, slope, precip, pct_region1, pct_region2, pct_region3 };
+inline constexpr std::array<std::string_view, 8> site_field_names = {
+    "site_id", "region", "area", "slope", "precip", "pct_region1", "pct_region2", "pct_region3"};
+inline constexpr std::string_view extrapolate_name = "extrapolate";
+
+struct site_request {
+  std::array<std::string, 8> texts{};  // empty when not given
+  std::array<bool, 8> given{};
+  bool extrapolate = false;
+  // Whether any of pct_region1..3 was given: then the answer has those
+  // columns, as a batch whose file has them.
+  bool has_shares() const { return given[5] || given[6] || given[7]; }
+};
+
+// A request that cannot be read: what is wrong, naming the parameter, and
+// the parameter itself (empty when the fault is not one parameter's).
+struct request_fault {
+  std::string message;
+  std::string parameter;
+  bool faulty() const { return !message.empty(); }
+};
+
+// The site of GET /api/v1/estimate. Every parameter is one of
+// site_field_names or extrapolate, given at most once; a characteristic or
+// the region must read as a number (or be empty), whatever its range, which
+// is the batch's to judge; extrapolate is true or false.
+//   region=3&area=100&slope=10           -> site {region "3", area "100", slope "10"}
+//   region=3&area=abc                    -> fault: area: "abc" is not a number
+//   region=3&region=2                    -> fault: region: the parameter is given twice
+//   region=3&depth=2                     -> fault: depth: no such parameter (...)
+request_fault site_from_query(const std::vector<query_parameter>& parameters, site_request& site);
+
+// The sites of POST /api/v1/estimate: a JSON object, or an array of them,
+// whose members are those of the query above; a characteristic may be a
+// JSON number (its text as written is the field) or a string, site_id a
+// string or a number, extrapolate a boolean, and null stands for a member
+// not given. `many` tells an array from a single object.
+//   {"region":3,"area":100,"slope":10}   -> one site
+//   [{"region":3,...},{"region":2,...}]  -> two sites
+//   {"region":3,"area":[1]}              -> fault: area: must be a number or a string
+//   [{"region":3},{"area":"x"}]          -> fault: [1].area: "x" is not a number
+request_fault sites_from_json(std::string_view body, std::vector<site_request>& sites, bool& many);

@@ -1,0 +1,201 @@
+"""Hostile and unlucky clients of `q7est serve`: a client that sends a byte
+a second, an oversized body, a client gone in the middle of a streamed
+answer, a thousand idle connections while another client is served, and
+SIGTERM with a request in flight.
+
+    serve_faults_test.py Q7EST_BINARY SOURCE_DIR
+"""
+import resource
+import socket
+import time
+
+from serve_support import Server, check, main, read_http_response, run_batch, sites_csv
+
+VERSION_REQUEST = b"GET /api/v1/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+
+
+def many_rows(count):
+    return sites_csv([["S%d" % i, str(1 + i % 3), str(10 + i % 300), str(4 + i % 17), str(53 + i % 7)]
+                      for i in range(count)])
+
+
+def closed_by_server(s, limit):
+    """Whether the server closes the connection within `limit` seconds."""
+    s.settimeout(limit)
+    try:
+        while True:
+            data = s.recv(4096)
+            if not data:
+                return True
+    except socket.timeout:
+        return False
+    except ConnectionResetError:
+        return True
+
+
+def test_slow_client_dropped(binary, source):
+    with Server(binary, "--read-timeout", "2") as server:
+        s = server.socket()
+        sent = 0
+        started = time.monotonic()
+        request = VERSION_REQUEST
+        # A byte every half second: the request would take 25 s to arrive.
+        while sent < len(request):
+            try:
+                s.sendall(request[sent:sent + 1])
+            except (BrokenPipeError, ConnectionResetError):
+                break
+            sent += 1
+            s.settimeout(0.5)
+            try:
+                if s.recv(4096) == b"":
+                    break
+            except socket.timeout:
+                pass
+        # Dropped before the request was whole (which would take 25 s).
+        check(sent < len(request), "the whole request arrived, byte by byte, after %.1f s" % (time.monotonic() - started))
+        s.close()
+        # A connection that never sends a byte is dropped too; an idle
+        # keep-alive connection after its answer as well.
+        idle = server.socket()
+        check(closed_by_server(idle, 10), "an idle connection stayed open")
+        kept = server.socket()
+        kept.sendall(VERSION_REQUEST)
+        check(read_http_response(kept)[0] == 200, "version")
+        check(closed_by_server(kept, 10), "a kept-alive connection stayed open")
+
+
+def test_oversized_bodies(binary, source):
+    with Server(binary, "--max-body", "1000") as server:
+        # Announced: refused before the body is sent.
+        s = server.socket()
+        s.sendall(b"POST /api/v1/estimate HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                  b"Content-Length: 5000\r\n\r\n")
+        answer = read_http_response(s)
+        check(answer[0] == 413 and b"longer than 1000 bytes" in answer[2], answer)
+        s.close()
+        # Chunked, to the whole estimate body and to the batch.
+        for target in (b"/api/v1/estimate", b"/api/v1/batch"):
+            s = server.socket()
+            s.sendall(b"POST " + target + b" HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                      (b"application/json" if b"estimate" in target else b"text/csv") +
+                      b"\r\nTransfer-Encoding: chunked\r\n\r\n")
+            try:
+                for _ in range(10):
+                    s.sendall(b"100\r\n" + b" " * 256 + b"\r\n")
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            answer = read_http_response(s)
+            check(answer is not None and answer[0] == 413, (target, answer))
+            s.close()
+        # A body at the limit is fine.
+        body = b'{"region":3,"area":100,"slope":10}' + b" " * (1000 - 35)
+        status, _, data = server.request("POST", "/api/v1/estimate", body, {"Content-Type": "application/json"})
+        check(status == 200 and b'"status":"ok"' in data, (status, data))
+
+
+def test_disconnect_mid_stream(binary, source):
+    data = many_rows(200000)
+    # More clients going away than batches may run at once: were a batch
+    # left running after its client went, the last ones would be refused.
+    with Server(binary, "--threads", "2") as server:
+        for _ in range(6):
+            # A batch that ended only just now may still count for a moment: 503, try again.
+            for attempt in range(100):
+                s = server.socket()
+                s.sendall(b"POST /api/v1/batch HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/csv\r\n"
+                          b"Content-Length: %d\r\n\r\n" % len(data))
+                try:
+                    s.sendall(data[:len(data) // 2])
+                    s.settimeout(20)
+                    first = s.recv(1000)
+                except (BrokenPipeError, ConnectionResetError):
+                    first = b"HTTP/1.1 503"
+                if not first.startswith(b"HTTP/1.1 503"):
+                    break
+                check(b"Retry-After: 1\r\n" in first or first == b"HTTP/1.1 503", first)
+                s.close()
+                time.sleep(0.05)
+            check(first.startswith(b"HTTP/1.1 200"), "no answer began: %r" % first[:200])
+            s.close()
+        want = run_batch(binary, data[:200000])
+        for attempt in range(100):
+            status, _, body = server.request("POST", "/api/v1/batch", data[:200000], {"Content-Type": "text/csv"})
+            if status != 503:
+                break
+            time.sleep(0.05)
+        check(status == 200 and body == want, "a batch after the disconnections: %d" % status)
+        # A client that stops reading the answer while sending.
+        s = server.socket()
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        s.sendall(b"POST /api/v1/batch HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/csv\r\n"
+                  b"Content-Length: %d\r\n\r\n" % len(data))
+        s.settimeout(1)
+        try:
+            s.sendall(data)
+        except (socket.timeout, BrokenPipeError, ConnectionResetError):
+            pass
+        s.close()
+        status, _, _ = server.request("GET", "/api/v1/version")
+        check(status == 200, status)
+
+
+def test_idle_connections_do_not_stop_others(binary, source):
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 4096), hard))
+    with Server(binary, "--threads", "2", "--read-timeout", "30") as server:
+        idle = []
+        for i in range(1000):
+            s = server.socket()
+            # Some send nothing, some half a request, some a whole one and stay open.
+            if i % 3 == 1:
+                s.sendall(b"GET /api/v1/version HTTP/1.1\r\nHost: 12")
+            elif i % 3 == 2:
+                s.sendall(VERSION_REQUEST)
+            idle.append(s)
+        # Each is answered (a client waiting for a worker would time out).
+        for _ in range(20):
+            status, _, body = server.request("GET", "/api/v1/estimate?region=3&area=100&slope=10", timeout=10)
+            check(status == 200 and b'"q72":9.185227' in body, (status, body))
+        # The ones that sent a whole request got their answer too.
+        check(read_http_response(idle[2])[0] == 200, "an answer on an idle connection")
+        for s in idle:
+            s.close()
+
+
+def test_sigterm_with_request_in_flight(binary, source):
+    data = many_rows(5000)
+    want = run_batch(binary, data)
+    server = Server(binary)
+    s = server.socket()
+    s.sendall(b"POST /api/v1/batch HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/csv\r\n"
+              b"Content-Length: %d\r\n\r\n" % len(data))
+    s.sendall(data[:len(data) // 2])
+    # An idle connection too, which the stop closes.
+    idle = server.socket()
+    time.sleep(0.3)
+    server.process.send_signal(15)
+    time.sleep(0.3)
+    check(server.process.poll() is None, "the server stopped with a request in flight")
+    s.sendall(data[len(data) // 2:])
+    answer = read_http_response(s)
+    check(answer is not None and answer[0] == 200 and answer[2] == want, "the batch in flight was not finished")
+    check(closed_by_server(s, 5), "the connection stayed open after the stop")
+    check(closed_by_server(idle, 5), "the idle connection stayed open")
+    status = server.process.wait(10)
+    check(status == 0, "exit status %d" % status)
+    # Nothing listens any more.
+    try:
+        socket.create_connection(("127.0.0.1", server.port), timeout=2).close()
+        check(False, "still listening after the stop")
+    except ConnectionRefusedError:
+        pass
+    # SIGINT as well, on a server with nothing to do.
+    quiet = Server(binary)
+    quiet.process.send_signal(2)
+    check(quiet.process.wait(10) == 0, "SIGINT")
+
+
+if __name__ == "__main__":
+    main([test_slow_client_dropped, test_oversized_bodies, test_disconnect_mid_stream,
+          test_idle_connections_do_not_stop_others, test_sigterm_with_request_in_flight])
