@@ -58,47 +58,17 @@ void put(int statement, const char* bytes, std::size_t count) {
 
 void put_line_end(int statement) { put(statement, "\r\n", 2); }
 
-// A record's pieces one at a time, for a record that does not simply fit.
-[[gnu::noinline, gnu::cold]] void put_pieces(int statement, const char* lead, std::size_t lead_length,
-                                             bool ends_owed_line, const char* shown, std::size_t shown_length,
-                                             bool closed_by_new_record) {
-  if (lead_length > 0) put(statement, lead, lead_length);
-  if (ends_owed_line) writer.line_end_owed = false;
-  if (shown_length > 0) put(statement, shown, shown_length);
-  if (closed_by_new_record) put_line_end(statement);
-}
-
 // A record of `length` cells: column 1 is `control` (when length >= 1), and
-// columns 2 to length are `shown`.
-inline void write_cells(int statement, std::size_t length, char control, const char* shown,
-                        bool closed_by_new_record) {
-  const bool ends_owed_line = writer.line_end_owed;
+// columns 2 to length are `shown`. Its pieces go in one after the other: the
+// lead, the shown columns, and the line end of a record closed by a
+// new-record item.
+void write_cells(int statement, std::size_t length, char control, const char* shown, bool closed_by_new_record) {
   const record_frame frame =
-      frame_of(control, length, closed_by_new_record, ends_owed_line, writer.console_output);
-  const std::size_t total = frame.total();
-
-  // Most records fit in the buffer as they are: one copy and one span. Such a
-  // record gives the same bytes, statement spans and hand-on points as putting its
-  // pieces one by one, which neither fills the buffer nor the span table
-  // before its last byte. (All 4 lead bytes are stored; those past the lead
-  // are overwritten or lie beyond the buffered bytes.)
-  if (total == 0) {
-    // An empty record closing no owed line, such as the one after a record
-    // ended by a new-record item: no bytes, only the line end owed below.
-  } else if (!writer.output_failed && total + sizeof frame.lead <= writer_state::buffer_size - writer.pending_used &&
-             writer.span_count + 1 < writer_state::max_spans) {
-    char* to = writer.pending + writer.pending_used;
-    std::memcpy(to, frame.lead, sizeof frame.lead);
-    to += frame.lead_length;
-    if (frame.shown_length > 0) std::memcpy(to, shown, frame.shown_length);
-    if (closed_by_new_record) std::memcpy(to + frame.shown_length, "\r\n", 2);
-    writer.pending_used += total;
-    writer.line_end_owed = false;
-    writer.add_span(statement);
-  } else {
-    put_pieces(statement, frame.lead, frame.lead_length, ends_owed_line, shown, frame.shown_length,
-               closed_by_new_record);
-  }
+      frame_of(control, length, closed_by_new_record, writer.line_end_owed, writer.console_output);
+  if (frame.lead_length > 0) put(statement, frame.lead, frame.lead_length);
+  writer.line_end_owed = false;
+  if (frame.shown_length > 0) put(statement, shown, frame.shown_length);
+  if (closed_by_new_record) put_line_end(statement);
   if (!closed_by_new_record) writer.line_end_owed = true;
   writer.last_statement = statement;
   if (writer.console_output) hand_on();

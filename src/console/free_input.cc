@@ -94,13 +94,6 @@ struct recorded_fault {
   }
 };
 
-// Diagnostic 171 or 176 for a value that stands in one piece.
-[[noreturn, gnu::cold]] void raise_range(diagnostic_number number, std::string_view typed, int statement) {
-  kept_value kept;
-  kept.append(typed);
-  raise_diagnostic_in_pieces(number, kept, statement);
-}
-
 bool ends_value(int c) { return c < 0 || c == ' ' || c == '\t' || c == ',' || c == '/'; }
 
 [[noreturn]] void raise_invalid_character(const recorded_fault& fault, int statement) {
@@ -141,21 +134,6 @@ struct whole_target {
     if (!number) line.raise_range(diagnostic_number::integer_range);
     target = *number;
   }
-  // All of a value that stands in one piece, `line` at its end: the verdict
-  // of feeding it and finishing.
-  static void convert(std::string_view value, type& target, line_walk& line) {
-    const whole_conversion result = convert_whole(value);
-    if (result.kind == whole_conversion::verdict::accepted) {
-      target = result.number;
-      return;
-    }
-    if (result.kind == whole_conversion::verdict::out_of_range) {
-      raise_range(diagnostic_number::integer_range, value, line.statement());
-    }
-    recorded_fault value_fault;
-    value_fault.record(line, result.fault.named, value.size() - result.fault.index, false);
-    raise_invalid_character(value_fault, line.statement());
-  }
 };
 
 struct real_target {
@@ -192,48 +170,12 @@ struct real_target {
     value_fault.record(line, fault.named, fed - fault.index, false);
     raise_invalid_character(value_fault, line.statement());
   }
-  static void convert(std::string_view value, type& target, line_walk& line) {
-    const real_conversion result = convert_real(value);
-    if (result.kind == real_scan::verdict::accepted) {
-      target = result.value;
-      return;
-    }
-    if (result.kind == real_scan::verdict::out_of_range) {
-      raise_range(diagnostic_number::real_range, value, line.statement());
-    }
-    recorded_fault value_fault;
-    value_fault.record(line, result.fault.named, value.size() - result.fault.index, false);
-    raise_invalid_character(value_fault, line.statement());
-  }
 };
-
-// The common value that ends within the current piece and has no asterisk:
-// the same verdicts as the general scan below, without a repeat factor to
-// follow and without stepping through the line one character at a time.
-// Returns false, having consumed nothing, when the value is not of that kind.
-template <class Target>
-bool scan_plain_value(line_walk& line, typename Target::type& target) {
-  const std::string_view piece = line.piece();
-  const std::size_t start = line.at();
-  std::size_t end = start;
-  while (end < piece.size() && !ends_value(static_cast<unsigned char>(piece[end]))) {
-    if (piece[end] == '*') return false;
-    ++end;
-  }
-  if (end == piece.size() && line.goes_on()) return false;
-
-  line.skip_to(end);
-  // A refused character is marked where it stands, wherever the scan
-  // noticed it.
-  Target::convert(piece.substr(start, end - start), target, line);
-  return true;
-}
 
 // Scans one value from the current character. With `repeat_allowed`, a first
 // asterisk makes what stands before it a repeat factor.
 template <class Target>
 void scan_value(line_walk& line, typename Target::type& target, bool repeat_allowed) {
-  if (repeat_allowed && scan_plain_value<Target>(line, target)) return;
   whole_number_scan repeat;
   Target value;
   recorded_fault repeat_fault;

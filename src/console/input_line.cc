@@ -1,9 +1,6 @@
 #include "console/input_line.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 
 #include "console/console_state.h"
 #include "console/console_writer.h"
@@ -60,28 +57,9 @@ int next_char(int statement) {
 }
 
 // The index of the first line feed or carriage return of the `most` bytes
-// at `from`, or `most` when there is none. Eight bytes are looked at together
-// while `room` bytes lie within the buffer, bytes beyond the first `most`
-// included (what they hold does not count).
-std::size_t line_feed_or_return(const char* from, std::size_t most, std::size_t room) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highs = 0x8080808080808080u;
+// at `from`, or `most` when there is none.
+std::size_t line_feed_or_return(const char* from, std::size_t most) {
   std::size_t length = 0;
-  for (; length < most && length + 8 <= room; length += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, from + length, 8);
-    const std::uint64_t feeds = word ^ (ones * '\n');
-    const std::uint64_t returns = word ^ (ones * '\r');
-    // The lowest high bit set marks the first byte that is either (a borrow
-    // can only mark bytes after a true one).
-    const std::uint64_t found =
-        ((feeds - ones) & ~feeds & highs) | ((returns - ones) & ~returns & highs);
-    if (found != 0) {
-      length += static_cast<std::size_t>(std::countr_zero(found)) / 8;
-      return std::min(length, most);
-    }
-  }
-  if (length > most) return most;
   while (length < most && from[length] != '\n' && from[length] != '\r') ++length;
   return length;
 }
@@ -97,7 +75,7 @@ input_piece next_input_line(int statement) {
   if (reader.pushed_back == nothing_pushed) {
     const char* from = reader.raw + reader.raw_at;
     const std::size_t most = std::min(reader.raw_end - reader.raw_at, piece_limit);
-    std::size_t length = line_feed_or_return(from, most, sizeof reader.raw - reader.raw_at);
+    const std::size_t length = line_feed_or_return(from, most);
     if (length < most && from[length] == '\n') {
       reader.raw_at += length + 1;
       reader.line_open = false;
