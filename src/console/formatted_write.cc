@@ -28,18 +28,19 @@ void run_layout(field_layout layout, field_values values, record& rec, Emit emit
 
 }  // namespace
 
-void write_formatted(int statement, field_layout layout, field_values values) {
+void write_formatted(console_state& console, int statement, field_layout layout, field_values values) {
   record current;
-  run_layout(layout, values, current,
-          [statement](const record& done) { write_record(statement, done.cells, done.length, true); });
-  write_record(statement, current.cells, current.length, false);
+  run_layout(layout, values, current, [&console, statement](const record& done) {
+    write_record(console, statement, done.cells, done.length, true);
+  });
+  write_record(console, statement, current.cells, current.length, false);
 }
 
-void write_free(int statement, std::string_view text) {
+void write_free(console_state& console, int statement, std::string_view text) {
   // A blank in column 1, then the text; a text longer than the rest of the
   // record is left out, as in `record::put`.
   if (text.size() > record_size - 1) text = {};
-  write_shown_record(statement, ' ', text.data(), text.size(), false);
+  write_shown_record(console, statement, ' ', text.data(), text.size(), false);
 }
 
 void format_to_text(field_layout layout, field_values values, char* target, std::size_t length) {
