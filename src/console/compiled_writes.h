@@ -228,7 +228,7 @@ struct compiled {
 // instead when the console's compiled runs are off (console_shortcuts).
 //
 // The copy is the dialogue's one large shortcut: with it a scripted site
-// takes about 4,960 instructions, without it about 15,500 (bench/README.md,
+// takes about 4,920 instructions, without it about 19,800 (bench/README.md,
 // "One way or two"). writes_test.cc runs long sessions, a failing output at
 // every byte, and a run among records filling the span table at every point,
 // both ways; the dialogue fuzz target compares both ways on every input.

@@ -243,9 +243,10 @@ void read_free(console_state& console, int statement, typename Target::type& tar
     // without a repeat factor: what the loop below makes of it, without the
     // walk through the line. The rest of such a line is discarded by moving
     // on to the next one, and the blanks before the value are skipped alike
-    // either way. This saves about 330 instructions of the 4,960 of a
-    // scripted site of the dialogue (bench/README.md, "One way or two"); the
-    // free-form fuzz target reads every input both ways and compares.
+    // either way. This saves about 1,550 instructions a scripted site
+    // of the dialogue, a quarter (bench/README.md, "One way or two"); the
+    // free-form fuzz target and free_input_test read every answer both ways
+    // and compare.
     const std::string_view chars = first.chars;
     while (at < chars.size() && (chars[at] == ' ' || chars[at] == '\t')) ++at;
     std::size_t end = at;

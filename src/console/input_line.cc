@@ -75,9 +75,9 @@ input_piece next_input_line(console_state& console, int statement) {
   // A whole short line already buffered, without a carriage return in it,
   // is handed out where it stands: the character loop below would give the
   // same characters, consume the same bytes and read nothing more. This
-  // saves about 460 instructions of the 4,960 of a scripted site of the
-  // dialogue, a tenth (bench/README.md, "One way or two"); the free-form
-  // fuzz target reads every input both ways and compares.
+  // saves about 570 instructions a scripted site of the dialogue, a tenth
+  // (bench/README.md, "One way or two"); the free-form fuzz target and
+  // input_line_test read every input both ways and compare.
   if (reader.takes_whole_lines && reader.pushed_back == nothing_pushed) {
     const char* from = reader.raw + reader.raw_at;
     const std::size_t most = std::min(reader.raw_end - reader.raw_at, piece_limit);

@@ -104,8 +104,8 @@ real_conversion convert_real(std::string_view value);
 // convert_real gives it, found without the character-by-character scan;
 // false for any other text, which convert_real then takes. The one shortcut
 // of the conversions: convert_real and the batch's number fields take it
-// first, which saves 650 instructions of a scripted site of the dialogue
-// (12 %) and 850 of a valid batch row (16 %) (bench/README.md, "One way or
+// first, which saves 670 instructions a scripted site of the dialogue
+// (12 %) and 900 a valid batch row (14 %) (bench/README.md, "One way or
 // two"). The free-form fuzz target and real_number_test compare it with the
 // scan on every plain decimal they meet or generate.
 //   convert_plain_decimal("12.5", v) -> true, v == 12.5f
