@@ -98,9 +98,8 @@ struct reader_state {
 // The second ways the console has to the same bytes, each faster than the
 // plain way beside it and kept because it pays (bench/README.md, "One way or
 // two"). All are on in a run; tests and fuzz targets turn them off to run
-// both ways on the same input and compare every byte. The console keeps each
-// in the flags of the part that takes it, tested with what that part tests
-// anyway.
+// both ways on the same input and compare every byte. The writer and the
+// reader keep them as flags of their own, beside those they test anyway.
 struct console_shortcuts {
   // A run of statements copied from its compiled bytes (compiled_writes.h)
   // instead of written statement by statement.
