@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/diagnostics.h"
+#include "console/console_state.h"
 #include "console/formatted_write.h"
 #include "console/memory_console.h"
 #include "console/streams.h"
@@ -36,7 +36,7 @@ struct redirected_writer {
   empty_input input;
   counting_output output;
   counting_output error;
-  redirected_writer() { use_streams({&input, &output, &error, {}}); }
+  console_state console{{&input, &output, &error, {}}, throw_run_ended};
 };
 
 constexpr field_item banner_line[] = {text_field(), new_record()};
@@ -49,7 +49,7 @@ constexpr field_item table_head[] = {
 
 void BM_write_free_empty(benchmark::State& state) {
   redirected_writer writer;
-  for (auto _ : state) write_free(20);
+  for (auto _ : state) write_free(writer.console, 20);
   state.SetBytesProcessed(static_cast<std::int64_t>(writer.output.bytes));
 }
 BENCHMARK(BM_write_free_empty);
@@ -58,14 +58,14 @@ void BM_write_banner_line(benchmark::State& state) {
   redirected_writer writer;
   const std::string line = "                        Regionalized Regression Analysis" + std::string(24, ' ');
   const field_value value[] = {std::string_view(line)};
-  for (auto _ : state) write_formatted(23, banner_line, value);
+  for (auto _ : state) write_formatted(writer.console, 23, banner_line, value);
   state.SetBytesProcessed(static_cast<std::int64_t>(writer.output.bytes));
 }
 BENCHMARK(BM_write_banner_line);
 
 void BM_write_table_head(benchmark::State& state) {
   redirected_writer writer;
-  for (auto _ : state) write_formatted(212, table_head);
+  for (auto _ : state) write_formatted(writer.console, 212, table_head);
   state.SetBytesProcessed(static_cast<std::int64_t>(writer.output.bytes));
 }
 BENCHMARK(BM_write_table_head);
@@ -73,7 +73,7 @@ BENCHMARK(BM_write_table_head);
 void BM_write_report_row(benchmark::State& state) {
   redirected_writer writer;
   const field_value values[] = {9.185f, 3.351f, 23.28f};
-  for (auto _ : state) write_formatted(213, report_row, values);
+  for (auto _ : state) write_formatted(writer.console, 213, report_row, values);
   state.SetBytesProcessed(static_cast<std::int64_t>(writer.output.bytes));
 }
 BENCHMARK(BM_write_report_row);
@@ -119,10 +119,8 @@ void BM_session(benchmark::State& state) {
     memory_input input(typed);
     counting_output output;
     counting_output error;
-    use_streams({&input, &output, &error, {}});
-    set_process_end([](int status) { throw run_ended{status}; });
     try {
-      run_dialogue();
+      run_dialogue({&input, &output, &error, {}}, throw_run_ended);
     } catch (const run_ended& ended) {
       if (ended.status != 0) state.SkipWithError("the session did not end plainly");
     }

@@ -14,7 +14,10 @@
 //     typed as the site identifier;
 //   - on a console, the prompt's line is ended before input is read;
 //   - a run whose standard output fails part way writes what fitted, then
-//     ends with the fwrite diagnostic, and nothing else changes.
+//     ends with the fwrite diagnostic, and nothing else changes;
+//   - the console's shortcuts (console_shortcuts) change no byte: every run
+//     and every read is done both ways and compared, and a plain decimal
+//     converted at once has the bits of the character scan.
 #ifndef Q7EST_FUZZ_FUZZ_CHECKS_H_
 #define Q7EST_FUZZ_FUZZ_CHECKS_H_
 
@@ -27,10 +30,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console_state.h"
 #include "console/diagnostics.h"
 #include "console/free_input.h"
 #include "console/input_line.h"
 #include "console/memory_console.h"
+#include "console/real_number.h"
 #include "console/streams.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/statements.h"
@@ -70,18 +75,21 @@ class fed_input final : public input_device {
   const memory_output* watched_ = nullptr;
 };
 
-// The console in memory for one run; the end of the run throws run_ended.
-struct fuzz_console {
+// The streams in memory for one run.
+struct fuzz_streams {
   fed_input input;
   memory_output output;
   memory_output error;
+  console_kinds kinds;
 
-  fuzz_console(std::string_view typed, std::size_t chunk, console_kinds kinds, std::size_t room = whole_input)
-      : input(typed, chunk), output(room == whole_input ? std::string::npos : room) {
-    use_streams({&input, &output, &error, kinds});
-    set_process_end([](int status) { throw run_ended{status}; });
-  }
+  fuzz_streams(std::string_view typed, std::size_t chunk, console_kinds console_kinds,
+               std::size_t room = whole_input)
+      : input(typed, chunk), output(room == whole_input ? std::string::npos : room), kinds(console_kinds) {}
+  console_streams streams() { return {&input, &output, &error, kinds}; }
 };
+
+// Every shortcut of the console off: the plain ways alone.
+inline console_shortcuts plain_ways() { return {false, false, false}; }
 
 // ---------------------------------------------------------------------------
 // Lines as a read takes them: up to each line feed, a carriage return right
@@ -315,22 +323,89 @@ inline bool statement_reads(long number) {
   return statement_does(number, statement::kind::number_read) || statement_does(number, statement::kind::text_read);
 }
 
+enum read_kind { whole, real, site_text, answer_text };
+inline constexpr int read_statements[] = {statement::region_read, statement::region3_area.read, statement::site_read,
+                                          statement::another_read};
+inline constexpr std::size_t read_widths[] = {0, 0, 32, 3};
+inline constexpr std::size_t read_chunks[] = {whole_input, 1, 2, 3, 7, 8191, 8193, 65535};
+
+// Everything the reads of check_free_input leave: each target's bytes, then
+// how the run ended and how much input it took.
+inline std::string reads_transcript(std::string_view typed, std::size_t chunk, unsigned order,
+                                    console_shortcuts shortcuts) {
+  fuzz_streams devices(typed, chunk, {});
+  console_state console(devices.streams(), throw_run_ended, shortcuts);
+  std::string transcript;
+  const std::size_t most_reads = typed_lines(typed).size() + 2;
+  try {
+    for (std::size_t count = 0; count < most_reads; ++count) {
+      const read_kind kind = static_cast<read_kind>((order >> (2 * (count % 4))) & 3);
+      std::int32_t whole_target = 0x5a5a5a5a;
+      float real_target = 12345.5f;
+      char text_target[32];
+      std::memset(text_target, 0x7f, sizeof text_target);
+      switch (kind) {
+        case whole: read_free_integer(console, read_statements[kind], whole_target); break;
+        case real: read_free_real(console, read_statements[kind], real_target); break;
+        default: read_text_field(console, read_statements[kind], text_target, read_widths[kind]); break;
+      }
+      transcript.append(reinterpret_cast<const char*>(&whole_target), sizeof whole_target);
+      transcript.append(reinterpret_cast<const char*>(&real_target), sizeof real_target);
+      transcript.append(text_target, sizeof text_target);
+    }
+  } catch (const run_ended& end) {
+    transcript += "ended " + std::to_string(end.status) + ": ";
+  }
+  transcript += devices.error.bytes + devices.output.bytes;
+  transcript += " consumed " + std::to_string(devices.input.consumed());
+  return transcript;
+}
+
+// A plain decimal converted at once (convert_plain_decimal, which the
+// dialogue and the batch use) has the bits of the character scan.
+inline std::string check_plain_decimal(std::string_view text) {
+  float at_once = 0.0f;
+  if (!convert_plain_decimal(text, at_once)) return "";
+  real_scan scan;
+  for (const char c : text) {
+    if (scan.feed(c) != real_scan::verdict::accepted) return "the scan refuses the plain decimal " + printable(text);
+  }
+  const real_scan::outcome scanned = scan.finish();
+  if (scanned.kind != real_scan::verdict::accepted ||
+      std::memcmp(&scanned.value, &at_once, sizeof at_once) != 0) {
+    return "the plain decimal " + printable(text) + " converted at once is not what the scan makes of it";
+  }
+  return "";
+}
+
 // Input: byte 0 chooses how many bytes each device read hands out, byte 1
 // the order of the reads (two bits per read, repeating every four reads),
 // the rest is standard input. Reads go on until one ends the run.
 inline std::string check_free_input(std::string_view data) {
-  static constexpr std::size_t chunks[] = {whole_input, 1, 2, 3, 7, 8191, 8193, 65535};
   const unsigned setup = data.size() > 0 ? static_cast<unsigned char>(data[0]) : 0;
   const unsigned order = data.size() > 1 ? static_cast<unsigned char>(data[1]) : 0;
   const std::string_view typed = data.substr(std::min<std::size_t>(2, data.size()));
   const std::vector<std::string_view> lines = typed_lines(typed);
+  const std::size_t chunk = read_chunks[setup & 7];
 
-  enum read_kind { whole, real, site_text, answer_text };
-  static constexpr int statements[] = {statement::region_read, statement::region3_area.read, statement::site_read,
-                                       statement::another_read};
-  static constexpr std::size_t widths[] = {0, 0, 32, 3};
+  if (reads_transcript(typed, chunk, order, {}) != reads_transcript(typed, chunk, order, plain_ways())) {
+    return "the console's shortcuts changed what the reads made of the input";
+  }
+  for (const std::string_view line : lines) {
+    std::string problem = check_plain_decimal(line);
+    if (!problem.empty()) return problem;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string_view::npos) {
+      const std::size_t end = line.find_first_of(" \t,/", first);
+      problem = check_plain_decimal(line.substr(first, end == std::string_view::npos ? end : end - first));
+      if (!problem.empty()) return problem;
+    }
+  }
 
-  fuzz_console console(typed, chunks[setup & 7], {});
+  const auto& statements = read_statements;
+  const auto& widths = read_widths;
+  fuzz_streams devices(typed, chunk, {});
+  console_state console(devices.streams(), throw_run_ended);
   std::size_t next = 0;  // the first line the next read may take
   for (std::size_t count = 0;; ++count) {
     if (count > lines.size() + 1) return "more reads completed than there are lines";
@@ -357,27 +432,27 @@ inline std::string check_free_input(std::string_view data) {
     int status = -1;
     try {
       switch (kind) {
-        case whole: read_free_integer(statement, whole_target); break;
-        case real: read_free_real(statement, real_target); break;
-        default: read_text_field(statement, text_target, widths[kind]); break;
+        case whole: read_free_integer(console, statement, whole_target); break;
+        case real: read_free_real(console, statement, real_target); break;
+        default: read_text_field(console, statement, text_target, widths[kind]); break;
       }
     } catch (const run_ended& end) {
       status = end.status;
     }
 
-    if (!console.output.bytes.empty()) return "a read wrote to standard output" + context;
-    if (console.input.consumed() > typed.size()) return "more input consumed than given" + context;
+    if (!devices.output.bytes.empty()) return "a read wrote to standard output" + context;
+    if (devices.input.consumed() > typed.size()) return "more input consumed than given" + context;
 
     if (status >= 0) {
       seen_diagnostic seen;
-      const std::string problem = read_diagnostic(console.error.bytes, seen);
+      const std::string problem = read_diagnostic(devices.error.bytes, seen);
       if (!problem.empty()) return problem + context;
       if (seen.form == nullptr) return "the run ended with status " + std::to_string(status) + " and no diagnostic";
       if (seen.form->level != status) return "the exit status is not the diagnostic's level" + context;
       if (seen.statement != statement) return "the diagnostic names the wrong statement" + context;
       if (answer == lines.size()) {
         if (seen.form->kind != seen_kind::endfile) return "no line was left, yet no endfile diagnostic" + context;
-        if (console.input.consumed() != typed.size()) return "endfile before the input was all read" + context;
+        if (devices.input.consumed() != typed.size()) return "endfile before the input was all read" + context;
         return "";
       }
       if (seen.form->kind == seen_kind::endfile) return "endfile while lines were left" + context;
@@ -446,12 +521,12 @@ struct dialogue_run {
 // Each run is a dialogue of its own, as in a new process: nothing of an
 // earlier run in the same process is kept.
 inline dialogue_run run_one_dialogue(std::string_view typed, std::size_t chunk, console_kinds kinds,
-                                     std::size_t room = whole_input) {
-  fuzz_console console(typed, chunk, kinds, room);
+                                     std::size_t room = whole_input, console_shortcuts shortcuts = {}) {
+  fuzz_streams console(typed, chunk, kinds, room);
   if (kinds.input && kinds.output) console.input.watch(&console.output);
   dialogue_run run;
   try {
-    ::run_dialogue();
+    ::run_dialogue(console.streams(), throw_run_ended, shortcuts);
   } catch (const run_ended& end) {
     run.status = end.status;
   }
@@ -522,6 +597,13 @@ inline std::string check_dialogue(std::string_view typed) {
   std::string problem = check_run(plain, typed, false, false);
   if (!problem.empty()) return "redirected: " + problem;
 
+  // The console's shortcuts change no byte of a run, nor where it ends.
+  const dialogue_run plain_ways_run = run_one_dialogue(typed, whole_input, {}, whole_input, plain_ways());
+  if (plain_ways_run.status != plain.status || plain_ways_run.out != plain.out || plain_ways_run.err != plain.err ||
+      plain_ways_run.consumed != plain.consumed) {
+    return "the console's shortcuts changed the run";
+  }
+
   const dialogue_run shown = run_one_dialogue(typed, 1, {true, true, true});
   problem = check_run(shown, typed, true, false);
   if (!problem.empty()) return "on a console: " + problem;
@@ -542,6 +624,10 @@ inline std::string check_dialogue(std::string_view typed) {
   const dialogue_run cut = run_one_dialogue(typed, 3, {}, room);
   problem = check_run(cut, typed, false, true);
   if (!problem.empty()) return "output failing after " + std::to_string(room) + " bytes: " + problem;
+  const dialogue_run cut_plain_ways = run_one_dialogue(typed, 3, {}, room, plain_ways());
+  if (cut_plain_ways.status != cut.status || cut_plain_ways.out != cut.out || cut_plain_ways.err != cut.err) {
+    return "output failing after " + std::to_string(room) + " bytes: the console's shortcuts changed the run";
+  }
   if (cut.out != std::string_view(plain.out).substr(0, room)) {
     return "output failing after " + std::to_string(room) + " bytes: what fitted is not the start of the dialogue";
   }

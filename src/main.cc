@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 #include "cli/process_setup.h"
-#include "console/streams.h"
 #include "dialogue/dialogue.h"
 
 int main(int argc, char** argv) {
@@ -8,8 +7,7 @@ int main(int argc, char** argv) {
   // else runs before it.
   if (argc < 2) {
     set_up_dialogue_process();
-    use_standard_streams();
-    run_dialogue();
+    run_dialogue_on_standard_streams();
   }
   set_up_command_process();
   return run_command_line(argc, argv);

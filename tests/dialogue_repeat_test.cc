@@ -17,10 +17,10 @@ struct in_process_run {
 };
 
 in_process_run run_in_process(const std::string& typed) {
-  memory_console console(typed);
+  memory_streams console(typed);
   in_process_run run;
   try {
-    run_dialogue();
+    run_dialogue(console.streams(), throw_run_ended);
   } catch (const run_ended& end) {
     run.status = end.status;
   }

@@ -160,10 +160,10 @@ TEST(OutputFailures, EachPointEndsTheRunWithOneDiagnostic) {
 // A read that fails (not end of input) in the middle of a dialogue names the
 // read's statement, here the region prompt's.
 TEST(InputFailure, ReadErrorAtTheRegionPrompt) {
-  memory_console console("KL-7\n");
+  memory_streams console("KL-7\n");
   console.input.fail_at_end();
   try {
-    run_dialogue();
+    run_dialogue(console.streams(), throw_run_ended);
   } catch (const run_ended& end) {
     EXPECT_EQ(end.status, 12);
   }

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr writer_state& writer = the_console.writer;
-
 // Fills the holes of `image`, copied to `to` (a number hole holds blanks). False when a text does not fit
 // its hole: then the run is written record by record instead.
 bool fill_holes(const run_image_view& image, field_values values, char* to) {
@@ -32,22 +30,41 @@ bool fill_holes(const run_image_view& image, field_values values, char* to) {
   return true;
 }
 
+// The statements of `run` one at a time.
+void write_run_records(console_state& console, const compiled_run& run, field_values values) {
+  std::size_t next_hole = 0;
+  for (const write_step& step : run.steps) {
+    field_value given[most_step_values];
+    for (std::size_t i = 0; i < step.values.size(); ++i) {
+      const step_value& value = step.values[i];
+      if (value.what == step_value::kind::text) {
+        given[i] = value.text;
+      } else {
+        given[i] = next_hole < values.size() ? values[next_hole] : field_value{};
+        ++next_hole;
+      }
+    }
+    write_formatted(console, step.statement, step.layout, {given, step.values.size()});
+  }
+}
+
 }  // namespace
 
-void write_run(const compiled_run& run, field_values values) {
+void write_run(console_state& console, const compiled_run& run, field_values values) {
+  writer_state& writer = console.writer;
   const run_image_view& image = run.image[writer.line_end_owed ? 1 : 0];
   // The run fits the buffer and the span table as a whole, so writing it
   // record by record would hand nothing on before its last byte either.
-  if (writer.console_output || writer.output_failed || writer.records_only || values.size() != run.hole_count ||
+  if (!writer.copies_runs || writer.output_failed || values.size() != run.hole_count ||
       image.length > writer_state::buffer_size - writer.pending_used ||
       writer.span_count + image.span_count >= writer_state::max_spans) {
-    write_run_records(run, values);
+    write_run_records(console, run, values);
     return;
   }
   char* to = writer.pending + writer.pending_used;
   std::memcpy(to, image.bytes, image.length);
   if (!fill_holes(image, values, to)) {
-    write_run_records(run, values);
+    write_run_records(console, run, values);
     return;
   }
   // The run's spans go in as one entry, counted as the spans they are, the
@@ -65,21 +82,4 @@ void write_run(const compiled_run& run, field_values values) {
   }
   writer.line_end_owed = image.line_end_owed;
   writer.last_statement = run.steps.back().statement;
-}
-
-void write_run_records(const compiled_run& run, field_values values) {
-  std::size_t next_hole = 0;
-  for (const write_step& step : run.steps) {
-    field_value given[most_step_values];
-    for (std::size_t i = 0; i < step.values.size(); ++i) {
-      const step_value& value = step.values[i];
-      if (value.what == step_value::kind::text) {
-        given[i] = value.text;
-      } else {
-        given[i] = next_hole < values.size() ? values[next_hole] : field_value{};
-        ++next_hole;
-      }
-    }
-    write_formatted(step.statement, step.layout, {given, step.values.size()});
-  }
 }

@@ -202,7 +202,7 @@ struct compiled_run {
 
 // The run of `steps` (an array of write_step with static storage), compiled.
 //   static constexpr write_step steps[] = {{44, region_prompt}};
-//   write_run(compiled<steps>::run, {});
+//   write_run(console, compiled<steps>::run, {});
 template <const auto& steps>
 struct compiled {
   static constexpr compiling::run_sizes sizes = compiling::sizes_of<steps>();
@@ -224,8 +224,12 @@ struct compiled {
 
 // Writes the statements of `run`, its holes filled from `values` in order,
 // with exactly the bytes, statement spans, owed line end and hand-on points
-// of writing each statement by itself with write_formatted.
-void write_run(const compiled_run& run, field_values values = {});
-
-// The same, one statement at a time (what write_run falls back to).
-void write_run_records(const compiled_run& run, field_values values = {});
+// of writing each statement by itself with write_formatted, which it does
+// instead when the console's compiled runs are off (console_shortcuts).
+//
+// The copy is the dialogue's one large shortcut: with it a scripted site
+// takes about 4,920 instructions, without it about 19,800 (bench/README.md,
+// "One way or two"). writes_test.cc runs long sessions, a failing output at
+// every byte, and a run among records filling the span table at every point,
+// both ways; the dialogue fuzz target compares both ways on every input.
+void write_run(console_state& console, const compiled_run& run, field_values values = {});

@@ -3,13 +3,13 @@
 
 #include "console/streams.h"
 
-// Everything the console layer remembers between calls, in one place: the
-// devices it is bound to, the writer's buffered output and owed line end, the
-// line reader's buffered input, and how the process ends. The console is one
-// per process (the dialogue's reads and writes take no session), so there is
-// one instance, `the_console`; `use_streams` (streams.h) is the only code
-// that starts it afresh. The writer, the line reader and the diagnostics work on
-// their own parts of it; this header includes nothing above the devices.
+// Everything the console remembers between calls, in one value: the devices
+// it is bound to, the writer's buffered output and owed line end, the line
+// reader's buffered input, and how the process ends. Its owner (the dialogue,
+// a test, a fuzz target) makes one over its streams and hands it to every
+// read and write; a new console is a new run, with nothing kept. The writer,
+// the line reader and the diagnostics work on their own parts of it; this
+// header includes nothing above the devices.
 
 // Bytes waiting for standard output and which statement wrote each run of
 // them, so that a failed write can name the statement even after buffering.
@@ -39,11 +39,10 @@ struct writer_state {
   bool line_end_owed = false;
   // Standard output is the console: every record is handed on at once.
   bool console_output = false;
+  // Compiled runs are copied whole (off the console, and unless turned off).
+  bool copies_runs = true;
   bool output_failed = false;
   bool report_failures = true;
-  // Compiled runs of statements are written record by record too
-  // (compiled_writes.h); for tests that compare the two ways.
-  bool records_only = false;
   std::size_t pending_used = 0;
   // The spans of the buffered bytes, consecutive spans of one statement
   // counted as one: the table is full, and the bytes are handed on, at
@@ -69,6 +68,17 @@ struct writer_state {
 struct reader_state {
   static constexpr int nothing_pushed = -2;
 
+  // Nothing read yet: the line feed stands at the start. (The blocks are
+  // not filled: most of them is never touched.)
+  reader_state() { raw[0] = '\n'; }
+
+  // Standard input and output are both the console: the prompt's line is
+  // ended before each read.
+  bool ends_line_first = false;
+  // A line whole in the buffer is handed out where it stands.
+  bool takes_whole_lines = true;
+  // A number answer that is one value on its line is converted at once.
+  bool converts_one_value = true;
   std::size_t raw_at = 0;
   std::size_t raw_end = 0;
   bool input_ended = false;
@@ -76,19 +86,51 @@ struct reader_state {
   bool line_open = false;
   // A character read ahead after a full piece, handed out first next time.
   int pushed_back = nothing_pushed;
-  char raw[1 << 16];
+  // The bytes read, `raw_end` of them, and after them a line feed that
+  // ends every scan for a line end within the buffer.
+  static constexpr std::size_t raw_size = 1 << 16;
+  char raw[raw_size + 1];
   // The piece being built when a line is not whole in `raw`: up to
   // `piece_limit` characters (input_line.h).
   char line[8192];
 };
 
+// The second ways the console has to the same bytes, each faster than the
+// plain way beside it and kept because it pays (bench/README.md, "One way or
+// two"). All are on in a run; tests and fuzz targets turn them off to run
+// both ways on the same input and compare every byte. The writer and the
+// reader keep them as flags of their own, beside those they test anyway.
+struct console_shortcuts {
+  // A run of statements copied from its compiled bytes (compiled_writes.h)
+  // instead of written statement by statement.
+  bool compiled_runs = true;
+  // A line whole in the read buffer handed out where it stands
+  // (input_line.cc) instead of gathered character by character.
+  bool whole_lines = true;
+  // A number answer that is one value on its line converted at once
+  // (free_input.cc) instead of walked through character by character.
+  bool one_value_answers = true;
+};
+
+// How the process finally ends: std::exit in a run, a throw in tests and fuzz
+// targets. It must not return.
+using process_end = void (*)(int status);
+
 struct console_state {
   console_streams streams;
   writer_state writer;
   reader_state reader;
-  // How the process finally ends (diagnostics.h). A property of the process
-  // rather than of one run: binding other streams keeps it.
-  void (*end_process)(int status);
-};
+  // How the process finally ends (diagnostics.h).
+  process_end end_process;
 
-extern console_state the_console;
+  console_state(const console_streams& bound, process_end end, console_shortcuts shortcuts = {})
+      : streams(bound), end_process(end) {
+    writer.console_output = bound.is_console.output;
+    writer.copies_runs = shortcuts.compiled_runs && !bound.is_console.output;
+    reader.ends_line_first = bound.is_console.input && bound.is_console.output;
+    reader.takes_whole_lines = shortcuts.whole_lines;
+    reader.converts_one_value = shortcuts.one_value_answers;
+  }
+  console_state(const console_state&) = delete;
+  console_state& operator=(const console_state&) = delete;
+};

@@ -17,67 +17,76 @@ constexpr field_item three_empty_then_text[] = {new_record(), new_record(), new_
 
 struct Case {
   const char* name;
-  std::function<void()> writes;
+  std::function<void(console_state&)> writes;
   std::string on_console;  // standard output a terminal
   std::string redirected;  // standard output a file or pipe
 };
 
-void control(char c, const char* rest) {
+void control(console_state& console, char c, const char* rest) {
   const std::string text = std::string(1, c) + rest;
   const field_item item[] = {literal(text)};
-  write_formatted(1, item);
+  write_formatted(console, 1, item);
 }
 
 TEST(ConsoleWriter, BytesOfRecordsOnTheConsoleAndRedirected) {
   const Case cases[] = {
       {"three empty free-form records",
-       [] { for (int i = 0; i < 3; ++i) write_free(20); },
+       [](console_state& io) { for (int i = 0; i < 3; ++i) write_free(io, 20); },
        "\r\r\n\r\n", " \r\n\r\n"},
       {"prompt after an open line",
-       [] { write_free(20); write_formatted(34, prompt); },
+       [](console_state& io) { write_free(io, 20); write_formatted(io, 34, prompt); },
        "\r\r\n Enter site id", " \r\n Enter site id"},
       {"line ended at once by a new-record item",
-       [] { write_free(20); write_formatted(23, line_then_empty); write_free(27); },
+       [](console_state& io) { write_free(io, 20); write_formatted(io, 23, line_then_empty); write_free(io, 27); },
        "\r\r\nTitle\r\n\r\n", " \r\nTitle\r\n\r\n"},
       {"three new records before a text, after an open line",
-       [] { write_formatted(34, prompt); write_formatted(222, three_empty_then_text); },
+       [](console_state& io) { write_formatted(io, 34, prompt); write_formatted(io, 222, three_empty_then_text); },
        "\r Enter site id\r\n\r\n\r\n\r\n\rAgain?", " Enter site id\r\n\r\n\r\n\r\nAgain?"},
       {"record after the pending line was ended",
-       [] { write_formatted(34, prompt); end_pending_line(); write_formatted(34, prompt); },
+       [](console_state& io) {
+         write_formatted(io, 34, prompt);
+         end_pending_line(io);
+         write_formatted(io, 34, prompt);
+       },
        "\r Enter site id\r\n\r Enter site id", " Enter site id\r\n Enter site id"},
       {"end_pending_line with nothing owed writes nothing",
-       [] { end_pending_line(); write_free(20); end_pending_line(); end_pending_line(); },
+       [](console_state& io) { end_pending_line(io); write_free(io, 20); end_pending_line(io); end_pending_line(io); },
        "\r\r\n", " \r\n"},
       {"carriage control 0, 1 and + after an open line",
-       [] { write_free(20); control('0', "a"); control('1', "b"); control('+', "c"); },
+       [](console_state& io) {
+         write_free(io, 20);
+         control(io, '0', "a");
+         control(io, '1', "b");
+         control(io, '+', "c");
+       },
        "\r\r\n\r\na\r\n\fb\rc", " \r\n\r\na\r\n\fb\rc"},
       {"carriage control 0 and 1 on a fresh line",
-       [] { control('0', "a"); end_pending_line(); control('1', "b"); },
+       [](console_state& io) { control(io, '0', "a"); end_pending_line(io); control(io, '1', "b"); },
        "\r\na\r\n\fb", "\r\na\r\n\fb"},
       {"other control characters",
-       [] { control('x', "a"); end_pending_line(); control('x', ""); },
+       [](console_state& io) { control(io, 'x', "a"); end_pending_line(io); control(io, 'x', ""); },
        "\ra\r\n\r", "a\r\nx"},
   };
   for (const Case& c : cases) {
-    for (const bool console : {true, false}) {
-      memory_console io("", {console, console, console});
-      c.writes();
-      flush_output();
-      EXPECT_EQ(io.output.bytes, console ? c.on_console : c.redirected)
-          << c.name << (console ? " (console)" : " (redirected)");
+    for (const bool on_console : {true, false}) {
+      memory_console io("", {on_console, on_console, on_console});
+      c.writes(io.console);
+      flush_output(io.console);
+      EXPECT_EQ(io.output.bytes, on_console ? c.on_console : c.redirected)
+          << c.name << (on_console ? " (console)" : " (redirected)");
     }
   }
 }
 
 TEST(ConsoleWriter, ConsoleGetsEachRecordAtOnceRedirectedOutputIsBuffered) {
   memory_console console_run("", {true, true, true});
-  for (int i = 0; i < 10; ++i) write_free(20);
+  for (int i = 0; i < 10; ++i) write_free(console_run.console, 20);
   EXPECT_EQ(console_run.output.writes, 10u);
 
   memory_console redirected_run("");
-  for (int i = 0; i < 10; ++i) write_free(20);
+  for (int i = 0; i < 10; ++i) write_free(redirected_run.console, 20);
   EXPECT_EQ(redirected_run.output.writes, 0u);
-  flush_output();
+  flush_output(redirected_run.console);
   EXPECT_EQ(redirected_run.output.writes, 1u);
 }
 
@@ -85,11 +94,11 @@ TEST(ConsoleWriter, FailedWriteNamesTheStatementWhoseBytesWereLost) {
   // Room for " \r\n" (statement 20 and the line end written by 21) and two
   // bytes of statement 34's prompt: the first lost byte is 34's.
   memory_console io("", {}, 5);
-  write_free(20);
-  write_free(21);
-  write_formatted(34, prompt);
+  write_free(io.console, 20);
+  write_free(io.console, 21);
+  write_formatted(io.console, 34, prompt);
   try {
-    flush_output();
+    flush_output(io.console);
     FAIL() << "the failed write went unreported";
   } catch (const run_ended& end) {
     EXPECT_EQ(end.status, 12);
@@ -108,13 +117,13 @@ namespace {
 TEST(ConsoleWriter, FailedWriteBeforeEndOfInputIsReportedFirst) {
   constexpr field_item region_prompt[] = {literal("  Enter region")};
   memory_console io("KL-7", {}, 1);  // a last line without a line feed; room for " " only
-  write_free(20);
+  write_free(io.console, 20);
   char siteid[4];
-  read_text_field(36, siteid, sizeof siteid);
-  write_formatted(44, region_prompt);
+  read_text_field(io.console, 36, siteid, sizeof siteid);
+  write_formatted(io.console, 44, region_prompt);
   std::int32_t region = 0;
   try {
-    read_free_integer(47, region);
+    read_free_integer(io.console, 47, region);
     FAIL() << "the read went on";
   } catch (const run_ended& end) {
     EXPECT_EQ(end.status, 12);

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/console_state.h"
 #include "console/console_writer.h"
 
 namespace {
@@ -37,91 +36,106 @@ const diagnostic_kind& kind_of(diagnostic_number number) {
   return kinds[1];
 }
 
-[[noreturn]] void finish(int status) {
-  the_console.end_process(status);
+[[noreturn]] void finish(console_state& console, int status) {
+  console.end_process(status);
   std::_Exit(status);  // a replacement that returned
 }
 
 // Standard error is written in pieces without buffering; a failure there has
 // nowhere to be reported.
-void put_error(std::string_view text) {
+void put_error(console_state& console, std::string_view text) {
   std::size_t done = 0;
-  if (!text.empty()) the_console.streams.error->write(text.data(), text.size(), done);
+  if (!text.empty()) console.streams.error->write(text.data(), text.size(), done);
 }
 
-void put_blanks(long count) {
+class error_sink final : public piece_sink {
+ public:
+  explicit error_sink(console_state& console) : console_(console) {}
+  void put(std::string_view piece) override { put_error(console_, piece); }
+
+ private:
+  console_state& console_;
+};
+
+void put_blanks(console_state& console, long count) {
   static constexpr char blanks[] = "                                                                ";
   constexpr long chunk = sizeof blanks - 1;
-  for (; count > 0; count -= chunk) put_error({blanks, static_cast<std::size_t>(count < chunk ? count : chunk)});
+  for (; count > 0; count -= chunk) {
+    put_error(console, {blanks, static_cast<std::size_t>(count < chunk ? count : chunk)});
+  }
 }
 
-void put_decimal(long value) {
+void put_decimal(console_state& console, long value) {
   char digits[24];
   char* at = digits + sizeof digits;
   do {
     *--at = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value > 0);
-  put_error({at, static_cast<std::size_t>(digits + sizeof digits - at)});
+  put_error(console, {at, static_cast<std::size_t>(digits + sizeof digits - at)});
 }
 
 // The diagnostic's text, the run's end and the exit status; `put_insert`
 // writes the insert.
 template <class PutInsert>
-[[noreturn]] void raise(diagnostic_number number, PutInsert put_insert, int statement, const shown_line* line) {
-  stop_reporting_output_failures();
+[[noreturn]] void raise(console_state& console, diagnostic_number number, PutInsert put_insert, int statement,
+                        const shown_line* line) {
+  stop_reporting_output_failures(console);
   const diagnostic_kind& kind = kind_of(number);
 
   // On a shared console the diagnostic starts on a fresh line; everywhere,
   // what the dialogue wrote before it comes first.
-  if (the_console.streams.is_console.error && the_console.streams.is_console.output) end_pending_line();
-  flush_output();
+  if (console.streams.is_console.error && console.streams.is_console.output) end_pending_line(console);
+  flush_output(console);
 
-  put_error(kind.before);
+  put_error(console, kind.before);
   put_insert();
-  put_error(kind.after);
-  put_error("\r\n");
+  put_error(console, kind.after);
+  put_error(console, "\r\n");
   if (line != nullptr) {
     if (line->mark >= 0) {
-      put_error("(the relative position causing an error in a record = ");
-      put_decimal(line->mark);
-      put_error(" )\r\n");
+      put_error(console, "(the relative position causing an error in a record = ");
+      put_decimal(console, line->mark);
+      put_error(console, " )\r\n");
     }
-    put_error(line->chars);
-    put_error("\r\n");
+    put_error(console, line->chars);
+    put_error(console, "\r\n");
     if (line->mark >= 0) {
-      put_blanks(line->mark);
-      put_error("?\r\n");
+      put_blanks(console, line->mark);
+      put_error(console, "?\r\n");
     }
   }
-  put_error(" Error occurs at or near line ");
-  put_decimal(statement);
-  put_error(" of _MAIN__   \r\n");
+  put_error(console, " Error occurs at or near line ");
+  put_decimal(console, statement);
+  put_error(console, " of _MAIN__   \r\n");
 
-  end_pending_line();
-  flush_output();
+  end_pending_line(console);
+  flush_output(console);
   // The first diagnostic is the only one, so the run's status is its level.
-  finish(kind.level);
+  finish(console, kind.level);
 }
 
 }  // namespace
 
-void raise_diagnostic(diagnostic_number number, std::string_view insert, int statement, const shown_line* line) {
-  raise(number, [insert] { put_error(insert); }, statement, line);
+void raise_diagnostic(console_state& console, diagnostic_number number, std::string_view insert, int statement,
+                      const shown_line* line) {
+  raise(console, number, [&console, insert] { put_error(console, insert); }, statement, line);
 }
 
-void raise_diagnostic_in_pieces(diagnostic_number number, const long_insert& insert, int statement) {
-  raise(number, [&insert] { insert.put_pieces(put_error); }, statement, nullptr);
+void raise_diagnostic_in_pieces(console_state& console, diagnostic_number number, const long_insert& insert,
+                                int statement) {
+  raise(console, number, [&console, &insert] {
+    error_sink sink(console);
+    insert.put_pieces(sink);
+  }, statement, nullptr);
 }
 
-void raise_output_failure(int statement) {
-  raise_diagnostic(diagnostic_number::io_error, "fwrite, unit= 6", statement);
+void raise_output_failure(console_state& console, int statement) {
+  raise_diagnostic(console, diagnostic_number::io_error, "fwrite, unit= 6", statement);
 }
 
-void end_run() {
-  end_pending_line();
-  flush_output();
-  finish(0);
+void end_run(console_state& console) {
+  end_pending_line(console);
+  flush_output(console);
+  finish(console, 0);
 }
-
-void set_process_end(process_end end) { the_console.end_process = end; }

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/console_state.h"
+
 // Runtime diagnostics. Each one ends the run: its message goes to standard
 // error with a location line naming the statement of the read or write that
 // raised it, and the exit status is its level (4, 8 or 12).
@@ -27,32 +29,38 @@ struct shown_line {
 // `insert` fills the message's one variable part: the offending character
 // (173), the value as typed (171, 176) or the failing library call and unit
 // (22, for example "fgets, unit= 5").
-//   raise_diagnostic(diagnostic_number::endfile, {}, 47) writes
+//   raise_diagnostic(console, diagnostic_number::endfile, {}, 47) writes
 //     "An endfile record was detected in a READ statement (unit= 5).\r\n"
 //     " Error occurs at or near line 47 of _MAIN__   \r\n"   and exits with 12.
-[[noreturn]] void raise_diagnostic(diagnostic_number number, std::string_view insert, int statement,
-                                   const shown_line* line = nullptr);
+// The process ends by the console's `end_process`.
+[[noreturn]] void raise_diagnostic(console_state& console, diagnostic_number number, std::string_view insert,
+                                   int statement, const shown_line* line = nullptr);
+
+// Where the pieces of a long insert go, one after the other.
+class piece_sink {
+ public:
+  virtual void put(std::string_view piece) = 0;
+
+ protected:
+  ~piece_sink() = default;
+};
 
 // An insert handed on in pieces: a value too long to hold as one text.
 class long_insert {
  public:
-  // Calls `put` with each piece in turn.
-  virtual void put_pieces(void (*put)(std::string_view)) const = 0;
+  // Hands each piece to `sink` in turn.
+  virtual void put_pieces(piece_sink& sink) const = 0;
 
  protected:
   ~long_insert() = default;
 };
 
 // raise_diagnostic with an insert given in pieces (171 and 176).
-[[noreturn]] void raise_diagnostic_in_pieces(diagnostic_number number, const long_insert& insert, int statement);
+[[noreturn]] void raise_diagnostic_in_pieces(console_state& console, diagnostic_number number,
+                                             const long_insert& insert, int statement);
 
 // Diagnostic 22 for a write to standard output that failed.
-[[noreturn]] void raise_output_failure(int statement);
+[[noreturn]] void raise_output_failure(console_state& console, int statement);
 
 // The plain end of the run: the owed line end, everything flushed, status 0.
-[[noreturn]] void end_run();
-
-// How the process finally ends. Tests and fuzz targets replace it (the
-// replacement must not return; it may throw).
-using process_end = void (*)(int status);
-void set_process_end(process_end end);
+[[noreturn]] void end_run(console_state& console);

@@ -26,71 +26,21 @@ void run_layout(field_layout layout, field_values values, record& rec, Emit emit
   });
 }
 
-// Whether every record of `layout` is empty or one text from column 1: only
-// literal texts, text fields and new-record items, at most one text between
-// two new-record items. Prompts, messages and banner lines are all like this.
-bool whole_record_texts(field_layout layout) {
-  bool text_in_record = false;
-  for (const field_item& item : layout) {
-    if (item.kind == item_kind::new_record) {
-      text_in_record = false;
-    } else if ((item.kind != item_kind::literal && item.kind != item_kind::text_field) || text_in_record) {
-      return false;
-    } else {
-      text_in_record = true;
-    }
-  }
-  return true;
-}
-
-// Writes one record that is `text` from column 1; a text too long for a
-// record leaves it empty, as in `record::put`.
-void write_text_record(int statement, std::string_view text, bool closed_by_new_record) {
-  if (text.empty() || text.size() > record_size) {
-    write_record(statement, nullptr, 0, closed_by_new_record);
-  } else {
-    write_shown_record(statement, text[0], text.data() + 1, text.size() - 1, closed_by_new_record);
-  }
-}
-
-// `execute` for a layout of whole-record texts, handing each text to
-// the writer where it stands instead of copying it into a record first.
-void write_whole_record_texts(int statement, field_layout layout, field_values values) {
-  std::size_t next_value = 0;
-  std::string_view open;  // the text of the record being built
-  for (const field_item& item : layout) {
-    if (item.kind == item_kind::new_record) {
-      write_text_record(statement, open, true);
-      open = {};
-    } else if (item.kind == item_kind::literal) {
-      open = item.text;
-    } else if (next_value == values.size()) {
-      break;
-    } else {
-      open = values[next_value++].text;
-    }
-  }
-  write_text_record(statement, open, false);
-}
-
 }  // namespace
 
-void write_formatted(int statement, field_layout layout, field_values values) {
-  if (whole_record_texts(layout)) {
-    write_whole_record_texts(statement, layout, values);
-    return;
-  }
+void write_formatted(console_state& console, int statement, field_layout layout, field_values values) {
   record current;
-  run_layout(layout, values, current,
-          [statement](const record& done) { write_record(statement, done.cells, done.length, true); });
-  write_record(statement, current.cells, current.length, false);
+  run_layout(layout, values, current, [&console, statement](const record& done) {
+    write_record(console, statement, done.cells, done.length, true);
+  });
+  write_record(console, statement, current.cells, current.length, false);
 }
 
-void write_free(int statement, std::string_view text) {
+void write_free(console_state& console, int statement, std::string_view text) {
   // A blank in column 1, then the text; a text longer than the rest of the
   // record is left out, as in `record::put`.
   if (text.size() > record_size - 1) text = {};
-  write_shown_record(statement, ' ', text.data(), text.size(), false);
+  write_shown_record(console, statement, ' ', text.data(), text.size(), false);
 }
 
 void format_to_text(field_layout layout, field_values values, char* target, std::size_t length) {

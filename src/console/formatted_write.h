@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/console_state.h"
 #include "console/field_items.h"
 
 // Formatted and free-form writes to standard output, and formatted writes
@@ -12,12 +13,12 @@
 // Executes `layout` with `values` as one statement: one record, or more when the
 // layout holds new-record items. Once the values are used up, the
 // items that follow are carried out up to the next data field.
-//   write_formatted(44, {{literal("  Enter region")}}) shows " Enter region"
-void write_formatted(int statement, field_layout layout, field_values values = {});
+//   write_formatted(console, 44, {{literal("  Enter region")}}) shows " Enter region"
+void write_formatted(console_state& console, int statement, field_layout layout, field_values values = {});
 
 // A record of a blank followed by `text`, every character kept; with no text,
 // one empty line.
-void write_free(int statement, std::string_view text = {});
+void write_free(console_state& console, int statement, std::string_view text = {});
 
 // Executes `layout` into `target` of `length` characters instead of the
 // console: columns that no item writes are blanks; no carriage control.

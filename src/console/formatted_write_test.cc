@@ -44,10 +44,10 @@ TEST(FormatToText, FillsTheTargetAndBlanksTheRest) {
 // Records as they show redirected: column 1 dropped, line ends between them.
 std::string written(field_layout layout, field_values values) {
   memory_console io("");
-  write_free(1);
-  write_formatted(2, layout, values);
-  end_pending_line();
-  flush_output();
+  write_free(io.console, 1);
+  write_formatted(io.console, 2, layout, values);
+  end_pending_line(io.console);
+  flush_output(io.console);
   return io.output.bytes.substr(3);  // " " and the line end owed by the first record
 }
 

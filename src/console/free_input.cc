@@ -15,7 +15,8 @@ namespace {
 class line_walk {
  public:
   // From character `at` of `first`, the line's first piece.
-  line_walk(int statement, input_piece first, std::size_t at) : statement_(statement), piece_(first), at_(at) {}
+  line_walk(console_state& console, int statement, input_piece first, std::size_t at)
+      : console_(console), statement_(statement), piece_(first), at_(at) {}
 
   // The next character, or -1 at the end of the line.
   int peek() {
@@ -29,8 +30,9 @@ class line_walk {
   void skip_to(std::size_t at) { at_ = at; }  // within the current piece
   bool goes_on() const { return piece_.line_goes_on; }
   void next_line() { next_piece(); }
-  void finish() { discard_rest_of_line(statement_); }
+  void finish() { discard_rest_of_line(console_, statement_); }
 
+  console_state& console() const { return console_; }
   int statement() const { return statement_; }
   std::string_view piece() const { return piece_.chars; }
   std::size_t at() const { return at_; }
@@ -53,17 +55,18 @@ class line_walk {
   // 171 or 176 for the kept value, up to the current character.
   [[noreturn]] void raise_range(diagnostic_number number) {
     earlier_.append(piece_.chars.substr(value_from_, at_ - value_from_));
-    raise_diagnostic_in_pieces(number, earlier_, statement_);
+    raise_diagnostic_in_pieces(console_, number, earlier_, statement_);
   }
 
  private:
   void next_piece() {
     if (keeping_) earlier_.append(piece_.chars.substr(value_from_));
-    piece_ = next_input_line(statement_);
+    piece_ = next_input_line(console_, statement_);
     at_ = 0;
     value_from_ = 0;
   }
 
+  console_state& console_;
   int statement_;
   input_piece piece_;
   std::size_t at_ = 0;
@@ -94,28 +97,23 @@ struct recorded_fault {
   }
 };
 
-// Diagnostic 171 or 176 for a value that stands in one piece.
-[[noreturn, gnu::cold]] void raise_range(diagnostic_number number, std::string_view typed, int statement) {
-  kept_value kept;
-  kept.append(typed);
-  raise_diagnostic_in_pieces(number, kept, statement);
-}
-
 bool ends_value(int c) { return c < 0 || c == ' ' || c == '\t' || c == ',' || c == '/'; }
 
-[[noreturn]] void raise_invalid_character(const recorded_fault& fault, int statement) {
-  const shown_line line{{fault.copy, fault.length}, fault.mark};
-  raise_diagnostic(diagnostic_number::invalid_character, {&fault.named, 1}, statement, &line);
+[[noreturn]] void raise_invalid_character(const recorded_fault& fault, const line_walk& line) {
+  const shown_line shown{{fault.copy, fault.length}, fault.mark};
+  raise_diagnostic(line.console(), diagnostic_number::invalid_character, {&fault.named, 1}, line.statement(), &shown);
 }
 
 [[noreturn]] void raise_shown(diagnostic_number number, const line_walk& line) {
   const shown_line shown{line.piece(), -1};
-  raise_diagnostic(number, {}, line.statement(), &shown);
+  raise_diagnostic(line.console(), number, {}, line.statement(), &shown);
 }
 
 // Characters that cannot start a number item.
 void refuse_item_start(int c, const line_walk& line) {
-  if (c == '"' || c == '\'') raise_diagnostic(diagnostic_number::character_constant, {}, line.statement());
+  if (c == '"' || c == '\'') {
+    raise_diagnostic(line.console(), diagnostic_number::character_constant, {}, line.statement());
+  }
   if (c == '(') raise_shown(diagnostic_number::complex_constant, line);
   if (c == '*') raise_shown(diagnostic_number::repeat_count, line);
 }
@@ -140,21 +138,6 @@ struct whole_target {
     const auto number = scan.finish();
     if (!number) line.raise_range(diagnostic_number::integer_range);
     target = *number;
-  }
-  // All of a value that stands in one piece, `line` at its end: the verdict
-  // of feeding it and finishing.
-  static void convert(std::string_view value, type& target, line_walk& line) {
-    const whole_conversion result = convert_whole(value);
-    if (result.kind == whole_conversion::verdict::accepted) {
-      target = result.number;
-      return;
-    }
-    if (result.kind == whole_conversion::verdict::out_of_range) {
-      raise_range(diagnostic_number::integer_range, value, line.statement());
-    }
-    recorded_fault value_fault;
-    value_fault.record(line, result.fault.named, value.size() - result.fault.index, false);
-    raise_invalid_character(value_fault, line.statement());
   }
 };
 
@@ -190,50 +173,14 @@ struct real_target {
     const scan_fault fault = scan.fault();
     recorded_fault value_fault;
     value_fault.record(line, fault.named, fed - fault.index, false);
-    raise_invalid_character(value_fault, line.statement());
-  }
-  static void convert(std::string_view value, type& target, line_walk& line) {
-    const real_conversion result = convert_real(value);
-    if (result.kind == real_scan::verdict::accepted) {
-      target = result.value;
-      return;
-    }
-    if (result.kind == real_scan::verdict::out_of_range) {
-      raise_range(diagnostic_number::real_range, value, line.statement());
-    }
-    recorded_fault value_fault;
-    value_fault.record(line, result.fault.named, value.size() - result.fault.index, false);
-    raise_invalid_character(value_fault, line.statement());
+    raise_invalid_character(value_fault, line);
   }
 };
-
-// The common value that ends within the current piece and has no asterisk:
-// the same verdicts as the general scan below, without a repeat factor to
-// follow and without stepping through the line one character at a time.
-// Returns false, having consumed nothing, when the value is not of that kind.
-template <class Target>
-bool scan_plain_value(line_walk& line, typename Target::type& target) {
-  const std::string_view piece = line.piece();
-  const std::size_t start = line.at();
-  std::size_t end = start;
-  while (end < piece.size() && !ends_value(static_cast<unsigned char>(piece[end]))) {
-    if (piece[end] == '*') return false;
-    ++end;
-  }
-  if (end == piece.size() && line.goes_on()) return false;
-
-  line.skip_to(end);
-  // A refused character is marked where it stands, wherever the scan
-  // noticed it.
-  Target::convert(piece.substr(start, end - start), target, line);
-  return true;
-}
 
 // Scans one value from the current character. With `repeat_allowed`, a first
 // asterisk makes what stands before it a repeat factor.
 template <class Target>
 void scan_value(line_walk& line, typename Target::type& target, bool repeat_allowed) {
-  if (repeat_allowed && scan_plain_value<Target>(line, target)) return;
   whole_number_scan repeat;
   Target value;
   recorded_fault repeat_fault;
@@ -243,7 +190,7 @@ void scan_value(line_walk& line, typename Target::type& target, bool repeat_allo
 
   for (int c = line.peek(); !ends_value(c); c = line.peek()) {
     if (c == '*' && repeat_allowed) {
-      if (repeat_fault.set) raise_invalid_character(repeat_fault, line.statement());
+      if (repeat_fault.set) raise_invalid_character(repeat_fault, line);
       const auto factor = repeat.finish();
       if (!factor) line.raise_range(diagnostic_number::integer_range);
       if (*factor < 1) raise_shown(diagnostic_number::repeat_count, line);
@@ -281,22 +228,25 @@ void scan_value(line_walk& line, typename Target::type& target, bool repeat_allo
 
   if (value_fault.set) {
     if (value_fault.out_of_range) line.raise_range(diagnostic_number::real_range);
-    raise_invalid_character(value_fault, line.statement());
+    raise_invalid_character(value_fault, line);
   }
   value.finish(target, line, fed);
 }
 
 template <class Target>
-void read_free(int statement, typename Target::type& target) {
-  const input_piece first = next_input_line(statement);
+void read_free(console_state& console, int statement, typename Target::type& target) {
+  const input_piece first = next_input_line(console, statement);
   std::size_t at = 0;
-  if (!first.line_goes_on) {
+  if (console.reader.converts_one_value && !first.line_goes_on) {
     // The common answer, a line whole in one piece that holds blanks and one
     // value accepted as it stands, ended by a separator or the line's end and
     // without a repeat factor: what the loop below makes of it, without the
     // walk through the line. The rest of such a line is discarded by moving
     // on to the next one, and the blanks before the value are skipped alike
-    // either way.
+    // either way. This saves about 1,550 instructions a scripted site
+    // of the dialogue, a quarter (bench/README.md, "One way or two"); the
+    // free-form fuzz target and free_input_test read every answer both ways
+    // and compare.
     const std::string_view chars = first.chars;
     while (at < chars.size() && (chars[at] == ' ' || chars[at] == '\t')) ++at;
     std::size_t end = at;
@@ -306,7 +256,7 @@ void read_free(int statement, typename Target::type& target) {
       return;
     }
   }
-  line_walk line(statement, first, at);
+  line_walk line(console, statement, first, at);
   bool separator_pending = true;
   for (;;) {
     const int c = line.peek();
@@ -335,14 +285,18 @@ void read_free(int statement, typename Target::type& target) {
 
 }  // namespace
 
-void read_free_integer(int statement, std::int32_t& target) { read_free<whole_target>(statement, target); }
+void read_free_integer(console_state& console, int statement, std::int32_t& target) {
+  read_free<whole_target>(console, statement, target);
+}
 
-void read_free_real(int statement, float& target) { read_free<real_target>(statement, target); }
+void read_free_real(console_state& console, int statement, float& target) {
+  read_free<real_target>(console, statement, target);
+}
 
-void read_text_field(int statement, char* target, std::size_t width) {
-  const input_piece piece = next_input_line(statement);
+void read_text_field(console_state& console, int statement, char* target, std::size_t width) {
+  const input_piece piece = next_input_line(console, statement);
   const std::size_t taken = piece.chars.size() < width ? piece.chars.size() : width;
   std::memcpy(target, piece.chars.data(), taken);
   std::memset(target + taken, ' ', width - taken);
-  discard_rest_of_line(statement);
+  if (piece.line_goes_on) discard_rest_of_line(console, statement);
 }

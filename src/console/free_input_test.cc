@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -49,13 +50,13 @@ struct outcome {
 };
 
 template <class T, class Read>
-outcome run_read(const std::string& typed, T& target, Read read) {
-  memory_console io(typed + "\nNEXT\n");
+outcome run_read_with(const std::string& typed, T& target, Read read, console_shortcuts shortcuts) {
+  memory_console io(typed + "\nNEXT\n", {}, std::string::npos, shortcuts);
   outcome seen;
   try {
-    read(target);
+    read(io.console, target);
     char next[4];
-    read_text_field(36, next, 4);
+    read_text_field(io.console, 36, next, 4);
     seen.next_line.assign(next, 4);
   } catch (const run_ended& end) {
     seen.status = end.status;
@@ -63,6 +64,28 @@ outcome run_read(const std::string& typed, T& target, Read read) {
   seen.error = io.error.bytes;
   return seen;
 }
+
+// The read of `typed` into `target`, done twice: with the console's
+// shortcut for an answer that is one value on its line, and with every
+// answer walked through character by character. Both must end alike, to the
+// byte and to the bit.
+template <class T, class Read>
+outcome run_read(const std::string& typed, T& target, Read read) {
+  T plain_target = target;
+  console_shortcuts plain;
+  plain.one_value_answers = false;
+  plain.whole_lines = false;
+  const outcome walked = run_read_with(typed, plain_target, read, plain);
+  const outcome seen = run_read_with(typed, target, read, {});
+  EXPECT_EQ(seen.status, walked.status) << typed;
+  EXPECT_EQ(seen.error, walked.error) << typed;
+  EXPECT_EQ(seen.next_line, walked.next_line) << typed;
+  EXPECT_EQ(std::memcmp(&target, &plain_target, sizeof target), 0) << typed;
+  return seen;
+}
+
+void read_region(console_state& in, std::int32_t& region) { read_free_integer(in, statement, region); }
+void read_area(console_state& in, float& area) { read_free_real(in, 137, area); }
 
 struct integer_case {
   std::string typed;
@@ -80,7 +103,7 @@ TEST(ReadFreeInteger, ValuesNullsAndRepeats) {
   };
   for (const integer_case& c : cases) {
     std::int32_t region = 7;
-    const outcome seen = run_read(c.typed, region, [](std::int32_t& t) { read_free_integer(statement, t); });
+    const outcome seen = run_read(c.typed, region, read_region);
     EXPECT_FALSE(seen.status) << c.typed << ": " << seen.error;
     EXPECT_EQ(region, c.want) << c.typed;
     EXPECT_EQ(seen.next_line, "NEXT") << c.typed << ": the rest of the line must be discarded";
@@ -124,7 +147,7 @@ TEST(ReadFreeInteger, Diagnostics) {
   };
   for (const failure_case& c : cases) {
     std::int32_t region = 7;
-    const outcome seen = run_read(c.typed, region, [](std::int32_t& t) { read_free_integer(statement, t); });
+    const outcome seen = run_read(c.typed, region, read_region);
     EXPECT_EQ(seen.status, c.status) << c.typed;
     EXPECT_EQ(seen.error, c.error) << c.typed;
     EXPECT_EQ(region, 7) << c.typed << ": a failed read stores nothing";
@@ -145,7 +168,7 @@ TEST(ReadFreeReal, ValuesNullsAndRepeats) {
   };
   for (const real_case& c : cases) {
     float area = 7.0f;
-    const outcome seen = run_read(c.typed, area, [](float& t) { read_free_real(137, t); });
+    const outcome seen = run_read(c.typed, area, read_area);
     EXPECT_FALSE(seen.status) << c.typed << ": " << seen.error;
     EXPECT_EQ(area, c.want) << c.typed;
     EXPECT_EQ(seen.next_line, "NEXT") << c.typed;
@@ -154,13 +177,13 @@ TEST(ReadFreeReal, ValuesNullsAndRepeats) {
 
 TEST(ReadFreeReal, SpecialValuesAndUnderflow) {
   float area = 7.0f;
-  run_read("-inf", area, [](float& t) { read_free_real(137, t); });
+  run_read("-inf", area, read_area);
   EXPECT_EQ(area, -INFINITY);
-  run_read("NaN", area, [](float& t) { read_free_real(137, t); });
+  run_read("NaN", area, read_area);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(area), 0x7FFFFFFFu);
   // A typed value too small for a real stores zero, never the old value.
   area = 7.0f;
-  run_read("-1e-50", area, [](float& t) { read_free_real(137, t); });
+  run_read("-1e-50", area, read_area);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(area), 0x80000000u);
 }
 
@@ -191,7 +214,7 @@ TEST(ReadFreeReal, Diagnostics) {
   };
   for (const failure_case& c : cases) {
     float area = 7.0f;
-    const outcome seen = run_read(c.typed, area, [](float& t) { read_free_real(137, t); });
+    const outcome seen = run_read(c.typed, area, read_area);
     EXPECT_EQ(seen.status, c.status) << c.typed;
     EXPECT_EQ(seen.error, c.error) << c.typed;
     EXPECT_EQ(area, 7.0f) << c.typed;
@@ -201,7 +224,8 @@ TEST(ReadFreeReal, Diagnostics) {
 TEST(ReadFreeReal, ValueStraddlingTwoPiecesOfALongLineIsJoined) {
   float area = 0.0f;
   const outcome seen =
-      run_read(std::string(8189, ' ') + "12.5 " + std::string(30000, '9'), area, [](float& t) { read_free_real(70, t); });
+      run_read(std::string(8189, ' ') + "12.5 " + std::string(30000, '9'), area,
+               [](console_state& in, float& t) { read_free_real(in, 70, t); });
   EXPECT_FALSE(seen.status) << seen.error;
   EXPECT_EQ(area, 12.5f);
   EXPECT_EQ(seen.next_line, "NEXT");
@@ -218,9 +242,9 @@ TEST(ReadTextField, TakesTheFirstCharactersAsTyped) {
   for (const Case& c : cases) {
     memory_console io(c.typed + "\nNEXT\n");
     char answer[3];
-    read_text_field(224, answer, 3);
+    read_text_field(io.console, 224, answer, 3);
     EXPECT_EQ(std::string(answer, 3), c.want) << c.typed;
-    read_text_field(224, answer, 3);
+    read_text_field(io.console, 224, answer, 3);
     EXPECT_EQ(std::string(answer, 3), "NEX");
   }
 }

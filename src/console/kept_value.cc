@@ -52,7 +52,7 @@ void kept_value::spill() {
   if (!held_.empty()) file_failed_ = true;
 }
 
-void kept_value::put_pieces(void (*put)(std::string_view)) const {
+void kept_value::put_pieces(piece_sink& sink) const {
   char block[1 << 16];
   std::size_t at = 0;
   while (at < in_file_) {
@@ -62,10 +62,10 @@ void kept_value::put_pieces(void (*put)(std::string_view)) const {
     // A file that cannot be read back loses its part of the message; there
     // is nowhere to report that, the run already ends with the diagnostic.
     if (got <= 0) break;
-    put({block, static_cast<std::size_t>(got)});
+    sink.put({block, static_cast<std::size_t>(got)});
     at += static_cast<std::size_t>(got);
   }
-  put(held_);
+  sink.put(held_);
 }
 
 void kept_value::clear() {

@@ -12,7 +12,7 @@
 // unlinked temporary file. Should no such file be available, the value stays
 // in memory instead: the message is always whole.
 //   kept_value kept(4); kept.append("1E5"); kept.append("000X");
-//   kept.put_pieces(put) hands on "1e5000x" (the first 4 bytes from the file)
+//   kept.put_pieces(sink) hands on "1e5000x" (the first 4 bytes from the file)
 class kept_value final : public long_insert {
  public:
   explicit kept_value(std::size_t memory_limit = std::size_t{1} << 20) : memory_limit_(memory_limit) {}
@@ -24,7 +24,7 @@ class kept_value final : public long_insert {
   // Forgets everything kept, the temporary file included.
   void clear();
 
-  void put_pieces(void (*put)(std::string_view)) const override;
+  void put_pieces(piece_sink& sink) const override;
 
  private:
   void spill();

@@ -7,13 +7,15 @@
 
 namespace {
 
-std::string collected;
-void collect(std::string_view piece) { collected.append(piece); }
+struct collector final : piece_sink {
+  std::string collected;
+  void put(std::string_view piece) override { collected.append(piece); }
+};
 
 std::string handed_on(const kept_value& kept) {
-  collected.clear();
-  kept.put_pieces(collect);
-  return collected;
+  collector sink;
+  kept.put_pieces(sink);
+  return sink.collected;
 }
 
 TEST(KeptValue, HandsOnEverythingInOrderInLowerCase) {

@@ -102,7 +102,12 @@ real_conversion convert_real(std::string_view value);
 // The common answer alone: an unsigned decimal of at most 10 significant
 // digits and 18 characters, with or without a point. True with the value
 // convert_real gives it, found without the character-by-character scan;
-// false for any other text, which convert_real then takes.
+// false for any other text, which convert_real then takes. The one shortcut
+// of the conversions: convert_real and the batch's number fields take it
+// first, which saves 670 instructions a scripted site of the dialogue
+// (12 %) and 900 a valid batch row (14 %) (bench/README.md, "One way or
+// two"). The free-form fuzz target and real_number_test compare it with the
+// scan on every plain decimal they meet or generate.
 //   convert_plain_decimal("12.5", v) -> true, v == 12.5f
 //   convert_plain_decimal("-2", v), ("1e3", v), (".", v) -> false
 bool convert_plain_decimal(std::string_view value, float& result);

@@ -433,3 +433,26 @@ TEST(ConvertRealPlainDecimals, SameBitsAsTheScanAndStrtof) {
     }
   }
 }
+
+// The same on generated text: every text that convert_plain_decimal takes
+// (digits with or without a point, up to 18 characters, leading and trailing
+// zeros) gets the bits the scan gives it, and the scan accepts it too.
+TEST(ConvertRealPlainDecimals, SameBitsAsTheScanOnGeneratedText) {
+  std::mt19937_64 random(0x5eed0018);
+  constexpr char alphabet[] = "0123456789000.";
+  int taken = 0;
+  for (int round = 0; round < 300000; ++round) {
+    std::string text;
+    const std::size_t length = 1 + random() % 20;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % (sizeof alphabet - 1)];
+    float at_once = 0.0f;
+    if (!convert_plain_decimal(text, at_once)) continue;
+    ++taken;
+    real_scan scan;
+    for (const char c : text) ASSERT_EQ(scan.feed(c), real_scan::verdict::accepted) << text;
+    const real_scan::outcome fed = scan.finish();
+    ASSERT_EQ(fed.kind, real_scan::verdict::accepted) << text;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(at_once), std::bit_cast<std::uint32_t>(fed.value)) << text;
+  }
+  EXPECT_GT(taken, 50000);
+}

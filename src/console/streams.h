@@ -30,13 +30,3 @@ struct console_streams {
   output_device* error;
   console_kinds is_console;
 };
-
-// Binds the console layer to the process's standard streams and tests each
-// for a terminal. (The process set-up decides the signal dispositions: the
-// dialogue ignores SIGPIPE, so a vanished reader is a failed write.)
-void use_standard_streams();
-
-// Binds the console layer to other devices (tests, fuzzing) and resets every
-// piece of console state (console_state.h): pending line end, buffered
-// output, buffered input. How the process ends stays as set.
-void use_streams(const console_streams& streams);

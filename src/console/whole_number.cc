@@ -37,16 +37,6 @@ std::optional<std::int32_t> whole_number_scan::finish() const {
 }
 
 whole_conversion convert_whole(std::string_view value) {
-  // Nothing but digits, at most 9 of them: the number they spell, always in
-  // range.
-  if (!value.empty() && value.size() <= 9) {
-    std::int32_t number = 0;
-    std::size_t at = 0;
-    while (at < value.size() && static_cast<unsigned char>(value[at] - '0') < 10) {
-      number = number * 10 + (value[at++] - '0');
-    }
-    if (at == value.size()) return {whole_conversion::verdict::accepted, number, {0, 0}};
-  }
   whole_number_scan scan;
   for (const char c : value) {
     if (!scan.feed(c)) return {whole_conversion::verdict::bad_character, 0, scan.fault()};

@@ -1,4 +1,5 @@
 #pragma once
+#include "console/console_state.h"
 #include "dialogue/session.h"
 #include "models/characteristics.h"
 
@@ -7,4 +8,4 @@
 // returns them as given (region 2's slope answer 99 included). A null answer
 // (`,` or `/`) supplies no value: the value kept in `session` from an earlier
 // answer, or 0 at the first site, is judged instead.
-site_characteristics enter_characteristics(region_id region, dialogue_session& session);
+site_characteristics enter_characteristics(console_state& console, region_id region, dialogue_session& session);

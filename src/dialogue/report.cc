@@ -27,9 +27,11 @@ void build_heading(const char (&siteid)[32], std::int32_t region, char (&heading
   constexpr std::string_view lead = " Estimate of low flows for ";
   constexpr std::string_view in_region = "in region ";
   char headwork[80];
-  std::memset(headwork, ' ', sizeof headwork);
   std::memcpy(headwork, lead.data(), lead.size());
   std::memcpy(headwork + lead.size(), siteid, sizeof siteid);
+  // The column after a 32-character identifier; every other column is
+  // written here or below (after a shorter one stands its first blank).
+  headwork[lead.size() + sizeof siteid] = ' ';
 
   const std::size_t length = shown_length(siteid);
   // The region number as the field I2 writes it.

@@ -163,21 +163,24 @@ constexpr const compiled_run* refuse_runs[3][3] = {
 
 }  // namespace
 
-void write_banner_and_site_prompt() { write_run(compiled<banner_and_site_prompt>::run); }
+void write_banner_and_site_prompt(console_state& console) { write_run(console, compiled<banner_and_site_prompt>::run); }
 
-void write_region_prompt() { write_run(compiled<region_question>::run); }
+void write_region_prompt(console_state& console) { write_run(console, compiled<region_question>::run); }
 
-void write_invalid_region_and_prompt() { write_run(compiled<invalid_region_then_question>::run); }
-
-void write_characteristic_prompt(region_id region, characteristic which) {
-  write_run(*ask_runs[number_of(region) - 1][static_cast<int>(which)]);
+void write_invalid_region_and_prompt(console_state& console) {
+  write_run(console, compiled<invalid_region_then_question>::run);
 }
 
-void write_refusal_and_prompt(region_id region, characteristic which) {
-  write_run(*refuse_runs[number_of(region) - 1][static_cast<int>(which)]);
+void write_characteristic_prompt(console_state& console, region_id region, characteristic which) {
+  write_run(console, *ask_runs[number_of(region) - 1][static_cast<int>(which)]);
 }
 
-void write_report_and_another_prompt(const dialogue_session& session, const region_estimates& estimates) {
+void write_refusal_and_prompt(console_state& console, region_id region, characteristic which) {
+  write_run(console, *refuse_runs[number_of(region) - 1][static_cast<int>(which)]);
+}
+
+void write_report_and_another_prompt(console_state& console, const dialogue_session& session,
+                                     const region_estimates& estimates) {
   char heading[80];
   build_heading(session.siteid, session.region, heading);
   const field_value values[] = {std::string_view(heading, sizeof heading),
@@ -188,10 +191,12 @@ void write_report_and_another_prompt(const dialogue_session& session, const regi
                                 estimates.q710.lower,
                                 estimates.q710.upper};
   if (session.outflag == 1) {
-    write_run(compiled<report_warning_then_question>::run, values);
+    write_run(console, compiled<report_warning_then_question>::run, values);
   } else {
-    write_run(compiled<report_then_question>::run, values);
+    write_run(console, compiled<report_then_question>::run, values);
   }
 }
 
-void write_improper_response_and_prompt() { write_run(compiled<improper_then_question>::run); }
+void write_improper_response_and_prompt(console_state& console) {
+  write_run(console, compiled<improper_then_question>::run);
+}

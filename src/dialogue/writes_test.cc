@@ -1,6 +1,7 @@
 // The dialogue's compiled runs against the same statements written record by
-// record (writer_state::records_only): the same bytes, handed on in the same
-// blocks, and on a failing output the same statement named by diagnostic 22.
+// record (console_shortcuts::compiled_runs off): the same bytes, handed on in
+// the same blocks, and on a failing output the same statement named by
+// diagnostic 22.
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,11 @@ session_result run_session(const std::string& typed, bool records_only, std::siz
   memory_input input(typed, input_chunk);
   block_output output(room);
   memory_output error;
-  use_streams({&input, &output, &error, {}});
-  set_process_end([](int status) { throw run_ended{status}; });
-  the_console.writer.records_only = records_only;
+  console_shortcuts shortcuts;
+  shortcuts.compiled_runs = !records_only;
   session_result result;
   try {
-    run_dialogue();
+    run_dialogue({&input, &output, &error, {}}, throw_run_ended, shortcuts);
   } catch (const run_ended& ended) {
     result.status = ended.status;
   }
@@ -188,17 +188,17 @@ session_result write_around_run(std::size_t before, bool records_only, std::size
   memory_input input("", 1);
   block_output output(room);
   memory_output error;
-  use_streams({&input, &output, &error, {}});
-  set_process_end([](int status) { throw run_ended{status}; });
-  the_console.writer.records_only = records_only;
+  console_shortcuts shortcuts;
+  shortcuts.compiled_runs = !records_only;
+  console_state console({&input, &output, &error, {}}, throw_run_ended, shortcuts);
   session_result result;
   try {
-    for (std::size_t n = 0; n < before; ++n) write_record(900 + static_cast<int>(n % 2), " x", 2, false);
-    write_record(statement::invalid_region_blank1, " a", 2, false);
-    write_invalid_region_and_prompt();
-    write_record(statement::region_prompt, " b", 2, false);
-    for (int n = 0; n < 20; ++n) write_record(900 + n % 2, " y", 2, false);
-    flush_output();
+    for (std::size_t n = 0; n < before; ++n) write_record(console, 900 + static_cast<int>(n % 2), " x", 2, false);
+    write_record(console, statement::invalid_region_blank1, " a", 2, false);
+    write_invalid_region_and_prompt(console);
+    write_record(console, statement::region_prompt, " b", 2, false);
+    for (int n = 0; n < 20; ++n) write_record(console, 900 + n % 2, " y", 2, false);
+    flush_output(console);
   } catch (const run_ended& ended) {
     result.status = ended.status;
   }

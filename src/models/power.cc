@@ -57,6 +57,6 @@ float powers_of::operator()(float b) {
 }
 
 float power_of_ten(float b) {
-  static const double log2_of_ten = std::log2(double(10.0f));
-  return power_with(10.0f, b, [] { return log2_of_ten; });
+  // The base is a constant, so the compiler takes its logarithm while compiling.
+  return power_with(10.0f, b, [] { return std::log2(double(10.0f)); });
 }

@@ -18,7 +18,13 @@
 float power(float a, float b);
 
 // Powers of one base: powers_of(a)(b) == power(a, b) for every b, log2(a)
-// taken once for all the powers asked of the same object.
+// taken once for all the powers asked of the same object, and power(10, b)
+// with log2(10) taken while compiling. Both go through power's own steps
+// (power.cc) with the logarithm given; regions 2 and 3 take two powers of
+// each base. Together they save 212 instructions a scripted site of the
+// dialogue (4.1 %) and as many a valid batch row (3.8 %) (bench/README.md,
+// "One way or two"). Power.PowersOfOneBase
+// checks every such power against power(a, b), bit for bit.
 //   powers_of area(100); area(0.83f) == power(100, 0.83f), area(1.11f) == power(100, 1.11f)
 class powers_of {
  public:
@@ -31,5 +37,5 @@ class powers_of {
   double log2_ = 0;  // log2(double(a_)), once taken
 };
 
-// power(10, b), log2(10) taken once for the whole run.
+// power(10, b).
 float power_of_ten(float b);

@@ -88,21 +88,19 @@ TEST(R1, QSevenTenVectorCarriesTheSlopeTerm) {
   EXPECT_TRUE(std::isfinite(site.got.q710.upper));
 }
 
-// float(e^z) of the zero-flow logit at slope 0 and precip 50, where the
-// slope and precipitation terms are 0 and the area alone moves z across 0.
-float exp_z_at(float area) {
-  const double z = double(area) * 0.00247f + -1.1f;
-  return float(std::exp(z));
-}
+// Region 1's probability of zero flow at slope 0 and precip 50, where the
+// slope and precipitation terms of the logit are 0 and the area alone moves
+// it across 0, as the equations give it in their trace.
+double zero_flow_probability_at(float area) { return region1_site(area, 0.0f, 50.0f).trace.zero_flow_probability; }
 
 TEST(R1, ZeroFlowTestIsStrict) {
-  // Find an area with float(e^z) exactly 1, so that P = 1 - 1/2 = 0.5, and
-  // the area just below, where P exceeds 0.5.
+  // Find the area with P exactly 0.5 (float(e^z) exactly 1, so that
+  // P = 1 - 1/2), and the area just below it, where P exceeds 0.5.
   float at_half = 445.3f;
-  while (exp_z_at(at_half) < 1.0f) at_half = std::nextafter(at_half, 500.0f);
-  ASSERT_EQ(exp_z_at(at_half), 1.0f);
+  while (zero_flow_probability_at(at_half) > 0.5) at_half = std::nextafter(at_half, 500.0f);
+  ASSERT_EQ(zero_flow_probability_at(at_half), 0.5);
   const float above_half = std::nextafter(at_half, 0.0f);
-  ASSERT_LT(exp_z_at(above_half), 1.0f);
+  ASSERT_GT(zero_flow_probability_at(above_half), 0.5);
 
   const region1_site half(at_half, 0.0f, 50.0f);
   EXPECT_EQ(half.trace.zero_flow_probability, 0.5);

@@ -2,22 +2,23 @@
 
 #include <cmath>
 
-shares_verdict weights_of(const region_shares& shares, std::array<double, 3>& weights) {
+share_weights weights_of(const region_shares& shares) {
   double total = 0.0;
-  for (const double share : shares) {
-    if (!(share >= 0.0)) return shares_verdict::negative;  // NaN too
-    if (share > 100.0) return shares_verdict::above_100;
-    total += share;
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    if (!(shares[i] >= 0.0)) return {shares_verdict::negative, i};  // NaN too
+    if (shares[i] > 100.0) return {shares_verdict::above_100, i};
+    total += shares[i];
   }
-  if (std::fabs(total - 100.0) > share_tolerance) return shares_verdict::not_100;
+  if (std::fabs(total - 100.0) > share_tolerance) return {shares_verdict::not_100};
   double kept = 0.0;
   for (const double share : shares) {
     if (share >= smallest_share) kept += share;
   }
+  share_weights result{shares_verdict::usable};
   for (std::size_t i = 0; i < shares.size(); ++i) {
-    weights[i] = shares[i] >= smallest_share ? shares[i] / kept : 0.0;
+    result.weights[i] = shares[i] >= smallest_share ? shares[i] / kept : 0.0;
   }
-  return shares_verdict::usable;
+  return result;
 }
 
 region_estimates weighted(const std::array<region_estimates, 3>& each, const std::array<double, 3>& weights) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 
 #include "models/estimates.h"
 
@@ -17,17 +18,38 @@ inline constexpr double share_tolerance = 0.5;
 
 enum class shares_verdict {
   usable,
-  negative,      // a share below 0
+  negative,      // a share below 0, or not a number
   above_100,     // a share above 100
   not_100,       // the shares do not add up to 100 (within the tolerance)
 };
 
-// Checks the shares and gives each region its weight: its share over the sum
-// of the shares kept (those of at least 1 percent), 0 for a region left out.
-//   {60, 0, 40}   -> usable, weights {0.6, 0, 0.4}
+// What the shares of a basin come to. A function of the core that can fail
+// returns such a result: the verdict, its first value the success, and what
+// is known with it.
+struct share_weights {
+  shares_verdict verdict;
+  // negative, above_100: the first share at fault (0 for region 1's).
+  std::size_t share = 0;
+  // usable: each region's weight, 0 for a region left out.
+  std::array<double, 3> weights{};
+};
+
+// The rules on a basin's shares, all of them: each share from 0 to 100,
+// checked in region order; together 100 within the tolerance; a region of
+// at least 1 percent kept, with its share over the sum of the shares kept as
+// its weight.
+//   {60, 0, 40}     -> usable, weights {0.6, 0, 0.4}
 //   {59.5, 0.5, 40} -> usable, weights {59.5/99.5, 0, 40/99.5}
-//   {60, 0, 30}   -> not_100      {-5, 5, 100} -> negative
-shares_verdict weights_of(const region_shares& shares, std::array<double, 3>& weights);
+//   {60, 0, 30}     -> not_100      {-5, 5, 100} -> negative, share 0
+share_weights weights_of(const region_shares& shares);
+
+// The same verdict with the weights put in `weights` (the batch's form of the
+// call, until it reads the result above).
+inline shares_verdict weights_of(const region_shares& shares, std::array<double, 3>& weights) {
+  const share_weights result = weights_of(shares);
+  weights = result.weights;
+  return result.verdict;
+}
 
 // The weighted sum of the regions' estimates and of their limits, at double
 // precision from the 32-bit results, rounded to 32 bits. A region of weight 0
