@@ -247,10 +247,15 @@ stream_plan api_service::plan_stream(const request_view& request) const {
     refuse(plan.refusal, status, message, parameter);
     return plan;
   };
+  // The body is read as `q7est batch` reads a file of that kind: CSV, or
+  // JSON Lines (one object per site).
   const std::string type = media_type(request.content_type);
-  if (!type.empty() && type != "text/csv" && type != "text/plain") {
-    return refuse_plan(415, "the body of POST /api/v1/batch is a CSV file of sites: Content-Type text/csv (the "
-                            "answer's format is the query's format=csv or format=jsonl)");
+  if (type == jsonl_type) {
+    plan.options.input_format = batch_format::jsonl;
+  } else if (!type.empty() && type != "text/csv" && type != "text/plain") {
+    return refuse_plan(415, "the body of POST /api/v1/batch is a file of sites: Content-Type text/csv, or "
+                            "application/x-ndjson for JSON Lines (the answer's format is the query's format=csv or "
+                            "format=jsonl)");
   }
   std::vector<query_parameter> parameters;
   if (std::string error = read_query(request.query, parameters); !error.empty()) return refuse_plan(400, error);

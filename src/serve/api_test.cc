@@ -128,13 +128,17 @@ TEST(ApiService, ABatchPlanTakesFormatDelimiterAndExtrapolate) {
   EXPECT_EQ(p.options.delimiter, ';');
   EXPECT_TRUE(p.options.extrapolate);
   EXPECT_EQ(p.content_type, "application/x-ndjson");
+  p = plan("", "application/x-ndjson");
+  ASSERT_FALSE(p.refused);
+  EXPECT_EQ(p.options.input_format, batch_format::jsonl);
+  EXPECT_EQ(p.content_type, "text/csv; charset=utf-8");
   p = plan("delimiter=tab", "");
   ASSERT_FALSE(p.refused);
   EXPECT_EQ(p.options.delimiter, '\t');
   EXPECT_EQ(p.content_type, "text/csv; charset=utf-8");
   for (const auto& [query, type, status] : {std::tuple{"format=xml", "text/csv", 400u}, {"format=csv&format=csv", "text/csv", 400u},
                                             {"extrapolate=yes", "text/csv", 400u}, {"rows=3", "text/csv", 400u},
-                                            {"", "application/json", 415u}, {"", "application/x-ndjson", 415u}}) {
+                                            {"", "application/json", 415u}}) {
     p = plan(query, type);
     EXPECT_TRUE(p.refused) << query;
     EXPECT_EQ(p.refusal.status, status) << query;

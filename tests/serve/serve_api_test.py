@@ -124,6 +124,15 @@ def test_batch_matches_batch(binary, source):
             status, _, body = server.request("POST", "/api/v1/batch?delimiter=" + urllib.parse.quote(delimiter), data,
                                              {"Content-Type": "text/csv"})
             check(status == 200 and body == want, "%s: %r\n%r" % (delimiter, body, want))
+        # A JSON Lines body, read as `q7est batch --input-format jsonl` reads it.
+        jsonl = (b'{"site_id":"KL-7","region":3,"area":100,"slope":10}\n'
+                 b'{"site_id":"02-FLAT","region":"2","area":"10","slope":99,"precip":55}\n'
+                 b'{"site_id":"X","region":4,"area":1,"slope":1}\n')
+        for options, batch_options in (("", []), ("format=jsonl", ["--format", "jsonl"])):
+            want = run_batch(binary, jsonl, "--input-format", "jsonl", *batch_options)
+            status, _, body = server.request("POST", "/api/v1/batch?" + options, jsonl,
+                                             {"Content-Type": "application/x-ndjson"})
+            check(status == 200 and body == want, "JSON Lines %s: %r\n%r" % (options, body, want))
         # Many rows, over a keep-alive connection, twice.
         rows = [["S%d" % i, str(1 + i % 3), str(10 + i % 300), str(4 + i % 17), str(53 + i % 7)] for i in range(20000)]
         data = sites_csv(rows)
@@ -215,7 +224,8 @@ def test_malformed_requests(binary, source):
         ("POST", "/api/v1/batch", "site,region,area,slope,precip\nA,3,1,1,\n", {"Content-Type": "text/csv"}, 400,
          "line 1: the header lacks the column site_id", None),
         ("POST", "/api/v1/batch", "", {"Content-Type": "text/csv"}, 400, "line 1: no header row: the input is empty", None),
-        ("POST", "/api/v1/batch", "a", {"Content-Type": "application/x-ndjson"}, 415, "a CSV file of sites", None),
+        ("POST", "/api/v1/batch", "a", {"Content-Type": "application/json"}, 415, "a file of sites", None),
+        ("POST", "/api/v1/batch", "a\n", {"Content-Type": "application/x-ndjson"}, 400, "line 1: ", None),
         ("GET", "/api/v1/batch", None, {}, 405, "GET is not allowed on /api/v1/batch", None),
         ("DELETE", "/api/v1/estimate", None, {}, 405, "DELETE is not allowed", None),
         ("POST", "/", "x", {}, 405, "POST is not allowed here", None),
