@@ -22,6 +22,7 @@
 
 #include "batch/number_text.h"
 #include "batch/site_estimate.h"
+#include "console/fixed_field.h"
 #include "text_table.h"
 #include "thread_runs.h"
 
@@ -579,6 +580,17 @@ py::tuple estimate_cell_rows(const py::object& region, const py::object& area,
                        texts_of(texts.notes));
 }
 
+// The text the dialogue's report shows for a value, without the blanks of
+// its 15-column field: its own rounding to one decimal, ties included.
+std::string report_field(float value) {
+  char field[15];
+  fixed_field_text(value, 15, 1, field);
+  std::string_view text(field, sizeof field);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, module) {
@@ -607,6 +619,8 @@ PYBIND11_MODULE(_core, module) {
              "arrays or None (NaN: not given) of one length: (six float32 result arrays, "
              "statuses, status texts, notes, note texts, float64 p_zero), the statuses and "
              "notes as numbers into their texts, or with objects=True as arrays of str.");
+  module.def("report_field", &report_field, py::arg("value"),
+             "The text of a 32-bit value in the dialogue's report (one decimal, its rounding).");
   module.def("estimate_cells", &estimate_cell_rows, py::arg("region"), py::arg("area"),
              py::arg("slope"), py::arg("precip"), py::arg("extrapolate"), py::arg("pct_region1"),
              py::arg("pct_region2"), py::arg("pct_region3"),

@@ -27,6 +27,7 @@ from ._core import __version__
 from ._sites import ESTIMATED_STATUSES, RESULT_COLUMNS, SiteEstimate, estimate, estimate_many
 from ._frame import estimate_frame, frame_meta
 from ._plot import plot_intervals
+from ._report import report_text
 from ._gage import GageResult, Statistic, annual_minima, at_site, read_record, weighted
 from ._frequency_plot import plot_frequency
 
@@ -40,6 +41,7 @@ __all__ = [
     "estimate_frame",
     "frame_meta",
     "plot_intervals",
+    "report_text",
     "GageResult",
     "Statistic",
     "annual_minima",
