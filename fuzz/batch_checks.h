@@ -6,13 +6,19 @@
 // and JSON Lines out, and these rules must hold:
 //   - the run ends as the file is: finished, or a file error (memory cannot
 //     fail to read or write);
+//   - a file error, and only a file error, comes with its reason
+//     (batch_outcome::problem); what the checks conclude from a refusal they
+//     take from that reason, never from the message, which quotes the
+//     file's own names;
 //   - every row is estimated or refused, and both runs count the same rows,
-//     unless the JSON Lines run refused its header;
+//     unless the JSON Lines run refused its header for its keys;
 //   - the CSV output reads back as CSV: a header, then one record per row,
 //     each as wide as the header plus the columns the batch adds;
 //   - the input's fields come back in the CSV output byte for byte, a
 //     missing one as empty, and the input's records (blank and all-empty
-//     ones aside) are as many as the rows;
+//     ones aside) are as many as the rows; the output is read as any CSV
+//     reader would, its byte order mark dropped (the writer quotes a first
+//     name that begins with U+FEFF, so that none is taken for one);
 //   - every JSON Lines line is one JSON object (nlohmann::json::parse), with
 //     one key per input column and result column, and a string status.
 #ifndef Q7EST_FUZZ_BATCH_CHECKS_H_
@@ -77,6 +83,9 @@ inline std::string check_batch(std::string_view data) {
     }
     if (outcome->estimated + outcome->refused != outcome->rows) return "a row neither estimated nor refused";
     if (outcome->stop == batch_stop::file_error && outcome->message.empty()) return "a file error without a message";
+    if ((outcome->stop == batch_stop::file_error) != (outcome->problem != file_problem::none)) {
+      return "a file error without its reason, or a reason without a file error";
+    }
   }
 
   // The input as a reader sees it: the header, then the records that are rows.
@@ -116,11 +125,12 @@ inline std::string check_batch(std::string_view data) {
   }
 
   // JSON Lines: the same run, unless it refused the header for its keys.
-  if (as_json.message.find("become the same JSON key") != std::string::npos) {
+  if (as_json.problem == file_problem::json_keys) {
     if (header_refused) return "JSON Lines refused a header for its keys that CSV refused otherwise";
     if (as_json.rows != 0 || !json_out.bytes.empty()) return "JSON Lines wrote rows under a refused header";
   } else if (as_json.stop != as_csv.stop || as_json.rows != as_csv.rows || as_json.estimated != as_csv.estimated ||
-             as_json.skipped != as_csv.skipped || as_json.line != as_csv.line || as_json.message != as_csv.message) {
+             as_json.skipped != as_csv.skipped || as_json.line != as_csv.line || as_json.message != as_csv.message ||
+             as_json.problem != as_csv.problem) {
     return "CSV and JSON Lines runs of one file ended otherwise";
   }
   std::size_t lines = 0;

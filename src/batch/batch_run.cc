@@ -50,10 +50,32 @@ std::string folded(std::string_view name) {
   return key;
 }
 
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";  // U+FEFF
+
+// When the header's first name is a name it lacks after byte order marks
+// (a file saved with two), a few words that say so; else nothing.
+std::string second_mark_note(const std::vector<std::string>& names, const column_places& places,
+                             bool mark_dropped) {
+  if (names.empty() || !names[0].starts_with(byte_order_mark)) return {};
+  std::string_view first = names[0];
+  while (first.starts_with(byte_order_mark)) first.remove_prefix(byte_order_mark.size());
+  const std::string key = folded(first);
+  for (std::size_t c = 0; c < required_columns.size(); ++c) {
+    if (places[c] != names.size() || key != required_columns[c]) continue;
+    std::string note = mark_dropped ? " (the first name begins with a second byte order mark, U+FEFF, before "
+                                    : " (the first name begins with a byte order mark, U+FEFF, before ";
+    note += required_columns[c];
+    note += mark_dropped ? ": save the file with one byte order mark at most)" : ")";
+    return note;
+  }
+  return {};
+}
+
 // Finds the required columns; an empty result when all are there, else
-// what is wrong with the header. One pass with a hash set, so that a header
-// of any width costs time in proportion to it.
-std::string check_header(const std::vector<std::string>& names, column_places& places) {
+// what is wrong with the header, and `problem` says what. One pass with a
+// hash set, so that a header of any width costs time in proportion to it.
+std::string check_header(const std::vector<std::string>& names, column_places& places, bool mark_dropped,
+                         file_problem& problem) {
   places.fill(names.size());
   std::unordered_map<std::string, std::size_t> seen;
   seen.reserve(names.size());
@@ -61,6 +83,7 @@ std::string check_header(const std::vector<std::string>& names, column_places& p
     std::string key = folded(names[i]);
     const auto is_key = [&](std::string_view added) { return added == key; };
     if (std::any_of(added_columns.begin(), added_columns.end(), is_key)) {
+      problem = file_problem::result_column;
       return "column " + quoted(names[i]) + " is the name of a result column";
     }
     for (std::size_t c = 0; c < required_columns.size(); ++c) {
@@ -72,6 +95,7 @@ std::string check_header(const std::vector<std::string>& names, column_places& p
     const auto [earlier, added] = seen.try_emplace(std::move(key), i);
     if (added) continue;
     const std::string& first = names[earlier->second];
+    problem = file_problem::name_twice;
     if (first == names[i]) return "column " + quoted(names[i]) + " appears twice in the header";
     return "columns " + quoted(first) + " and " + quoted(names[i]) +
            " are the same name (names match ignoring case and the blanks around them)";
@@ -84,17 +108,20 @@ std::string check_header(const std::vector<std::string>& names, column_places& p
     missing += required_columns[c];
   }
   if (missing_count == 0) return {};
-  return (missing_count == 1 ? "the header lacks the column " : "the header lacks the columns ") + missing;
+  problem = file_problem::columns_missing;
+  return (missing_count == 1 ? "the header lacks the column " : "the header lacks the columns ") + missing +
+         second_mark_note(names, places, mark_dropped);
 }
 
 // JSON Lines: no two names may become the same key once the bytes that are
 // not UTF-8 are replaced, or one column's fields would hide the other's.
-std::string check_json_keys(const std::vector<std::string>& names) {
+std::string check_json_keys(const std::vector<std::string>& names, file_problem& problem) {
   std::unordered_map<std::string, std::size_t> seen;
   seen.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     const auto [earlier, added] = seen.try_emplace(json_string(names[i]), i);
     if (added) continue;
+    problem = file_problem::json_keys;
     std::string message = "columns ";
     append_count(message, earlier->second + 1);
     message += " and ";
@@ -105,10 +132,6 @@ std::string check_json_keys(const std::vector<std::string>& names) {
     return message;
   }
   return {};
-}
-
-bool all_empty(std::span<const std::string_view> fields) {
-  return std::all_of(fields.begin(), fields.end(), [](std::string_view field) { return field.empty(); });
 }
 
 // The input as the reader sees it: whatever output is buffered is handed on
@@ -128,11 +151,33 @@ class flushing_input final : public input_device {
   output_buffer& out_;
 };
 
-std::string_view message_of(csv_status status) {
+// A reading that ended otherwise than at the end: why, and in words.
+file_problem problem_of(csv_status status) {
+  switch (status) {
+    case csv_status::unterminated_quote: return file_problem::unterminated_quote;
+    case csv_status::text_after_quote: return file_problem::text_after_quote;
+    case csv_status::too_long: return file_problem::too_long;
+    case csv_status::nul_byte: return file_problem::not_text;
+    case csv_status::utf16: return file_problem::utf16;
+    case csv_status::utf32: return file_problem::utf32;
+    default: return file_problem::none;
+  }
+}
+
+std::string message_of(csv_status status, std::size_t max_line) {
   switch (status) {
     case csv_status::unterminated_quote: return "unterminated quote: the quoted field that opens here never closes";
     case csv_status::text_after_quote:
       return "text after a closing quote (a double quote inside a quoted field is written twice)";
+    case csv_status::too_long: {
+      std::string message = "a row longer than ";
+      append_count(message, max_line);
+      message += " bytes starts on this line (--max-line sets that limit)";
+      return message;
+    }
+    case csv_status::nul_byte: return "a NUL byte: the file is not text (CSV has no NUL bytes)";
+    case csv_status::utf16: return "the file is UTF-16; save it as UTF-8";
+    case csv_status::utf32: return "the file is UTF-32; save it as UTF-8";
     default: return {};
   }
 }
@@ -155,7 +200,7 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   batch_outcome outcome;
   output_buffer out(output);
   flushing_input source(input, out);
-  csv_reader reader(source, csv_reader::default_buffer, options.delimiter);
+  csv_reader reader(source, csv_reader::default_buffer, options.delimiter, options.max_line);
   const std::unique_ptr<result_writer> writer = writer_for(options, out);
 
   // Every way out after the header. A failed write outranks whatever else
@@ -170,20 +215,24 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
       outcome.stop = batch_stop::read_error;
     } else {
       outcome.stop = batch_stop::file_error;
-      outcome.message = message_of(status);
+      outcome.problem = problem_of(status);
+      outcome.message = message_of(status, options.max_line);
     }
     outcome.line = reader.error_line();
     return finish();
   };
 
+  // A header wider than any allowed is counted, not kept.
+  reader.keep_fields(max_columns);
   csv_record record;
   csv_status status = reader.next(record);
-  while (status == csv_status::record && all_empty(record.fields)) {
+  while (status == csv_status::record && record.all_empty()) {
     ++outcome.skipped;
     status = reader.next(record);
   }
   if (status == csv_status::end) {
     outcome.stop = batch_stop::file_error;
+    outcome.problem = file_problem::no_header;
     outcome.line = 1;
     outcome.message = outcome.skipped == 0 ? "no header row: the input is empty"
                                            : "no header row: the input has only empty rows";
@@ -191,10 +240,23 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   }
   if (status != csv_status::record) return stop_at(status);
 
+  if (record.field_count > max_columns) {
+    outcome.stop = batch_stop::file_error;
+    outcome.problem = file_problem::header_too_wide;
+    outcome.line = record.line;
+    outcome.message = "the header has ";
+    append_count(outcome.message, record.field_count);
+    outcome.message += " columns, more than the ";
+    append_count(outcome.message, max_columns);
+    outcome.message += " a header may have";
+    return outcome;
+  }
   const std::vector<std::string> names(record.fields.begin(), record.fields.end());
   column_places places{};
-  outcome.message = check_header(names, places);
-  if (outcome.message.empty() && options.format == batch_format::jsonl) outcome.message = check_json_keys(names);
+  outcome.message = check_header(names, places, reader.dropped_byte_order_mark(), outcome.problem);
+  if (outcome.message.empty() && options.format == batch_format::jsonl) {
+    outcome.message = check_json_keys(names, outcome.problem);
+  }
   if (!outcome.message.empty()) {
     outcome.stop = batch_stop::file_error;
     outcome.line = record.line;
@@ -202,6 +264,9 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   }
   writer->header(names);
   if (options.flush_each_row) out.flush();
+  // A row is never held wider than the header: the fields after its width
+  // are only counted, for the refusal.
+  reader.keep_fields(names.size());
 
   // One outcome for the whole run: its strings keep their room from row to row.
   const estimate_options estimating{options.extrapolate};
@@ -217,13 +282,13 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
     if (out.failed()) break;
 
     const std::span<const std::string_view> fields = record.fields;
-    if (all_empty(fields)) {
+    if (record.all_empty()) {
       ++outcome.skipped;
       continue;
     }
     ++outcome.rows;
     bool estimated = false;
-    if (fields.size() == names.size()) {
+    if (record.field_count == names.size()) {
       const site_fields site{field_at(fields, region),
                              field_at(fields, area),
                              field_at(fields, slope),
@@ -240,8 +305,8 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
       }
     } else {
       row_status = "row has ";
-      append_count(row_status, fields.size());
-      row_status += fields.size() == 1 ? " field, the header has " : " fields, the header has ";
+      append_count(row_status, record.field_count);
+      row_status += record.field_count == 1 ? " field, the header has " : " fields, the header has ";
       append_count(row_status, names.size());
       writer->row(fields, row_report{nullptr, row_status, {}});
     }
