@@ -239,6 +239,11 @@ bool csv_reader::read_in_place(csv_record& record) {
   return true;
 }
 
+void csv_reader::grow_text(std::size_t count) {
+  const std::size_t needed = text_.size() + count;
+  text_.reserve(std::max(needed, std::min(2 * text_.capacity(), max_record_)));
+}
+
 csv_reader::field_end csv_reader::stop(csv_status why) {
   stopped_ = why;
   error_line_ = why == csv_status::too_long ? record_line_ : line_;

@@ -126,11 +126,16 @@ class csv_reader {
   // The field's bytes from `begin` to `end`, kept or dropped.
   void take(const char* begin, const char* end) {
     if (keeping_) {
-      text_.append(begin, end);
+      const auto count = static_cast<std::size_t>(end - begin);
+      if (text_.capacity() - text_.size() < count) grow_text(count);
+      text_.append(begin, count);
     } else if (begin != end) {
       dropped_text_ = true;
     }
   }
+  // Room for `count` more bytes in text_: twice as much, but never more
+  // than the record limit (which the record's kept bytes never pass).
+  void grow_text(std::size_t count);
   // Whether the record, from its start up to `at` in the block, is longer
   // than the limit.
   bool too_long(const char* at) const {

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ constexpr std::string_view batch_help_text =
     "                              site\n"
     "  --delimiter CHAR            the field separator: , (the default), ; or a tab\n"
     "                              (tab or \\t)\n"
+    "  --max-line BYTES            the longest row read, in bytes or with K, M or G for\n"
+    "                              KiB, MiB or GiB (default 64M); a longer row is an\n"
+    "                              error in the file\n"
     "  --extrapolate               estimate values outside a region's applicable\n"
     "                              range (but positive and finite) by the same\n"
     "                              equations; the four limit columns stay empty,\n"
@@ -80,6 +84,31 @@ std::optional<char> delimiter_named(std::string_view text) {
   return std::nullopt;
 }
 
+// A size in bytes: digits, then K, M or G (either case) for KiB, MiB or
+// GiB; from 1 byte to 1024G.
+//   "64M" -> 67108864   "4096" -> 4096   "0", "1.5M", "2T", "" -> nothing
+std::optional<std::size_t> size_named(std::string_view text) {
+  constexpr std::uint64_t most = std::uint64_t{1} << 40;
+  std::uint64_t unit = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K': case 'k': unit = std::uint64_t{1} << 10; break;
+      case 'M': case 'm': unit = std::uint64_t{1} << 20; break;
+      case 'G': case 'g': unit = std::uint64_t{1} << 30; break;
+      default: break;
+    }
+    if (unit != 1) text.remove_suffix(1);
+  }
+  if (text.empty() || text.size() > 13) return std::nullopt;
+  std::uint64_t count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = count * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (count == 0 || count > most / unit) return std::nullopt;
+  return static_cast<std::size_t>(count * unit);
+}
+
 bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
 
 // A word that names an option rather than a FILE: "-" alone is standard input.
@@ -88,6 +117,11 @@ bool is_option_word(std::string_view word) { return word.size() > 1 && word[0] =
 std::optional<std::string> check_format(std::string_view value) {
   if (value == "csv" || value == "jsonl") return std::nullopt;
   return std::string(value) + " not in {csv,jsonl}";
+}
+
+std::optional<std::string> check_size(std::string_view value) {
+  if (size_named(value)) return std::nullopt;
+  return "\"" + std::string(value) + "\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB";
 }
 
 std::optional<std::string> check_delimiter(std::string_view value) {
@@ -166,6 +200,7 @@ command_request read_command_line(int argc, const char* const* argv) {
   command_request request;
   valued_option format{"--format", "TEXT:{csv,jsonl}", check_format};
   valued_option delimiter{"--delimiter", "CHAR", check_delimiter};
+  valued_option max_line{"--max-line", "BYTES", check_size};
 
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
@@ -212,7 +247,10 @@ command_request read_command_line(int argc, const char* const* argv) {
     // "--format jsonl" or "--format=jsonl"; "--format=" has no value.
     const std::size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
-    valued_option* option = name == format.name ? &format : name == delimiter.name ? &delimiter : nullptr;
+    valued_option* option = name == format.name      ? &format
+                            : name == delimiter.name ? &delimiter
+                            : name == max_line.name  ? &max_line
+                                                     : nullptr;
     if (option == nullptr) {
       unexpected.push_back(word);
       continue;
@@ -225,7 +263,7 @@ command_request read_command_line(int argc, const char* const* argv) {
   }
 
   if (version) return answer(command_request::action::version);
-  for (const valued_option* option : {&format, &delimiter}) {
+  for (const valued_option* option : {&format, &delimiter, &max_line}) {
     if (std::optional<std::string> error = option->error()) return usage_error(std::move(*error));
   }
   if (help) return answer(batch ? command_request::action::batch_help : command_request::action::help);
@@ -242,6 +280,7 @@ command_request read_command_line(int argc, const char* const* argv) {
   request.what = command_request::action::batch;
   if (format.count > 0) request.options.format = format.value == "jsonl" ? batch_format::jsonl : batch_format::csv;
   if (delimiter.count > 0) request.options.delimiter = *delimiter_named(delimiter.value);
+  if (max_line.count > 0) request.options.max_line = *size_named(max_line.value);
   return request;
 }
 
