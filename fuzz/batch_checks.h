@@ -1,8 +1,9 @@
 // What the batch fuzz target checks on one input, shared by the libFuzzer
 // target and by the replay of kept inputs in the ordinary test run.
 //
-// The first byte chooses the delimiter and how many bytes each read of the
-// input hands out; the rest is the CSV file. The batch runs on it twice, CSV
+// The first byte chooses the delimiter, how many bytes each read of the
+// input hands out, and the longest row (the default, or a few bytes, so
+// that rows past the limit are met); the rest is the CSV file. The batch runs on it twice, CSV
 // and JSON Lines out, and these rules must hold:
 //   - the run ends as the file is: finished, or a file error (memory cannot
 //     fail to read or write);
@@ -43,9 +44,10 @@ using csv_records = std::vector<std::vector<std::string>>;
 
 // Reads `bytes` as CSV up to the end or the first error; all-empty records
 // left out when `drop_empty`.
-inline csv_records read_csv(std::string_view bytes, char delimiter, bool drop_empty, csv_status& ended) {
+inline csv_records read_csv(std::string_view bytes, char delimiter, bool drop_empty, csv_status& ended,
+                            std::size_t max_record = csv_reader::default_max_record) {
   memory_input device{std::string(bytes), 4096};
-  csv_reader reader(device, 1 << 16, delimiter);
+  csv_reader reader(device, 1 << 16, delimiter, max_record);
   csv_records records;
   csv_record record;
   while ((ended = reader.next(record)) == csv_status::record) {
@@ -61,6 +63,7 @@ inline std::string check_batch(std::string_view data) {
   if (data.empty()) return "";
   static constexpr char delimiters[] = {',', ';', '\t'};
   static constexpr std::size_t chunks[] = {1 << 20, 1, 2, 3, 7, 64, 4096, 1 << 20};
+  static constexpr std::size_t max_lines[] = {default_max_line, 8, 40, 300};
   const auto setup = static_cast<unsigned char>(data[0]);
   const char delimiter = delimiters[setup % 3];
   const std::size_t chunk = chunks[(setup >> 2) & 7];
@@ -68,6 +71,7 @@ inline std::string check_batch(std::string_view data) {
 
   batch_options options;
   options.delimiter = delimiter;
+  options.max_line = max_lines[setup >> 6];
   memory_input csv_in{std::string(csv), chunk};
   memory_output csv_out;
   const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
@@ -90,7 +94,7 @@ inline std::string check_batch(std::string_view data) {
 
   // The input as a reader sees it: the header, then the records that are rows.
   csv_status input_end = csv_status::end;
-  const csv_records input = read_csv(csv, delimiter, true, input_end);
+  const csv_records input = read_csv(csv, delimiter, true, input_end, options.max_line);
   const bool header_refused = as_csv.stop == batch_stop::file_error && csv_out.bytes.empty();
   if (header_refused) {
     if (as_csv.rows != 0) return "rows counted after a refused header";
