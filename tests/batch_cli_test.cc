@@ -123,7 +123,8 @@ TEST(CommandLine, Help) {
     EXPECT_NE(batch.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(batch.out.find("q710_hi and status"), std::string::npos);
-  for (const char* part : {"--extrapolate ", "status is \"extrapolated\"", "pct_region1..3 ", " Big Basin,,250,10,56,60,,40\n",
+  for (const char* part : {"--extrapolate ", "--max-line BYTES ", "status is \"extrapolated\"", "pct_region1..3 ",
+                           " Big Basin,,250,10,56,60,,40\n",
                            "\n  note ", "\n  p_zero "}) {
     EXPECT_NE(batch.out.find(part), std::string::npos) << part;
   }
