@@ -1,18 +1,25 @@
 // What the batch fuzz target checks on one input, shared by the libFuzzer
 // target and by the replay of kept inputs in the ordinary test run.
 //
-// The first byte chooses the delimiter and how many bytes each read of the
-// input hands out; the rest is the CSV file. The batch runs on it twice, CSV
+// The first byte chooses the delimiter, how many bytes each read of the
+// input hands out, and the longest row (the default, or a few bytes, so
+// that rows past the limit are met); the rest is the CSV file. The batch runs on it twice, CSV
 // and JSON Lines out, and these rules must hold:
 //   - the run ends as the file is: finished, or a file error (memory cannot
 //     fail to read or write);
+//   - a file error, and only a file error, comes with its reason
+//     (batch_outcome::problem); what the checks conclude from a refusal they
+//     take from that reason, never from the message, which quotes the
+//     file's own names;
 //   - every row is estimated or refused, and both runs count the same rows,
-//     unless the JSON Lines run refused its header;
+//     unless the JSON Lines run refused its header for its keys;
 //   - the CSV output reads back as CSV: a header, then one record per row,
 //     each as wide as the header plus the columns the batch adds;
 //   - the input's fields come back in the CSV output byte for byte, a
 //     missing one as empty, and the input's records (blank and all-empty
-//     ones aside) are as many as the rows;
+//     ones aside) are as many as the rows; the output is read as any CSV
+//     reader would, its byte order mark dropped (the writer quotes a first
+//     name that begins with U+FEFF, so that none is taken for one);
 //   - every JSON Lines line is one JSON object (nlohmann::json::parse), with
 //     one key per input column and result column, and a string status.
 #ifndef Q7EST_FUZZ_BATCH_CHECKS_H_
@@ -37,9 +44,10 @@ using csv_records = std::vector<std::vector<std::string>>;
 
 // Reads `bytes` as CSV up to the end or the first error; all-empty records
 // left out when `drop_empty`.
-inline csv_records read_csv(std::string_view bytes, char delimiter, bool drop_empty, csv_status& ended) {
+inline csv_records read_csv(std::string_view bytes, char delimiter, bool drop_empty, csv_status& ended,
+                            std::size_t max_record = csv_reader::default_max_record) {
   memory_input device{std::string(bytes), 4096};
-  csv_reader reader(device, 1 << 16, delimiter);
+  csv_reader reader(device, 1 << 16, delimiter, max_record);
   csv_records records;
   csv_record record;
   while ((ended = reader.next(record)) == csv_status::record) {
@@ -51,17 +59,11 @@ inline csv_records read_csv(std::string_view bytes, char delimiter, bool drop_em
   return records;
 }
 
-// Whether a run refused its header for its JSON keys ("columns 6 and 7
-// become the same JSON key ..."), not for what a name in it says.
-inline bool refused_for_json_keys(const std::string& message) {
-  return message.starts_with("columns ") && message.size() > 8 && message[8] >= '0' && message[8] <= '9' &&
-         message.find(" become the same JSON key ") != std::string::npos;
-}
-
 inline std::string check_batch(std::string_view data) {
   if (data.empty()) return "";
   static constexpr char delimiters[] = {',', ';', '\t'};
   static constexpr std::size_t chunks[] = {1 << 20, 1, 2, 3, 7, 64, 4096, 1 << 20};
+  static constexpr std::size_t max_lines[] = {default_max_line, 8, 40, 300};
   const auto setup = static_cast<unsigned char>(data[0]);
   const char delimiter = delimiters[setup % 3];
   const std::size_t chunk = chunks[(setup >> 2) & 7];
@@ -69,6 +71,7 @@ inline std::string check_batch(std::string_view data) {
 
   batch_options options;
   options.delimiter = delimiter;
+  options.max_line = max_lines[setup >> 6];
   memory_input csv_in{std::string(csv), chunk};
   memory_output csv_out;
   const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
@@ -84,11 +87,14 @@ inline std::string check_batch(std::string_view data) {
     }
     if (outcome->estimated + outcome->refused != outcome->rows) return "a row neither estimated nor refused";
     if (outcome->stop == batch_stop::file_error && outcome->message.empty()) return "a file error without a message";
+    if ((outcome->stop == batch_stop::file_error) != (outcome->problem != file_problem::none)) {
+      return "a file error without its reason, or a reason without a file error";
+    }
   }
 
   // The input as a reader sees it: the header, then the records that are rows.
   csv_status input_end = csv_status::end;
-  const csv_records input = read_csv(csv, delimiter, true, input_end);
+  const csv_records input = read_csv(csv, delimiter, true, input_end, options.max_line);
   const bool header_refused = as_csv.stop == batch_stop::file_error && csv_out.bytes.empty();
   if (header_refused) {
     if (as_csv.rows != 0) return "rows counted after a refused header";
@@ -128,11 +134,12 @@ inline std::string check_batch(std::string_view data) {
   }
 
   // JSON Lines: the same run, unless it refused the header for its keys.
-  if (refused_for_json_keys(as_json.message)) {
+  if (as_json.problem == file_problem::json_keys) {
     if (header_refused) return "JSON Lines refused a header for its keys that CSV refused otherwise";
     if (as_json.rows != 0 || !json_out.bytes.empty()) return "JSON Lines wrote rows under a refused header";
   } else if (as_json.stop != as_csv.stop || as_json.rows != as_csv.rows || as_json.estimated != as_csv.estimated ||
-             as_json.skipped != as_csv.skipped || as_json.line != as_csv.line || as_json.message != as_csv.message) {
+             as_json.skipped != as_csv.skipped || as_json.line != as_csv.line || as_json.message != as_csv.message ||
+             as_json.problem != as_csv.problem) {
     return "CSV and JSON Lines runs of one file ended otherwise";
   }
   std::size_t lines = 0;

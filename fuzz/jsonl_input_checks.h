@@ -2,17 +2,24 @@
 // shared by the libFuzzer target and by the replay of kept inputs in the
 // ordinary test run.
 //
-// The first byte chooses how many bytes each read of the input hands out
-// and whether values are extrapolated; the rest is the JSON Lines file. The
-// batch runs on it twice, CSV and JSON Lines out, and these rules must hold:
-//   - the run ends as the file is: finished, or a file error with a message;
+// The first byte chooses how many bytes each read of the input hands out,
+// whether values are extrapolated and the longest line (the default, or a
+// few bytes, so that lines past the limit are met); the rest is the JSON
+// Lines file. The batch runs on it twice, CSV and JSON Lines out, and these
+// rules must hold:
+//   - the run ends as the file is: finished, or a file error with a message
+//     and its reason (batch_outcome::problem), which is what the checks
+//     conclude from, never the message;
 //   - every row is estimated or refused, and both runs count the same rows,
 //     unless the JSON Lines output refused its keys;
 //   - a finished run took every line that is not blank: each one is a JSON
-//     object to nlohmann::json as well, and is a row or a skipped one;
+//     object to nlohmann::json as well, no longer than the limit, and is a
+//     row or a skipped one;
 //   - a run stopped for a line that is not JSON stopped at a line that
-//     nlohmann::json refuses too (or that nests deeper than the reader
-//     takes);
+//     nlohmann::json refuses too (a line that nests deeper than the reader
+//     takes has a reason of its own);
+//   - a run stopped for a line too long stopped at the first line longer
+//     than the limit;
 //   - the CSV output reads back as CSV, every record as wide as the header;
 //     every JSON Lines line is one JSON object with a string status.
 #ifndef Q7EST_FUZZ_JSONL_INPUT_CHECKS_H_
@@ -35,8 +42,8 @@
 namespace q7est_fuzz {
 
 // The input's lines, as the reader splits them: at each line feed, the
-// byte order mark off the first.
-inline std::vector<std::string_view> jsonl_lines(std::string_view bytes) {
+// byte order mark off the first unless `keep_mark`.
+inline std::vector<std::string_view> jsonl_lines(std::string_view bytes, bool keep_mark = false) {
   std::vector<std::string_view> lines;
   while (!bytes.empty()) {
     const std::size_t feed = bytes.find('\n');
@@ -44,7 +51,7 @@ inline std::vector<std::string_view> jsonl_lines(std::string_view bytes) {
     if (feed == std::string_view::npos) break;
     bytes.remove_prefix(feed + 1);
   }
-  if (!lines.empty() && lines[0].starts_with("\xEF\xBB\xBF")) lines[0].remove_prefix(3);
+  if (!keep_mark && !lines.empty() && lines[0].starts_with("\xEF\xBB\xBF")) lines[0].remove_prefix(3);
   return lines;
 }
 
@@ -62,6 +69,7 @@ inline std::string check_jsonl_input(std::string_view data) {
   batch_options options;
   options.input_format = batch_format::jsonl;
   options.extrapolate = (setup & 0x40) != 0;
+  options.max_line = (setup & 0x80) != 0 ? 40 : default_max_line;
   memory_input csv_in{std::string(jsonl), chunk};
   memory_output csv_out;
   const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
@@ -76,15 +84,22 @@ inline std::string check_jsonl_input(std::string_view data) {
     }
     if (outcome->estimated + outcome->refused != outcome->rows) return "a row neither estimated nor refused";
     if (outcome->stop == batch_stop::file_error && outcome->message.empty()) return "a file error without a message";
+    if ((outcome->stop == batch_stop::file_error) != (outcome->problem != file_problem::none)) {
+      return "a file error without its reason, or a reason without a file error";
+    }
   }
-  if (!refused_for_json_keys(as_json.message) &&
+  if (as_json.problem != file_problem::json_keys &&
       (as_json.stop != as_csv.stop || as_json.rows != as_csv.rows || as_json.estimated != as_csv.estimated ||
-       as_json.skipped != as_csv.skipped || as_json.line != as_csv.line || as_json.message != as_csv.message)) {
+       as_json.skipped != as_csv.skipped || as_json.line != as_csv.line || as_json.message != as_csv.message ||
+       as_json.problem != as_csv.problem)) {
     return "CSV and JSON Lines runs of one file ended otherwise";
   }
 
   // The reader against a JSON parser, line by line.
   const std::vector<std::string_view> lines = jsonl_lines(jsonl);
+  // As long as the reader counts them: the byte order mark too.
+  const std::vector<std::string_view> raw_lines = jsonl_lines(jsonl, true);
+  const auto too_long = [&](std::size_t i) { return raw_lines[i].size() > options.max_line; };
   const auto parser_takes = [](std::string_view line) {
     // The parser skips a byte order mark (the reader does on the first line
     // only), and ends its input at a NUL byte, which JSON text cannot hold
@@ -96,6 +111,7 @@ inline std::string check_jsonl_input(std::string_view data) {
   if (as_csv.stop == batch_stop::finished) {
     long taken = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (too_long(i)) return "line " + std::to_string(i + 1) + " taken, which is longer than the limit";
       if (is_blank_line(lines[i])) continue;
       ++taken;
       if (!parser_takes(lines[i])) {
@@ -103,11 +119,16 @@ inline std::string check_jsonl_input(std::string_view data) {
       }
     }
     if (taken != as_csv.rows + as_csv.skipped) return "lines taken are not the rows and the skipped";
-  } else if (as_csv.message.starts_with("not a JSON object") &&
-             as_csv.message.find("nested too deep") == std::string::npos) {
+  } else if (as_csv.problem == file_problem::not_json) {
     const std::size_t at = static_cast<std::size_t>(as_csv.line) - 1;
     if (at >= lines.size()) return "a line that is not JSON beyond the input";
     if (parser_takes(lines[at])) return "line " + std::to_string(as_csv.line) + " refused, which a JSON parser takes";
+  } else if (as_csv.problem == file_problem::too_long) {
+    const std::size_t at = static_cast<std::size_t>(as_csv.line) - 1;
+    if (at >= lines.size() || !too_long(at)) return "line " + std::to_string(as_csv.line) + " refused as too long";
+    for (std::size_t i = 0; i < at; ++i) {
+      if (too_long(i)) return "line " + std::to_string(i + 1) + " passed, which is longer than the limit";
+    }
   }
 
   // The outputs.

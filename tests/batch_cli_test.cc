@@ -123,7 +123,8 @@ TEST(CommandLine, Help) {
     EXPECT_NE(batch.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(batch.out.find("q710_hi and status"), std::string::npos);
-  for (const char* part : {"--extrapolate ", "status is \"extrapolated\"", "pct_region1..3 ", " Big Basin,,250,10,56,60,,40\n",
+  for (const char* part : {"--extrapolate ", "--max-line BYTES ", "status is \"extrapolated\"", "pct_region1..3 ",
+                           " Big Basin,,250,10,56,60,,40\n",
                            "\n  note ", "\n  p_zero "}) {
     EXPECT_NE(batch.out.find(part), std::string::npos) << part;
   }
@@ -327,12 +328,15 @@ TEST(BatchCommand, ReadmeExample) {
   const std::string readme = text.str();
   const std::size_t section = readme.find("\n## Batch mode\n");
   ASSERT_NE(section, std::string::npos);
+  // The section's plain code blocks, in order; blocks in a language of
+  // their own (```python, ```sh) are skipped whole.
   std::vector<std::string> blocks;
-  for (std::size_t at = readme.find("```\n", section); at != std::string::npos;) {
-    const std::size_t end = readme.find("```\n", at + 4);
-    if (end == std::string::npos) break;
-    blocks.push_back(readme.substr(at + 4, end - (at + 4)));
-    at = readme.find("```\n", end + 4);
+  for (std::size_t at = readme.find("\n```", section); at != std::string::npos;) {
+    const std::size_t opened = readme.find('\n', at + 1);
+    const std::size_t end = readme.find("\n```\n", opened);
+    if (opened == std::string::npos || end == std::string::npos) break;
+    if (opened == at + 4) blocks.push_back(readme.substr(opened + 1, end + 1 - (opened + 1)));
+    at = readme.find("\n```", end + 5);
   }
   ASSERT_GE(blocks.size(), 3u);
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.h"
 #include "run_program.h"
 
 // Under the sanitizers the program is linked dynamically, and the runtime
@@ -490,12 +491,25 @@ TEST(FailingClose, IsAWriteErrorWithStatus1) {
 // --- Out of memory ---------------------------------------------------------------
 
 // A row with one field of 12 MiB under an address-space limit of 16 MiB (the
-// program needs about 4 MiB before it reads).
+// program needs about 4 MiB before it reads). The row is within the longest
+// row (64 MiB unless --max-line says otherwise), so the reader does try to
+// hold it; the same row with a short field runs under the same limit.
 TEST(OutOfMemory, IsAMessageAndStatus1) {
 #ifdef Q7EST_UNDER_ASAN
   GTEST_SKIP() << "the address sanitizer reserves far more address space than any limit here";
 #endif
   const std::string input = sites_header + std::string(12 << 20, 'x') + ",3,100,10,\n";
+  static_assert((12 << 20) < default_max_line);
+  {
+    SCOPED_TRACE("a short field under the same limit");
+    Scratch dir;
+    ProgramSetup setup = in(dir, {"batch"});
+    setup.memory_limit = 16L << 20;
+    const RunResult run = run_program_with(sites_header + std::string(1 << 10, 'x') + ",3,100,10,\n", setup);
+    ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+  }
   for (const bool earlier : {false, true}) {
     SCOPED_TRACE(earlier ? "-o, an earlier file" : "standard output");
     Scratch dir;

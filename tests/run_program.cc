@@ -322,16 +322,19 @@ RunResult run_program_with(const std::string& input, const ProgramSetup& setup) 
   // Feed standard input and read standard output and error until the child
   // has ended and every stream the test reads is at its end.
   const auto deadline = Clock::now() + std::chrono::seconds(setup.seconds_allowed);
+  std::string pending = input;  // what is still to be fed, from `fed` on
   size_t fed = 0;
-  if (feed >= 0 && input.empty()) close_if_open(feed);
+  bool more = static_cast<bool>(setup.more_input);
+  if (feed >= 0 && input.empty() && !more) close_if_open(feed);
   int status = 0;
   bool ended = false;
+  rusage usage{};
   while (!ended || out_reader >= 0 || err_reader >= 0) {
     if (Clock::now() > deadline) {
       result.timed_out = true;
       if (!ended) {
         kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        wait4(pid, &status, 0, &usage);
         ended = true;
       }
       break;
@@ -342,11 +345,16 @@ RunResult run_program_with(const std::string& input, const ProgramSetup& setup) 
     if (out_reader >= 0) fds[count++] = {out_reader, POLLIN, 0};
     if (err_reader >= 0) fds[count++] = {err_reader, POLLIN, 0};
     if (count > 0) poll(fds, count, 5);
+    if (feed >= 0 && fed == pending.size() && more) {
+      pending.clear();
+      fed = 0;
+      more = setup.more_input(pending);
+    }
     if (feed >= 0) {
-      const ssize_t n = write(feed, input.data() + fed, input.size() - fed);
+      const ssize_t n = write(feed, pending.data() + fed, pending.size() - fed);
       if (n > 0) fed += static_cast<size_t>(n);
       // The child may have stopped reading (it ended): the rest is not fed.
-      if (fed == input.size() || (n < 0 && errno != EAGAIN && errno != EINTR)) close_if_open(feed);
+      if ((fed == pending.size() && !more) || (n < 0 && errno != EAGAIN && errno != EINTR)) close_if_open(feed);
     }
     for (int* reader : {&out_reader, &err_reader}) {
       if (*reader < 0) continue;
@@ -363,13 +371,14 @@ RunResult run_program_with(const std::string& input, const ProgramSetup& setup) 
       }
     }
     if (!ended) {
-      const pid_t got = waitpid(pid, &status, count == 0 ? 0 : WNOHANG);
+      const pid_t got = wait4(pid, &status, count == 0 ? 0 : WNOHANG, &usage);
       if (got == pid) ended = true;
       if (got < 0 && errno != EINTR) fail("waitpid");
       if (count == 0 && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
   if (!result.timed_out) set_status(status, result);
+  result.peak_kib = usage.ru_maxrss;
   close_if_open(feed);
   close_if_open(out_reader);
   close_if_open(err_reader);

@@ -30,6 +30,9 @@ struct RunResult {
   int exit_status = -1;    // valid when exited
   int signal = 0;          // the killing signal when !exited
   bool timed_out = false;  // the child was killed because it hung
+  // The child's peak resident memory in KiB (ru_maxrss, from wait4): its
+  // own after exec, or the forked copy of the test before it if larger.
+  long peak_kib = 0;
 };
 
 // Runs q7est with `input` as the whole of standard input (a regular file, so
@@ -73,7 +76,8 @@ struct ProgramSetup {
   // appending, as `>> FILE` does); empty: as the kinds above say.
   std::string stdin_path = {};
   std::string stdout_path = {};
-  // The child's address-space limit (RLIMIT_AS), in bytes; -1: none.
+  // The child's address-space limit (RLIMIT_AS), in bytes; -1: none. An
+  // allocation past it fails, as it would on a machine out of memory.
   long memory_limit = -1;
   // Signals the child starts with ignored, as `nohup` or a script's
   // background job leave them.
@@ -83,6 +87,10 @@ struct ProgramSetup {
   // stays open, the call returns -1).
   enum class FailingClose { none, standard_output, files };  // files: every descriptor above 2
   FailingClose failing_close = FailingClose::none;
+  // With StdinKind::pipe: more input after `input`, appended to its
+  // argument; false once there is no more. Lets a test stream far more
+  // input than it could hold, or input without end.
+  std::function<bool(std::string&)> more_input = {};
 };
 
 // run_program with the standard streams, arguments and limits that `setup`

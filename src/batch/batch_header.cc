@@ -84,7 +84,7 @@ bool found_with(std::span<const std::string> names, char delimiter, std::span<co
 // JSON Lines output: no two names may become the same key once the bytes
 // that are not UTF-8 are replaced, or one column's fields would hide the
 // other's.
-std::string check_json_keys(std::span<const std::string> names, std::span<const std::size_t> kept) {
+header_refusal check_json_keys(std::span<const std::string> names, std::span<const std::size_t> kept) {
   std::unordered_map<std::string, std::size_t> seen;
   seen.reserve(kept.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -97,7 +97,30 @@ std::string check_json_keys(std::span<const std::string> names, std::span<const 
     message += " become the same JSON key ";
     message += earlier->first;
     message += " (bytes that are not UTF-8 become U+FFFD)";
-    return message;
+    return {file_problem::json_keys, std::move(message)};
+  }
+  return {};
+}
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";  // U+FEFF
+
+// When the header's first name is, after byte order marks, the name of a
+// column it lacks (a file saved with two marks), a few words that say so;
+// else nothing.
+std::string second_mark_note(std::span<const std::string> names, const column_mapping& mapping,
+                             std::span<const std::string, role_count> wanted, const header_layout& layout,
+                             bool mark_dropped) {
+  if (names.empty() || !names[0].starts_with(byte_order_mark)) return {};
+  std::string_view first = names[0];
+  while (first.starts_with(byte_order_mark)) first.remove_prefix(byte_order_mark.size());
+  const std::string key = folded(first);
+  for (const input_role role : required_roles) {
+    if (layout.has(role) || key != wanted[static_cast<std::size_t>(role)]) continue;
+    std::string note = mark_dropped ? " (the first name begins with a second byte order mark, U+FEFF, before "
+                                    : " (the first name begins with a byte order mark, U+FEFF, before ";
+    note += mapping.name_of(role);
+    note += mark_dropped ? ": save the file with one byte order mark at most)" : ")";
+    return note;
   }
   return {};
 }
@@ -154,7 +177,7 @@ std::string folded(std::string_view name) {
   return key;
 }
 
-std::string read_header(std::span<const std::string> names, const header_rules& rules, header_layout& layout) {
+header_refusal read_header(std::span<const std::string> names, const header_rules& rules, header_layout& layout) {
   static const column_mapping own_names;
   const column_mapping& mapping = rules.mapping != nullptr ? *rules.mapping : own_names;
   std::array<std::string, role_count> wanted;
@@ -172,7 +195,7 @@ std::string read_header(std::span<const std::string> names, const header_rules& 
     std::string key = folded(names[i]);
     const auto is_key = [&](std::string_view added) { return added == key; };
     if (std::any_of(added_columns.begin(), added_columns.end(), is_key)) {
-      return "column " + quoted(names[i]) + " is the name of a result column";
+      return {file_problem::result_column, "column " + quoted(names[i]) + " is the name of a result column"};
     }
     for (std::size_t r = 0; r < role_count; ++r) {
       if (key == wanted[r]) layout.places[r] = i;
@@ -180,9 +203,9 @@ std::string read_header(std::span<const std::string> names, const header_rules& 
     const auto [earlier, added] = seen.try_emplace(std::move(key), i);
     if (!added) {
       const std::string& first = names[earlier->second];
-      if (first == names[i]) return "column " + quoted(names[i]) + " appears twice in the header";
-      return "columns " + quoted(first) + " and " + quoted(names[i]) +
-             " are the same name (names match ignoring case and the blanks around them)";
+      if (first == names[i]) return {file_problem::name_twice, "column " + quoted(names[i]) + " appears twice in the header"};
+      return {file_problem::name_twice, "columns " + quoted(first) + " and " + quoted(names[i]) +
+                                            " are the same name (names match ignoring case and the blanks around them)"};
     }
     layout.kept.push_back(i);
     layout.kept_names.push_back(names[i]);
@@ -207,6 +230,7 @@ std::string read_header(std::span<const std::string> names, const header_rules& 
   }
   std::string message = missing_keys.size() == 1 ? "the header lacks the column " : "the header lacks the columns ";
   message += missing;
+  message += second_mark_note(names, mapping, wanted, layout, rules.mark_dropped);
   append_found(message, names);
   if (rules.csv_input) {
     for (const char other : {';', '\t', ','}) {
@@ -217,7 +241,7 @@ std::string read_header(std::span<const std::string> names, const header_rules& 
       break;
     }
   }
-  return message;
+  return {file_problem::columns_missing, std::move(message)};
 }
 
 std::string nameless_content(std::span<const std::string_view> fields, const header_layout& layout) {

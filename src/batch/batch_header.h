@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/file_problem.h"
+
 // The header of a batch input: which column holds each value the batch
 // reads, which columns go on to the output, and what is wrong with a header
 // that cannot be used.
@@ -83,20 +85,34 @@ struct header_rules {
   char delimiter = ',';                     // CSV: what the file was split with
   bool csv_input = true;                    // false for JSON Lines, which has no delimiter to suggest
   bool json_output = false;                 // the kept names become JSON keys
+  // The reader dropped a byte order mark from the start of the input, so
+  // one that begins the first name is a second.
+  bool mark_dropped = false;
 };
 
-// Reads a header; empty when it can be used, else what is wrong with it.
-// Names match ignoring ASCII case and the blanks around them; a name that is
-// empty (blanks only) is no column and is dropped with its fields.
+// What is wrong with a header: nothing (problem none, message empty), or
+// the reason and its words.
+struct header_refusal {
+  file_problem problem = file_problem::none;
+  std::string message;
+};
+
+// Reads a header; a refusal with no problem when it can be used, else what
+// is wrong with it and why (the problem). Names match ignoring ASCII case
+// and the blanks around them; a name that is empty (blanks only) is no
+// column and is dropped with its fields.
 //   site_id,region,area,slope,precip,stream  -> usable, all six kept
 //   site_id,region,area,slope,,              -> usable, the two nameless dropped
-//   site_id,region,area                      -> "the header lacks the column slope; it has the
-//                                                columns "site_id", "region", "area""
-//   site_id;region;area;slope (read with ',') -> "the header lacks the columns site_id, region, area,
-//       slope; it has the column "site_id;region;area;slope"; --delimiter ';' would find them"
-//   site_id,region,area,slope,precip,Area    -> "columns "area" and "Area" are the same name (...)"
-//   ...,q72                                  -> "column "q72" is the name of a result column"
-std::string read_header(std::span<const std::string> names, const header_rules& rules, header_layout& layout);
+//   site_id,region,area                      -> columns_missing, "the header lacks the column slope; it has
+//                                                the columns "site_id", "region", "area""
+//   site_id;region;area;slope (read with ',') -> columns_missing, "the header lacks the columns site_id,
+//       region, area, slope; it has the column "site_id;region;area;slope"; --delimiter ';' would find them"
+//   U+FEFF site_id,region,area,slope         -> columns_missing, "the header lacks the column site_id
+//       (the first name begins with a byte order mark, U+FEFF, before site_id); it has ..." (with
+//       mark_dropped: "a second byte order mark, ...: save the file with one byte order mark at most")
+//   site_id,region,area,slope,precip,Area    -> name_twice, "columns "area" and "Area" are the same name (...)"
+//   ...,q72                                  -> result_column, "column "q72" is the name of a result column"
+header_refusal read_header(std::span<const std::string> names, const header_rules& rules, header_layout& layout);
 
 // Why a row cannot be used because of its fields under nameless columns:
 // empty when those are all empty (a missing-value marker counts as empty).

@@ -26,10 +26,6 @@ void append_count(std::string& text, std::size_t count) {
   text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
 }
 
-bool all_empty(std::span<const std::string_view> fields) {
-  return std::all_of(fields.begin(), fields.end(), [](std::string_view field) { return field.empty(); });
-}
-
 // The input as the reader sees it: whatever output is buffered is handed on
 // before each read, since the read may wait. The reader asks for large
 // blocks, so this is no system call per row when the input is at hand.
@@ -47,11 +43,33 @@ class flushing_input final : public input_device {
   output_buffer& out_;
 };
 
-std::string_view message_of(csv_status status) {
+// A reading that ended otherwise than at the end: why, and in words.
+file_problem problem_of(csv_status status) {
+  switch (status) {
+    case csv_status::unterminated_quote: return file_problem::unterminated_quote;
+    case csv_status::text_after_quote: return file_problem::text_after_quote;
+    case csv_status::too_long: return file_problem::too_long;
+    case csv_status::nul_byte: return file_problem::not_text;
+    case csv_status::utf16: return file_problem::utf16;
+    case csv_status::utf32: return file_problem::utf32;
+    default: return file_problem::none;
+  }
+}
+
+std::string message_of(csv_status status, std::size_t max_line) {
   switch (status) {
     case csv_status::unterminated_quote: return "unterminated quote: the quoted field that opens here never closes";
     case csv_status::text_after_quote:
       return "text after a closing quote (a double quote inside a quoted field is written twice)";
+    case csv_status::too_long: {
+      std::string message = "a row longer than ";
+      append_count(message, max_line);
+      message += " bytes starts on this line (--max-line sets that limit)";
+      return message;
+    }
+    case csv_status::nul_byte: return "a NUL byte: the file is not text (CSV has no NUL bytes)";
+    case csv_status::utf16: return "the file is UTF-16; save it as UTF-8";
+    case csv_status::utf32: return "the file is UTF-32; save it as UTF-8";
     default: return {};
   }
 }
@@ -59,27 +77,37 @@ std::string_view message_of(csv_status status) {
 // The CSV reader as a source of the batch's records.
 class csv_source final : public record_source {
  public:
-  csv_source(input_device& source, char delimiter) : reader_(source, csv_reader::default_buffer, delimiter) {}
+  csv_source(input_device& source, char delimiter, std::size_t max_line)
+      : reader_(source, csv_reader::default_buffer, delimiter, max_line) {}
   record_status next(csv_record& record) override {
-    status_ = reader_.next(record);
-    switch (status_) {
+    const csv_status status = reader_.next(record);
+    switch (status) {
       case csv_status::record: return record_status::record;
       case csv_status::end: return record_status::end;
       case csv_status::read_failed: return record_status::read_failed;
-      default: return record_status::file_error;
+      default:
+        problem_ = problem_of(status);
+        message_ = message_of(status, reader_.max_record());
+        return record_status::file_error;
     }
   }
   long error_line() const override { return reader_.error_line(); }
-  std::string_view error_message() const override { return message_of(status_); }
+  std::string_view error_message() const override { return message_; }
+  file_problem error_problem() const override { return problem_; }
+  void keep_fields(std::size_t most) override { reader_.keep_fields(most); }
+  bool dropped_byte_order_mark() const override { return reader_.dropped_byte_order_mark(); }
 
  private:
   csv_reader reader_;
-  csv_status status_ = csv_status::record;
+  file_problem problem_ = file_problem::none;
+  std::string message_;
 };
 
 std::unique_ptr<record_source> source_for(const batch_options& options, input_device& input) {
-  if (options.input_format == batch_format::jsonl) return std::make_unique<jsonl_reader>(input);
-  return std::make_unique<csv_source>(input, options.delimiter);
+  if (options.input_format == batch_format::jsonl) {
+    return std::make_unique<jsonl_reader>(input, options.max_line, max_columns);
+  }
+  return std::make_unique<csv_source>(input, options.delimiter, options.max_line);
 }
 
 std::unique_ptr<result_writer> writer_for(const batch_options& options, output_buffer& out) {
@@ -115,6 +143,7 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
       outcome.stop = batch_stop::read_error;
     } else {
       outcome.stop = batch_stop::file_error;
+      outcome.problem = reader->error_problem();
       outcome.message = reader->error_message();
     }
     outcome.line = reader->error_line();
@@ -128,15 +157,18 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
     return true;
   };
 
+  // A header wider than any allowed is counted, not kept.
+  reader->keep_fields(max_columns);
   csv_record record;
   record_status status = reader->next(record);
-  while (status == record_status::record && reader->skips_empty_headers() && all_empty(record.fields)) {
+  while (status == record_status::record && reader->skips_empty_headers() && record.all_empty()) {
     ++outcome.skipped;
     status = reader->next(record);
   }
   if (stopped()) return finish();
   if (status == record_status::end) {
     outcome.stop = batch_stop::file_error;
+    outcome.problem = file_problem::no_header;
     outcome.line = 1;
     outcome.message = outcome.skipped == 0 ? "no header row: the input is empty"
                                            : "no header row: the input has only empty rows";
@@ -144,15 +176,27 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   }
   if (status != record_status::record) return stop_at(status);
 
+  if (record.field_count > max_columns) {
+    outcome.stop = batch_stop::file_error;
+    outcome.problem = file_problem::header_too_wide;
+    outcome.line = record.line;
+    outcome.message = "the header has ";
+    append_count(outcome.message, record.field_count);
+    outcome.message += " columns, more than the ";
+    append_count(outcome.message, max_columns);
+    outcome.message += " a header may have";
+    return outcome;
+  }
   std::vector<std::string> names(record.fields.begin(), record.fields.end());
   header_rules rules;
   rules.mapping = &options.columns;
   rules.delimiter = options.delimiter;
   rules.csv_input = options.input_format == batch_format::csv;
   rules.json_output = options.format == batch_format::jsonl;
+  rules.mark_dropped = reader->dropped_byte_order_mark();
   header_layout layout;
-  outcome.message = read_header(names, rules, layout);
-  if (outcome.message.empty() && !rules.csv_input) {
+  header_refusal refusal = read_header(names, rules, layout);
+  if (refusal.problem == file_problem::none && !rules.csv_input) {
     // JSON objects leave keys out: the optional columns the first one lacks
     // are columns all the same, so that a later site may give them.
     std::vector<std::string> optional;
@@ -163,16 +207,21 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
     if (!optional.empty()) {
       reader->add_columns(optional);
       names.insert(names.end(), optional.begin(), optional.end());
-      outcome.message = read_header(names, rules, layout);
+      refusal = read_header(names, rules, layout);
     }
   }
-  if (!outcome.message.empty()) {
+  if (refusal.problem != file_problem::none) {
     outcome.stop = batch_stop::file_error;
+    outcome.problem = refusal.problem;
+    outcome.message = std::move(refusal.message);
     outcome.line = record.line;
     return outcome;
   }
   writer->header(layout.kept_names);
   if (options.flush_each_row) out.flush();
+  // A row is never held wider than the header: the fields after its width
+  // are only counted, for the refusal.
+  reader->keep_fields(layout.width);
 
   // One outcome for the whole run: its strings keep their room from row to row.
   estimate_options estimating;
@@ -193,17 +242,17 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
     if (out.failed()) break;
 
     std::span<const std::string_view> fields = record.fields;
-    if (all_empty(fields) && reader->refusal().empty()) {
+    if (record.all_empty() && reader->refusal().empty()) {
       ++outcome.skipped;
       continue;
     }
     ++outcome.rows;
     // Why the row cannot be estimated before its values are read.
     row_status = reader->refusal();
-    if (row_status.empty() && fields.size() != layout.width) {
+    if (row_status.empty() && record.field_count != layout.width) {
       row_status = "row has ";
-      append_count(row_status, fields.size());
-      row_status += fields.size() == 1 ? " field, the header has " : " fields, the header has ";
+      append_count(row_status, record.field_count);
+      row_status += record.field_count == 1 ? " field, the header has " : " fields, the header has ";
       append_count(row_status, layout.width);
     }
     if (row_status.empty()) row_status = nameless_content(fields, layout);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "batch/batch_header.h"
+#include "batch/file_problem.h"
 #include "console/streams.h"
 
 // A whole batch: sites read as CSV (or JSON Lines, jsonl_reader.h) from one
@@ -18,21 +19,33 @@
 // column whose name is empty is dropped, from the output too; a row with a
 // value under one is refused (batch_header.h). For JSON Lines output, two
 // names must not become the same key when their bytes that are not UTF-8
-// are replaced by U+FFFD.
+// are replaced by U+FFFD. A header has at most `max_columns` columns.
 //
 // Every record after the header is a site and gets exactly one output row,
 // in input order; a row that cannot be estimated gets empty results and a
 // status saying why, and the run goes on. A row whose number of fields is
 // not the header's is refused as a whole ("row has 4 fields, the header has
-// 5"). Blank lines are no rows, nor are records whose fields are all empty
-// (",,,," as spreadsheets write for an empty row): those are counted as
-// skipped.
+// 5"); its fields beyond the header's are counted, not kept. Blank lines
+// are no rows, nor are records whose fields are all empty (",,,," as
+// spreadsheets write for an empty row): those are counted as skipped.
+//
+// The file's byte order mark is dropped; a second one is data, so a first
+// name that begins with it is not the name after it (the header is then
+// refused with a message that says so, when that name is one it lacks).
 //
 //   site_id,region,area,slope,precip      ->  ...,q72,q72_lo,...,status
 //   KL-7,3,100,10,                        ->  KL-7,3,100,10,,9.185...,ok
 //   X-1,4,100,10,                         ->  X-1,4,100,10,,,,,,,,"region must be 1, 2 or 3, not ""4"""
 
 enum class batch_format { csv, jsonl };
+
+// The most columns a header may have (2^20, 64 times what spreadsheets
+// allow): each costs a few hundred bytes for its name, its key and its
+// place, so a header of a line's worth of short names is refused instead of
+// taking many times the line's length in memory.
+inline constexpr std::size_t max_columns = std::size_t{1} << 20;
+// The longest row by default, in bytes (its line end not counted).
+inline constexpr std::size_t default_max_line = std::size_t{64} << 20;
 
 enum class batch_stop {
   finished,     // every row was read and written
@@ -58,6 +71,9 @@ struct batch_options {
   // CSV fields read a comma as the decimal mark ("100,5"; with ';' between
   // fields), and refuse a point.
   bool decimal_comma = false;
+  // A row (the header too) longer than this, in bytes, is a file error;
+  // the reading never holds more of one row.
+  std::size_t max_line = default_max_line;
 };
 
 struct batch_outcome {
@@ -68,6 +84,7 @@ struct batch_outcome {
   long refused = 0;    // of them, rows without
   long line = 0;       // file and read errors: the line of the input
   std::string message; // file errors: what is wrong, in a few words
+  file_problem problem = file_problem::none;  // file errors: why
 };
 
 // Runs the batch. Output goes out in large blocks, and whatever is buffered
@@ -76,7 +93,8 @@ struct batch_outcome {
 // (a terminal, where someone watches) every row goes out at once. Rows
 // before a file error are written all the same; after a write error nothing
 // more is read. Allocates for the header and for the longest row, not per
-// row.
+// row; holds at most max_line bytes of a row and the header's number of
+// fields, however long a line.
 //   file error on a header "site,region,area,slope,precip":
 //     {file_error, line 1, "the header lacks the column site_id"}
 batch_outcome run_batch(input_device& input, output_device& output, const batch_options& options);

@@ -661,6 +661,134 @@ TEST(RunBatch, OptionsAndTheOldOverloadAgree) {
   }
 }
 
+// Each file error says why in `problem`, whatever names the file uses (a
+// program acting on the reason never reads the message, which quotes them);
+// with a limit on the row, the limit in the message is the one set.
+TEST(RunBatch, EachFileErrorCarriesItsReason) {
+  struct Case {
+    const char* what;
+    std::string input;
+    batch_format format;
+    file_problem problem;
+    long line;
+    batch_format input_format = batch_format::csv;
+  };
+  const std::string long_row = "A," + std::string(300, 'x') + ",3,100,10,\n";
+  const std::string json_header = "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10}\n";
+  const std::vector<Case> cases = {
+      {"empty", "", batch_format::csv, file_problem::no_header, 1},
+      {"empty rows only", ",,\n", batch_format::csv, file_problem::no_header, 1},
+      {"an open quote", header + "\"A\n", batch_format::csv, file_problem::unterminated_quote, 2},
+      {"text after a quote", header + "\"A\"x\n", batch_format::csv, file_problem::text_after_quote, 2},
+      {"a row too long", header + "A,3,100,10,\n" + long_row, batch_format::csv, file_problem::too_long, 3},
+      {"a header too long", std::string(300, 'y') + "\n", batch_format::csv, file_problem::too_long, 1},
+      {"a NUL byte", header + std::string(1, '\0'), batch_format::csv, file_problem::not_text, 2},
+      {"UTF-16", "\xFF\xFEs", batch_format::csv, file_problem::utf16, 1},
+      {"UTF-32", std::string("\0\0\xFE\xFF", 4), batch_format::csv, file_problem::utf32, 1},
+      {"a result column", "site_id,region,area,slope,precip,q72\n", batch_format::csv, file_problem::result_column, 1},
+      // The names themselves hold the words of other messages.
+      {"a name twice that reads like a key clash", "become the same JSON key,become the same JSON key\n",
+       batch_format::jsonl, file_problem::name_twice, 1},
+      {"names that differ in case", "site_id,region,area,slope,precip,is the name of a result column,"
+                                    "IS THE NAME OF A RESULT COLUMN\n",
+       batch_format::csv, file_problem::name_twice, 1},
+      {"a column missing", "appears twice in the header,region,area,slope,precip\n", batch_format::csv,
+       file_problem::columns_missing, 1},
+      {"two keys the same", "site_id,region,area,slope,precip,a\xFF,a\xFE\n", batch_format::jsonl,
+       file_problem::json_keys, 1},
+      // JSON Lines input.
+      {"JSON Lines, empty", "\n \n", batch_format::csv, file_problem::no_header, 1, batch_format::jsonl},
+      {"JSON Lines, a line too long", json_header + "{\"site_id\":\"" + std::string(300, 'x') + "\"}\n",
+       batch_format::csv, file_problem::too_long, 2, batch_format::jsonl},
+      {"JSON Lines, not an object", json_header + "\n[1]\n", batch_format::csv, file_problem::not_json, 3,
+       batch_format::jsonl},
+      {"JSON Lines, a NUL byte", json_header + std::string("{\"a\":\0}\n", 8), batch_format::jsonl,
+       file_problem::not_json, 2, batch_format::jsonl},
+      {"JSON Lines, nested too deep", "{\"a\":" + std::string(70, '[') + "\n", batch_format::csv,
+       file_problem::nested_too_deep, 1, batch_format::jsonl},
+      {"JSON Lines, a column missing", "{\"site_id\":\"A\",\"region\":3,\"area\":100}\n", batch_format::jsonl,
+       file_problem::columns_missing, 1, batch_format::jsonl},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memory_input input(c.input);
+    memory_output output;
+    batch_options options;
+    options.format = c.format;
+    options.input_format = c.input_format;
+    options.max_line = 200;
+    const batch_outcome outcome = run_batch(input, output, options);
+    EXPECT_EQ(outcome.stop, batch_stop::file_error);
+    EXPECT_EQ(outcome.problem, c.problem);
+    EXPECT_EQ(outcome.line, c.line);
+    if (c.problem == file_problem::too_long) {
+      // One limit for both readers.
+      EXPECT_EQ(outcome.message, c.input_format == batch_format::csv
+                                     ? "a row longer than 200 bytes starts on this line (--max-line sets that limit)"
+                                     : "the line is longer than 200 bytes (--max-line sets that limit)");
+    }
+  }
+  // A run that finishes has no reason.
+  memory_input input(header + "A,3,100,10,\n");
+  memory_output output;
+  EXPECT_EQ(run_batch(input, output, batch_format::csv).problem, file_problem::none);
+}
+
+// A row wider than the header is refused by its count of fields, and its
+// extra fields, however many, never reach the output; a row of the header's
+// width whose extra "fields" are only in a quoted one is an ordinary row.
+TEST(RunBatch, ARowWiderThanTheHeaderIsCountedNotKept) {
+  const std::string wide = "X,4,100,10,60" + std::string(100000, ',') + "tail\n";
+  memory_input input(header + wide + "\"a,b\",4,1,2,3\n");
+  memory_output output;
+  const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+  EXPECT_EQ(outcome.stop, batch_stop::finished);
+  EXPECT_EQ(outcome.rows, 2);
+  EXPECT_EQ(outcome.skipped, 0);
+  const std::vector<std::vector<std::string>> records = records_of(output.bytes);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(records[1].begin(), records[1].begin() + 5),
+            (std::vector<std::string>{"X", "4", "100", "10", "60"}));
+  EXPECT_EQ(records[1][11], "row has 100005 fields, the header has 5");
+  EXPECT_EQ(records[2][11], "region must be 1, 2 or 3, not \"4\"");
+  // A row of empty fields, wider than the header, with a byte at its end is a
+  // row, not an empty one.
+  memory_input tail(header + ",,,,,,x\n");
+  memory_output tail_out;
+  const batch_outcome tailed = run_batch(tail, tail_out, batch_format::csv);
+  EXPECT_EQ(tailed.rows, 1);
+  EXPECT_EQ(tailed.skipped, 0);
+}
+
+// With nameless columns in the header: a row wider than the header is
+// refused by its count (every field, the nameless columns' too), and only
+// its fields under named columns are written; a row of the header's width
+// with a value under a nameless column is refused for that value; a row of
+// empty fields wider than the header with a byte in a field past it is a
+// row, refused by its count.
+TEST(RunBatch, WidthAndNamelessColumnsTogether) {
+  memory_input input("site_id,,region,area,slope,precip,\n"
+                     "X,,4,100,10,60,,,,tail\n"
+                     "Y,,4,100,10,60,x\n"
+                     ",,,,,,,,x\n"
+                     "Z,,4,100,10,60,\n");
+  memory_output output;
+  const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+  EXPECT_EQ(outcome.stop, batch_stop::finished);
+  EXPECT_EQ(outcome.rows, 4);
+  const std::vector<std::vector<std::string>> records = records_of(output.bytes);
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(records[0].begin(), records[0].begin() + 6),
+            (std::vector<std::string>{"site_id", "region", "area", "slope", "precip", "q72"}));
+  for (const auto& record : records) EXPECT_EQ(record.size(), 5 + result_names.size());
+  EXPECT_EQ(std::vector<std::string>(records[1].begin(), records[1].begin() + 5),
+            (std::vector<std::string>{"X", "4", "100", "10", "60"}));
+  EXPECT_EQ(records[1][11], "row has 10 fields, the header has 7");
+  EXPECT_EQ(records[2][11], "column 7 has no name in the header, yet holds \"x\"");
+  EXPECT_EQ(records[3][11], "row has 9 fields, the header has 7");
+  EXPECT_EQ(records[4][11], "region must be 1, 2 or 3, not \"4\"");
+}
+
 }  // namespace
 
 namespace {

@@ -7,24 +7,56 @@ namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
+unsigned char byte_of(char c) { return static_cast<unsigned char>(c); }
+
+// What the first bytes of the input say of its encoding: UTF-16 or UTF-32
+// by their byte order marks, or by NUL bytes between the first characters,
+// as ASCII text in those encodings has them; `record` for anything else.
+csv_status encoding_of(std::string_view first) {
+  const std::size_t n = first.size();
+  const auto b = [&](std::size_t i) { return byte_of(first[i]); };
+  // UTF-32's little-endian mark begins as UTF-16's does.
+  if (n >= 4 && ((b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0) ||
+                 (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF))) {
+    return csv_status::utf32;
+  }
+  if (n >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF))) return csv_status::utf16;
+  if (n >= 4) {
+    const bool z0 = b(0) == 0, z1 = b(1) == 0, z2 = b(2) == 0, z3 = b(3) == 0;
+    if ((!z0 && z1 && z2 && z3) || (z0 && z1 && z2 && !z3)) return csv_status::utf32;
+    if ((!z0 && z1 && !z2 && z3) || (z0 && !z1 && z2 && !z3)) return csv_status::utf16;
+  } else if (n >= 2 && (b(0) == 0) != (b(1) == 0)) {
+    return csv_status::utf16;
+  }
+  return csv_status::record;
+}
+
 }  // namespace
 
-csv_reader::csv_reader(input_device& source, std::size_t buffer_size, char delimiter)
+bool csv_record::all_empty() const {
+  return !dropped_text && std::all_of(fields.begin(), fields.end(), [](std::string_view field) { return field.empty(); });
+}
+
+csv_reader::csv_reader(input_device& source, std::size_t buffer_size, char delimiter, std::size_t max_record)
     : source_(source),
       delimiter_(delimiter),
-      size_(std::max<std::size_t>(buffer_size, byte_order_mark.size())),
+      max_record_(max_record),
+      size_(std::max<std::size_t>(buffer_size, 4)),
       // Not zero-filled: only the bytes read are ever looked at.
       buffer_(std::make_unique_for_overwrite<char[]>(size_ + 1)) {
   buffer_[0] = '\n';
-  for (const char stop : {delimiter, '\n', '\r', '"'}) stops_[static_cast<unsigned char>(stop)] = true;
-  in_place_ = delimiter != '\n' && delimiter != '\r' && delimiter != '"';
+  for (const char stop : {delimiter, '\n', '\r', '"', '\0'}) stops_[byte_of(stop)] = true;
+  for (const char stop : {'"', '\n', '\r', '\0'}) quoted_stops_[byte_of(stop)] = true;
+  in_place_ = delimiter != '\n' && delimiter != '\r' && delimiter != '"' && delimiter != '\0';
 }
 
 bool csv_reader::fill() {
   if (input_ended_ || failed_) return false;
-  // Unread bytes move to the front; only the byte order mark test leaves any.
+  // Unread bytes move to the front; only the first read's look at the
+  // encoding leaves any.
   const std::size_t kept = filled_ - position_;
   if (position_ > 0) std::memmove(buffer_.get(), buffer_.get() + position_, kept);
+  block_start_ += position_;
   position_ = 0;
   filled_ = kept;
   buffer_[filled_] = '\n';
@@ -38,66 +70,96 @@ bool csv_reader::fill() {
     input_ended_ = true;
   } else {
     failed_ = true;
-    error_line_ = line_;
   }
   return false;
 }
 
-bool csv_reader::carriage_return_ends_line() {
-  if (at_end()) return !failed_;
-  if (buffer_[position_] != '\n') return false;
-  ++position_;
+csv_status csv_reader::start() {
+  started_ = true;
+  while (filled_ - position_ < 4 && fill()) {
+  }
+  const std::string_view first(buffer_.get() + position_, filled_ - position_);
+  if (first.starts_with(byte_order_mark)) {
+    position_ += byte_order_mark.size();
+    dropped_mark_ = true;
+    return csv_status::record;
+  }
+  return encoding_of(first);
+}
+
+void csv_reader::end_line_after_carriage_return() {
   ++line_;
-  return true;
+  line_feed_pending_ = true;
 }
 
 csv_status csv_reader::next(csv_record& record) {
   if (!started_) {
-    started_ = true;
-    while (filled_ - position_ < byte_order_mark.size() && fill()) {
-    }
-    if (std::string_view(buffer_.get() + position_, filled_ - position_).starts_with(byte_order_mark)) {
-      position_ += byte_order_mark.size();
+    const csv_status encoding = start();
+    if (encoding != csv_status::record) {
+      error_line_ = 1;
+      ended_ = encoding;
     }
   }
+  if (ended_ != csv_status::record) return ended_;
+  const csv_status status = read_record(record);
+  if (status != csv_status::record && status != csv_status::end) ended_ = status;
+  return status;
+}
 
+csv_status csv_reader::read_record(csv_record& record) {
   text_.clear();
   ends_.clear();
-  // Blank lines are skipped; a carriage return that is not part of a line
-  // end starts the record's first field.
+  field_count_ = 0;
+  dropped_text_ = false;
+  // Blank lines are skipped; a line feed right after a carriage return is
+  // the same line end.
   for (;;) {
-    if (at_end()) return failed_ ? csv_status::read_failed : csv_status::end;
+    if (at_end()) {
+      if (!failed_) return csv_status::end;
+      error_line_ = line_;
+      return csv_status::read_failed;
+    }
     const char c = buffer_[position_];
     if (c == '\n') {
       ++position_;
-      ++line_;
+      if (!line_feed_pending_) ++line_;
+      line_feed_pending_ = false;
       continue;
     }
-    if (c != '\r') break;
-    ++position_;
-    if (carriage_return_ends_line()) continue;
-    if (failed_) return csv_status::read_failed;
-    text_.push_back('\r');
+    line_feed_pending_ = false;
+    if (c == '\r') {
+      ++position_;
+      end_line_after_carriage_return();
+      continue;
+    }
+    if (c == '\0') {
+      error_line_ = line_;
+      return csv_status::nul_byte;
+    }
     break;
   }
 
   record.line = line_;
   record.plain = false;
   record.text = {};
-  if (text_.empty() && in_place_ && read_in_place(record)) return csv_status::record;
+  if (in_place_ && read_in_place(record)) return csv_status::record;
+
+  record_line_ = line_;
+  record_start_ = block_start_ + position_;
   for (;;) {
+    keeping_ = field_count_ < keep_;
+    ++field_count_;
     field_end ended;
-    if (text_.size() == (ends_.empty() ? 0 : ends_.back()) && !at_end() && buffer_[position_] == '"') {
+    if (!at_end() && buffer_[position_] == '"') {
       ++position_;
       const long quote_line = line_;
-      const csv_status status = read_quoted_field(ended);
-      if (status == csv_status::unterminated_quote) error_line_ = quote_line;
-      if (status != csv_status::record) return status;
+      ended = read_quoted_field();
+      if (ended == field_end::stopped && stopped_ == csv_status::unterminated_quote) error_line_ = quote_line;
     } else {
       ended = read_unquoted_field();
     }
-    end_field();
-    if (ended == field_end::failed) return csv_status::read_failed;
+    if (ended == field_end::stopped) return stopped_;
+    if (keeping_) ends_.push_back(text_.size());
     if (ended != field_end::delimiter) break;
   }
 
@@ -107,6 +169,8 @@ csv_status csv_reader::next(csv_record& record) {
     record.fields[i] = std::string_view(text_).substr(begin, ends_[i] - begin);
     begin = ends_[i];
   }
+  record.field_count = field_count_;
+  record.dropped_text = dropped_text_;
   return csv_status::record;
 }
 
@@ -122,126 +186,152 @@ bool csv_reader::read_in_place(csv_record& record) {
     const char* begin = at;
     const char* stop = nullptr;
     if (*at == '"') {
-      // A quoted field without a doubled quote or a line feed inside.
+      // A quoted field without a doubled quote, a line end or a NUL inside.
       ++begin;
-      const auto* close = static_cast<const char*>(std::memchr(begin, '"', static_cast<std::size_t>(end - begin)));
-      if (close == nullptr || std::memchr(begin, '\n', static_cast<std::size_t>(close - begin)) != nullptr) {
-        return false;
-      }
+      const char* close = begin;
+      while (!quoted_stops_[byte_of(*close)]) ++close;
+      if (*close != '"') return false;  // the line feed after the block among them
       stop = close;
       at = close + 1;
       plain = false;
       if (at == end) return false;
       if (*at != delimiter && *at != '\n' && *at != '\r') return false;
     } else {
-      while (!stops_[static_cast<unsigned char>(*at)]) ++at;
+      while (!stops_[byte_of(*at)]) ++at;
       // A double quote inside an unquoted field is data.
-      while (*at == '"' && at != end) {
+      while (*at == '"') {
         plain = false;
         ++at;
-        while (!stops_[static_cast<unsigned char>(*at)]) ++at;
+        while (!stops_[byte_of(*at)]) ++at;
       }
-      if (at == end) return false;  // the record goes on past the block
+      if (at == end || *at == '\0') return false;  // past the block, or no text
       stop = at;
     }
+    if (record.fields.size() == keep_) return false;  // more fields than are kept
     record.fields.emplace_back(begin, static_cast<std::size_t>(stop - begin));
     if (*at == delimiter) {
       ++at;
       continue;
     }
-    if (*at == '\n') {
-      record.text = std::string_view(start, static_cast<std::size_t>(at - start));
-      ++at;
-      break;
-    }
-    // A carriage return ends the line before a line feed in the block; any
-    // other, or one at the block's end, is for the other path.
-    if (at + 1 == end || at[1] != '\n') return false;
-    record.text = std::string_view(start, static_cast<std::size_t>(at - start));
-    at += 2;
     break;
   }
+  // A line end: a line feed, or a carriage return with or without one.
+  const std::size_t length = static_cast<std::size_t>(at - start);
+  if (length > max_record_) return false;
+  bool pending = false;
+  if (*at == '\r') {
+    ++at;
+    if (at == end) {
+      pending = true;
+    } else if (*at == '\n') {
+      ++at;
+    }
+  } else {
+    ++at;
+  }
   position_ = static_cast<std::size_t>(at - data);
+  line_feed_pending_ = pending;
   ++line_;
+  record.field_count = record.fields.size();
+  record.dropped_text = false;
   record.plain = plain;
-  if (!plain) record.text = {};
+  record.text = plain ? std::string_view(start, length) : std::string_view{};
   return true;
+}
+
+void csv_reader::grow_text(std::size_t count) {
+  const std::size_t needed = text_.size() + count;
+  text_.reserve(std::max(needed, std::min(2 * text_.capacity(), max_record_)));
+}
+
+csv_reader::field_end csv_reader::stop(csv_status why) {
+  stopped_ = why;
+  error_line_ = why == csv_status::too_long ? record_line_ : line_;
+  return field_end::stopped;
 }
 
 csv_reader::field_end csv_reader::read_unquoted_field() {
   for (;;) {
-    if (at_end()) return failed_ ? field_end::failed : field_end::input_end;
+    if (at_end()) return failed_ ? stop(csv_status::read_failed) : field_end::input_end;
     const char* const data = buffer_.get();
     const char* const begin = data + position_;
     const char* const end = data + filled_;
-    const char delimiter = delimiter_;
-    const char* stop = begin;
-    while (stop != end && *stop != delimiter && *stop != '\n' && *stop != '\r') ++stop;
-    text_.append(begin, stop);
-    position_ = static_cast<std::size_t>(stop - data);
-    if (stop == end) continue;
+    // The scan stops at the line feed after the block at the latest.
+    const char* at = begin;
+    while (!stops_[byte_of(*at)] || *at == '"') ++at;
+    if (too_long(at)) return stop(csv_status::too_long);
+    take(begin, at);
+    position_ = static_cast<std::size_t>(at - data);
+    if (at == end) continue;
 
     ++position_;
-    if (*stop == delimiter) return field_end::delimiter;
-    if (*stop == '\n') {
+    const char c = *at;
+    if (c == delimiter_) return field_end::delimiter;
+    if (c == '\n') {
       ++line_;
       return field_end::line_end;
     }
-    // A carriage return: the line end before a line feed or at the end of
-    // the input, else data.
-    if (carriage_return_ends_line()) return field_end::line_end;
-    if (failed_) return field_end::failed;
-    text_.push_back('\r');
+    if (c == '\r') {
+      end_line_after_carriage_return();
+      return field_end::line_end;
+    }
+    return stop(csv_status::nul_byte);
   }
 }
 
-csv_status csv_reader::read_quoted_field(field_end& ended) {
+csv_reader::field_end csv_reader::read_quoted_field() {
+  // Whether the byte before the scan was a carriage return, so that a line
+  // feed right after it is the same line.
+  bool after_carriage_return = false;
   for (;;) {
-    if (at_end()) {
-      if (failed_) return csv_status::read_failed;
-      return csv_status::unterminated_quote;
-    }
+    if (at_end()) return stop(failed_ ? csv_status::read_failed : csv_status::unterminated_quote);
     const char* const data = buffer_.get();
     const char* const begin = data + position_;
     const char* const end = data + filled_;
-    const char* const quote = std::find(begin, end, '"');
-    line_ += std::count(begin, quote, '\n');
-    text_.append(begin, quote);
-    position_ = static_cast<std::size_t>(quote - data);
-    if (quote == end) continue;
-
-    ++position_;
-    if (at_end()) {
-      if (failed_) return csv_status::read_failed;
-      ended = field_end::input_end;
-      return csv_status::record;
-    }
-    const char after = buffer_[position_];
-    if (after == '"') {
-      text_.push_back('"');
-      ++position_;
+    const char* at = begin;
+    while (!quoted_stops_[byte_of(*at)]) ++at;
+    if (at != begin) after_carriage_return = false;
+    if (at == end) {
+      if (too_long(at)) return stop(csv_status::too_long);
+      take(begin, at);
+      position_ = filled_;
       continue;
     }
-    if (after == delimiter_) {
-      ++position_;
-      ended = field_end::delimiter;
-      return csv_status::record;
+    if (too_long(at + 1)) return stop(csv_status::too_long);
+    const char c = *at;
+    if (c == '\0') return stop(csv_status::nul_byte);
+    if (c != '"') {
+      // A line end inside the field is data, and a line for the count.
+      if (c == '\r' || !after_carriage_return) ++line_;
+      after_carriage_return = c == '\r';
+      take(begin, at + 1);
+      position_ = static_cast<std::size_t>(at + 1 - data);
+      continue;
     }
-    if (after == '\n') {
+
+    take(begin, at);
+    position_ = static_cast<std::size_t>(at + 1 - data);
+    if (at_end()) return failed_ ? stop(csv_status::read_failed) : field_end::input_end;
+    const char after = buffer_[position_];
+    if (after == '"') {
+      // A doubled quote stands for one (not `at`: the block may have moved).
+      static constexpr char quote = '"';
+      take(&quote, &quote + 1);
       ++position_;
+      after_carriage_return = false;
+      continue;
+    }
+    ++position_;
+    if (after == delimiter_) return field_end::delimiter;
+    if (after == '\n') {
       ++line_;
-      ended = field_end::line_end;
-      return csv_status::record;
+      return field_end::line_end;
     }
     if (after == '\r') {
-      ++position_;
-      if (carriage_return_ends_line()) {
-        ended = field_end::line_end;
-        return csv_status::record;
-      }
-      if (failed_) return csv_status::read_failed;
+      end_line_after_carriage_return();
+      return field_end::line_end;
     }
-    error_line_ = line_;
-    return csv_status::text_after_quote;
+    --position_;
+    return stop(after == '\0' ? csv_status::nul_byte : csv_status::text_after_quote);
   }
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,32 +13,48 @@
 // Records of a CSV file (RFC 4180), read from a byte device in large pieces.
 //
 // - Fields are separated by a delimiter (a comma unless told otherwise: ';'
-//   and tab are the others spreadsheets write), records by a line feed; a
-//   carriage return right before the line feed, or as the very last byte of
-//   the input, belongs to the line end, any other carriage return is data.
-//   The last record needs no line end.
+//   and tab are the others spreadsheets write), records by a line end: a
+//   line feed, a carriage return and a line feed, or a carriage return
+//   alone (as old Mac programs write). The last record needs no line end.
 // - A field that starts with a double quote is quoted: it ends at the next
 //   lone double quote, a doubled quote inside stands for one, and delimiters
 //   and line ends inside are data. After the closing quote only the delimiter, a
 //   line end or the end of the input may follow.
 // - A double quote inside an unquoted field is data.
 // - A line with nothing on it is no record and is skipped.
-// - A UTF-8 byte order mark at the very start of the input is dropped.
+// - A UTF-8 byte order mark at the very start of the input is dropped (one;
+//   a second one is data).
+// - The input is text: a NUL byte anywhere ends the reading with an error,
+//   and so does a start that is UTF-16 or UTF-32 (a byte order mark of
+//   theirs, or NUL bytes between the first characters).
+//
+// Memory is bounded whatever the input: a record longer than the record
+// limit ends the reading with an error (the line where it starts), without
+// its bytes beyond the limit ever being held; and fields beyond the field
+// limit are counted, not kept. So a reader holds its block, at most the
+// limit's bytes of one record and at most as many fields as it keeps.
 //
 //   `a,"b ""c""",` then CR LF  -> one record {"a", "b \"c\"", ""}, line 1
 //   `x,"1` LF `2"` LF `y`       -> {"x", "1\n2"} on line 1, then {"y"} on line 3
+//   `a` CR `b` CR               -> {"a"} line 1, {"b"} line 2
 //   `a;b` with delimiter ';'    -> {"a", "b"};  `"x"` CR at the end -> {"x"}
 
 enum class csv_status {
-  record,             // a record was read
-  end,                // no more records
-  unterminated_quote, // the input ended inside a quoted field
-  text_after_quote,   // a closing quote was followed by something else
-  read_failed,        // the device reported a failure
+  record,              // a record was read
+  end,                 // no more records
+  unterminated_quote,  // the input ended inside a quoted field
+  text_after_quote,    // a closing quote was followed by something else
+  too_long,            // a record longer than the record limit
+  nul_byte,            // a NUL byte: the input is not text
+  utf16,               // the input is UTF-16 (its byte order mark, or NUL-interleaved ASCII)
+  utf32,               // the input is UTF-32 (the same)
+  read_failed,         // the device reported a failure
 };
 
 struct csv_record {
-  std::vector<std::string_view> fields;  // valid until the next read
+  std::vector<std::string_view> fields;  // the fields kept, valid until the next read
+  std::size_t field_count = 0;           // every field of the record, kept or not
+  bool dropped_text = false;             // a field not kept held a byte
   long line = 0;                         // the line on which the record starts, from 1
   // When `plain`, `text` is the record as it stood in the input, its fields
   // with the delimiter between them and no line end, and no field holds a
@@ -45,21 +63,37 @@ struct csv_record {
   // Not plain says nothing either way.
   bool plain = false;
   std::string_view text;
+
+  // Whether every field, kept or not, is empty (",,," as spreadsheets
+  // write for an empty row).
+  bool all_empty() const;
 };
 
 class csv_reader {
  public:
   static constexpr std::size_t default_buffer = std::size_t{1} << 20;
+  // The longest record by default, in bytes, its line end not counted.
+  static constexpr std::size_t default_max_record = std::size_t{64} << 20;
 
-  explicit csv_reader(input_device& source, std::size_t buffer_size = default_buffer, char delimiter = ',');
+  explicit csv_reader(input_device& source, std::size_t buffer_size = default_buffer, char delimiter = ',',
+                      std::size_t max_record = default_max_record);
 
   // The next record. Any status but `record` leaves `record` unspecified;
   // after a failure, error_line() tells where: the line where the unclosed
-  // quote opened, the line of the stray text, or the line being read.
+  // quote opened or the long record starts, the line of the stray text or
+  // the NUL byte (1 for UTF-16 and UTF-32), or the line being read.
   //   input "a,b\n\nc" -> record {"a","b"} line 1, record {"c"} line 3, end
   csv_status next(csv_record& record);
 
+  // From the next record on, fields after the first `most` are counted in
+  // field_count but not kept (nor their bytes held).
+  //   keep_fields(2), then "a,b,c,d" -> fields {"a","b"}, field_count 4
+  void keep_fields(std::size_t most) { keep_ = most; }
+
   long error_line() const { return error_line_; }
+  std::size_t max_record() const { return max_record_; }
+  // Whether a byte order mark was dropped from the start of the input.
+  bool dropped_byte_order_mark() const { return dropped_mark_; }
 
  private:
   // Makes at least one byte available; false at the end of the input or on a
@@ -67,47 +101,91 @@ class csv_reader {
   bool fill();
   bool at_end() { return position_ == filled_ && !fill(); }
 
+  // The first read: the byte order mark, and what the first bytes say of
+  // the encoding (record, or the status that ends the reading).
+  csv_status start();
+  // next() once the input is known to be text.
+  csv_status read_record(csv_record& record);
+
   // The common record, whole in the block and free of doubled quotes and
-  // line ends within quotes, as views into the block; false (and nothing
-  // taken) for any other, which the field-by-field path then reads.
+  // line ends within quotes, with no more fields than are kept, as views
+  // into the block; false (and nothing taken) for any other, which the
+  // field-by-field path then reads.
   bool read_in_place(csv_record& record);
 
-  // What ended a field, and so what comes next.
-  enum class field_end { delimiter, line_end, input_end, failed };
+  // What ended a field, and so what comes next; `stopped` leaves the
+  // reason in stopped_.
+  enum class field_end { delimiter, line_end, input_end, stopped };
 
-  // Each reads one field into text_, its end (separator, line end) included.
+  // Each reads one field, keeping its bytes in text_ when it is kept, and
+  // takes its end (separator, line end).
   field_end read_unquoted_field();
-  csv_status read_quoted_field(field_end& ended);  // after the opening quote
-  void end_field() { ends_.push_back(text_.size()); }
+  field_end read_quoted_field();  // after the opening quote
+  field_end stop(csv_status why);
 
-  // After a carriage return (already taken): whether it ends the line, as
-  // it does before a line feed (taken too) or at the end of the input.
-  bool carriage_return_ends_line();
+  // The field's bytes from `begin` to `end`, kept or dropped.
+  void take(const char* begin, const char* end) {
+    if (keeping_) {
+      const auto count = static_cast<std::size_t>(end - begin);
+      if (text_.capacity() - text_.size() < count) grow_text(count);
+      text_.append(begin, count);
+    } else if (begin != end) {
+      dropped_text_ = true;
+    }
+  }
+  // Room for `count` more bytes in text_: twice as much, but never more
+  // than the record limit (which the record's kept bytes never pass).
+  void grow_text(std::size_t count);
+  // Whether the record, from its start up to `at` in the block, is longer
+  // than the limit.
+  bool too_long(const char* at) const {
+    return block_start_ + static_cast<std::uint64_t>(at - buffer_.get()) - record_start_ > max_record_;
+  }
+
+  // After a carriage return (already taken), which ends the line: a line
+  // feed right after it is part of the same line end, which the next read
+  // takes (so that a record is handed out without waiting for the byte
+  // after it).
+  void end_line_after_carriage_return();
 
   input_device& source_;
   char delimiter_;
+  std::size_t max_record_;
   // The block, one byte longer than is ever read into it: a line feed stands
   // after the bytes read, so that a scan for a line end needs no test of the
   // block's end on every byte.
   std::size_t size_;
   std::unique_ptr<char[]> buffer_;
   // Bytes that stop the scan of an unquoted field in place: the delimiter,
-  // line feed, carriage return and double quote.
+  // line feed, carriage return, double quote and NUL; and of a quoted one:
+  // the double quote, line feed and NUL.
   std::array<bool, 256> stops_{};
+  std::array<bool, 256> quoted_stops_{};
   bool in_place_ = true;  // false for a delimiter that is itself one of the others
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
+  std::uint64_t block_start_ = 0;   // where in the input the block's first byte stands
+  std::uint64_t record_start_ = 0;  // where the current record starts
   bool input_ended_ = false;
   bool failed_ = false;
   bool started_ = false;
+  bool dropped_mark_ = false;
+  bool line_feed_pending_ = false;          // the last line ended with a carriage return
+  csv_status stopped_ = csv_status::end;    // why a field read stopped
+  csv_status ended_ = csv_status::record;  // an error, once met, ends every later read
 
   // The current record when it is read field by field (not in place): the
-  // unquoted bytes of all its fields, one after the other, and where each
-  // field ends. Both keep their capacity from record
-  // to record, so a long run allocates only for its longest record.
+  // unquoted bytes of its kept fields, one after the other, and where each
+  // field ends. Both keep their capacity from record to record, so a long
+  // run allocates only for its longest record.
   std::string text_;
   std::vector<std::size_t> ends_;
+  std::size_t keep_ = std::numeric_limits<std::size_t>::max();
+  std::size_t field_count_ = 0;
+  bool keeping_ = true;  // the field being read is kept
+  bool dropped_text_ = false;
 
   long line_ = 1;
+  long record_line_ = 0;  // the line where the record being read starts
   long error_line_ = 0;
 };

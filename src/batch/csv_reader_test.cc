@@ -65,19 +65,23 @@ const std::vector<Case> cases = {
     {"a quoted field before CR LF", "\"x\"\r\n\"y\"\r\n", {{{"x"}, 1}, {{"y"}, 2}}},
     {"a quote inside an unquoted field is data", "ab\"c,d\"\n", {{{"ab\"c", "d\""}, 1}}},
     {"blanks are data", " a , \"b\"\n", {{{" a ", " \"b\""}, 1}}},
-    {"a lone carriage return is data", "a\rb,c\r\n\rd\n", {{{"a\rb", "c"}, 1}, {{"\rd"}, 2}}},
+    {"a lone carriage return ends a line", "a\rb,c\r\n\rd\n", {{{"a"}, 1}, {{"b", "c"}, 2}, {{"d"}, 4}}},
+    {"carriage returns only", "h,i\r1,2\r\r3,4\r", {{{"h", "i"}, 1}, {{"1", "2"}, 2}, {{"3", "4"}, 4}}},
+    {"a carriage return after a quoted field", "\"a\"\rb\n", {{{"a"}, 1}, {{"b"}, 2}}},
+    {"a line feed after a carriage return is the same line end", "a\r\nb\r\n\r\nc", {{{"a"}, 1}, {{"b"}, 2}, {{"c"}, 4}}},
+    {"a carriage return inside quotes is data and a line", "\"a\rb\"\rc\n", {{{"a\rb"}, 1}, {{"c"}, 3}}},
     {"a carriage return at the very end ends the line", "a\r", {{{"a"}, 1}}},
     {"a carriage return at the very end after a quoted field", "\"x\"\r", {{{"x"}, 1}}},
     {"after a last empty field", "a,\r", {{{"a", ""}, 1}}},
     {"a lone carriage return at the end is a blank line", "a\n\r", {{{"a"}, 1}}},
     {"only a carriage return", "\r", {}},
-    {"a carriage return before the last one is data", "a\r\r", {{{"a\r"}, 1}}},
+    {"two carriage returns are two line ends", "a\r\rb", {{{"a"}, 1}, {{"b"}, 3}}},
     {"a byte order mark at the start is dropped", "\xEF\xBB\xBFsite_id,x\n", {{{"site_id", "x"}, 1}}},
     {"a byte order mark elsewhere is data", "a\n\xEF\xBB\xBF\n", {{{"a"}, 1}, {{"\xEF\xBB\xBF"}, 2}}},
     {"the start of a byte order mark is data", "\xEF\xBBx\n", {{{"\xEF\xBBx"}, 1}}},
     {"only a byte order mark", "\xEF\xBB\xBF", {}},
     {"empty input", "", {}},
-    {"a NUL byte is data", std::string("a\0b,c\n", 6), {{{std::string("a\0b", 3), "c"}, 1}}},
+    {"a second byte order mark is data", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n", {{{"\xEF\xBB\xBF" "a"}, 1}}},
 };
 
 TEST(CsvReader, Records) {
@@ -145,7 +149,19 @@ const std::vector<ErrorCase> error_cases = {
     {"text after a closing quote", "a\n\"b\"c,d\n", 1, csv_status::text_after_quote, 2},
     {"text after a closing quote, on the line where the field ends", "\"a\nb\"x\n", 0, csv_status::text_after_quote, 2},
     {"a blank after a closing quote", "\"a\" ,b\n", 0, csv_status::text_after_quote, 1},
-    {"a lone carriage return after a closing quote", "\"a\"\rb\n", 0, csv_status::text_after_quote, 1},
+    {"a NUL byte in an unquoted field", std::string("a\nb\0c,d\n", 8), 1, csv_status::nul_byte, 2},
+    {"a NUL byte in a quoted field, on its line", std::string("\"a\nb\0\"\n", 8), 0, csv_status::nul_byte, 2},
+    {"a NUL byte after a closing quote", std::string("x\n\"a\"\0\n", 8), 1, csv_status::nul_byte, 2},
+    {"a NUL byte on a line of its own", std::string("x\r\0", 3), 1, csv_status::nul_byte, 2},
+    {"NUL bytes only, as /dev/zero", std::string(64, '\0'), 0, csv_status::nul_byte, 1},
+    {"UTF-16 little-endian, with its byte order mark", std::string("\xFF\xFEs\0i\0", 6), 0, csv_status::utf16, 1},
+    {"UTF-16 big-endian, with its byte order mark", std::string("\xFE\xFF\0s\0i", 6), 0, csv_status::utf16, 1},
+    {"UTF-16 little-endian without a mark", std::string("s\0i\0t\0", 6), 0, csv_status::utf16, 1},
+    {"UTF-16 big-endian without a mark", std::string("\0s\0i\0t", 6), 0, csv_status::utf16, 1},
+    {"UTF-16, two bytes", std::string("a\0", 2), 0, csv_status::utf16, 1},
+    {"UTF-32 little-endian, with its byte order mark", std::string("\xFF\xFE\0\0s\0\0\0", 8), 0, csv_status::utf32, 1},
+    {"UTF-32 big-endian, with its byte order mark", std::string("\0\0\xFE\xFF\0\0\0s", 8), 0, csv_status::utf32, 1},
+    {"UTF-32 little-endian without a mark", std::string("s\0\0\0i\0\0\0", 8), 0, csv_status::utf32, 1},
 };
 
 TEST(CsvReader, Errors) {
@@ -177,6 +193,112 @@ TEST(CsvReader, ReadFailureAtARecordStart) {
   csv_reader reader(device);
   csv_record record;
   ASSERT_EQ(reader.next(record), csv_status::record);
+  EXPECT_EQ(reader.next(record), csv_status::read_failed);
+  EXPECT_EQ(reader.error_line(), 2);
+}
+
+// The reading never holds more than the record limit of one record: the
+// record that goes past it ends the reading, named by its first line,
+// wherever the limit falls (in a field, a quoted field, between fields).
+TEST(CsvReader, RecordLongerThanTheLimit) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::size_t records_before;
+    long line;
+  };
+  const std::string ten(10, 'x');  // a record of exactly the limit below
+  const std::vector<Case> cases = {
+      {"an unquoted field", "a\n" + ten + "y\n", 1, 2},
+      {"a quoted field", "a\n\"" + std::string(9, 'x') + "\"\n", 1, 2},
+      {"a quoted field with line ends, named where it starts", "a\nb\n\"1\n2\n3\n4\n5\n6\"\n", 2, 3},
+      {"delimiters only", "a\n,,,,,,,,,,,\n", 1, 2},
+      {"an endless last record", "a\n" + std::string(1000, 'x'), 1, 2},
+      {"the first record", ten + ",\n", 0, 1},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk);
+      memory_input device(c.input, chunk);
+      csv_reader reader(device, csv_reader::default_buffer, ',', 10);
+      csv_record record;
+      std::size_t records = 0;
+      csv_status status;
+      while ((status = reader.next(record)) == csv_status::record) ++records;
+      EXPECT_EQ(status, csv_status::too_long);
+      EXPECT_EQ(records, c.records_before);
+      EXPECT_EQ(reader.error_line(), c.line);
+    }
+  }
+  // Exactly the limit, line end not counted, is a record: each kind of end.
+  for (const std::string& input : {ten + "\n", ten + "\r\n", ten + "\r", ten, "\"" + std::string(8, 'x') + "\"\n",
+                                   std::string(10, ',')}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << input << ", chunks of " << chunk);
+      memory_input device(input, chunk);
+      csv_reader reader(device, 4, ',', 10);
+      csv_record record;
+      EXPECT_EQ(reader.next(record), csv_status::record);
+      EXPECT_EQ(reader.next(record), csv_status::end);
+    }
+  }
+}
+
+// Fields after the kept ones are counted, not kept, and a byte in one of
+// them makes the record more than empty fields.
+TEST(CsvReader, FieldsBeyondTheKeptOnesAreCounted) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> fields;
+    std::size_t count;
+    bool all_empty;
+  };
+  const std::vector<Case> cases = {
+      {"fewer", "a,b\n", {"a", "b"}, 2, false},
+      {"as many", "a,b,c\n", {"a", "b", "c"}, 3, false},
+      {"more", "a,b,c,d,e\n", {"a", "b", "c"}, 5, false},
+      {"more, quoted ones among them", "a,\"b\",c,\"d,\"\"\",e\n", {"a", "b", "c"}, 5, false},
+      {"empty ones", ",,,,,,\n", {"", "", ""}, 7, true},
+      {"a byte in a field not kept", ",,,,x\n", {"", "", ""}, 5, false},
+      {"a quoted byte in a field not kept", ",,,\"x\"\n", {"", "", ""}, 4, false},
+      {"an empty quoted field not kept", ",,,\"\"\n", {"", "", ""}, 4, true},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk);
+      memory_input device(c.input, chunk);
+      csv_reader reader(device);
+      reader.keep_fields(3);
+      csv_record record;
+      ASSERT_EQ(reader.next(record), csv_status::record);
+      EXPECT_EQ(std::vector<std::string>(record.fields.begin(), record.fields.end()), c.fields);
+      EXPECT_EQ(record.field_count, c.count);
+      EXPECT_EQ(record.all_empty(), c.all_empty);
+      EXPECT_EQ(reader.next(record), csv_status::end);
+    }
+  }
+}
+
+TEST(CsvReader, ByteOrderMarkDroppedIsTold) {
+  for (const auto& [input, dropped] : {std::pair<std::string, bool>{"\xEF\xBB\xBF" "a\n", true}, {"a\n", false}}) {
+    memory_input device(input);
+    csv_reader reader(device);
+    csv_record record;
+    ASSERT_EQ(reader.next(record), csv_status::record);
+    EXPECT_EQ(reader.dropped_byte_order_mark(), dropped);
+  }
+}
+
+TEST(CsvReader, ARecordEndingInACarriageReturnIsHandedOutWithoutWaiting) {
+  // The device hands out "a" CR, then fails: the record comes before the
+  // failure, which the next read reports.
+  memory_input device("a\r", 1 << 20);
+  device.fail_at_end();
+  csv_reader reader(device);
+  csv_record record;
+  ASSERT_EQ(reader.next(record), csv_status::record);
+  EXPECT_EQ(record.fields, (std::vector<std::string_view>{"a"}));
   EXPECT_EQ(reader.next(record), csv_status::read_failed);
   EXPECT_EQ(reader.error_line(), 2);
 }

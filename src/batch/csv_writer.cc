@@ -37,13 +37,7 @@ bool needs_quotes(std::string_view field, char delimiter) {
   return false;
 }
 
-}  // namespace
-
-void write_csv_field(output_buffer& out, std::string_view field, char delimiter) {
-  if (!needs_quotes(field, delimiter)) {
-    out.append(field);
-    return;
-  }
+void write_quoted_field(output_buffer& out, std::string_view field) {
   out.push('"');
   for (;;) {
     const std::size_t quote = field.find('"');
@@ -56,10 +50,24 @@ void write_csv_field(output_buffer& out, std::string_view field, char delimiter)
   out.push('"');
 }
 
+}  // namespace
+
+void write_csv_field(output_buffer& out, std::string_view field, char delimiter) {
+  if (needs_quotes(field, delimiter)) {
+    write_quoted_field(out, field);
+  } else {
+    out.append(field);
+  }
+}
+
 void csv_results::header(std::span<const std::string> input_columns) {
   width_ = input_columns.size();
   for (const std::string& column : input_columns) {
-    write_csv_field(out_, column, delimiter_);
+    if (&column == input_columns.data() && column.starts_with("\xEF\xBB\xBF")) {
+      write_quoted_field(out_, column);
+    } else {
+      write_csv_field(out_, column, delimiter_);
+    }
     out_.push(delimiter_);
   }
   for (std::string_view column : result_columns) {

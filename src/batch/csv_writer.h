@@ -22,7 +22,9 @@ void write_csv_field(output_buffer& out, std::string_view field, char delimiter 
 // back as its 32-bit value; a refused row's results, and withheld limits,
 // are empty; p_zero is the shortest decimal of the double, or empty. A row with more fields than the header keeps only
 // the first ones, a row with fewer gets empty ones, so that every row has
-// the header's width.
+// the header's width. A header whose first name begins with a byte order
+// mark (U+FEFF) has that name quoted, so that the output does not begin
+// with the bytes of one, which a reader would drop as the file's own.
 //   header site_id,region,area,slope   row KL-7,3,100,10
 //   -> site_id,region,area,slope,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero
 //      KL-7,3,100,10,9.185...,...,ok,,

@@ -82,6 +82,31 @@ TEST(CsvResults, HeaderAndRowsWithSemicolons) {
             "x,y;1;;;;;;;\"area 1 is out of range; slope 2 too\";;\n");
 }
 
+// A first name that begins with U+FEFF is quoted, so that the output does
+// not begin with a byte order mark a reader would drop; elsewhere it is
+// plain text.
+TEST(CsvResults, AFirstNameBeginningWithAByteOrderMarkIsQuoted) {
+  struct Case {
+    std::vector<std::string> header;
+    std::string written;  // up to the result columns
+  };
+  const std::vector<Case> cases = {
+      {{"\xEF\xBB\xBF", "site_id"}, "\"\xEF\xBB\xBF\",site_id,"},
+      {{"\xEF\xBB\xBF" "a\"b", "c"}, "\"\xEF\xBB\xBF" "a\"\"b\",c,"},
+      {{"a", "\xEF\xBB\xBF" "b"}, "a,\xEF\xBB\xBF" "b,"},
+      {{"\xEF\xBB" "a"}, "\xEF\xBB" "a,"},
+  };
+  for (const Case& c : cases) {
+    memory_output device;
+    output_buffer out(device);
+    csv_results writer(out);
+    writer.header(c.header);
+    ASSERT_TRUE(out.flush());
+    EXPECT_EQ(device.bytes.substr(0, c.written.size()), c.written);
+    EXPECT_EQ(device.bytes.substr(c.written.size(), 4), "q72,");
+  }
+}
+
 TEST(CsvResults, HeaderAndRows) {
   memory_output device;
   output_buffer out(device);

@@ -11,6 +11,8 @@ void append_count(std::string& text, std::size_t count) {
   text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
 }
 
+constexpr std::string_view nested_too_deep = "objects or arrays nested too deep";
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -186,7 +188,7 @@ struct json_line {
     const std::size_t mark = out.size();
     bool good = false;
     if (c == '{' || c == '[') {
-      if (depth >= jsonl_reader::max_depth) return fail("objects or arrays nested too deep");
+      if (depth >= jsonl_reader::max_depth) return fail(nested_too_deep);
       const char close = c == '{' ? '}' : ']';
       ++at;
       skip_blanks();
@@ -226,12 +228,13 @@ struct json_line {
 
 }  // namespace
 
-jsonl_reader::jsonl_reader(input_device& source, std::size_t max_line)
-    : source_(source), max_line_(max_line), block_(new char[block_size]) {}
+jsonl_reader::jsonl_reader(input_device& source, std::size_t max_line, std::size_t max_keys)
+    : source_(source), max_line_(max_line), max_keys_(max_keys), block_(new char[block_size]) {}
 
-record_status jsonl_reader::fail(std::string message) {
+record_status jsonl_reader::fail(file_problem problem, std::string message) {
   error_line_ = line_number_;
   error_ = std::move(message);
+  problem_ = problem;
   status_ = record_status::file_error;
   return status_;
 }
@@ -267,9 +270,13 @@ bool jsonl_reader::next_line() {
         ++line_number_;
         std::string message = "the line is longer than ";
         append_count(message, max_line_);
-        message += " bytes";
-        fail(std::move(message));
+        message += " bytes (--max-line sets that limit)";
+        fail(file_problem::too_long, std::move(message));
         return false;
+      }
+      if (line_.capacity() - line_.size() < taken) {
+        // Twice the room, but never more than the longest line takes.
+        line_.reserve(std::min(std::max(2 * line_.capacity(), line_.size() + taken), max_line_));
       }
       line_.append(begin, taken);
       position_ += taken;
@@ -288,6 +295,11 @@ bool jsonl_reader::next_line() {
 
 bool jsonl_reader::parse_line() {
   text_.clear();
+  // The keys and values decoded are never longer than the line: room for
+  // them at once, so that a long line is not copied as text_ grows.
+  if (text_.capacity() < line_.size()) {
+    text_.reserve(std::min(std::max(2 * text_.capacity(), line_.size()), max_line_));
+  }
   key_ends_.clear();
   value_ends_.clear();
   refusal_.clear();
@@ -297,12 +309,12 @@ bool jsonl_reader::parse_line() {
     message += why;
     message += " at byte ";
     append_count(message, json.at + 1);
-    fail(std::move(message));
+    fail(why == nested_too_deep ? file_problem::nested_too_deep : file_problem::not_json, std::move(message));
     return false;
   };
   json.skip_blanks();
   if (!json.take('{')) {
-    fail("not a JSON object (JSON Lines has one object on each line)");
+    fail(file_problem::not_json, "not a JSON object (JSON Lines has one object on each line)");
     return false;
   }
   json.skip_blanks();
@@ -311,6 +323,13 @@ bool jsonl_reader::parse_line() {
       json.skip_blanks();
       if (!json.take('"')) return not_json("a key that is not a string");
       if (!json.string_body()) return not_json(json.error);
+      if (key_ends_.size() == max_keys_) {
+        std::string message = "an object with more than ";
+        append_count(message, max_keys_);
+        message += " keys, more than a header may have columns";
+        fail(file_problem::too_many_keys, std::move(message));
+        return false;
+      }
       key_ends_.push_back(text_.size());
       json.skip_blanks();
       if (!json.take(':')) return not_json("a key without a colon after it");
@@ -360,6 +379,7 @@ void jsonl_reader::add_columns(std::span<const std::string> names) {
 record_status jsonl_reader::next(csv_record& record) {
   if (status_ != record_status::record) return status_;
   record.plain = false;
+  record.dropped_text = false;
   record.text = {};
   if (first_row_owed_) {
     // The first object's values, after its keys as the header.
@@ -370,6 +390,7 @@ record_status jsonl_reader::next(csv_record& record) {
     }
     fields_.resize(header_.size());  // the columns added after the first object's
     record.fields.assign(fields_.begin(), fields_.end());
+    record.field_count = record.fields.size();
     record.line = line_number_;
     return record_status::record;
   }
@@ -397,6 +418,7 @@ record_status jsonl_reader::next(csv_record& record) {
       columns_.try_emplace(header_.back(), i);
     }
     record.fields.assign(header_.begin(), header_.end());
+    record.field_count = record.fields.size();
     return record_status::record;
   }
 
@@ -422,5 +444,6 @@ record_status jsonl_reader::next(csv_record& record) {
     fields_[found->second] = value_at(i);
   }
   record.fields.assign(fields_.begin(), fields_.end());
+  record.field_count = record.fields.size();
   return record_status::record;
 }

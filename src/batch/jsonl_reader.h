@@ -26,8 +26,11 @@
 // - A line with nothing but blanks is no record. A UTF-8 byte order mark at
 //   the very start is dropped; a carriage return before a line feed is a
 //   blank.
-// - A line that is not one JSON object, a line longer than `max_line`, and
-//   bytes that are not UTF-8 are file errors: the run stops there.
+// - A line that is not one JSON object, a line longer than `max_line`, an
+//   object with more than `max_keys` keys, and bytes that are not UTF-8 are
+//   file errors: the run stops there (error_problem() says which). The
+//   line is never held longer than `max_line`, nor its keys more than
+//   `max_keys`.
 //
 //   {"site_id":"A","region":3,"area":100,"slope":10}   -> header {site_id, region, area, slope},
 //                                                          then {"A", "3", "100", "10"}
@@ -43,16 +46,20 @@
 //                                                          string at byte 8
 class jsonl_reader final : public record_source {
  public:
-  static constexpr std::size_t default_max_line = std::size_t{1} << 20;
+  // The longest line by default, in bytes, its line end not counted.
+  static constexpr std::size_t default_max_line = std::size_t{64} << 20;
+  static constexpr std::size_t default_max_keys = std::size_t{1} << 20;
   static constexpr std::size_t block_size = std::size_t{1} << 16;
   // Objects and arrays inside a value nest at most this deep.
   static constexpr int max_depth = 64;
 
-  explicit jsonl_reader(input_device& source, std::size_t max_line = default_max_line);
+  explicit jsonl_reader(input_device& source, std::size_t max_line = default_max_line,
+                        std::size_t max_keys = default_max_keys);
 
   record_status next(csv_record& record) override;
   long error_line() const override { return error_line_; }
   std::string_view error_message() const override { return error_; }
+  file_problem error_problem() const override { return problem_; }
   std::string_view refusal() const override { return refusal_; }
   bool skips_empty_headers() const override { return false; }
   void add_columns(std::span<const std::string> names) override;
@@ -63,10 +70,11 @@ class jsonl_reader final : public record_source {
   bool next_line();
   // Parses line_ as one object: its keys and values into keys_ / values_.
   bool parse_line();
-  record_status fail(std::string message);
+  record_status fail(file_problem problem, std::string message);
 
   input_device& source_;
   std::size_t max_line_;
+  std::size_t max_keys_;
   std::unique_ptr<char[]> block_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
@@ -94,4 +102,5 @@ class jsonl_reader final : public record_source {
 
   long error_line_ = 0;
   std::string error_;
+  file_problem problem_ = file_problem::none;
 };

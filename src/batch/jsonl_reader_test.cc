@@ -23,21 +23,26 @@ struct Read {
   record_status ended = record_status::end;
   long error_line = 0;
   std::string message;
+  file_problem problem = file_problem::none;
 };
 
-Read read_all(const std::string& input, std::size_t chunk = 1 << 20, std::size_t max_line = 1 << 20) {
+Read read_all(const std::string& input, std::size_t chunk = 1 << 20, std::size_t max_line = 1 << 20,
+              std::size_t max_keys = jsonl_reader::default_max_keys) {
   memory_input device(input, chunk);
-  jsonl_reader reader(device, max_line);
+  jsonl_reader reader(device, max_line, max_keys);
   Read read;
   csv_record record;
   record_status status;
   while ((status = reader.next(record)) == record_status::record) {
+    EXPECT_EQ(record.field_count, record.fields.size());
+    EXPECT_FALSE(record.dropped_text);
     read.records.push_back({std::vector<std::string>(record.fields.begin(), record.fields.end()), record.line,
                             std::string(reader.refusal())});
   }
   read.ended = status;
   read.error_line = reader.error_line();
   read.message = reader.error_message();
+  read.problem = reader.error_problem();
   return read;
 }
 
@@ -127,6 +132,8 @@ TEST(JsonlReader, Inputs) {
         EXPECT_EQ(read.ended, record_status::file_error);
         EXPECT_EQ(read.message, c.message);
         EXPECT_EQ(read.error_line, c.error_line);
+        EXPECT_EQ(read.problem, c.message.find("nested too deep") != std::string::npos ? file_problem::nested_too_deep
+                                                                                        : file_problem::not_json);
       }
     }
   }
@@ -139,9 +146,26 @@ TEST(JsonlReader, ALineLongerThanTheBoundStopsTheReading) {
   EXPECT_EQ(fits.records.size(), 3u);
   const Read too_long = read_all("{\"a\":1}\n" + line + "x\n", 7, 108);
   EXPECT_EQ(too_long.ended, record_status::file_error);
-  EXPECT_EQ(too_long.message, "the line is longer than 108 bytes");
+  EXPECT_EQ(too_long.message, "the line is longer than 108 bytes (--max-line sets that limit)");
   EXPECT_EQ(too_long.error_line, 2);
+  EXPECT_EQ(too_long.problem, file_problem::too_long);
   EXPECT_EQ(too_long.records.size(), 2u);
+}
+
+TEST(JsonlReader, AnObjectWithMoreKeysThanTheBoundStopsTheReading) {
+  const Read fits = read_all("{\"a\":1,\"b\":2}\n{\"b\":3,\"a\":4}\n", 3, 1 << 20, 2);
+  EXPECT_EQ(fits.ended, record_status::end);
+  EXPECT_EQ(fits.records.size(), 3u);
+  // A later object too: its keys are held as they are parsed.
+  for (const std::string& input : {std::string("{\"a\":1,\"b\":2,\"c\":3}\n"),
+                                   std::string("{\"a\":1,\"b\":2}\n\n{\"a\":1,\"a\":2,\"a\":3}\n")}) {
+    SCOPED_TRACE(input);
+    const Read read = read_all(input, 3, 1 << 20, 2);
+    EXPECT_EQ(read.ended, record_status::file_error);
+    EXPECT_EQ(read.message, "an object with more than 2 keys, more than a header may have columns");
+    EXPECT_EQ(read.problem, file_problem::too_many_keys);
+    EXPECT_EQ(read.error_line, input.starts_with("{\"a\":1,\"b\":2}\n") ? 3 : 1);
+  }
 }
 
 TEST(JsonlReader, AFailedReadIsNoEnd) {

@@ -1,14 +1,16 @@
 #pragma once
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "batch/csv_reader.h"
+#include "batch/file_problem.h"
 
 // Where a batch's records come from: a CSV file or JSON Lines. The first
 // record is the header (a CSV file's header row; the keys of a JSON Lines
 // file's first object), every later one a row of fields in the header's
-// order.
+// order. A record's field_count is all its fields, its fields those kept.
 
 enum class record_status {
   record,       // a record was read
@@ -28,6 +30,7 @@ class record_source {
   // file error what is wrong, in a few words.
   virtual long error_line() const = 0;
   virtual std::string_view error_message() const = 0;
+  virtual file_problem error_problem() const = 0;
 
   // Why the record just read cannot be a row as it stands (a JSON object
   // with a key twice, a nested value, a key the header lacks), or empty;
@@ -44,4 +47,13 @@ class record_source {
   // first site is in region 3 may give precip later). Called after the
   // header is read; CSV records have their header's width and take none.
   virtual void add_columns(std::span<const std::string> names) { static_cast<void>(names); }
+
+  // From the next record on, fields after the first `most` are counted, not
+  // kept (CSV, csv_reader::keep_fields); JSON Lines records have the
+  // header's width and keep all.
+  virtual void keep_fields(std::size_t most) { static_cast<void>(most); }
+
+  // Whether a byte order mark was dropped from the start of the input, so
+  // that one beginning the first name is a second.
+  virtual bool dropped_byte_order_mark() const { return false; }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,8 @@
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--input-format csv|jsonl]"
+    "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES]"
+    " [--input-format csv|jsonl]"
     " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [FILE]"
     " | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]";
 
@@ -65,6 +67,9 @@ constexpr std::string_view batch_help_text =
     "                              site\n"
     "  --delimiter CHAR            the field separator: , (the default), ; or a tab\n"
     "                              (tab or \\t)\n"
+    "  --max-line BYTES            the longest row read, in bytes, or with K, M or G\n"
+    "                              for KiB, MiB or GiB (default 64M); a longer row\n"
+    "                              is an error in the file\n"
     "  --input-format TEXT:{csv,jsonl}\n"
     "                              csv, or jsonl: one JSON object per line, its keys\n"
     "                              the column names (the default for a FILE ending in\n"
@@ -136,6 +141,31 @@ std::optional<char> delimiter_named(std::string_view text) {
   return std::nullopt;
 }
 
+// A size in bytes: digits, then K, M or G (either case) for KiB, MiB or
+// GiB; from 1 byte to 1024G.
+//   "64M" -> 67108864   "4096" -> 4096   "0", "1.5M", "2T", "" -> nothing
+std::optional<std::size_t> size_named(std::string_view text) {
+  constexpr std::uint64_t most = std::uint64_t{1} << 40;
+  std::uint64_t unit = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K': case 'k': unit = std::uint64_t{1} << 10; break;
+      case 'M': case 'm': unit = std::uint64_t{1} << 20; break;
+      case 'G': case 'g': unit = std::uint64_t{1} << 30; break;
+      default: break;
+    }
+    if (unit != 1) text.remove_suffix(1);
+  }
+  if (text.empty() || text.size() > 13) return std::nullopt;
+  std::uint64_t count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = count * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (count == 0 || count > most / unit) return std::nullopt;
+  return static_cast<std::size_t>(count * unit);
+}
+
 bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
 
 // A word that names an option rather than a FILE: "-" alone is standard input.
@@ -144,6 +174,11 @@ bool is_option_word(std::string_view word) { return word.size() > 1 && word[0] =
 std::optional<std::string> check_format(std::string_view value) {
   if (value == "csv" || value == "jsonl") return std::nullopt;
   return std::string(value) + " not in {csv,jsonl}";
+}
+
+std::optional<std::string> check_size(std::string_view value) {
+  if (size_named(value)) return std::nullopt;
+  return "\"" + std::string(value) + "\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB";
 }
 
 std::optional<std::string> check_delimiter(std::string_view value) {
@@ -251,6 +286,7 @@ command_request read_command_line(int argc, const char* const* argv) {
   valued_option output{"--output", "FILE", nullptr};
   valued_option input_format{"--input-format", "TEXT:{csv,jsonl}", check_format};
   valued_option column_option{"--column", "ROLE=NAME", nullptr};
+  valued_option max_line{"--max-line", "BYTES", check_size};
   std::optional<std::string> column_error;
   // The options with a value that each command takes.
   const auto option_named = [&](std::string_view name) -> valued_option* {
@@ -260,6 +296,7 @@ command_request read_command_line(int argc, const char* const* argv) {
     if (name == output.name || name == "-o") return &output;
     if (name == input_format.name) return &input_format;
     if (name == column_option.name) return &column_option;
+    if (name == max_line.name) return &max_line;
     return nullptr;
   };
 
@@ -332,7 +369,7 @@ command_request read_command_line(int argc, const char* const* argv) {
   }
 
   if (version) return answer(command_request::action::version);
-  for (const valued_option* option : {&format, &delimiter, &output, &input_format}) {
+  for (const valued_option* option : {&format, &delimiter, &output, &input_format, &max_line}) {
     if (std::optional<std::string> error = option->error()) return usage_error(std::move(*error));
   }
   if (!column_error) {
@@ -379,6 +416,7 @@ command_request read_command_line(int argc, const char* const* argv) {
     // The files that write 100,5 separate their fields with ';'.
     if (delimiter.count == 0) request.options.delimiter = ';';
   }
+  if (max_line.count > 0) request.options.max_line = *size_named(max_line.value);
   return request;
 }
 

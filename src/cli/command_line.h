@@ -9,7 +9,7 @@
 //
 //   q7est --help                        usage on standard output, 0
 //   q7est --version                     "q7est 1.0.0" on standard output, 0
-//   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate]
+//   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES] [--extrapolate]
 //               [--input-format csv|jsonl] [--column ROLE=NAME]... [--decimal-comma]
 //               [-o FILE] [FILE]
 //                                       the batch (cli/batch_command.h); the
@@ -31,6 +31,9 @@
 // character or spelled "tab" or "\t":
 //   --delimiter ';'  --delimiter tab  --delimiter '\t'  -> a delimiter
 //   --delimiter '|'                                     -> usage error, 2
+// The longest row, --max-line, is bytes, or K, M or G for KiB, MiB or GiB,
+// from 1 byte to 1024G:
+//   --max-line 64M  -> 67108864;  --max-line 0, 1.5M, 2T -> usage error, 2
 //
 // Help, version and ranges texts that cannot be written (or whose close
 // fails) end the run with status 1 and one line on standard error:

@@ -18,6 +18,7 @@ struct Case {
   char delimiter = ',';
   bool extrapolate = false;
   std::string output = "";   // a batch's -o
+  std::size_t max_line = default_max_line;
 };
 
 command_request read(const std::vector<const char*>& words) {
@@ -27,6 +28,7 @@ command_request read(const std::vector<const char*>& words) {
   return read_command_line(static_cast<int>(argv.size() - 1), argv.data());
 }
 
+const std::string bad_size = "\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB";
 const std::string bad_delimiter = "\" is not a delimiter: , ; or a tab (tab or \\t)";
 
 const std::vector<Case> cases = {
@@ -67,6 +69,14 @@ const std::vector<Case> cases = {
     {{"--", "ranges", "--format=csv"}, action::ranges, ""},
     {{"ranges", "--help"}, action::ranges_help, ""},
     {{"-h", "ranges"}, action::ranges_help, ""},
+    // The longest row: bytes, KiB, MiB, GiB, up to 1024G.
+    {{"batch", "--max-line", "1"}, action::batch, "", "-", batch_format::csv, ',', false, "", 1},
+    {{"batch", "--max-line=4096"}, action::batch, "", "-", batch_format::csv, ',', false, "", 4096},
+    {{"batch", "--max-line", "8k"}, action::batch, "", "-", batch_format::csv, ',', false, "", 8192},
+    {{"batch", "--max-line", "64M"}, action::batch, "", "-", batch_format::csv, ',', false, "", 67108864},
+    {{"batch", "--max-line", "3g"}, action::batch, "", "-", batch_format::csv, ',', false, "", 3221225472},
+    {{"batch", "--max-line", "1024G"}, action::batch, "", "-", batch_format::csv, ',', false, "", 1099511627776},
+    {{"batch", "--max-line", "1099511627776"}, action::batch, "", "-", batch_format::csv, ',', false, "", 1099511627776},
 
     // Help and version.
     {{"--help"}, action::help, ""},
@@ -122,6 +132,7 @@ const std::vector<Case> cases = {
     {{"ranges", "sites.csv"}, action::usage_error, "The following argument was not expected: sites.csv"},
     {{"ranges", "--delimiter", ";"}, action::usage_error, "The following arguments were not expected: --delimiter ;"},
     {{"ranges", "-o", "x"}, action::usage_error, "The following arguments were not expected: -o x"},
+    {{"ranges", "--max-line", "1M"}, action::usage_error, "The following arguments were not expected: --max-line 1M"},
     {{"ranges", "--extrapolate"}, action::usage_error, "The following argument was not expected: --extrapolate"},
     {{"ranges", "--format", "xml"}, action::usage_error, "--format: xml not in {csv,jsonl}"},
     {{"-o", "x", "batch"}, action::usage_error, "The following arguments were not expected: -o x"},
@@ -137,6 +148,19 @@ const std::vector<Case> cases = {
     {{"--frobnicate", "sites.csv"}, action::usage_error,
      "The following arguments were not expected: --frobnicate sites.csv"},
     {{"sites.csv", "--help"}, action::help, ""},
+    {{"batch", "--max-line"}, action::usage_error, "--max-line: 1 required BYTES missing"},
+    {{"batch", "--max-line", "0"}, action::usage_error, "--max-line: \"0" + bad_size},
+    {{"batch", "--max-line", "0K"}, action::usage_error, "--max-line: \"0K" + bad_size},
+    {{"batch", "--max-line", "1.5M"}, action::usage_error, "--max-line: \"1.5M" + bad_size},
+    {{"batch", "--max-line", "2T"}, action::usage_error, "--max-line: \"2T" + bad_size},
+    {{"batch", "--max-line", "M"}, action::usage_error, "--max-line: \"M" + bad_size},
+    {{"batch", "--max-line", "-5"}, action::usage_error, "--max-line: \"-5" + bad_size},
+    {{"batch", "--max-line", "1025G"}, action::usage_error, "--max-line: \"1025G" + bad_size},
+    {{"batch", "--max-line", "1099511627777"}, action::usage_error, "--max-line: \"1099511627777" + bad_size},
+    {{"batch", "--max-line", "99999999999999999999"}, action::usage_error,
+     "--max-line: \"99999999999999999999" + bad_size},
+    {{"batch", "--max-line", "1M", "--max-line", "2M"}, action::usage_error,
+     "--max-line: At Most 1 required but received 2"},
 };
 
 TEST(ReadCommandLine, EachCase) {
@@ -151,6 +175,7 @@ TEST(ReadCommandLine, EachCase) {
     EXPECT_EQ(request.options.delimiter, c.delimiter);
     EXPECT_EQ(request.options.extrapolate, c.extrapolate);
     EXPECT_EQ(request.output, c.output);
+    EXPECT_EQ(request.options.max_line, c.max_line);
   }
 }
 
