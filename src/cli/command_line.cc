@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/basin_program.h"
 #include "cli/batch_command.h"
 #include "cli/error_line.h"
 #include "cli/ranges_command.h"
@@ -34,6 +35,8 @@ constexpr std::string_view help_text =
     "\n"
     "Subcommands:\n"
     "  batch                       Estimate every site of a CSV file, a row each\n"
+    "  basin                       Measure a basin on an elevation model and\n"
+    "                              estimate it (q7est basin --help)\n"
     "  ranges                      Print each region's characteristics, units and\n"
     "                              applicable ranges\n"
     "\n"
@@ -329,6 +332,8 @@ command_request read_command_line(int argc, const char* const* argv) {
 }
 
 int run_command_line(int argc, char** argv) {
+  // The basin command is a program of its own, with options of its own.
+  if (argc > 1 && std::string_view(argv[1]) == "basin") return run_basin_program(argc, argv);
   const command_request request = read_command_line(argc, argv);
   switch (request.what) {
     case command_request::action::batch:

@@ -1,0 +1,9 @@
+#pragma once
+
+// `q7est basin ...` runs the program q7est-basin that stands beside the
+// running q7est (installed with it), with the words after `basin`: that
+// program links GDAL dynamically, while q7est itself stays one static
+// program whose dialogue starts without loading any shared library.
+// Returns only when it cannot be run: status 1, and on standard error
+//   q7est: basin: cannot run /usr/local/bin/q7est-basin: No such file or directory
+int run_basin_program(int argc, char** argv);
