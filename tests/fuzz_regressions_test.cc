@@ -15,6 +15,7 @@
 
 #include "../fuzz/batch_checks.h"
 #include "../fuzz/fuzz_checks.h"
+#include "../fuzz/points_checks.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr Target kTargets[] = {
     {"free_input", q7est_fuzz::check_free_input},
     {"dialogue", q7est_fuzz::check_dialogue},
     {"batch", q7est_fuzz::check_batch},
+    {"points", q7est_fuzz::check_points},
 };
 
 std::vector<fs::path> inputs_in(const fs::path& dir) {

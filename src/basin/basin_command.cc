@@ -145,9 +145,11 @@ bool answer_point(basin_session& session, std::string_view id, double px, double
   const std::size_t outlet = snap_outlet(flow, row_at, column_at, reach);
   const double outlet_row = static_cast<double>(outlet / frame.width) + 0.5;
   const double outlet_column = static_cast<double>(outlet % frame.width) + 0.5;
-  row.text[outlet_x] = shortest(frame.x_of(outlet_column));
-  row.text[outlet_y] = shortest(frame.y_of(outlet_row));
-  row.text[snap_distance] = shortest(std::hypot((outlet_column - column_at) * frame.dx, (outlet_row - row_at) * frame.dy));
+  const double outlet_at_x = frame.x_of(outlet_column);
+  const double outlet_at_y = frame.y_of(outlet_row);
+  row.text[outlet_x] = shortest(outlet_at_x);
+  row.text[outlet_y] = shortest(outlet_at_y);
+  row.text[snap_distance] = shortest(std::hypot(outlet_at_x - px, outlet_at_y - py));
 
   const basin_extent basin = trace_basin(flow, outlet);
   // The marks go whatever happens below.
