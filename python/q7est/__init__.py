@@ -11,6 +11,8 @@ probability, NaN where region 1's equations did not run).
     estimate_many(region, area, slope, precip=None)   arrays of sites
     estimate_frame(df)                                a pandas DataFrame of sites
     plot_intervals(results)                           a matplotlib picture
+    basin(dem, x, y, ...)                             a basin measured on an elevation model
+    plot_basin(basin)                                 its shaded relief, outline and flow path
 
 Each takes extrapolate=True (values outside the applicable ranges estimated
 by the same equations, without intervals) and pct_region1 to pct_region3 (a
@@ -22,6 +24,7 @@ basin across regions: the percent of its area in each).
 from ._sites import ESTIMATED_STATUSES, RESULT_COLUMNS, SiteEstimate, estimate, estimate_many
 from ._frame import estimate_frame
 from ._plot import plot_intervals
+from ._basin import BasinEstimate, basin, plot_basin
 
 __all__ = [
     "ESTIMATED_STATUSES",
@@ -31,4 +34,7 @@ __all__ = [
     "estimate_many",
     "estimate_frame",
     "plot_intervals",
+    "BasinEstimate",
+    "basin",
+    "plot_basin",
 ]
