@@ -46,10 +46,9 @@ void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
 
   std::priority_queue<open_cell, std::vector<open_cell>, higher> open;
   // Cells raised to the level of the cell that reached them, taken before
-  // any of `open`: a plain first-in first-out queue, read from `pit_head`
-  // and emptied whenever it has been read to the end.
-  std::vector<std::uint32_t> pit;
-  std::size_t pit_head = 0;
+  // any of `open`: a plain first-in first-out queue, which holds only the
+  // front of a flat being crossed (a deque frees its blocks as they are read).
+  std::queue<std::uint32_t> pit;
 
   for (std::size_t row = 0; row < height; ++row) {
     for (std::size_t column = 0; column < width; ++column) {
@@ -66,14 +65,11 @@ void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
     }
   }
 
-  while (!open.empty() || pit_head < pit.size()) {
+  while (!open.empty() || !pit.empty()) {
     std::size_t cell;
-    if (pit_head < pit.size()) {
-      cell = pit[pit_head++];
-      if (pit_head == pit.size()) {
-        pit.clear();
-        pit_head = 0;
-      }
+    if (!pit.empty()) {
+      cell = pit.front();
+      pit.pop();
     } else {
       cell = open.top().cell;
       open.pop();
@@ -90,7 +86,7 @@ void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
       code[next] |= closed_flag;
       if (z[next] <= raised) {
         z[next] = raised;
-        pit.push_back(static_cast<std::uint32_t>(next));
+        pit.push(static_cast<std::uint32_t>(next));
       } else {
         open.push({z[next], static_cast<std::uint32_t>(next)});
       }

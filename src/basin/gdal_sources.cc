@@ -68,6 +68,11 @@ GDALDatasetH memory_raster(const grid_frame& frame, const basin_extent& basin, s
 
 gdal_errors::gdal_errors() {
   GDALAllRegister();
+  // The elevations are read once, whole, into the grid: GDAL's block cache
+  // (5 percent of the machine's memory by default) would only hold a second
+  // copy of them. The resampled precipitation and the burnt regions are read
+  // a block of rows at a time. GDAL_CACHEMAX, when set, decides.
+  if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) GDALSetCacheMax64(std::int64_t{16} << 20);
   CPLPushErrorHandlerEx(keep_error, &last_);
 }
 
