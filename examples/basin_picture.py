@@ -2,7 +2,10 @@
 elevation model (hills cut by a winding valley and its side streams, on a
 30 m grid in UTM zone 18N), with q7est.plot_basin.
 
-    PYTHONPATH=build/python /usr/bin/python3 examples/basin_picture.py
+    PYTHONPATH=build/python /usr/bin/python3 examples/basin_picture.py [PICTURE [DEM]]
+
+PICTURE defaults to examples/basin.png; DEM, when given, keeps the
+elevation model there (a GeoTIFF) for `q7est basin` to be run on.
 """
 
 import os
@@ -36,12 +39,12 @@ def terrain(rows=260, columns=220, cell=30.0):
     return z.astype(np.float32), cell
 
 
-def main(out):
+def main(out, kept_dem=None):
     z, cell = terrain()
     rows, columns = z.shape
     x0, y0 = 480000.0, 4410000.0
     with tempfile.TemporaryDirectory() as work:
-        dem = os.path.join(work, "dem.tif")
+        dem = kept_dem or os.path.join(work, "dem.tif")
         raster = gdal.GetDriverByName("GTiff").Create(dem, columns, rows, 1, gdal.GDT_Float32)
         raster.SetGeoTransform((x0, cell, 0, y0, 0, -cell))
         system = osr.SpatialReference()
@@ -59,4 +62,5 @@ def main(out):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "basin.png"))
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "basin.png"),
+         sys.argv[2] if len(sys.argv) > 2 else None)
