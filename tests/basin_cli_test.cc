@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -418,6 +419,45 @@ TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {
             std::string::npos);
   EXPECT_NE(geojson.find("\"kind\": \"p85\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4097300.0 ]"),
             std::string::npos);
+}
+
+// Files that cannot be read, used or written: one line, status 1, no rows.
+TEST(BasinCommand, FilesThatCannotBeUsed) {
+  Scratch dir;
+  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+  dir.write("text.tif", "not a raster\n");
+  struct Case { std::vector<std::string> args; std::string err; };
+  const Case cases[] = {
+      {{"--dem", "none.tif"}, "q7est: none.tif: No such file or directory\n"},
+      {{"--dem", "text.tif"}, "q7est: text.tif: not recognized as a supported file format\n"},
+      {{"--dem", "plane.tif", "--precip", "none.tif"}, "q7est: none.tif: No such file or directory\n"},
+      {{"--dem", "plane.tif", "--regions", "none.gpkg", "--region-field", "R"}, "q7est: none.gpkg: No such file or directory\n"},
+      {{"--dem", "plane.tif", "--basin", "no/such/dir.geojson"},
+       "q7est: no/such/dir.geojson: cannot create: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"basin", "--at", "503500,4090500"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (std::find(c.args.begin(), c.args.end(), "--regions") == c.args.end()) {
+      args.insert(args.end(), {"--region", "3"});
+    }
+    const q7est_test::RunResult run = run_q7est(dir, args);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  q7est_test::ProgramSetup full;
+  full.args = {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3"};
+  full.directory = dir.path();
+  full.stdout_kind = q7est_test::StdoutKind::dev_full;
+  const q7est_test::RunResult no_room = q7est_test::run_program_with("", full);
+  EXPECT_EQ(no_room.exit_status, 1);
+  EXPECT_EQ(no_room.err, "q7est: cannot write the results: No space left on device\n");
+  const q7est_test::RunResult unclosed = run_q7est(dir, {"basin", "--dem", "plane.tif", "--points", "-", "--region", "3"},
+                                                   "site_id,x,y\nA,503500,4090500\n\"B,1\n");
+  EXPECT_EQ(unclosed.exit_status, 1);
+  EXPECT_EQ(unclosed.err, "q7est: (standard input):3: a quoted field is not closed\n");
+  EXPECT_EQ(rows_of(unclosed.out).size(), 1u);
 }
 
 TEST(BasinCommand, WrongCommandLines) {

@@ -96,6 +96,18 @@ std::string shortest(float value) {
   return std::string(digits, write_shortest(digits, value));
 }
 
+// "PATH: what is wrong", GDAL's own naming of the file dropped where its
+// message starts with it, and its closing full stop:
+//   "dem.tif", "dem.tif: No such file or directory" -> "dem.tif: No such file or directory"
+//   "x.tif", "`x.tif' not recognized as a supported file format." -> "x.tif: not recognized as a supported file format"
+std::string about_file(const std::string& path, std::string message) {
+  for (const std::string& named : {path + ": ", "`" + path + "' "}) {
+    if (message.rfind(named, 0) == 0) message.erase(0, named.size());
+  }
+  if (!message.empty() && message.back() == '.') message.pop_back();
+  return path + ": " + message;
+}
+
 // Everything a point's row shows, as text.
 struct point_fields {
   std::array<std::string, basin_columns.size()> text;
@@ -182,7 +194,7 @@ bool answer_point(basin_session& session, std::string_view id, double px, double
     double mean = 0;
     std::uint64_t missing = 0;
     if (!session.precip->mean(flow, basin, mean, missing, session.error)) {
-      session.error = session.request.precip + ": " + session.error;
+      session.error = about_file(session.request.precip, session.error);
       return false;
     }
     if (missing > 0) {
@@ -200,7 +212,7 @@ bool answer_point(basin_session& session, std::string_view id, double px, double
   if (session.regions) {
     std::array<std::uint64_t, 3> counts{};
     if (!session.regions->count(flow, basin, frame, counts, session.error)) {
-      session.error = session.request.regions + ": " + session.error;
+      session.error = about_file(session.request.regions, session.error);
       return false;
     }
     for (int r = 0; r < 3; ++r) {
@@ -243,7 +255,7 @@ bool answer_point(basin_session& session, std::string_view id, double px, double
     drawing.row85 = measured.row85;
     drawing.column85 = measured.column85;
     if (!session.geojson->add(flow, basin, frame, drawing, session.error)) {
-      session.error = session.request.geojson + ": " + session.error;
+      session.error = about_file(session.request.geojson, session.error);
       return false;
     }
   }
@@ -393,7 +405,7 @@ int run_basin_command(int argc, const char* const* argv) {
   basin_session session{request, {}, {}, {}, {}, {}, {}, {}, false, {}};
   std::string error;
   if (!read_elevations(request.dem, session.dem, session.frame, error)) {
-    write_error_line(request.dem + ": " + error);
+    write_error_line(about_file(request.dem, error));
     return 1;
   }
   if (::isatty(2) == 1) {
@@ -404,14 +416,14 @@ int run_basin_command(int argc, const char* const* argv) {
   if (!request.precip.empty()) {
     session.precip = std::make_unique<precip_grid>();
     if (!session.precip->open(request.precip, session.frame, error)) {
-      write_error_line(request.precip + ": " + error);
+      write_error_line(about_file(request.precip, error));
       return 1;
     }
   }
   if (!request.regions.empty()) {
     session.regions = std::make_unique<region_layer>();
     if (!session.regions->open(request.regions, request.region_field, error)) {
-      write_error_line(request.regions + ": " + error);
+      write_error_line(about_file(request.regions, error));
       return 1;
     }
   }
@@ -426,7 +438,7 @@ int run_basin_command(int argc, const char* const* argv) {
   if (!request.geojson.empty()) {
     session.geojson = std::make_unique<basin_geojson>();
     if (!session.geojson->create(request.geojson, session.frame, error)) {
-      write_error_line(request.geojson + ": " + error);
+      write_error_line(about_file(request.geojson, error));
       return 1;
     }
   }
@@ -469,7 +481,8 @@ int run_basin_command(int argc, const char* const* argv) {
       if (read == points_status::end) break;
       if (read == points_status::file_error || read == points_status::read_error) {
         out.flush();
-        write_error_line(request.points + ":" + std::to_string(points.line()) + ": " +
+        write_error_line((request.points == "-" ? std::string("(standard input)") : request.points) + ":" +
+                         std::to_string(points.line()) + ": " +
                          (read == points_status::file_error ? points.message()
                                                             : std::string("cannot read: ") + std::strerror(input.error)));
         status = 1;
@@ -493,7 +506,7 @@ int run_basin_command(int argc, const char* const* argv) {
 
   if (session.geojson && !session.geojson->close(error)) {
     out.flush();
-    write_error_line(request.geojson + ": " + error);
+    write_error_line(about_file(request.geojson, error));
     return 1;
   }
   if (!out.flush() || (::close(1) != 0 && errno != EINTR)) {

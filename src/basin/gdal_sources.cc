@@ -1,6 +1,11 @@
 #include "basin/gdal_sources.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -87,7 +92,7 @@ std::string gdal_errors::take() {
 
 bool read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame, std::string& error) {
   gdal_errors errors;
-  GDALDatasetH raster = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  GDALDatasetH raster = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
   if (raster == nullptr) {
     error = reason(errors, "cannot open it as a raster");
     return false;
@@ -184,7 +189,7 @@ precip_grid::~precip_grid() {
 
 bool precip_grid::open(const std::string& path, const grid_frame& frame, std::string& error) {
   gdal_errors errors;
-  source_ = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  source_ = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
   if (source_ == nullptr) {
     error = reason(errors, "cannot open it as a raster");
     return false;
@@ -264,7 +269,7 @@ region_layer::~region_layer() {
 bool region_layer::open(const std::string& path, const std::string& field, std::string& error) {
   gdal_errors errors;
   field_ = field;
-  source_ = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  source_ = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
   if (source_ == nullptr) {
     error = reason(errors, "cannot open it as a layer of polygons");
     return false;
@@ -340,12 +345,15 @@ bool basin_geojson::create(const std::string& path, const grid_frame& frame, std
     error = "GDAL has no GeoJSON driver";
     return false;
   }
-  // The driver does not replace a file.
-  VSIStatBufL status;
-  if (VSIStatL(path.c_str(), &status) == 0 && VSIUnlink(path.c_str()) != 0) {
-    error = "cannot replace the file";
+  // The driver neither replaces a file nor says plainly why it cannot make
+  // one: the file is made here first, then removed for the driver to create.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = std::string("cannot create: ") + std::strerror(errno);
     return false;
   }
+  ::close(fd);
+  ::unlink(path.c_str());
   dataset_ = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
   if (dataset_ == nullptr) {
     error = reason(errors, "cannot create the file");
