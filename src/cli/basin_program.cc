@@ -23,6 +23,11 @@ int run_basin_program(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) words.push_back(argv[i]);
   words.push_back(nullptr);
   ::execv(path.c_str(), words.data());
-  write_error_line("basin: cannot run " + path + ": " + std::strerror(errno));
+  if (errno == ENOENT) {
+    write_error_line("basin: this q7est has no basin command: " + path +
+                     " is built and installed with it where GDAL is installed (libgdal-dev)");
+  } else {
+    write_error_line("basin: cannot run " + path + ": " + std::strerror(errno));
+  }
   return 1;
 }
