@@ -370,6 +370,8 @@ TEST(BasinCommand, PointsFileAnswersEachPoint) {
   EXPECT_EQ(rows[1].at("status"), "the point 403500,4090500 is outside the raster");
   EXPECT_EQ(rows[1].at("q72"), "");
   EXPECT_EQ(rows[2].at("status"), "x \"east\" is not a number");
+  EXPECT_EQ(rows[2].at("x"), "east");
+  EXPECT_EQ(rows[2].at("y"), "4090500");
   EXPECT_EQ(rows[3].at("status"), "row has 3 fields, the header has 4");
   // 1.9 cells above the lowest row's centre, snapped within two cells to
   // the lowest row (the largest accumulation of its column).

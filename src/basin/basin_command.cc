@@ -491,6 +491,8 @@ int run_basin_command(int argc, const char* const* argv) {
       if (!point.refusal.empty()) {
         for (std::string& text : row.text) text.clear();
         row.text[site_id] = point.site_id;
+        row.text[x] = point.x_text;
+        row.text[y] = point.y_text;
         row.refusal = point.refusal;
         session.estimated = false;
       } else if (!answer_point(session, point.site_id, point.x, point.y, row)) {

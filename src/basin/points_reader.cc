@@ -113,7 +113,12 @@ points_status points_reader::next(point_row& row) {
   row.line = line_ = record_.line;
   row.refusal.clear();
   row.x = row.y = 0;
+  const auto field_at = [&](std::size_t column) {
+    return column < record_.fields.size() ? trim_blanks(record_.fields[column]) : std::string_view();
+  };
   row.site_id = site_column_ < record_.fields.size() ? record_.fields[site_column_] : std::string_view();
+  row.x_text = field_at(x_column_);
+  row.y_text = field_at(y_column_);
   if (record_.fields.size() != width_) {
     row.refusal = "row has " + std::to_string(record_.fields.size()) +
                   (record_.fields.size() == 1 ? " field, the header has " : " fields, the header has ") +

@@ -21,7 +21,9 @@
 //   header x,y           ->  file error "the header lacks the column site_id"
 
 struct point_row {
-  std::string_view site_id;  // as read (valid until the next row)
+  std::string_view site_id;  // as read (valid until the next row), as are
+  std::string_view x_text;   // the coordinates' fields, without the blanks
+  std::string_view y_text;   // around them (empty when the row is too short)
   double x = 0;
   double y = 0;
   long line = 0;

@@ -30,6 +30,7 @@ TEST(ParseCoordinate, TakesFiniteDecimalsOnly) {
 struct Read {
   std::vector<point_row> rows;
   std::vector<std::string> ids;
+  std::vector<std::string> coordinates;  // "x_text y_text", as read
   points_status ended;
   std::string message;
   long line;
@@ -44,6 +45,7 @@ Read read_all(const std::string& bytes, char delimiter = ',') {
     read.ended = reader.next(row);
     if (read.ended != points_status::row) break;
     read.ids.emplace_back(row.site_id);
+    read.coordinates.push_back(std::string(row.x_text) + " " + std::string(row.y_text));
     read.rows.push_back(row);
   }
   read.message = reader.message();
@@ -69,6 +71,8 @@ TEST(PointsReader, ReadsEachRowAndRefusesBadOnesAlone) {
   EXPECT_EQ(read.rows[0].refusal, "");
   EXPECT_EQ(read.rows[0].line, 2);
   EXPECT_EQ(read.rows[1].refusal, "x \"east\" is not a number");
+  EXPECT_EQ(read.coordinates[1], "east 1200");
+  EXPECT_EQ(read.coordinates[3], " 1");  // the short row has y (column 2), not x
   EXPECT_EQ(read.rows[1].line, 5);
   EXPECT_EQ(read.rows[2].refusal, "x is empty; y is empty");
   EXPECT_EQ(read.rows[3].refusal, "row has 2 fields, the header has 4");
