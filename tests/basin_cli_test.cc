@@ -294,6 +294,14 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
   EXPECT_EQ(whole_rows[0].at("pct_region1"), "");
   EXPECT_EQ(whole_rows[0].at("note").find("weighted"), std::string::npos);
 
+  // Precipitation on the same grid but only rows 0 to 4: the basin's rows 5
+  // to 10 have no value, and the point is refused.
+  write_raster(dir.at("half.tif"), 32618, 8, 5, cell, x0, y0, [](int, int) { return 56.0; });
+  const q7est_test::RunResult half = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "half.tif",
+                                                     "--region", "1"});
+  EXPECT_EQ(half.exit_status, 1);
+  EXPECT_EQ(half.err, "q7est: plane.tif: the precipitation raster has no value at 6 of the basin's 10 cells\n");
+
   // A region that the equations do not know.
   dir.write("bad.geojson",
             "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{\"REGION\":4},"
