@@ -140,7 +140,7 @@ constexpr double us_foot = 1200.0 / 3937.0;
 const std::string usage_line =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
     " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
-    " [--delimiter CHAR] [--basin OUT.geojson]\n";
+    " [--delimiter CHAR] [--basin OUT.geojson] [-o FILE]\n";
 
 // A plane falling towards the south edge: the basin of a point on the
 // lowest row is its column but the north edge's cell (an outlet of its
@@ -456,6 +456,19 @@ TEST(BasinCommand, FilesThatCannotBeUsed) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
+  // -o: the file holds what standard output would; a run that fails leaves
+  // an earlier file as it was.
+  const q7est_test::RunResult to_stdout = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3"});
+  const q7est_test::RunResult to_file =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3", "-o", "out.csv"});
+  EXPECT_EQ(to_file.exit_status, 0);
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(dir.read("out.csv"), to_stdout.out);
+  const q7est_test::RunResult failed =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "1,1", "--region", "3", "--output=out.csv"});
+  EXPECT_EQ(failed.exit_status, 1);
+  EXPECT_EQ(dir.read("out.csv"), to_stdout.out);
+
   q7est_test::ProgramSetup full;
   full.args = {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3"};
   full.directory = dir.path();

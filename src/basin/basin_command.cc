@@ -24,12 +24,13 @@
 #include "batch/result_writer.h"
 #include "batch/site_estimate.h"
 #include "cli/error_line.h"
+#include "cli/output_file.h"
 #include "console/descriptor_devices.h"
 
 const char* const basin_usage =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
     " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
-    " [--delimiter CHAR] [--basin OUT.geojson]";
+    " [--delimiter CHAR] [--basin OUT.geojson] [-o FILE]";
 
 const char* const basin_help =
     "Measure the basin above a point on an elevation model, and estimate its low flows\n"
@@ -60,6 +61,8 @@ const char* const basin_help =
     "  --format TEXT:{csv,jsonl}   csv (the default) or jsonl, one JSON object a point\n"
     "  --basin OUT.geojson         write each basin's outline, longest flow path,\n"
     "                              outlet and 10 and 85 percent points\n"
+    "  -o,--output FILE            write the rows to FILE (- for standard output, the\n"
+    "                              default); FILE appears only once whole\n"
     "\n"
     "The depressions of the raster are filled (Priority-Flood with a small gradient\n"
     "across flats), each cell drains to its steepest D8 neighbour, and the raster's\n"
@@ -296,18 +299,19 @@ bool read_basin_command(int argc, const char* const* argv, basin_request& reques
       continue;
     }
     const std::size_t equals = word.find('=');
-    const std::string_view name = word.substr(0, equals);
+    const std::string_view name = word == "-o" ? std::string_view("--output") : word.substr(0, equals);
     static constexpr std::string_view valued[] = {"--dem",    "--at",      "--at-lonlat", "--points",
                                                   "--z-units", "--snap",   "--precip",    "--regions",
-                                                  "--region-field", "--region", "--format", "--delimiter", "--basin"};
+                                                  "--region-field", "--region", "--format", "--delimiter", "--basin",
+                                                  "--output"};
     bool known = false;
     for (std::string_view option : valued) known |= option == name;
-    if (!known || word.size() < 3 || word[0] != '-' || word[1] != '-') {
+    if (!known || (word != "-o" && (word.size() < 3 || word[0] != '-' || word[1] != '-'))) {
       message = "basin: the following argument was not expected: " + std::string(word);
       return false;
     }
     std::string_view value;
-    if (equals != std::string_view::npos) {
+    if (equals != std::string_view::npos && word != "-o") {
       value = word.substr(equals + 1);
     } else if (i + 1 < argc) {
       value = argv[++i];
@@ -362,6 +366,8 @@ bool read_basin_command(int argc, const char* const* argv, basin_request& reques
       request.delimiter = *delimiter;
     } else if (name == "--basin") {
       request.geojson = value;
+    } else if (name == "--output") {
+      request.output = value;
     }
   }
   if (help) return true;
@@ -443,7 +449,17 @@ int run_basin_command(int argc, const char* const* argv) {
     }
   }
 
-  descriptor_output output(1);
+  // -o FILE appears only whole: written under a temporary name and kept at
+  // the end; every way out before that leaves an earlier FILE as it was.
+  const bool to_file = !request.output.empty() && request.output != "-";
+  output_file results;
+  if (to_file) {
+    if (const int failed = results.open(request.output); failed != 0) {
+      write_error_line(request.output + ": cannot open: " + std::strerror(failed));
+      return 1;
+    }
+  }
+  descriptor_output output(to_file ? results.fd() : 1);
   output_buffer out(output);
   std::unique_ptr<result_writer> writer;
   if (request.format == batch_format::jsonl) {
@@ -511,9 +527,16 @@ int run_basin_command(int argc, const char* const* argv) {
     write_error_line(about_file(request.geojson, error));
     return 1;
   }
-  if (!out.flush() || (::close(1) != 0 && errno != EINTR)) {
-    write_error_line(std::string("cannot write the results: ") + std::strerror(output.error != 0 ? output.error : errno));
+  const std::string cannot_write = to_file ? request.output + ": cannot write: " : std::string("cannot write the results: ");
+  if (!out.flush()) {
+    write_error_line(cannot_write + std::strerror(output.error));
     return 1;
   }
-  return status;
+  if (status != 0) return status;
+  const int closed = to_file ? results.keep() : ::close(1) != 0 && errno != EINTR ? errno : 0;
+  if (closed != 0) {
+    write_error_line(cannot_write + std::strerror(closed));
+    return 1;
+  }
+  return 0;
 }

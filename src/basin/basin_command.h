@@ -36,6 +36,7 @@ struct basin_request {
   bool extrapolate = false;
   batch_format format = batch_format::csv;
   std::string geojson;
+  std::string output;  // -o: empty or "-" for standard output
 };
 
 // Reads the words after `basin`; false with `message` (without "q7est: ")
