@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -406,6 +407,27 @@ TEST(BasinCommand, PointsFileAnswersEachPoint) {
   EXPECT_EQ(geographic.exit_status, 0) << geographic.err;
   EXPECT_NE(geographic.out.find("\"outlet_x\":\"503500\",\"outlet_y\":\"4090500\""), std::string::npos) << geographic.out;
   EXPECT_NE(geographic.out.find("\"cells\":\"9\""), std::string::npos);
+}
+
+// Points from a pipe: each row is handed on before the next read, and a
+// stop signal ends the run by that signal with the rows so far written.
+TEST(BasinCommand, PointsFromAPipeAndAStopSignal) {
+  Scratch dir;
+  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+  q7est_test::ProgramSetup setup;
+  setup.args = {"basin", "--dem", "plane.tif", "--points", "-", "--region", "3"};
+  setup.directory = dir.path();
+  q7est_test::RunningProgram basin(setup);
+  ASSERT_TRUE(basin.type("site_id,x,y\nA,503500,4090500\n"));
+  ASSERT_TRUE(basin.wait_for_lines(2));
+  basin.signal(SIGTERM);
+  const q7est_test::RunResult run = basin.finish(true);
+  EXPECT_FALSE(run.exited);
+  EXPECT_EQ(run.signal, SIGTERM);
+  const auto rows = rows_of(run.out);
+  ASSERT_EQ(rows.size(), 1u) << run.out;
+  EXPECT_EQ(rows[0].at("site_id"), "A");
+  EXPECT_EQ(rows[0].at("cells"), "9");
 }
 
 TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {

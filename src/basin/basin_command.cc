@@ -25,6 +25,7 @@
 #include "batch/site_estimate.h"
 #include "cli/error_line.h"
 #include "cli/output_file.h"
+#include "cli/process_setup.h"
 #include "console/descriptor_devices.h"
 
 const char* const basin_usage =
@@ -277,6 +278,21 @@ void write_row(result_writer& writer, const basin_session& session, const point_
                                 outcome.p_zero});
 }
 
+// The points file, with the rows already answered handed on before each
+// read of it, so that they never wait for points slow to come (a pipe).
+class flushing_input final : public input_device {
+ public:
+  flushing_input(input_device& source, output_buffer& out) : source_(source), out_(out) {}
+  long read(char* into, std::size_t most) override {
+    out_.flush();
+    return source_.read(into, most);
+  }
+
+ private:
+  input_device& source_;
+  output_buffer& out_;
+};
+
 std::optional<char> delimiter_named(std::string_view text) {
   if (text == "," || text == ";") return text[0];
   if (text == "\t" || text == "tab" || text == "\\t") return '\t';
@@ -407,6 +423,10 @@ int run_basin_command(int argc, const char* const* argv) {
     return 0;
   }
 
+  // SIGINT, SIGTERM, SIGHUP: the run ends, by that signal, after the
+  // conditioning or the point at hand, with every row so far written (and
+  // -o's file not kept); a second one ends it at once.
+  catch_stop_signals();
   gdal_errors errors;
   basin_session session{request, {}, {}, {}, {}, {}, {}, {}, false, {}};
   std::string error;
@@ -461,6 +481,17 @@ int run_basin_command(int argc, const char* const* argv) {
   }
   descriptor_output output(to_file ? results.fd() : 1);
   output_buffer out(output);
+  const auto end_if_stopped = [&] {
+    const int number = *stop_signal();
+    if (number == 0) return;
+    if (to_file) {
+      results.discard();
+    } else {
+      out.flush();
+    }
+    end_by_signal(number);
+  };
+  end_if_stopped();
   std::unique_ptr<result_writer> writer;
   if (request.format == batch_format::jsonl) {
     writer = std::make_unique<jsonl_results>(out);
@@ -488,12 +519,14 @@ int run_basin_command(int argc, const char* const* argv) {
     writer->header(names);
     write_row(*writer, session, row);
   } else {
-    descriptor_input input(points_fd);
-    points_reader points(input, request.delimiter);
+    descriptor_input input(points_fd, stop_wake());
+    flushing_input flushing(input, out);
+    points_reader points(flushing, request.delimiter);
     point_row point;
     writer->header(names);
     for (;;) {
       const points_status read = points.next(point);
+      end_if_stopped();
       if (read == points_status::end) break;
       if (read == points_status::file_error || read == points_status::read_error) {
         out.flush();
@@ -533,7 +566,12 @@ int run_basin_command(int argc, const char* const* argv) {
     return 1;
   }
   if (status != 0) return status;
+  // Keep the file, or end by a signal that came first: not both.
+  hold_stop_signals(true);
+  end_if_stopped();
   const int closed = to_file ? results.keep() : ::close(1) != 0 && errno != EINTR ? errno : 0;
+  hold_stop_signals(false);
+  end_if_stopped();
   if (closed != 0) {
     write_error_line(cannot_write + std::strerror(closed));
     return 1;
