@@ -12,6 +12,7 @@
 //   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [-o FILE] [FILE]
 //                                       the batch (cli/batch_command.h)
 //   q7est ranges [--format csv|jsonl]   the applicable ranges (cli/ranges_command.h)
+//   q7est basin ...                     the program q7est-basin (cli/basin_program.h)
 //   q7est batch --help, ranges --help   the command's usage, 0
 //   anything else                       two lines on standard error, 2:
 //     q7est: The following argument was not expected: --frobnicate
