@@ -18,6 +18,7 @@
 #include "../fuzz/jsonl_input_checks.h"
 #include "../fuzz/record_checks.h"
 #include "../fuzz/serve_checks.h"
+#include "../fuzz/points_checks.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr Target kTargets[] = {
     {"batch", q7est_fuzz::check_batch_inputs},
     {"record", q7est_fuzz::check_record},
     {"serve_request", q7est_fuzz::check_serve_request},
+    {"points", q7est_fuzz::check_points},
 };
 
 std::vector<fs::path> inputs_in(const fs::path& dir) {

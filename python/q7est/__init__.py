@@ -14,6 +14,8 @@ probability, NaN where region 1's equations did not run).
     plot_intervals(results)                           a matplotlib picture
     annual_minima, at_site, weighted (series)         a gauged site's daily record
     plot_frequency(series)                            its frequency curve
+    basin(dem, x, y, ...)                             a basin measured on an elevation model
+    plot_basin(basin)                                 its shaded relief, outline and flow path
 
 Each takes extrapolate=True (values outside the applicable ranges estimated
 by the same equations, without intervals) and pct_region1 to pct_region3 (a
@@ -30,6 +32,7 @@ from ._plot import plot_intervals
 from ._report import report_text
 from ._gage import GageResult, Statistic, annual_minima, at_site, read_record, weighted
 from ._frequency_plot import plot_frequency
+from ._basin import BasinEstimate, basin, plot_basin
 
 __all__ = [
     "__version__",
@@ -49,4 +52,7 @@ __all__ = [
     "read_record",
     "weighted",
     "plot_frequency",
+    "BasinEstimate",
+    "basin",
+    "plot_basin",
 ]

@@ -1,4 +1,5 @@
 #include "batch/csv_reader.h"
+#include "batch/string_room.h"
 
 #include <algorithm>
 #include <cstring>
@@ -241,7 +242,7 @@ bool csv_reader::read_in_place(csv_record& record) {
 
 void csv_reader::grow_text(std::size_t count) {
   const std::size_t needed = text_.size() + count;
-  text_.reserve(std::max(needed, std::min(2 * text_.capacity(), max_record_)));
+  reserve_exactly(text_, std::max(needed, std::min(2 * text_.capacity(), max_record_)));
 }
 
 csv_reader::field_end csv_reader::stop(csv_status why) {

@@ -1,4 +1,5 @@
 #include "batch/jsonl_reader.h"
+#include "batch/string_room.h"
 
 #include <algorithm>
 #include <charconv>
@@ -276,7 +277,7 @@ bool jsonl_reader::next_line() {
       }
       if (line_.capacity() - line_.size() < taken) {
         // Twice the room, but never more than the longest line takes.
-        line_.reserve(std::min(std::max(2 * line_.capacity(), line_.size() + taken), max_line_));
+        reserve_exactly(line_, std::min(std::max(2 * line_.capacity(), line_.size() + taken), max_line_));
       }
       line_.append(begin, taken);
       position_ += taken;
@@ -298,7 +299,7 @@ bool jsonl_reader::parse_line() {
   // The keys and values decoded are never longer than the line: room for
   // them at once, so that a long line is not copied as text_ grows.
   if (text_.capacity() < line_.size()) {
-    text_.reserve(std::min(std::max(2 * text_.capacity(), line_.size()), max_line_));
+    reserve_exactly(text_, std::min(std::max(2 * text_.capacity(), line_.size()), max_line_));
   }
   key_ends_.clear();
   value_ends_.clear();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/basin_program.h"
 #include "cli/batch_command.h"
 #include "cli/gage_command.h"
 #include "cli/error_line.h"
@@ -39,6 +40,8 @@ constexpr std::string_view help_text =
     "\n"
     "Subcommands:\n"
     "  batch                       Estimate every site of a CSV file, a row each\n"
+    "  basin                       Measure a basin on an elevation model and\n"
+    "                              estimate it (q7est basin --help)\n"
     "  gage                        Q(7,2) and Q(7,10) of a gauged site from its daily\n"
     "                              flows\n"
     "  ranges                      Print each region's characteristics, units and\n"
@@ -425,6 +428,8 @@ int run_command_line(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "gage") return run_gage_command(argc - 1, argv + 1);
   // The web page and the service read their options themselves.
   if (argc > 1 && std::string_view(argv[1]) == "serve") return run_serve_command(argc - 1, argv + 1);
+  // The basin command is a program of its own, with options of its own.
+  if (argc > 1 && std::string_view(argv[1]) == "basin") return run_basin_program(argc, argv);
   const command_request request = read_command_line(argc, argv);
   switch (request.what) {
     case command_request::action::batch:

@@ -20,6 +20,7 @@
 //                                       unless --delimiter is given, and is a
 //                                       usage error with JSON Lines input
 //   q7est ranges [--format csv|jsonl]   the applicable ranges (cli/ranges_command.h)
+//   q7est basin ...                     the program q7est-basin (cli/basin_program.h)
 //   q7est batch --help, ranges --help   the command's usage, 0
 //   anything else                       two lines on standard error, 2:
 //     q7est: The following argument was not expected: --frobnicate

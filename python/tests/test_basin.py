@@ -1,0 +1,64 @@
+"""q7est.basin and q7est.plot_basin on rasters written here through GDAL,
+against the batch for the same values."""
+
+import csv
+import io
+import math
+import subprocess
+
+import numpy as np
+import pytest
+
+import q7est
+
+gdal = pytest.importorskip("osgeo.gdal")
+osr = pytest.importorskip("osgeo.osr")
+
+
+def write_plane(path, rows=10, columns=7, cell=1000.0, fall=10.0):
+    """A plane falling `fall` metres a row towards the south edge, in UTM 18N."""
+    raster = gdal.GetDriverByName("GTiff").Create(str(path), columns, rows, 1, gdal.GDT_Float32)
+    raster.SetGeoTransform((500000.0, cell, 0, 4100000.0, 0, -cell))
+    system = osr.SpatialReference()
+    system.ImportFromEPSG(32618)
+    raster.SetProjection(system.ExportToWkt())
+    z = np.repeat(fall * (rows - 1 - np.arange(rows, dtype=np.float32))[:, None], columns, axis=1)
+    raster.GetRasterBand(1).WriteArray(z)
+    raster = None
+    return path
+
+
+def test_basin_of_a_plane_is_its_column_and_the_batch_estimate(tmp_path, program):
+    dem = write_plane(tmp_path / "plane.tif", rows=12, cell=2000.0, fall=4.0)
+    result = q7est.basin(dem, 503000, 4077000, region=3)
+    # Column 1 but the north edge: 11 cells of 2 km.
+    assert result.cells == 11
+    assert result.outlet_x == 503000 and result.outlet_y == 4077000
+    assert np.float32(result.area) == np.float32(11 * 4e6 / 1609.344**2)
+    assert np.float32(result.slope) == np.float32(4 / 0.3048 / (2000 / 1609.344))
+    assert math.isclose(result.path_miles, 10 * 2000 / 1609.344)
+    assert result.region == 3 and result.status == "ok"
+    batch = subprocess.run([program, "batch"], input=f"site_id,region,area,slope,precip\nS,3,{result.area!r},"
+                           f"{np.float32(result.slope)},\n", capture_output=True, text=True, check=True)
+    row = next(csv.DictReader(io.StringIO(batch.stdout)))
+    for name in ("q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi"):
+        assert np.float32(getattr(result, name)) == np.float32(row[name]), name
+    assert len(result.path) == 11
+    assert result.p10 == (503000.0, 4077000.0 + 0.1 * 20000) and result.p85 == (503000.0, 4077000.0 + 0.85 * 20000)
+    assert result.outline and result.outline[0][0][0] in result.outline[0][0][1:]
+
+
+def test_a_point_outside_raises_with_the_programs_message(tmp_path):
+    dem = write_plane(tmp_path / "plane.tif")
+    with pytest.raises(ValueError, match=r"plane.tif: the point 1,2 is outside the raster$"):
+        q7est.basin(dem, 1, 2, region=3)
+
+
+def test_plot_basin_draws_the_outline_path_and_points(tmp_path):
+    dem = write_plane(tmp_path / "plane.tif")
+    result = q7est.basin(dem, 503500, 4090500, region=3, extrapolate=True)
+    figure = q7est.plot_basin(result)
+    labels = [text.get_text() for text in figure.axes[0].get_legend().get_texts()]
+    assert labels == ["basin, 3.47 sq mi", "longest flow path, 4.97 mi", "10 percent of the path",
+                      "85 percent of the path", "outlet"]
+    figure.savefig(tmp_path / "basin.png")

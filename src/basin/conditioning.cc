@@ -1,0 +1,163 @@
+#include "basin/conditioning.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <queue>
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t closed_flag = 0x80;
+constexpr std::uint8_t unset_code = 0;
+
+// A cell waiting in the fill's queue, lowest first; of equal elevations the
+// lower cell number first, so that the fill is the same on every run.
+struct open_cell {
+  float z;
+  std::uint32_t cell;
+};
+struct higher {
+  bool operator()(const open_cell& a, const open_cell& b) const {
+    return a.z > b.z || (a.z == b.z && a.cell > b.cell);
+  }
+};
+
+bool on_edge(std::size_t row, std::size_t column, std::size_t width, std::size_t height) {
+  return row == 0 || column == 0 || row + 1 == height || column + 1 == width;
+}
+
+}  // namespace
+
+double flow_grid::step_length(int k) const {
+  if ((k & 1) != 0) return std::sqrt(dx * dx + dy * dy);
+  return row_step[k] == 0 ? dx : dy;
+}
+
+void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
+  const std::size_t width = dem.width;
+  const std::size_t height = dem.height;
+  std::vector<float>& z = dem.z;
+  code.assign(width * height, unset_code);
+  for (std::size_t cell = 0; cell < z.size(); ++cell) {
+    if (std::isnan(z[cell])) code[cell] = nodata_code | closed_flag;
+  }
+
+  std::priority_queue<open_cell, std::vector<open_cell>, higher> open;
+  // Cells raised to the level of the cell that reached them, taken before
+  // any of `open`: a plain first-in first-out queue, which holds only the
+  // front of a flat being crossed (a deque frees its blocks as they are read).
+  std::queue<std::uint32_t> pit;
+
+  for (std::size_t row = 0; row < height; ++row) {
+    for (std::size_t column = 0; column < width; ++column) {
+      const std::size_t cell = row * width + column;
+      if (code[cell] != unset_code) continue;
+      bool outlet = on_edge(row, column, width, height);
+      for (int k = 0; k < 8 && !outlet; ++k) {
+        const std::size_t next = cell + row_step[k] * static_cast<std::ptrdiff_t>(width) + column_step[k];
+        outlet = (code[next] & direction_bits) == nodata_code;
+      }
+      if (!outlet) continue;
+      code[cell] = outlet_code | closed_flag;
+      open.push({z[cell], static_cast<std::uint32_t>(cell)});
+    }
+  }
+
+  while (!open.empty() || !pit.empty()) {
+    std::size_t cell;
+    if (!pit.empty()) {
+      cell = pit.front();
+      pit.pop();
+    } else {
+      cell = open.top().cell;
+      open.pop();
+    }
+    const std::size_t row = cell / width;
+    const std::size_t column = cell % width;
+    const float raised = std::nextafter(z[cell], std::numeric_limits<float>::infinity());
+    for (int k = 0; k < 8; ++k) {
+      const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(row) + row_step[k];
+      const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(column) + column_step[k];
+      if (r < 0 || c < 0 || r >= static_cast<std::ptrdiff_t>(height) || c >= static_cast<std::ptrdiff_t>(width)) continue;
+      const std::size_t next = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+      if ((code[next] & closed_flag) != 0) continue;
+      code[next] |= closed_flag;
+      if (z[next] <= raised) {
+        z[next] = raised;
+        pit.push(static_cast<std::uint32_t>(next));
+      } else {
+        open.push({z[next], static_cast<std::uint32_t>(next)});
+      }
+    }
+  }
+  for (std::uint8_t& c : code) c &= direction_bits;
+}
+
+void set_flow_directions(const elevation_grid& dem, std::vector<std::uint8_t>& code) {
+  const std::ptrdiff_t width = static_cast<std::ptrdiff_t>(dem.width);
+  const double diagonal = std::sqrt(dem.dx * dem.dx + dem.dy * dem.dy);
+  const double distance[8] = {dem.dx, diagonal, dem.dy, diagonal, dem.dx, diagonal, dem.dy, diagonal};
+  std::ptrdiff_t offset[8];
+  for (int k = 0; k < 8; ++k) offset[k] = row_step[k] * width + column_step[k];
+  for (std::size_t cell = 0; cell < code.size(); ++cell) {
+    if (code[cell] == outlet_code || code[cell] == nodata_code) continue;
+    // Not an outlet: not on the edge and every neighbour has data.
+    const double here = dem.z[cell];
+    int best = -1;
+    double steepest = 0;
+    for (int k = 0; k < 8; ++k) {
+      const double descent = (here - dem.z[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + offset[k])]) / distance[k];
+      if (descent > steepest) {
+        steepest = descent;
+        best = k;
+      }
+    }
+    // The fill leaves every such cell above the cell that reached it; a cell
+    // without a lower neighbour would be a fault of the fill, and is kept an
+    // outlet rather than a loop.
+    code[cell] = best < 0 ? outlet_code : static_cast<std::uint8_t>(best);
+  }
+}
+
+void accumulate_flow(flow_grid& flow) {
+  constexpr std::uint8_t one_inflow = 0x10;
+  constexpr std::uint8_t done = 0xF0;  // above any count of inflows (at most 8)
+  std::vector<std::uint8_t>& code = flow.code;
+  std::vector<std::uint32_t>& count = flow.accumulation;
+  count.assign(code.size(), 0);
+  for (std::size_t cell = 0; cell < code.size(); ++cell) {
+    if (code[cell] == nodata_code) continue;
+    count[cell] = 1;
+    if (flow.direction(cell) < 8) code[flow.downstream(cell)] += one_inflow;
+  }
+  for (std::size_t start = 0; start < code.size(); ++start) {
+    if ((code[start] & ~direction_bits) != 0 || code[start] == nodata_code) continue;
+    // No inflow left: pass this cell's count on, and go on downstream for as
+    // long as the cell reached has no inflow left to wait for.
+    std::size_t cell = start;
+    for (;;) {
+      code[cell] |= done;
+      if ((code[cell] & direction_bits) >= 8) break;
+      const std::size_t next = flow.downstream(cell);
+      count[next] += count[cell];
+      code[next] = static_cast<std::uint8_t>(code[next] - one_inflow);
+      if ((code[next] & ~direction_bits) != 0) break;
+      cell = next;
+    }
+  }
+  for (std::uint8_t& c : code) c &= direction_bits;
+}
+
+flow_grid condition(elevation_grid& dem) {
+  flow_grid flow;
+  flow.width = dem.width;
+  flow.height = dem.height;
+  flow.dx = dem.dx;
+  flow.dy = dem.dy;
+  fill_depressions(dem, flow.code);
+  set_flow_directions(dem, flow.code);
+  accumulate_flow(flow);
+  return flow;
+}

@@ -1,0 +1,471 @@
+#include "basin/gdal_sources.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+#include <gdal.h>
+#include <gdal_alg.h>
+#include <gdal_utils.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+namespace {
+
+// The most rows read, resampled or burnt at once: blocks of a basin's rows
+// keep the memory of a large basin to a few rows of the grid.
+constexpr std::size_t block_rows = 256;
+
+void keep_error(CPLErr level, CPLErrorNum, const char* message) {
+  if (level < CE_Failure) return;
+  auto* last = static_cast<std::string*>(CPLGetErrorHandlerUserData());
+  if (last != nullptr) *last = message;
+}
+
+std::string number_text(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// The reason for a failure: GDAL's message, or `fallback` when it gave none.
+std::string reason(gdal_errors& errors, const char* fallback) {
+  std::string text = errors.take();
+  return text.empty() ? std::string(fallback) : text;
+}
+
+// One block of the basin's rows: rows [first, first + count).
+template <typename Visit>
+void for_each_block(const basin_extent& basin, Visit visit) {
+  for (std::size_t first = basin.first_row; first <= basin.last_row; first += block_rows) {
+    const std::size_t count = std::min(block_rows, basin.last_row + 1 - first);
+    if (!visit(first, count)) return;
+  }
+}
+
+// An in-memory raster over the basin's columns and `rows` rows from `first_row`, in the frame.
+GDALDatasetH memory_raster(const grid_frame& frame, const basin_extent& basin, std::size_t first_row, std::size_t rows,
+                           GDALDataType type) {
+  GDALDriverH driver = GDALGetDriverByName("MEM");
+  if (driver == nullptr) return nullptr;
+  const std::size_t columns = basin.last_column + 1 - basin.first_column;
+  GDALDatasetH raster = GDALCreate(driver, "", static_cast<int>(columns), static_cast<int>(rows), 1, type, nullptr);
+  if (raster == nullptr) return nullptr;
+  double transform[6] = {frame.x_of(static_cast<double>(basin.first_column)), frame.dx, 0,
+                         frame.y_of(static_cast<double>(first_row)), 0, -frame.dy};
+  GDALSetGeoTransform(raster, transform);
+  GDALSetProjection(raster, frame.wkt.c_str());
+  return raster;
+}
+
+}  // namespace
+
+gdal_errors::gdal_errors() {
+  GDALAllRegister();
+  // The elevations are read once, whole, into the grid: GDAL's block cache
+  // (5 percent of the machine's memory by default) would only hold a second
+  // copy of them. The resampled precipitation and the burnt regions are read
+  // a block of rows at a time. GDAL_CACHEMAX, when set, decides.
+  if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) GDALSetCacheMax64(std::int64_t{16} << 20);
+  CPLPushErrorHandlerEx(keep_error, &last_);
+}
+
+gdal_errors::~gdal_errors() { CPLPopErrorHandler(); }
+
+std::string gdal_errors::take() {
+  std::string text;
+  text.swap(last_);
+  CPLErrorReset();
+  return text;
+}
+
+bool read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame, std::string& error) {
+  gdal_errors errors;
+  GDALDatasetH raster = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
+  if (raster == nullptr) {
+    error = reason(errors, "cannot open it as a raster");
+    return false;
+  }
+  const auto fail = [&](std::string message) {
+    GDALClose(raster);
+    error = std::move(message);
+    return false;
+  };
+  if (GDALGetRasterCount(raster) < 1) return fail("the file has no raster band");
+  double transform[6];
+  if (GDALGetGeoTransform(raster, transform) != CE_None) return fail("the raster has no georeferencing");
+  if (transform[2] != 0 || transform[4] != 0 || !(transform[1] > 0) || !(transform[5] < 0)) {
+    return fail("the raster is rotated or not north up; warp it first (gdalwarp IN OUT.tif)");
+  }
+  const OGRSpatialReferenceH system = GDALGetSpatialRef(raster);
+  if (system == nullptr) return fail("the raster has no coordinate system");
+  frame.width = static_cast<std::size_t>(GDALGetRasterXSize(raster));
+  frame.height = static_cast<std::size_t>(GDALGetRasterYSize(raster));
+  if (OSRIsGeographic(system)) {
+    // The UTM zone of the raster's middle, as an example that fits.
+    const double lon = transform[0] + transform[1] * static_cast<double>(frame.width) / 2;
+    const double lat = transform[3] + transform[5] * static_cast<double>(frame.height) / 2;
+    int zone = static_cast<int>(std::floor((lon + 180) / 6)) + 1;
+    zone = zone < 1 ? 1 : zone > 60 ? 60 : zone;
+    const int code = (lat >= 0 ? 32600 : 32700) + zone;
+    return fail("the raster is in longitude and latitude; project it first, e.g. gdalwarp -t_srs EPSG:" +
+                std::to_string(code) + " " + path + " projected.tif");
+  }
+  if (!OSRIsProjected(system) && !OSRIsLocal(system)) return fail("the raster's coordinate system is not projected");
+  frame.metres_per_unit = OSRGetLinearUnits(system, nullptr);
+  if (std::fabs(frame.metres_per_unit - us_survey_foot) < 1e-12) frame.metres_per_unit = us_survey_foot;
+  if (!(frame.metres_per_unit > 0)) return fail("the raster's coordinate system has no linear unit");
+  char* wkt = nullptr;
+  OSRExportToWkt(system, &wkt);
+  frame.wkt = wkt != nullptr ? wkt : "";
+  CPLFree(wkt);
+  frame.x0 = transform[0];
+  frame.y0 = transform[3];
+  frame.dx = transform[1];
+  frame.dy = -transform[5];
+  if (frame.width * frame.height > most_cells) {
+    return fail("the raster has " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                " cells, more than " + std::to_string(most_cells));
+  }
+
+  GDALRasterBandH band = GDALGetRasterBand(raster, 1);
+  int has_nodata = 0;
+  const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
+  grid.width = frame.width;
+  grid.height = frame.height;
+  grid.dx = frame.dx;
+  grid.dy = frame.dy;
+  grid.z.assign(frame.width * frame.height, 0.0f);
+  if (GDALRasterIO(band, GF_Read, 0, 0, static_cast<int>(frame.width), static_cast<int>(frame.height), grid.z.data(),
+                   static_cast<int>(frame.width), static_cast<int>(frame.height), GDT_Float32, 0, 0) != CE_None) {
+    return fail(reason(errors, "cannot read the raster"));
+  }
+  GDALClose(raster);
+  // A nodata value that a float cannot hold stands for no cell at all.
+  const bool float_nodata = has_nodata != 0 && std::fabs(nodata) <= std::numeric_limits<float>::max();
+  const float missing = float_nodata ? static_cast<float>(nodata) : 0.0f;
+  for (float& z : grid.z) {
+    if ((float_nodata && z == missing) || std::isinf(z)) z = std::numeric_limits<float>::quiet_NaN();
+  }
+  return true;
+}
+
+bool from_lonlat(const grid_frame& frame, double lon, double lat, double& x, double& y, std::string& error) {
+  gdal_errors errors;
+  OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+  OGRSpatialReferenceH target = OSRNewSpatialReference(frame.wkt.c_str());
+  OSRSetWellKnownGeogCS(wgs84, "WGS84");
+  OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
+  OSRSetAxisMappingStrategy(target, OAMS_TRADITIONAL_GIS_ORDER);
+  OGRCoordinateTransformationH transform = OCTNewCoordinateTransformation(wgs84, target);
+  bool done = false;
+  if (transform != nullptr) {
+    x = lon;
+    y = lat;
+    done = OCTTransform(transform, 1, &x, &y, nullptr) != 0 && std::isfinite(x) && std::isfinite(y);
+    OCTDestroyCoordinateTransformation(transform);
+  }
+  OSRDestroySpatialReference(wgs84);
+  OSRDestroySpatialReference(target);
+  if (!done) error = reason(errors, "the point cannot be transformed to the raster's coordinates");
+  return done;
+}
+
+precip_grid::~precip_grid() {
+  if (warped_ != nullptr) GDALClose(warped_);
+  if (source_ != nullptr) GDALClose(source_);
+}
+
+bool precip_grid::open(const std::string& path, const grid_frame& frame, std::string& error) {
+  gdal_errors errors;
+  source_ = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
+  if (source_ == nullptr) {
+    error = reason(errors, "cannot open it as a raster");
+    return false;
+  }
+  if (GDALGetSpatialRef(source_) == nullptr) {
+    error = "the raster has no coordinate system";
+    return false;
+  }
+  const std::string west = number_text(frame.x0);
+  const std::string east = number_text(frame.x_of(static_cast<double>(frame.width)));
+  const std::string north = number_text(frame.y0);
+  const std::string south = number_text(frame.y_of(static_cast<double>(frame.height)));
+  const std::string columns = std::to_string(frame.width);
+  const std::string rows = std::to_string(frame.height);
+  const char* words[] = {"-of", "VRT", "-t_srs", frame.wkt.c_str(), "-te", west.c_str(), south.c_str(),
+                         east.c_str(), north.c_str(), "-ts", columns.c_str(), rows.c_str(), "-r", "bilinear",
+                         "-ot", "Float32", "-dstnodata", "nan", "-q", nullptr};
+  GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(words), nullptr);
+  if (options == nullptr) {
+    error = reason(errors, "cannot resample it");
+    return false;
+  }
+  int usage_error = 0;
+  GDALDatasetH sources[] = {source_};
+  warped_ = GDALWarp("", nullptr, 1, sources, options, &usage_error);
+  GDALWarpAppOptionsFree(options);
+  if (warped_ == nullptr) {
+    error = reason(errors, "cannot resample it to the elevation grid");
+    return false;
+  }
+  return true;
+}
+
+bool precip_grid::mean(const flow_grid& flow, const basin_extent& basin, double& mean, std::uint64_t& missing,
+                       std::string& error) {
+  gdal_errors errors;
+  GDALRasterBandH band = GDALGetRasterBand(warped_, 1);
+  const std::size_t columns = basin.last_column + 1 - basin.first_column;
+  double sum = 0;
+  std::uint64_t counted = 0;
+  missing = 0;
+  bool read = true;
+  for_each_block(basin, [&](std::size_t first, std::size_t count) {
+    block_.resize(columns * count);
+    if (GDALRasterIO(band, GF_Read, static_cast<int>(basin.first_column), static_cast<int>(first),
+                     static_cast<int>(columns), static_cast<int>(count), block_.data(), static_cast<int>(columns),
+                     static_cast<int>(count), GDT_Float32, 0, 0) != CE_None) {
+      read = false;
+      return false;
+    }
+    for (std::size_t r = 0; r < count; ++r) {
+      for (std::size_t c = 0; c < columns; ++c) {
+        if (!in_basin(flow, (first + r) * flow.width + basin.first_column + c)) continue;
+        const float value = block_[r * columns + c];
+        if (std::isnan(value)) {
+          ++missing;
+        } else {
+          sum += value;
+          ++counted;
+        }
+      }
+    }
+    return true;
+  });
+  if (!read) {
+    error = reason(errors, "cannot read the raster");
+    return false;
+  }
+  mean = counted > 0 ? sum / static_cast<double>(counted) : std::numeric_limits<double>::quiet_NaN();
+  return true;
+}
+
+region_layer::~region_layer() {
+  if (source_ != nullptr) GDALClose(source_);
+}
+
+bool region_layer::open(const std::string& path, const std::string& field, std::string& error) {
+  gdal_errors errors;
+  field_ = field;
+  source_ = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
+  if (source_ == nullptr) {
+    error = reason(errors, "cannot open it as a layer of polygons");
+    return false;
+  }
+  if (GDALDatasetGetLayerCount(source_) < 1) {
+    error = "the file has no layer";
+    return false;
+  }
+  layer_ = GDALDatasetGetLayer(source_, 0);
+  const int index = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer_), field.c_str());
+  if (index < 0) {
+    error = "the layer has no field " + field;
+    return false;
+  }
+  // Every polygon must name a region the equations know.
+  OGR_L_ResetReading(layer_);
+  while (OGRFeatureH feature = OGR_L_GetNextFeature(layer_)) {
+    const double region = OGR_F_GetFieldAsDouble(feature, index);
+    if (region != 1 && region != 2 && region != 3) {
+      error = "feature " + std::to_string(OGR_F_GetFID(feature)) + " has " + field + " \"" +
+              OGR_F_GetFieldAsString(feature, index) + "\": the regions are 1, 2 and 3";
+      OGR_F_Destroy(feature);
+      return false;
+    }
+    OGR_F_Destroy(feature);
+  }
+  OGR_L_ResetReading(layer_);
+  return true;
+}
+
+bool region_layer::count(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
+                         std::array<std::uint64_t, 3>& counts, std::string& error) {
+  gdal_errors errors;
+  counts = {};
+  const std::size_t columns = basin.last_column + 1 - basin.first_column;
+  const std::string attribute = "ATTRIBUTE=" + field_;
+  const char* options[] = {attribute.c_str(), nullptr};
+  bool burnt = true;
+  for_each_block(basin, [&](std::size_t first, std::size_t count) {
+    GDALDatasetH raster = memory_raster(frame, basin, first, count, GDT_Byte);
+    int band_number = 1;
+    OGRLayerH layers[] = {layer_};
+    block_.resize(columns * count);
+    burnt = raster != nullptr &&
+            GDALRasterizeLayers(raster, 1, &band_number, 1, layers, nullptr, nullptr, nullptr,
+                                const_cast<char**>(options), nullptr, nullptr) == CE_None &&
+            GDALRasterIO(GDALGetRasterBand(raster, 1), GF_Read, 0, 0, static_cast<int>(columns),
+                         static_cast<int>(count), block_.data(), static_cast<int>(columns), static_cast<int>(count),
+                         GDT_Byte, 0, 0) == CE_None;
+    if (raster != nullptr) GDALClose(raster);
+    if (!burnt) return false;
+    for (std::size_t r = 0; r < count; ++r) {
+      for (std::size_t c = 0; c < columns; ++c) {
+        if (!in_basin(flow, (first + r) * flow.width + basin.first_column + c)) continue;
+        const std::uint8_t region = block_[r * columns + c];
+        if (region >= 1 && region <= 3) ++counts[region - 1];
+      }
+    }
+    return true;
+  });
+  if (!burnt) error = reason(errors, "cannot burn the regions onto the elevation grid");
+  return burnt;
+}
+
+basin_geojson::~basin_geojson() {
+  if (dataset_ != nullptr) GDALClose(dataset_);
+}
+
+bool basin_geojson::create(const std::string& path, const grid_frame& frame, std::string& error) {
+  gdal_errors errors;
+  GDALDriverH driver = GDALGetDriverByName("GeoJSON");
+  if (driver == nullptr) {
+    error = "GDAL has no GeoJSON driver";
+    return false;
+  }
+  // The driver neither replaces a file nor says plainly why it cannot make
+  // one: the file is made here first, then removed for the driver to create.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = std::string("cannot create: ") + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(path.c_str());
+  dataset_ = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+  if (dataset_ == nullptr) {
+    error = reason(errors, "cannot create the file");
+    return false;
+  }
+  OGRSpatialReferenceH system = OSRNewSpatialReference(frame.wkt.c_str());
+  const char* options[] = {"RFC7946=NO", "WRITE_NAME=NO", nullptr};
+  layer_ = GDALDatasetCreateLayer(dataset_, "basins", system, wkbUnknown, const_cast<char**>(options));
+  OSRDestroySpatialReference(system);
+  if (layer_ == nullptr) {
+    error = reason(errors, "cannot create the layer");
+    return false;
+  }
+  const std::pair<const char*, OGRFieldType> fields[] = {
+      {"site_id", OFTString}, {"kind", OFTString},       {"cells", OFTInteger64},
+      {"area", OFTReal},      {"slope", OFTReal},        {"path_miles", OFTReal}};
+  for (const auto& [name, type] : fields) {
+    OGRFieldDefnH definition = OGR_Fld_Create(name, type);
+    const OGRErr made = OGR_L_CreateField(layer_, definition, TRUE);
+    OGR_Fld_Destroy(definition);
+    if (made != OGRERR_NONE) {
+      error = reason(errors, "cannot create the layer's fields");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool basin_geojson::add(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
+                        const basin_drawing& drawing, std::string& error) {
+  gdal_errors errors;
+  const OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer_);
+  const auto write = [&](const char* kind, OGRGeometryH geometry) {
+    OGRFeatureH feature = OGR_F_Create(definition);
+    OGR_F_SetFieldString(feature, 0, drawing.site_id.c_str());
+    OGR_F_SetFieldString(feature, 1, kind);
+    if (std::string_view(kind) == "basin") {
+      OGR_F_SetFieldInteger64(feature, 2, static_cast<GIntBig>(basin.cells));
+      OGR_F_SetFieldDouble(feature, 3, drawing.area);
+      OGR_F_SetFieldDouble(feature, 4, drawing.slope);
+      OGR_F_SetFieldDouble(feature, 5, drawing.path_miles);
+    }
+    OGR_F_SetGeometryDirectly(feature, geometry);
+    const bool made = OGR_L_CreateFeature(layer_, feature) == OGRERR_NONE;
+    OGR_F_Destroy(feature);
+    return made;
+  };
+  const auto point = [&](double row, double column) {
+    OGRGeometryH geometry = OGR_G_CreateGeometry(wkbPoint);
+    OGR_G_SetPoint_2D(geometry, 0, frame.x_of(column), frame.y_of(row));
+    return geometry;
+  };
+
+  // The outline: the marked cells as a mask over the basin's rows and
+  // columns, turned into polygons.
+  const std::size_t columns = basin.last_column + 1 - basin.first_column;
+  const std::size_t rows = basin.last_row + 1 - basin.first_row;
+  GDALDatasetH mask = memory_raster(frame, basin, basin.first_row, rows, GDT_Byte);
+  GDALDriverH memory_driver = GDALGetDriverByName("Memory");
+  GDALDatasetH shapes = memory_driver != nullptr ? GDALCreate(memory_driver, "", 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+  OGRLayerH shape_layer = shapes != nullptr ? GDALDatasetCreateLayer(shapes, "cells", nullptr, wkbPolygon, nullptr) : nullptr;
+  bool done = mask != nullptr && shape_layer != nullptr;
+  if (done) {
+    OGRFieldDefnH value = OGR_Fld_Create("value", OFTInteger);
+    done = OGR_L_CreateField(shape_layer, value, TRUE) == OGRERR_NONE;
+    OGR_Fld_Destroy(value);
+  }
+  if (done) {
+    std::vector<std::uint8_t> cells(columns * rows, 0);
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t c = 0; c < columns; ++c) {
+        cells[r * columns + c] = in_basin(flow, (basin.first_row + r) * flow.width + basin.first_column + c) ? 1 : 0;
+      }
+    }
+    GDALRasterBandH band = GDALGetRasterBand(mask, 1);
+    const char* options[] = {"8CONNECTED=8", nullptr};
+    done = GDALRasterIO(band, GF_Write, 0, 0, static_cast<int>(columns), static_cast<int>(rows), cells.data(),
+                        static_cast<int>(columns), static_cast<int>(rows), GDT_Byte, 0, 0) == CE_None &&
+           GDALPolygonize(band, band, shape_layer, 0, const_cast<char**>(options), nullptr, nullptr) == CE_None;
+  }
+  if (done) {
+    OGRGeometryH outline = OGR_G_CreateGeometry(wkbMultiPolygon);
+    OGR_L_ResetReading(shape_layer);
+    while (OGRFeatureH shape = OGR_L_GetNextFeature(shape_layer)) {
+      if (OGRGeometryH geometry = OGR_F_GetGeometryRef(shape)) OGR_G_AddGeometry(outline, geometry);
+      OGR_F_Destroy(shape);
+    }
+    done = write("basin", outline);
+  }
+  if (shapes != nullptr) GDALClose(shapes);
+  if (mask != nullptr) GDALClose(mask);
+
+  if (done) {
+    OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
+    for (std::size_t cell : drawing.path) {
+      OGR_G_AddPoint_2D(line, frame.x_of(static_cast<double>(cell % flow.width) + 0.5),
+                        frame.y_of(static_cast<double>(cell / flow.width) + 0.5));
+    }
+    done = write("flow_path", line) &&
+           write("outlet", point(static_cast<double>(basin.outlet / flow.width) + 0.5,
+                                 static_cast<double>(basin.outlet % flow.width) + 0.5)) &&
+           write("p10", point(drawing.row10, drawing.column10)) && write("p85", point(drawing.row85, drawing.column85));
+  }
+  if (!done) error = reason(errors, "cannot write the basin");
+  return done;
+}
+
+bool basin_geojson::close(std::string& error) {
+  gdal_errors errors;
+  if (dataset_ == nullptr) return true;
+  GDALClose(dataset_);
+  dataset_ = nullptr;
+  error = errors.take();
+  return error.empty();
+}

@@ -1,0 +1,129 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basin/basin_trace.h"
+#include "basin/flow_grid.h"
+
+// The basin command's files, read and written through GDAL: the elevation
+// raster, the precipitation raster resampled to its grid, the regions
+// layer burnt onto it, and the GeoJSON of the basins. Every GDAL error is
+// caught (gdal_errors) and comes back as a message; nothing here prints.
+
+// While it lives, GDAL's error messages are kept here instead of printed;
+// the last failure's message is what a caller reports.
+class gdal_errors {
+ public:
+  gdal_errors();
+  ~gdal_errors();
+  gdal_errors(const gdal_errors&) = delete;
+  gdal_errors& operator=(const gdal_errors&) = delete;
+  // The last error's text (empty when there was none), and forgets it.
+  std::string take();
+
+ private:
+  std::string last_;
+};
+
+// A raster's grid in its coordinates: the affine transform of a north-up
+// raster (x = x0 + column * dx, y = y0 - row * dy at the cells' corners),
+// its coordinate system as WKT and its horizontal unit in metres.
+struct grid_frame {
+  double x0 = 0, y0 = 0, dx = 1, dy = 1;
+  std::size_t width = 0, height = 0;
+  std::string wkt;
+  double metres_per_unit = 1;
+
+  double x_of(double column) const { return x0 + column * dx; }
+  double y_of(double row) const { return y0 - row * dy; }
+  double column_of(double x) const { return (x - x0) / dx; }
+  double row_of(double y) const { return (y0 - y) / dy; }
+};
+
+// US survey foot, metres (1200/3937 exactly); the factor a coordinate
+// system gives within a part in 10^12 of it is taken as this.
+inline constexpr double us_survey_foot = 1200.0 / 3937.0;
+inline constexpr double international_foot = 0.3048;
+inline constexpr double metres_per_mile = 1609.344;
+
+// Reads band 1 of an elevation raster: any raster GDAL reads, north up, in
+// a projected coordinate system. Cells equal to the band's nodata value, or
+// not a number, are without data. False with `error` set (the message
+// without the file's name):
+//   geographic -> "the raster is in longitude and latitude; project it first, e.g. gdalwarp -t_srs EPSG:32618 IN OUT.tif"
+//   no system  -> "the raster has no coordinate system"
+//   rotated    -> "the raster is rotated or not north up; warp it first (gdalwarp IN OUT.tif)"
+bool read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame, std::string& error);
+
+// A point in longitude and latitude (WGS 84) in the frame's coordinates.
+bool from_lonlat(const grid_frame& frame, double lon, double lat, double& x, double& y, std::string& error);
+
+// The precipitation raster resampled to the elevation grid by GDAL's warper
+// with bilinear resampling (a warped VRT over the elevation grid's extent,
+// cell size and coordinate system), read only over each basin's rows and
+// columns, a block of rows at a time.
+class precip_grid {
+ public:
+  ~precip_grid();
+  bool open(const std::string& path, const grid_frame& frame, std::string& error);
+  // The mean over the basin's marked cells, and how many of them have no
+  // value; false when the raster cannot be read.
+  bool mean(const flow_grid& flow, const basin_extent& basin, double& mean, std::uint64_t& missing, std::string& error);
+
+ private:
+  void* source_ = nullptr;  // GDALDatasetH
+  void* warped_ = nullptr;
+  std::vector<float> block_;
+};
+
+// A polygon layer of regions, each feature's region (1, 2 or 3) in a field,
+// burnt onto the elevation grid (a cell is in the polygon that holds its
+// centre), over each basin's rows and columns, a block of rows at a time.
+class region_layer {
+ public:
+  ~region_layer();
+  bool open(const std::string& path, const std::string& field, std::string& error);
+  // Counts of the basin's marked cells in regions 1, 2 and 3.
+  bool count(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
+             std::array<std::uint64_t, 3>& counts, std::string& error);
+
+ private:
+  void* source_ = nullptr;  // GDALDatasetH
+  void* layer_ = nullptr;   // OGRLayerH
+  std::string field_;
+  std::vector<std::uint8_t> block_;
+};
+
+// What the GeoJSON holds of one basin, besides its cells.
+struct basin_drawing {
+  std::string site_id;
+  double area = 0;          // square miles
+  double slope = 0;         // feet per mile
+  double path_miles = 0;
+  std::vector<std::size_t> path;  // cells, source to outlet
+  double row10 = 0, column10 = 0, row85 = 0, column85 = 0;  // cell units
+};
+
+// A GeoJSON file of basins, in the elevation raster's coordinate system:
+// for each basin its outline (a MultiPolygon of the marked cells' squares,
+// cells that touch at a corner joined), the longest flow path (a LineString
+// through the cells' centres), and the outlet and the 10 and 85 percent
+// points (Points), each with the properties site_id and kind ("basin",
+// "flow_path", "outlet", "p10", "p85").
+class basin_geojson {
+ public:
+  ~basin_geojson();
+  bool create(const std::string& path, const grid_frame& frame, std::string& error);
+  bool add(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame, const basin_drawing& drawing,
+           std::string& error);
+  // Writes the file out; false when that fails.
+  bool close(std::string& error);
+
+ private:
+  void* dataset_ = nullptr;  // GDALDatasetH
+  void* layer_ = nullptr;
+};

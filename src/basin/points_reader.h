@@ -1,0 +1,59 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/csv_reader.h"
+#include "console/streams.h"
+
+// The points of `q7est basin --points FILE`: a CSV file in the batch's
+// conventions (csv_reader: RFC 4180, the delimiter chosen, blank lines and
+// rows of empty fields skipped) whose header names the columns site_id, x
+// and y, in any order, matched ignoring ASCII case and the blanks around
+// them; other columns are ignored. x and y are in the elevation raster's
+// coordinates, plain decimal or scientific notation, blanks around allowed.
+//
+//   site_id,x,y          ->  header
+//   A,500.5,1200         ->  {"A", 500.5, 1200, ""}
+//   B,east,1200          ->  {"B", refusal "x \"east\" is not a number"}
+//   C,1                  ->  {"C", refusal "row has 2 fields, the header has 3"}
+//   header x,y           ->  file error "the header lacks the column site_id"
+
+struct point_row {
+  std::string_view site_id;  // as read (valid until the next row), as are
+  std::string_view x_text;   // the coordinates' fields, without the blanks
+  std::string_view y_text;   // around them (empty when the row is too short)
+  double x = 0;
+  double y = 0;
+  long line = 0;
+  std::string refusal;  // why the row has no usable point, or empty
+};
+
+enum class points_status { row, end, file_error, read_error };
+
+class points_reader {
+ public:
+  explicit points_reader(input_device& source, char delimiter = ',');
+
+  // The header, then each row; after file_error, message() says what is
+  // wrong and line() where; after read_error, line() is the line being read.
+  points_status next(point_row& row);
+  const std::string& message() const { return message_; }
+  long line() const { return line_; }
+
+ private:
+  points_status read_header();
+
+  csv_reader reader_;
+  csv_record record_;
+  bool header_read_ = false;
+  std::size_t width_ = 0;
+  std::size_t site_column_ = 0, x_column_ = 0, y_column_ = 0;
+  std::string message_;
+  long line_ = 0;
+};
+
+// A coordinate's text: a finite decimal number, blanks around allowed.
+//   " 12.5 " -> 12.5,  "1e3" -> 1000,  "", "1,5", "inf", "nan", "0x10" -> false
+bool parse_coordinate(std::string_view text, double& value);

@@ -1,0 +1,104 @@
+#include "basin/points_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/memory_console.h"
+
+namespace {
+
+TEST(ParseCoordinate, TakesFiniteDecimalsOnly) {
+  struct Case { const char* text; bool taken; double want; };
+  constexpr Case cases[] = {
+      {"12.5", true, 12.5},   {" 12.5\t", true, 12.5}, {"+7", true, 7},      {"-0.25", true, -0.25},
+      {"1e3", true, 1000},    {".5", true, 0.5},       {"5.", true, 5},      {"", false, 0},
+      {"  ", false, 0},       {"1,5", false, 0},       {"inf", false, 0},    {"nan", false, 0},
+      {"-inf", false, 0},     {"0x10", false, 0},      {"1e", false, 0},     {"+-1", false, 0},
+      {"1e999", false, 0},    {"12 m", false, 0},      {"+", false, 0},      {"-", false, 0},
+  };
+  for (const Case& c : cases) {
+    double value = 0;
+    EXPECT_EQ(parse_coordinate(c.text, value), c.taken) << c.text;
+    if (c.taken) {
+      EXPECT_EQ(value, c.want) << c.text;
+    }
+  }
+}
+
+struct Read {
+  std::vector<point_row> rows;
+  std::vector<std::string> ids;
+  std::vector<std::string> coordinates;  // "x_text y_text", as read
+  points_status ended;
+  std::string message;
+  long line;
+};
+
+Read read_all(const std::string& bytes, char delimiter = ',') {
+  memory_input input(bytes, 3);  // pieces of three bytes: records cross reads
+  points_reader reader(input, delimiter);
+  Read read;
+  point_row row;
+  for (;;) {
+    read.ended = reader.next(row);
+    if (read.ended != points_status::row) break;
+    read.ids.emplace_back(row.site_id);
+    read.coordinates.push_back(std::string(row.x_text) + " " + std::string(row.y_text));
+    read.rows.push_back(row);
+  }
+  read.message = reader.message();
+  read.line = reader.line();
+  return read;
+}
+
+TEST(PointsReader, ReadsEachRowAndRefusesBadOnesAlone) {
+  const Read read = read_all(
+      "note, Y ,SITE_ID,x\n"
+      "a,1200,A,500.5\n"
+      "\n"
+      ",,,\n"
+      "b,1200,B,east\n"
+      "c,,C,\n"
+      "d,1\n"
+      "e,\"7\",\"E, upper\",8\n");
+  EXPECT_EQ(read.ended, points_status::end);
+  ASSERT_EQ(read.rows.size(), 5u);
+  EXPECT_EQ(read.ids[0], "A");
+  EXPECT_EQ(read.rows[0].x, 500.5);
+  EXPECT_EQ(read.rows[0].y, 1200);
+  EXPECT_EQ(read.rows[0].refusal, "");
+  EXPECT_EQ(read.rows[0].line, 2);
+  EXPECT_EQ(read.rows[1].refusal, "x \"east\" is not a number");
+  EXPECT_EQ(read.coordinates[1], "east 1200");
+  EXPECT_EQ(read.coordinates[3], " 1");  // the short row has y (column 2), not x
+  EXPECT_EQ(read.rows[1].line, 5);
+  EXPECT_EQ(read.rows[2].refusal, "x is empty; y is empty");
+  EXPECT_EQ(read.rows[3].refusal, "row has 2 fields, the header has 4");
+  EXPECT_EQ(read.ids[4], "E, upper");
+  EXPECT_EQ(read.rows[4].x, 8);
+  EXPECT_EQ(read.rows[4].y, 7);
+}
+
+TEST(PointsReader, FileErrors) {
+  struct Case { const char* bytes; const char* message; long line; };
+  const Case cases[] = {
+      {"", "no header row: the input is empty", 1},
+      {"x,y\n1,2\n", "the header lacks the column site_id", 1},
+      {"\nid,east\n", "the header lacks the columns site_id, x, y", 2},
+      {"site_id,x,y,X\n", "column \"X\" appears twice in the header", 1},
+      {"site_id,x,y\nA,1,\"2\n", "a quoted field is not closed", 2},
+  };
+  for (const Case& c : cases) {
+    const Read read = read_all(c.bytes);
+    EXPECT_EQ(read.ended, points_status::file_error) << c.bytes;
+    EXPECT_EQ(read.message, c.message) << c.bytes;
+    EXPECT_EQ(read.line, c.line) << c.bytes;
+  }
+  const Read tabs = read_all("site_id\tx\ty\nA\t1\t2\n", '\t');
+  ASSERT_EQ(tabs.rows.size(), 1u);
+  EXPECT_EQ(tabs.rows[0].y, 2);
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+// `q7est basin ...` runs the program q7est-basin that stands beside the
+// running q7est (installed with it), with the words after `basin`: that
+// program links GDAL dynamically, while q7est itself stays one static
+// program whose dialogue starts without loading any shared library.
+// Returns only when it cannot be run: status 1, and on standard error
+//   q7est: basin: this q7est has no basin command: /usr/local/bin/q7est-basin
+//   is built and installed with it where GDAL is installed (libgdal-dev)
+// (one line), or for another failure
+//   q7est: basin: cannot run /usr/local/bin/q7est-basin: Permission denied
+int run_basin_program(int argc, char** argv);

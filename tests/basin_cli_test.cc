@@ -1,0 +1,537 @@
+// `q7est basin` run as a child process on synthetic rasters that the test
+// writes through GDAL, with answers worked out by hand: a tilted plane, a
+// valley along the grid's diagonal, a pit and a flat, regions, nodata, a
+// geographic raster, and a file of points.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <cpl_conv.h>
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include "run_program.h"
+
+namespace {
+
+class Scratch {
+ public:
+  Scratch() {
+    char name[] = "/tmp/q7est_basin_cli_XXXXXX";
+    if (mkdtemp(name) == nullptr) std::abort();
+    path_ = name;
+  }
+  ~Scratch() {
+    const std::string command = "rm -rf '" + path_ + "'";
+    if (std::system(command.c_str()) != 0) std::perror("rm");
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::string at(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(at(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream file(at(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+constexpr double no_data = -9999;
+
+// A GeoTIFF of width x height cells of `cell` units, north-west corner at
+// (x0, y0), in EPSG `epsg`, band 1 from f(row, column), -9999 as nodata.
+void write_raster(const std::string& path, int epsg, int width, int height, double cell, double x0, double y0,
+                  const std::function<double(int, int)>& f) {
+  GDALAllRegister();
+  GDALDatasetH raster =
+      GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1, GDT_Float32, nullptr);
+  ASSERT_NE(raster, nullptr);
+  double transform[6] = {x0, cell, 0, y0, 0, -cell};
+  GDALSetGeoTransform(raster, transform);
+  OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(system, epsg);
+  char* wkt = nullptr;
+  OSRExportToWkt(system, &wkt);
+  GDALSetProjection(raster, wkt);
+  CPLFree(wkt);
+  OSRDestroySpatialReference(system);
+  std::vector<float> z;
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) z.push_back(static_cast<float>(f(r, c)));
+  }
+  GDALRasterBandH band = GDALGetRasterBand(raster, 1);
+  GDALSetRasterNoDataValue(band, no_data);
+  ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, width, height, z.data(), width, height, GDT_Float32, 0, 0), CE_None);
+  GDALClose(raster);
+}
+
+q7est_test::RunResult run_q7est(const Scratch& dir, const std::vector<std::string>& args, const std::string& input = "") {
+  q7est_test::ProgramSetup program;
+  program.args = args;
+  program.directory = dir.path();
+  program.seconds_allowed = 60;
+  const q7est_test::RunResult run = q7est_test::run_program_with(input, program);
+  EXPECT_FALSE(run.timed_out);
+  return run;
+}
+
+// The fields of one CSV line (quotes as RFC 4180 has them).
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Each output row as column -> field.
+std::vector<std::map<std::string, std::string>> rows_of(const std::string& csv) {
+  const std::vector<std::string> lines = lines_of(csv);
+  std::vector<std::map<std::string, std::string>> rows;
+  if (lines.empty()) return rows;
+  const std::vector<std::string> header = split(lines[0]);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> fields = split(lines[i]);
+    std::map<std::string, std::string> row;
+    for (std::size_t k = 0; k < header.size() && k < fields.size(); ++k) row[header[k]] = fields[k];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+float as_float(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+
+constexpr double mile = 1609.344;
+constexpr double us_foot = 1200.0 / 3937.0;
+const std::string usage_line =
+    "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
+    " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
+    " [--delimiter CHAR] [--basin OUT.geojson] [-o FILE]\n";
+
+// A plane falling towards the south edge: the basin of a point on the
+// lowest row is its column but the north edge's cell (an outlet of its
+// own), height - 1 cells; in metres, feet and US survey feet.
+TEST(BasinCommand, TiltedPlaneBasinIsItsColumnStrip) {
+  Scratch dir;
+  struct Case { int epsg; double metres_per_unit; };
+  for (const Case& c : {Case{32618, 1.0}, Case{2222, 0.3048}, Case{2263, us_foot}}) {
+    const double cell = 1000;
+    write_raster(dir.at("plane.tif"), c.epsg, 7, 10, cell, 500000, 4100000,
+                 [](int r, int) { return 10.0 * (9 - r); });
+    const q7est_test::RunResult run =
+        run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto rows = rows_of(run.out);
+    ASSERT_EQ(rows.size(), 1u) << run.out;
+    const auto& row = rows[0];
+    EXPECT_EQ(row.at("outlet_x"), "503500");
+    EXPECT_EQ(row.at("outlet_y"), "4090500");
+    EXPECT_EQ(row.at("snap_distance"), "0");
+    EXPECT_EQ(row.at("cells"), "9");
+    const double side = cell * c.metres_per_unit;
+    EXPECT_EQ(as_float(row.at("area")), static_cast<float>(9 * side * side / (mile * mile))) << c.epsg;
+    // 10 metres of fall a cell, the elevations in metres.
+    EXPECT_EQ(as_float(row.at("slope")), static_cast<float>(10 / 0.3048 / (side / mile))) << c.epsg;
+    EXPECT_DOUBLE_EQ(std::strtod(row.at("path_miles").c_str(), nullptr), 8 * side / mile);
+    EXPECT_EQ(row.at("region"), "3");
+  }
+}
+
+// A valley along the grid's diagonal to its south-east corner: the channel
+// (k, k) falls 2a a diagonal step, the sides rise b a cell across, so that
+// side cells drain straight across into the channel and the longest flow
+// path is the channel from (1, 1), `steps` diagonal steps. Its 10-85 slope
+// is the channel's gradient; with 21 steps the 10 and 85 percent points
+// fall between cell centres.
+TEST(BasinCommand, DiagonalValleyTenEightyFiveSlope) {
+  Scratch dir;
+  struct Case { int epsg; double cell; const char* z_units; double feet_per_z; double metres_per_unit; int steps; };
+  const Case cases[] = {
+      {32618, 30, "m", 1 / 0.3048, 1.0, 20},
+      {32618, 30, "m", 1 / 0.3048, 1.0, 21},
+      {2222, 100, "ft", 1.0, 0.3048, 20},
+      {32618, 10, "ft", 1.0, 1.0, 21},  // feet of elevation over metres of length
+  };
+  for (const Case& c : cases) {
+    const int n = c.steps + 2;
+    const double a = 0.5, b = 1.0;
+    write_raster(dir.at("valley.tif"), c.epsg, n, n, c.cell, 600000, 4000000, [&](int r, int col) {
+      return a * (2 * (n - 1) - r - col) + b * std::abs(r - col);
+    });
+    const std::string corner_x = std::to_string(600000 + (n - 0.5) * c.cell);
+    const std::string corner_y = std::to_string(4000000 - (n - 0.5) * c.cell);
+    const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "valley.tif", "--z-units", c.z_units, "--at",
+                                                      corner_x + "," + corner_y, "--region", "3"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    const auto rows = rows_of(run.out);
+    ASSERT_EQ(rows.size(), 1u) << run.out;
+    const auto& row = rows[0];
+    EXPECT_EQ(row.at("cells"), std::to_string(c.steps * c.steps + 1));
+    const double diagonal_miles = std::sqrt(2.0) * c.cell * c.metres_per_unit / mile;
+    EXPECT_NEAR(std::strtod(row.at("path_miles").c_str(), nullptr), c.steps * diagonal_miles, 1e-12);
+    const double gradient = 2 * a * c.feet_per_z / diagonal_miles;  // feet per mile
+    EXPECT_NEAR(as_float(row.at("slope")), static_cast<float>(gradient), 1e-6 * gradient) << c.epsg << " " << c.steps;
+  }
+}
+
+// A flat at 100 m behind a wall of 110 m, open at one cell of the south
+// edge, with a pit in the flat: filled and drained, every cell inside the
+// wall is in the basin of the gap.
+TEST(BasinCommand, PitAndFlatAreFilledAndDrained) {
+  Scratch dir;
+  write_raster(dir.at("flat.tif"), 32618, 7, 6, 100, 500000, 4100000, [](int r, int c) {
+    if (r == 5 && c == 3) return 100.0;
+    if (r == 0 || c == 0 || r == 5 || c == 6) return 110.0;
+    return r == 2 && c == 2 ? 95.0 : 100.0;
+  });
+  const q7est_test::RunResult run =
+      run_q7est(dir, {"basin", "--dem", "flat.tif", "--at", "500350,4099450", "--region", "3", "--snap", "0"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const auto rows = rows_of(run.out);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("cells"), "21");
+  EXPECT_EQ(as_float(rows[0].at("area")), static_cast<float>(21 * 100.0 * 100.0 / (mile * mile)));
+}
+
+// Two polygons split the strip of a plane 40 / 60 between regions 1 and 3;
+// the estimate is the batch's for a row with those values.
+TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
+  Scratch dir;
+  // 8 x 11 cells of 2 km; the strip of column 3 is rows 1 to 10, 10 cells,
+  // of which rows 1 to 4 lie in region 1.
+  const double cell = 2000, x0 = 500000, y0 = 4100000;
+  write_raster(dir.at("plane.tif"), 32618, 8, 11, cell, x0, y0, [](int r, int) { return 4.0 * (10 - r); });
+  // Precipitation on a coarser grid of its own, covering more: 56 inches.
+  write_raster(dir.at("precip.tif"), 32618, 5, 6, 5000, x0 - 5000, y0 + 5000, [](int, int) { return 56.0; });
+  const auto square = [](double west, double south, double east, double north) {
+    std::ostringstream text;
+    text.precision(17);
+    text << "[[[" << west << "," << south << "],[" << east << "," << south << "],[" << east << "," << north << "],["
+         << west << "," << north << "],[" << west << "," << south << "]]]";
+    return text.str();
+  };
+  const double east = x0 + 8 * cell, split_y = y0 - 5 * cell, south = y0 - 11 * cell;
+  dir.write("regions.geojson",
+            "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:32618\"}},"
+            "\"features\":["
+            "{\"type\":\"Feature\",\"properties\":{\"REGION\":1},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":" +
+                square(x0, split_y, east, y0) +
+                "}},"
+                "{\"type\":\"Feature\",\"properties\":{\"REGION\":3},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":" +
+                square(x0, south, east, split_y) + "}}]}");
+  const std::string at = std::to_string(x0 + 3.5 * cell) + "," + std::to_string(y0 - 10.5 * cell);
+  const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "precip.tif",
+                                                    "--regions", "regions.geojson", "--region-field", "REGION"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const auto rows = rows_of(run.out);
+  ASSERT_EQ(rows.size(), 1u) << run.out;
+  const auto& row = rows[0];
+  EXPECT_EQ(row.at("cells"), "10");
+  EXPECT_EQ(row.at("region"), "");
+  EXPECT_EQ(row.at("pct_region1"), "40");
+  EXPECT_EQ(row.at("pct_region2"), "0");
+  EXPECT_EQ(row.at("pct_region3"), "60");
+  EXPECT_EQ(row.at("precip"), "56");
+  EXPECT_EQ(row.at("status"), "ok");
+  EXPECT_NE(row.at("note").find("weighted: 40% region 1, 60% region 3"), std::string::npos) << row.at("note");
+
+  // The batch, given the same values as text.
+  dir.write("site.csv", "site_id,region,area,slope,precip,pct_region1,pct_region2,pct_region3\nS,," + row.at("area") +
+                            "," + row.at("slope") + ",56,40,0,60\n");
+  const q7est_test::RunResult batch = run_q7est(dir, {"batch", "site.csv"});
+  ASSERT_EQ(batch.exit_status, 0) << batch.err;
+  const auto batch_rows = rows_of(batch.out);
+  ASSERT_EQ(batch_rows.size(), 1u);
+  for (const char* column : {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status", "note", "p_zero"}) {
+    EXPECT_EQ(row.at(column), batch_rows[0].at(column)) << column;
+  }
+
+  // A layer of one polygon over everything: the basin is wholly in region 1.
+  dir.write("one.geojson",
+            "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:32618\"}},"
+            "\"features\":[{\"type\":\"Feature\",\"properties\":{\"REGION\":\"1\"},\"geometry\":{\"type\":\"Polygon\","
+            "\"coordinates\":" + square(x0, south, east, y0) + "}}]}");
+  const q7est_test::RunResult whole = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "precip.tif",
+                                                      "--regions", "one.geojson", "--region-field", "REGION"});
+  const auto whole_rows = rows_of(whole.out);
+  ASSERT_EQ(whole_rows.size(), 1u) << whole.err;
+  EXPECT_EQ(whole_rows[0].at("region"), "1");
+  EXPECT_EQ(whole_rows[0].at("pct_region1"), "");
+  EXPECT_EQ(whole_rows[0].at("note").find("weighted"), std::string::npos);
+
+  // Precipitation on the same grid but only rows 0 to 4: the basin's rows 5
+  // to 10 have no value, and the point is refused.
+  write_raster(dir.at("half.tif"), 32618, 8, 5, cell, x0, y0, [](int, int) { return 56.0; });
+  const q7est_test::RunResult half = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "half.tif",
+                                                     "--region", "1"});
+  EXPECT_EQ(half.exit_status, 1);
+  EXPECT_EQ(half.err, "q7est: plane.tif: the precipitation raster has no value at 6 of the basin's 10 cells\n");
+
+  // A region that the equations do not know.
+  dir.write("bad.geojson",
+            "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{\"REGION\":4},"
+            "\"geometry\":{\"type\":\"Polygon\",\"coordinates\":" + square(0, 0, 1, 1) + "}}]}");
+  const q7est_test::RunResult bad = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--regions", "bad.geojson",
+                                                    "--region-field", "REGION"});
+  EXPECT_EQ(bad.exit_status, 1);
+  EXPECT_EQ(bad.err, "q7est: bad.geojson: feature 0 has REGION \"4\": the regions are 1, 2 and 3\n");
+  EXPECT_EQ(bad.out, "");
+}
+
+// Nodata: cells next to a hole are outlets, so the plane's column below a
+// hole at row 5 drains to the south edge from row 7 on (without snapping
+// to the whole columns beside it); points outside the
+// raster or on the hole, and a raster in degrees, are refused.
+TEST(BasinCommand, NodataOutsideAndGeographicAreRefused) {
+  Scratch dir;
+  write_raster(dir.at("holed.tif"), 32618, 7, 12, 100, 500000, 4100000,
+               [](int r, int c) { return r == 5 && c == 3 ? no_data : 1.0 * (11 - r); });
+  const q7est_test::RunResult below = run_q7est(dir, {"basin", "--dem", "holed.tif", "--at", "500350,4098850", "--region", "3", "--snap", "0"});
+  EXPECT_EQ(below.exit_status, 0) << below.err;
+  const auto rows = rows_of(below.out);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("cells"), "5");
+
+  struct Case { std::vector<std::string> args; std::string err; };
+  const Case cases[] = {
+      {{"--at", "500350,4099450"}, "q7est: holed.tif: the point 500350,4099450 is on a cell without data\n"},
+      {{"--at", "499999,4099450"}, "q7est: holed.tif: the point 499999,4099450 is outside the raster\n"},
+      {{"--at", "500350,4100000.5"}, "q7est: holed.tif: the point 500350,4100000.5 is outside the raster\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"basin", "--dem", "holed.tif", "--region", "3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const q7est_test::RunResult run = run_q7est(dir, args);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+
+  write_raster(dir.at("degrees.tif"), 4326, 10, 10, 0.01, -75.5, 40.5, [](int r, int) { return 1.0 * (9 - r); });
+  const q7est_test::RunResult degrees = run_q7est(dir, {"basin", "--dem", "degrees.tif", "--at", "-75.45,40.45", "--region", "3"});
+  EXPECT_EQ(degrees.exit_status, 1);
+  EXPECT_EQ(degrees.err,
+            "q7est: degrees.tif: the raster is in longitude and latitude; project it first, e.g. gdalwarp -t_srs "
+            "EPSG:32618 degrees.tif projected.tif\n");
+
+  const q7est_test::RunResult missing = run_q7est(dir, {"basin", "--dem", "none.tif", "--at", "1,2", "--region", "3"});
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.err.rfind("q7est: none.tif: ", 0), 0u) << missing.err;
+}
+
+// --points: the raster conditioned once, a row for each point, a bad point
+// refusing its own row only; --at-lonlat lands on the same cell as --at.
+TEST(BasinCommand, PointsFileAnswersEachPoint) {
+  Scratch dir;
+  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+  dir.write("points.csv",
+            "x,site_id,y,note\n"
+            "503500,GOOD,4090500,a\n"
+            "403500,AWAY,4090500,b\n"
+            "east,WORDS,4090500,c\n"
+            "502500,NEXT,4090500\n"
+            "502500,SNAP,4092400,d\n");
+  const q7est_test::RunResult run =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--points", "points.csv", "--region", "3", "--extrapolate"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto rows = rows_of(run.out);
+  ASSERT_EQ(rows.size(), 5u) << run.out;
+  EXPECT_EQ(rows[0].at("site_id"), "GOOD");
+  EXPECT_EQ(rows[0].at("cells"), "9");
+  EXPECT_EQ(rows[0].at("status"), "extrapolated");
+  EXPECT_EQ(rows[1].at("status"), "the point 403500,4090500 is outside the raster");
+  EXPECT_EQ(rows[1].at("q72"), "");
+  EXPECT_EQ(rows[2].at("status"), "x \"east\" is not a number");
+  EXPECT_EQ(rows[2].at("x"), "east");
+  EXPECT_EQ(rows[2].at("y"), "4090500");
+  EXPECT_EQ(rows[3].at("status"), "row has 3 fields, the header has 4");
+  // 1.9 cells above the lowest row's centre, snapped within two cells to
+  // the lowest row (the largest accumulation of its column).
+  EXPECT_EQ(rows[4].at("cells"), "9");
+  EXPECT_EQ(rows[4].at("outlet_y"), "4090500");
+  EXPECT_EQ(rows[4].at("snap_distance"), "1900");
+
+  // The centre of cell (9, 3) in longitude and latitude, by PROJ.
+  OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
+  OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(utm, 32618);
+  OSRSetWellKnownGeogCS(wgs84, "WGS84");
+  OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
+  OGRCoordinateTransformationH to_lonlat = OCTNewCoordinateTransformation(utm, wgs84);
+  double lon = 503500, lat = 4090500;
+  ASSERT_TRUE(OCTTransform(to_lonlat, 1, &lon, &lat, nullptr));
+  OCTDestroyCoordinateTransformation(to_lonlat);
+  OSRDestroySpatialReference(utm);
+  OSRDestroySpatialReference(wgs84);
+  char lonlat[64];
+  std::snprintf(lonlat, sizeof lonlat, "%.12f,%.12f", lon, lat);
+  const q7est_test::RunResult geographic =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--at-lonlat", lonlat, "--region", "3", "--format", "jsonl"});
+  EXPECT_EQ(geographic.exit_status, 0) << geographic.err;
+  EXPECT_NE(geographic.out.find("\"outlet_x\":\"503500\",\"outlet_y\":\"4090500\""), std::string::npos) << geographic.out;
+  EXPECT_NE(geographic.out.find("\"cells\":\"9\""), std::string::npos);
+}
+
+// Points from a pipe: each row is handed on before the next read, and a
+// stop signal ends the run by that signal with the rows so far written.
+TEST(BasinCommand, PointsFromAPipeAndAStopSignal) {
+  Scratch dir;
+  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+  q7est_test::ProgramSetup setup;
+  setup.args = {"basin", "--dem", "plane.tif", "--points", "-", "--region", "3"};
+  setup.directory = dir.path();
+  q7est_test::RunningProgram basin(setup);
+  ASSERT_TRUE(basin.type("site_id,x,y\nA,503500,4090500\n"));
+  ASSERT_TRUE(basin.wait_for_lines(2));
+  basin.signal(SIGTERM);
+  const q7est_test::RunResult run = basin.finish(true);
+  EXPECT_FALSE(run.exited);
+  EXPECT_EQ(run.signal, SIGTERM);
+  const auto rows = rows_of(run.out);
+  ASSERT_EQ(rows.size(), 1u) << run.out;
+  EXPECT_EQ(rows[0].at("site_id"), "A");
+  EXPECT_EQ(rows[0].at("cells"), "9");
+}
+
+TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {
+  Scratch dir;
+  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+  dir.write("old.geojson", "old");
+  const q7est_test::RunResult run = run_q7est(
+      dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3", "--basin", "old.geojson"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string geojson = dir.read("old.geojson");
+  // The strip of column 3, rows 1 to 9, as one square-cornered polygon.
+  EXPECT_NE(geojson.find("[ [ [ [ 503000.0, 4099000.0 ], [ 503000.0, 4090000.0 ], [ 504000.0, 4090000.0 ], [ 504000.0, "
+                         "4099000.0 ], [ 503000.0, 4099000.0 ] ] ] ]"),
+            std::string::npos)
+      << geojson;
+  EXPECT_NE(geojson.find("\"kind\": \"flow_path\" }, \"geometry\": { \"type\": \"LineString\", \"coordinates\": [ [ "
+                         "503500.0, 4098500.0 ],"),
+            std::string::npos);
+  // The 10 and 85 percent points: 0.8 and 6.8 km up the 8 km path.
+  EXPECT_NE(geojson.find("\"kind\": \"p10\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4091300.0 ]"),
+            std::string::npos);
+  EXPECT_NE(geojson.find("\"kind\": \"p85\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4097300.0 ]"),
+            std::string::npos);
+}
+
+// Files that cannot be read, used or written: one line, status 1, no rows.
+TEST(BasinCommand, FilesThatCannotBeUsed) {
+  Scratch dir;
+  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+  dir.write("text.tif", "not a raster\n");
+  struct Case { std::vector<std::string> args; std::string err; };
+  const Case cases[] = {
+      {{"--dem", "none.tif"}, "q7est: none.tif: No such file or directory\n"},
+      {{"--dem", "text.tif"}, "q7est: text.tif: not recognized as a supported file format\n"},
+      {{"--dem", "plane.tif", "--precip", "none.tif"}, "q7est: none.tif: No such file or directory\n"},
+      {{"--dem", "plane.tif", "--regions", "none.gpkg", "--region-field", "R"}, "q7est: none.gpkg: No such file or directory\n"},
+      {{"--dem", "plane.tif", "--basin", "no/such/dir.geojson"},
+       "q7est: no/such/dir.geojson: cannot create: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"basin", "--at", "503500,4090500"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (std::find(c.args.begin(), c.args.end(), "--regions") == c.args.end()) {
+      args.insert(args.end(), {"--region", "3"});
+    }
+    const q7est_test::RunResult run = run_q7est(dir, args);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  // -o: the file holds what standard output would; a run that fails leaves
+  // an earlier file as it was.
+  const q7est_test::RunResult to_stdout = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3"});
+  const q7est_test::RunResult to_file =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3", "-o", "out.csv"});
+  EXPECT_EQ(to_file.exit_status, 0);
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(dir.read("out.csv"), to_stdout.out);
+  const q7est_test::RunResult failed =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "1,1", "--region", "3", "--output=out.csv"});
+  EXPECT_EQ(failed.exit_status, 1);
+  EXPECT_EQ(dir.read("out.csv"), to_stdout.out);
+
+  q7est_test::ProgramSetup full;
+  full.args = {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3"};
+  full.directory = dir.path();
+  full.stdout_kind = q7est_test::StdoutKind::dev_full;
+  const q7est_test::RunResult no_room = q7est_test::run_program_with("", full);
+  EXPECT_EQ(no_room.exit_status, 1);
+  EXPECT_EQ(no_room.err, "q7est: cannot write the results: No space left on device\n");
+  const q7est_test::RunResult unclosed = run_q7est(dir, {"basin", "--dem", "plane.tif", "--points", "-", "--region", "3"},
+                                                   "site_id,x,y\nA,503500,4090500\n\"B,1\n");
+  EXPECT_EQ(unclosed.exit_status, 1);
+  EXPECT_EQ(unclosed.err, "q7est: (standard input):3: a quoted field is not closed\n");
+  EXPECT_EQ(rows_of(unclosed.out).size(), 1u);
+}
+
+TEST(BasinCommand, WrongCommandLines) {
+  Scratch dir;
+  struct Case { std::vector<std::string> args; std::string err; };
+  const Case cases[] = {
+      {{"--at", "1,2", "--region", "3"}, "q7est: basin: --dem DEM is required\n"},
+      {{"--dem", "d.tif", "--region", "3"}, "q7est: basin: give one of --at X,Y, --at-lonlat LON,LAT and --points FILE\n"},
+      {{"--dem", "d.tif", "--at", "1,2"}, "q7est: basin: the region is needed: --region N, or --regions LAYER --region-field NAME\n"},
+      {{"--dem", "d.tif", "--at", "1;2", "--region", "3"}, "q7est: --at: 1;2 is not X,Y\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "4"}, "q7est: --region: 4 is not a region: 1, 2 or 3\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--z-units", "yd"}, "q7est: --z-units: yd not in {m,ft}\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--dem", "e.tif"}, "q7est: --dem: given twice\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--regions", "r.gpkg"}, "q7est: basin: --regions needs --region-field NAME\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--frobnicate"},
+       "q7est: basin: the following argument was not expected: --frobnicate\n"},
+      {{"--dem"}, "q7est: --dem: a value is missing\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"basin"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const q7est_test::RunResult run = run_q7est(dir, args);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, c.err + usage_line);
+    EXPECT_EQ(run.out, "");
+  }
+  const q7est_test::RunResult help = run_q7est(dir, {"basin", "--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.out.rfind("Measure the basin above a point", 0), 0u);
+}
+
+}  // namespace
