@@ -14,19 +14,13 @@
 #include "batch/jsonl_writer.h"
 #include "batch/number_text.h"
 #include "batch/output_buffer.h"
+#include "batch/parallel_run.h"
 #include "batch/result_writer.h"
+#include "batch/row_sink.h"
+#include "batch/row_step.h"
 #include "batch/site_estimate.h"
 
 namespace {
-
-enum column { site_id, region, area, slope, precip, pct_region1, pct_region2, pct_region3 };
-constexpr std::array<std::string_view, 5> required_columns = {"site_id", "region", "area", "slope", "precip"};
-// A basin across regions: the percent of its area in each region.
-constexpr std::array<std::string_view, 3> share_columns = {"pct_region1", "pct_region2", "pct_region3"};
-
-// Where the columns the estimate reads stand in the header: the required
-// ones, then the shares (the header's width when a share column is absent).
-using column_places = std::array<std::size_t, required_columns.size() + share_columns.size()>;
 
 void append_count(std::string& text, std::size_t count) {
   char digits[24];
@@ -107,25 +101,52 @@ std::string check_json_keys(const std::vector<std::string>& names) {
   return {};
 }
 
-bool all_empty(std::span<const std::string_view> fields) {
-  return std::all_of(fields.begin(), fields.end(), [](std::string_view field) { return field.empty(); });
-}
-
-// The input as the reader sees it: whatever output is buffered is handed on
-// before each read, since the read may wait. The reader asks for large
-// blocks, so this is no system call per row when the input is at hand.
-// After a failed write the input ends, so that nothing more is read.
+// The input as the reader sees it: before each read, since the read may
+// wait, whatever output is buffered is handed on (by the rows' sink once
+// there is one). The reader asks for large blocks, so this is no system
+// call per row when the input is at hand. After a failed write the input
+// ends, so that nothing more is read.
 class flushing_input final : public input_device {
  public:
   flushing_input(input_device& source, output_buffer& out) : source_(source), out_(out) {}
   long read(char* into, std::size_t most) override {
-    if (!out_.flush()) return 0;
+    if (!(rows_ != nullptr ? rows_->before_read(source_) : out_.flush())) return 0;
     return source_.read(into, most);
   }
+  void hand_on_through(row_sink& rows) { rows_ = &rows; }
 
  private:
   input_device& source_;
   output_buffer& out_;
+  row_sink* rows_ = nullptr;
+};
+
+// Rows written as they are read, on the reading thread: every row handed on
+// at once with `flush_each_row`, else whatever is buffered before each read.
+class direct_rows final : public row_sink {
+ public:
+  direct_rows(output_buffer& out, result_writer& writer, const row_step& step, bool flush_each_row)
+      : out_(out), writer_(writer), step_(step), flush_each_row_(flush_each_row) {}
+
+  void take(const csv_record& record) override {
+    ++(step_.write(writer_, record.fields, record.plain, record.text) ? estimated_ : refused_);
+    if (flush_each_row_) out_.flush();
+  }
+  bool before_read(input_device&) override { return out_.flush(); }
+  bool failed() const override { return out_.failed(); }
+  bool finish(batch_outcome& outcome) override {
+    outcome.estimated += estimated_;
+    outcome.refused += refused_;
+    return out_.flush();
+  }
+
+ private:
+  output_buffer& out_;
+  result_writer& writer_;
+  row_step step_;
+  bool flush_each_row_;
+  long estimated_ = 0;
+  long refused_ = 0;
 };
 
 std::string_view message_of(csv_status status) {
@@ -157,11 +178,13 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   flushing_input source(input, out);
   csv_reader reader(source, csv_reader::default_buffer, options.delimiter);
   const std::unique_ptr<result_writer> writer = writer_for(options, out);
+  // Where the rows go once the header is read.
+  row_sink* rows = nullptr;
 
   // Every way out after the header. A failed write outranks whatever else
   // ended the run: after one the reader is told the input ends.
   const auto finish = [&] {
-    if (!out.flush()) outcome.stop = batch_stop::write_error;
+    if (!(rows != nullptr ? rows->finish(outcome) : out.flush())) outcome.stop = batch_stop::write_error;
     if (outcome.stop == batch_stop::write_error) outcome.message.clear();
     return outcome;
   };
@@ -203,51 +226,41 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   writer->header(names);
   if (options.flush_each_row) out.flush();
 
-  // One outcome for the whole run: its strings keep their room from row to row.
+  // The rows: on this thread with one job, else in blocks over the jobs'
+  // threads (on this one after all when they cannot be started).
   const estimate_options estimating{options.extrapolate};
-  site_outcome estimate;
-  std::string row_status;
-  const auto field_at = [&](std::span<const std::string_view> fields, column c) -> std::string_view {
-    return places[c] < fields.size() ? fields[places[c]] : std::string_view{};
-  };
+  direct_rows direct(out, *writer, row_step(places, names.size(), estimating), options.flush_each_row);
+  std::unique_ptr<row_sink> parallel;
+  const int jobs = options.jobs > 0 ? options.jobs : default_jobs();
+  if (jobs > 1) {
+    parallel_setup setup;
+    setup.jobs = jobs;
+    setup.delimiter = options.delimiter;
+    setup.flush_each_block = options.flush_each_row;
+    setup.places = places;
+    setup.names = names;
+    setup.estimating = estimating;
+    setup.make_writer = [&options](output_buffer& into) { return writer_for(options, into); };
+    parallel = start_parallel_rows(out, setup);
+  }
+  rows = parallel != nullptr ? parallel.get() : &direct;
+  source.hand_on_through(*rows);
+
   for (;;) {
+    // (A request to stop is honoured here, between rows: the rows taken are
+    // all written by finish().)
     status = reader.next(record);
     if (status == csv_status::end) break;
     if (status != csv_status::record) return stop_at(status);
-    if (out.failed()) break;
+    if (rows->failed()) break;
 
-    const std::span<const std::string_view> fields = record.fields;
-    if (all_empty(fields)) {
+    if (all_empty(record.fields)) {
       ++outcome.skipped;
       continue;
     }
     ++outcome.rows;
-    bool estimated = false;
-    if (fields.size() == names.size()) {
-      const site_fields site{field_at(fields, region),
-                             field_at(fields, area),
-                             field_at(fields, slope),
-                             field_at(fields, precip),
-                             {field_at(fields, pct_region1), field_at(fields, pct_region2), field_at(fields, pct_region3)}};
-      estimate_site(site, estimating, estimate);
-      estimated = estimate.estimated;
-      const row_report report{estimated ? &estimate.results : nullptr, estimate.status, estimate.note,
-                              estimate.p_zero};
-      if (record.plain) {
-        writer->plain_row(fields, record.text, report);
-      } else {
-        writer->row(fields, report);
-      }
-    } else {
-      row_status = "row has ";
-      append_count(row_status, fields.size());
-      row_status += fields.size() == 1 ? " field, the header has " : " fields, the header has ";
-      append_count(row_status, names.size());
-      writer->row(fields, row_report{nullptr, row_status, {}});
-    }
-    ++(estimated ? outcome.estimated : outcome.refused);
-    if (options.flush_each_row) out.flush();
-    if (out.failed()) break;
+    rows->take(record);
+    if (rows->failed()) break;
   }
   return finish();
 }

@@ -42,6 +42,12 @@ struct batch_options {
   bool flush_each_row = false;  // a terminal: every row handed on at once
   // Values outside a range, but usable, are estimated without limits.
   bool extrapolate = false;
+  // Threads that estimate rows: 1 estimates each row on the reading thread
+  // as it is read; more estimate blocks of rows beside it, with the same
+  // output bytes and outcome, and every row read still handed on before a
+  // read that may wait (parallel_run.h); 0 (or less): one per core
+  // (default_jobs()).
+  int jobs = 1;
 };
 
 struct batch_outcome {

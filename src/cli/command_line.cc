@@ -51,6 +51,9 @@ constexpr std::string_view batch_help_text =
     "                              status is \"extrapolated\" and the note names each\n"
     "                              value outside its range, e.g.\n"
     "    extrapolated: area 900 is above region 3's 510 by 390; intervals withheld\n"
+    "  -j,--jobs N                 threads that estimate rows, 1 to 256 (default:\n"
+    "                              one per core, at most 16); 1 estimates each row\n"
+    "                              as it is read; the output is the same for any N\n"
     "\n"
     "FILE is a CSV file (standard input when it is absent or -) whose header row\n"
     "names the columns site_id, region, area, slope and precip, in any order; other\n"
@@ -90,6 +93,25 @@ std::optional<std::string> check_format(std::string_view value) {
   return std::string(value) + " not in {csv,jsonl}";
 }
 
+constexpr int most_jobs = 256;
+
+// A number of threads, 1 to most_jobs, as plain decimal digits.
+std::optional<int> jobs_named(std::string_view text) {
+  int jobs = 0;
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    jobs = jobs * 10 + (c - '0');
+  }
+  if (jobs < 1 || jobs > most_jobs) return std::nullopt;
+  return jobs;
+}
+
+std::optional<std::string> check_jobs(std::string_view value) {
+  if (jobs_named(value)) return std::nullopt;
+  return std::string(value) + " is not a number of threads from 1 to " + std::to_string(most_jobs);
+}
+
 std::optional<std::string> check_delimiter(std::string_view value) {
   if (delimiter_named(value)) return std::nullopt;
   return "\"" + std::string(value) + "\" is not a delimiter: , ; or a tab (tab or \\t)";
@@ -99,12 +121,13 @@ std::optional<std::string> check_delimiter(std::string_view value) {
 // checked, the first one not allowed is the error, and it may be given once.
 struct valued_option {
   using checker = std::optional<std::string> (*)(std::string_view value);  // why a value is not allowed
-  valued_option(std::string_view name, std::string_view type_name, checker check)
-      : name(name), type_name(type_name), check(check) {}
+  valued_option(std::string_view name, std::string_view type_name, checker check, std::string_view short_name = {})
+      : name(name), type_name(type_name), check(check), short_name(short_name) {}
 
   std::string_view name;       // "--format"
   std::string_view type_name;  // as the missing-value message names it
   checker check;
+  std::string_view short_name;  // "-j" beside "--jobs", or none
   int count = 0;
   std::string_view value;              // the last one given
   std::optional<std::string> refusal;  // the first value not allowed, and why
@@ -166,6 +189,7 @@ command_request read_command_line(int argc, const char* const* argv) {
   command_request request;
   valued_option format{"--format", "TEXT:{csv,jsonl}", check_format};
   valued_option delimiter{"--delimiter", "CHAR", check_delimiter};
+  valued_option jobs{"--jobs", "N", check_jobs, "-j"};
 
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
@@ -212,7 +236,10 @@ command_request read_command_line(int argc, const char* const* argv) {
     // "--format jsonl" or "--format=jsonl"; "--format=" has no value.
     const std::size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
-    valued_option* option = name == format.name ? &format : name == delimiter.name ? &delimiter : nullptr;
+    valued_option* option = nullptr;
+    for (valued_option* each : {&format, &delimiter, &jobs}) {
+      if (name == each->name || (!each->short_name.empty() && name == each->short_name)) option = each;
+    }
     if (option == nullptr) {
       unexpected.push_back(word);
       continue;
@@ -225,7 +252,7 @@ command_request read_command_line(int argc, const char* const* argv) {
   }
 
   if (version) return answer(command_request::action::version);
-  for (const valued_option* option : {&format, &delimiter}) {
+  for (const valued_option* option : {&format, &delimiter, &jobs}) {
     if (std::optional<std::string> error = option->error()) return usage_error(std::move(*error));
   }
   if (help) return answer(batch ? command_request::action::batch_help : command_request::action::help);
@@ -242,6 +269,8 @@ command_request read_command_line(int argc, const char* const* argv) {
   request.what = command_request::action::batch;
   if (format.count > 0) request.options.format = format.value == "jsonl" ? batch_format::jsonl : batch_format::csv;
   if (delimiter.count > 0) request.options.delimiter = *delimiter_named(delimiter.value);
+  // Not given: one thread per core.
+  request.options.jobs = jobs.count > 0 ? *jobs_named(jobs.value) : 0;
   return request;
 }
 

@@ -9,7 +9,7 @@
 //
 //   q7est --help                        usage on standard output, 0
 //   q7est --version                     "q7est 1.0.0" on standard output, 0
-//   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [FILE]
+//   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--extrapolate] [-j N] [FILE]
 //                                       the batch (cli/batch_command.h)
 //   q7est batch --help                  the batch's usage, 0
 //   anything else                       two lines on standard error, 2:
@@ -20,6 +20,8 @@
 // character or spelled "tab" or "\t":
 //   --delimiter ';'  --delimiter tab  --delimiter '\t'  -> a delimiter
 //   --delimiter '|'                                     -> usage error, 2
+// The jobs (-j or --jobs) are the threads that estimate rows, 1 to 256;
+// without the option, options.jobs is 0: one per core.
 //
 // Help and version texts that cannot be written end the run with status 1
 // and one line on standard error:

@@ -12,6 +12,9 @@ class descriptor_input final : public input_device {
  public:
   explicit descriptor_input(int fd) : fd_(fd) {}
   long read(char* into, std::size_t most) override;
+  // Nothing to read at once (poll with no wait); a failed poll says no, and
+  // the read tells why.
+  bool may_wait() override;
   int error = 0;
 
  private:

@@ -1,0 +1,245 @@
+#include "batch/parallel_run.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "batch/row_blocks.h"
+
+namespace {
+
+// A block's output: the writer's buffer hands its bytes on into the
+// block's string (nowhere at all while the header is told).
+class block_output final : public output_device {
+ public:
+  bool write(const char* from, std::size_t count, std::size_t& done) override {
+    if (into != nullptr) into->append(from, count);
+    done = count;
+    return true;
+  }
+  std::string* into = nullptr;
+};
+
+// What one estimating thread keeps from block to block: its writer, over a
+// buffer of its own, its row step and the list of a row's fields.
+class estimator {
+ public:
+  static constexpr std::size_t staging_size = std::size_t{64} << 10;
+
+  explicit estimator(const parallel_setup& setup)
+      : staging_(sink_, staging_size),
+        writer_(setup.make_writer(staging_)),
+        step_(setup.places, setup.names.size(), setup.estimating),
+        delimiter_(setup.delimiter) {
+    writer_->header(setup.names);
+    staging_.flush();
+    fields_.reserve(setup.names.size());
+  }
+
+  void estimate(row_block& block) {
+    sink_.into = &block.output;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      const std::string_view text = block.row(i, delimiter_, fields_);
+      ++(step_.write(*writer_, fields_, block.plain(i), text) ? block.estimated : block.refused);
+    }
+    staging_.flush();
+    sink_.into = nullptr;
+  }
+
+ private:
+  block_output sink_;
+  output_buffer staging_;
+  std::unique_ptr<result_writer> writer_;
+  row_step step_;
+  char delimiter_;
+  std::vector<std::string_view> fields_;
+};
+
+class parallel_rows final : public row_sink {
+ public:
+  parallel_rows(output_buffer& out, const parallel_setup& setup)
+      : out_(out), flush_each_block_(setup.flush_each_block), slots_(2 * static_cast<std::size_t>(setup.jobs) + 2) {
+    pool_.reserve(slots_);
+    free_.reserve(slots_);
+    for (std::size_t i = 0; i < slots_; ++i) {
+      pool_.push_back(std::make_unique<row_block>());
+      free_.push_back(pool_.back().get());
+    }
+    queue_.assign(slots_, nullptr);
+    done_.assign(slots_, nullptr);
+    for (int i = 0; i < setup.jobs; ++i) estimators_.push_back(std::make_unique<estimator>(setup));
+  }
+
+  ~parallel_rows() override { close(); }
+
+  // False when a thread could not be started (then none runs).
+  bool start() {
+    try {
+      writer_ = std::thread([this] { write_blocks(); });
+      for (const auto& each : estimators_) workers_.emplace_back([this, &each] { estimate_blocks(*each); });
+    } catch (const std::system_error&) {
+      close();
+      return false;
+    }
+    return true;
+  }
+
+  void take(const csv_record& record) override {
+    if (filling_ == nullptr) filling_ = acquire();
+    filling_->add(record.fields, record.plain, record.text);
+    if (filling_->full()) submit();
+  }
+
+  bool before_read(input_device& input) override {
+    if (failed()) return false;
+    if (!input.may_wait()) return true;
+    // Everything read so far goes out before the program waits for more.
+    if (filling_ != nullptr && !filling_->empty()) submit();
+    {
+      std::unique_lock lock(mutex_);
+      block_free_.wait(lock, [&] { return written_ == submitted_; });
+    }
+    // The writing thread is idle until the next block: the buffer is ours.
+    return out_.flush();
+  }
+
+  bool failed() const override { return failed_.load(std::memory_order_relaxed); }
+
+  bool finish(batch_outcome& outcome) override {
+    if (filling_ != nullptr && !filling_->empty()) submit();
+    close();
+    outcome.estimated += estimated_;
+    outcome.refused += refused_;
+    return out_.flush();
+  }
+
+ private:
+  // A free block for the reading thread, waiting for the writing thread to
+  // free one when all are in flight.
+  row_block* acquire() {
+    std::unique_lock lock(mutex_);
+    block_free_.wait(lock, [&] { return !free_.empty(); });
+    row_block* block = free_.back();
+    free_.pop_back();
+    return block;
+  }
+
+  void submit() {
+    {
+      const std::lock_guard lock(mutex_);
+      filling_->sequence = submitted_++;
+      queue_[(queue_head_ + queued_) % slots_] = filling_;
+      ++queued_;
+    }
+    work_ready_.notify_one();
+    filling_ = nullptr;
+  }
+
+  // Every thread told to end once the blocks in flight are done, and joined.
+  void close() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    work_ready_.notify_all();
+    block_done_.notify_all();
+    for (std::thread& worker : workers_) {
+      if (worker.joinable()) worker.join();
+    }
+    if (writer_.joinable()) writer_.join();
+  }
+
+  void estimate_blocks(estimator& mine) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_ready_.wait(lock, [&] { return queued_ > 0 || closing_; });
+      if (queued_ == 0) return;
+      row_block* block = queue_[queue_head_];
+      queue_head_ = (queue_head_ + 1) % slots_;
+      --queued_;
+      lock.unlock();
+      // After a failed write nothing more goes out: the rest is not worked.
+      if (!failed()) mine.estimate(*block);
+      lock.lock();
+      done_[static_cast<std::size_t>(block->sequence) % slots_] = block;
+      if (block->sequence == written_) block_done_.notify_one();
+    }
+  }
+
+  void write_blocks() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      block_done_.wait(lock, [&] {
+        return done_[static_cast<std::size_t>(written_) % slots_] != nullptr || (closing_ && written_ == submitted_);
+      });
+      row_block* block = done_[static_cast<std::size_t>(written_) % slots_];
+      if (block == nullptr) return;
+      done_[static_cast<std::size_t>(written_) % slots_] = nullptr;
+      lock.unlock();
+      if (!failed()) {
+        out_.append(block->output);
+        if (flush_each_block_) out_.flush();
+        if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
+        estimated_ += block->estimated;
+        refused_ += block->refused;
+      }
+      block->clear();
+      lock.lock();
+      free_.push_back(block);
+      ++written_;
+      block_free_.notify_all();
+    }
+  }
+
+  output_buffer& out_;  // the writing thread's while it runs, else the reading thread's
+  const bool flush_each_block_;
+  const std::size_t slots_;  // blocks in flight, at most
+  std::vector<std::unique_ptr<row_block>> pool_;
+  std::vector<std::unique_ptr<estimator>> estimators_;
+  row_block* filling_ = nullptr;  // the reading thread's
+
+  std::mutex mutex_;
+  std::condition_variable work_ready_;  // a block queued, or closing
+  std::condition_variable block_done_;  // the next block to write is estimated, or closing
+  std::condition_variable block_free_;  // a block written and free
+  // Under the mutex:
+  std::vector<row_block*> free_;
+  std::vector<row_block*> queue_;  // a ring of slots_: queued_ blocks from queue_head_
+  std::size_t queue_head_ = 0;
+  std::size_t queued_ = 0;
+  std::vector<row_block*> done_;  // estimated blocks waiting to be written, at sequence % slots_
+  long submitted_ = 0;
+  long written_ = 0;
+  bool closing_ = false;
+
+  std::atomic<bool> failed_{false};
+  // The writing thread's; read after it is joined.
+  long estimated_ = 0;
+  long refused_ = 0;
+
+  std::thread writer_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+std::unique_ptr<row_sink> start_parallel_rows(output_buffer& out, const parallel_setup& setup) {
+  auto rows = std::make_unique<parallel_rows>(out, setup);
+  if (!rows->start()) return nullptr;
+  return rows;
+}
+
+int default_jobs() {
+  int cores = 0;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+  if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, most_default_jobs);
+}

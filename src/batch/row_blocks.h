@@ -1,0 +1,62 @@
+#pragma once
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Rows of a batch in a block of their own: copied out of the reader's
+// buffer on the reading thread, estimated on another, and the output they
+// make, handed on in input order by a third. A block is cleared and filled
+// again, so that its room is made once for a whole run.
+//
+//   block.add({"A", "3", "100", "10", ""}, true, "A,3,100,10,");
+//   block.add({"B, upper", "1", ...}, false, {});
+//   block.row(0, ',', fields) -> "A,3,100,10," with fields {"A","3","100","10",""}
+class row_block {
+ public:
+  // A block is full once it holds this many bytes of rows, or this many
+  // rows (of short rows, so that the list of rows stays small too).
+  static constexpr std::size_t full_bytes = std::size_t{128} << 10;
+  static constexpr std::size_t full_rows = 4096;
+
+  row_block();
+
+  // One row, its fields and, when it needs no quotes with the input's
+  // delimiter (csv_record::plain), its text as the input had it. A plain
+  // row is kept as that text alone and split again where it is estimated:
+  // none of its fields holds the delimiter.
+  void add(std::span<const std::string_view> fields, bool plain, std::string_view plain_text);
+
+  // Row `i`: its fields, as views into the block, into `fields`; its plain
+  // text, or empty when it is not plain.
+  std::string_view row(std::size_t i, char delimiter, std::vector<std::string_view>& fields) const;
+  bool plain(std::size_t i) const { return rows_[i].plain; }
+
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  bool full() const { return bytes_.size() >= full_bytes || rows_.size() >= full_rows; }
+
+  // The rows gone, the counts zero; the room kept, unless a row far longer
+  // than a block's made it grow.
+  void clear();
+
+  // What estimating the rows made: their output bytes, and how many had
+  // results and how many were refused.
+  std::string output;
+  long estimated = 0;
+  long refused = 0;
+  long sequence = 0;  // the block's place in the input, from 0
+
+ private:
+  struct stored_row {
+    std::size_t begin;      // in bytes_
+    std::size_t end;
+    std::size_t first_end;  // in ends_ (a row that is not plain)
+    std::size_t count;      // of fields
+    bool plain;
+  };
+  std::string bytes_;              // the rows' bytes, one after another
+  std::vector<std::size_t> ends_;  // where each field of a row that is not plain ends in bytes_
+  std::vector<stored_row> rows_;
+};
