@@ -44,9 +44,11 @@ class estimator {
 
   void estimate(row_block& block) {
     sink_.into = &block.output;
-    for (std::size_t i = 0; i < block.size(); ++i) {
-      const std::string_view text = block.row(i, delimiter_, fields_);
-      ++(step_.write(*writer_, fields_, block.plain(i), text) ? block.estimated : block.refused);
+    row_block::reader rows(block, delimiter_);
+    bool plain = false;
+    std::string_view text;
+    while (rows.next(fields_, plain, text)) {
+      ++(step_.write(*writer_, fields_, plain, text) ? block.estimated : block.refused);
     }
     staging_.flush();
     sink_.into = nullptr;

@@ -16,7 +16,6 @@ row_block::row_block() {
 }
 
 void row_block::add(std::span<const std::string_view> fields, bool plain, std::string_view plain_text) {
-  stored_row stored{bytes_.size(), 0, ends_.size(), fields.size(), plain};
   if (plain) {
     bytes_.append(plain_text);
   } else {
@@ -25,36 +24,39 @@ void row_block::add(std::span<const std::string_view> fields, bool plain, std::s
       ends_.push_back(bytes_.size());
     }
   }
-  stored.end = bytes_.size();
-  rows_.push_back(stored);
+  rows_.push_back({bytes_.size(), 2 * fields.size() + (plain ? 1 : 0)});
 }
 
-std::string_view row_block::row(std::size_t i, char delimiter, std::vector<std::string_view>& fields) const {
-  const stored_row& stored = rows_[i];
-  fields.resize(stored.count);
-  const char* const data = bytes_.data();
-  if (!stored.plain) {
-    std::size_t begin = stored.begin;
-    for (std::size_t f = 0; f < stored.count; ++f) {
-      const std::size_t end = ends_[stored.first_end + f];
+bool row_block::reader::next(std::vector<std::string_view>& fields, bool& plain, std::string_view& plain_text) {
+  if (row_ == block_.rows_.size()) return false;
+  const stored_row stored = block_.rows_[row_++];
+  const std::size_t count = stored.count / 2;
+  plain = stored.count % 2 == 1;
+  fields.resize(count);
+  const char* const data = block_.bytes_.data();
+  std::size_t begin = begin_;
+  begin_ = stored.end;
+  if (!plain) {
+    for (std::size_t f = 0; f < count; ++f) {
+      const std::size_t end = block_.ends_[end_++];
       fields[f] = std::string_view(data + begin, end - begin);
       begin = end;
     }
-    return {};
+    plain_text = {};
+    return true;
   }
   // Split at each delimiter: a plain row's fields hold none.
-  const std::string_view text(data + stored.begin, stored.end - stored.begin);
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  for (std::size_t f = 0; f + 1 < stored.count; ++f) {
-    const auto* stop = static_cast<const char*>(std::memchr(at, delimiter, static_cast<std::size_t>(end - at)));
+  plain_text = std::string_view(data + begin, stored.end - begin);
+  const char* at = plain_text.data();
+  const char* const end = at + plain_text.size();
+  for (std::size_t f = 0; f + 1 < count; ++f) {
+    const auto* stop = static_cast<const char*>(std::memchr(at, delimiter_, static_cast<std::size_t>(end - at)));
     if (stop == nullptr) stop = end;  // never, for a plain row: its fields and delimiters agree
     fields[f] = std::string_view(at, static_cast<std::size_t>(stop - at));
     at = stop == end ? end : stop + 1;
   }
-  if (stored.count == 0) return text;
-  fields[stored.count - 1] = std::string_view(at, static_cast<std::size_t>(end - at));
-  return text;
+  if (count > 0) fields[count - 1] = std::string_view(at, static_cast<std::size_t>(end - at));
+  return true;
 }
 
 void row_block::clear() {

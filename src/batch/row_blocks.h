@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,7 +13,8 @@
 //
 //   block.add({"A", "3", "100", "10", ""}, true, "A,3,100,10,");
 //   block.add({"B, upper", "1", ...}, false, {});
-//   block.row(0, ',', fields) -> "A,3,100,10," with fields {"A","3","100","10",""}
+//   row_block::reader(block, ',').next(fields, plain, text)
+//     -> fields {"A","3","100","10",""}, plain, text "A,3,100,10,"
 class row_block {
  public:
   // A block is full once it holds this many bytes of rows, or this many
@@ -28,10 +30,22 @@ class row_block {
   // none of its fields holds the delimiter.
   void add(std::span<const std::string_view> fields, bool plain, std::string_view plain_text);
 
-  // Row `i`: its fields, as views into the block, into `fields`; its plain
-  // text, or empty when it is not plain.
-  std::string_view row(std::size_t i, char delimiter, std::vector<std::string_view>& fields) const;
-  bool plain(std::size_t i) const { return rows_[i].plain; }
+  // The rows one after another, from the first: each row's fields, as
+  // views into the block, into `fields`, and its plain text (empty when it
+  // is not plain).
+  class reader {
+   public:
+    explicit reader(const row_block& block, char delimiter) : block_(block), delimiter_(delimiter) {}
+    // False after the last row.
+    bool next(std::vector<std::string_view>& fields, bool& plain, std::string_view& plain_text);
+
+   private:
+    const row_block& block_;
+    char delimiter_;
+    std::size_t row_ = 0;
+    std::size_t begin_ = 0;  // of the row's bytes
+    std::size_t end_ = 0;    // of the fields' ends used so far
+  };
 
   std::size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
@@ -49,12 +63,12 @@ class row_block {
   long sequence = 0;  // the block's place in the input, from 0
 
  private:
+  // A row in two words, since the reading thread writes one per row and
+  // another thread reads it: where its bytes end (they begin where the
+  // row before ended), and its number of fields with the plain mark.
   struct stored_row {
-    std::size_t begin;      // in bytes_
-    std::size_t end;
-    std::size_t first_end;  // in ends_ (a row that is not plain)
-    std::size_t count;      // of fields
-    bool plain;
+    std::size_t end;    // in bytes_
+    std::size_t count;  // of fields, times 2, plus 1 when plain
   };
   std::string bytes_;              // the rows' bytes, one after another
   std::vector<std::size_t> ends_;  // where each field of a row that is not plain ends in bytes_
