@@ -5,6 +5,7 @@
 #include "batch/parallel_run.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
@@ -219,6 +220,21 @@ TEST(ParallelBatch, DefaultJobs) {
   const int jobs = default_jobs();
   EXPECT_GE(jobs, 1);
   EXPECT_LE(jobs, most_default_jobs);
+  // The cores this thread may run on, as taskset or a container's CPU set
+  // leaves them: one, then two (as on a small CI machine).
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  cpu_set_t fewer;
+  CPU_ZERO(&fewer);
+  int allowed = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && allowed < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &saved)) continue;
+    CPU_SET(cpu, &fewer);
+    ++allowed;
+    ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+    EXPECT_EQ(default_jobs(), allowed);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
   // Jobs 0 runs with them, to the same bytes.
   const std::string input = mixed_rows(3000);
   expect_same(run_with(input, {}, 1), run_with(input, {}, 0));
