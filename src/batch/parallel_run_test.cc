@@ -93,6 +93,29 @@ TEST(ParallelBatch, FewRowsAndNone) {
   }
 }
 
+TEST(ParallelBatch, RowsLongerThanABlock) {
+  // Fields of 300,000 bytes (a block holds 128 KiB of rows), plain and
+  // quoted, among short rows.
+  const std::string header = std::string(q7est_test::mixed_header) + "\n";
+  const std::string long_text(300'000, 'x');
+  std::string input = header;
+  for (int i = 0; i < 3; ++i) {
+    input += "A,3,100,10,,,,," + long_text + "\n";
+    input += "\"B, " + long_text + "\",3,100,10,,,,,\n";
+    input += mixed_rows(5000).substr(header.size());
+  }
+  for (const batch_format format : {batch_format::csv, batch_format::jsonl}) {
+    batch_options options;
+    options.format = format;
+    const BatchRun one = run_with(input, options, 1);
+    ASSERT_EQ(one.outcome.stop, batch_stop::finished);
+    for (const int jobs : job_counts) {
+      SCOPED_TRACE(jobs);
+      expect_same(one, run_with(input, options, jobs));
+    }
+  }
+}
+
 TEST(ParallelBatch, AFileErrorInTheMiddle) {
   struct Case {
     const char* what;

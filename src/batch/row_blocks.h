@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,10 +27,20 @@ class row_block {
   row_block();
 
   // One row, its fields and, when it needs no quotes with the input's
-  // delimiter (csv_record::plain), its text as the input had it. A plain
-  // row is kept as that text alone and split again where it is estimated:
-  // none of its fields holds the delimiter.
-  void add(std::span<const std::string_view> fields, bool plain, std::string_view plain_text);
+  // delimiter (csv_record::plain), its text as the input had it, into a
+  // block that is not full. A plain row is kept as that text alone and
+  // split again where it is estimated: none of its fields holds the
+  // delimiter. (The reading thread adds every row: the common one, plain
+  // and with room for it, is one copy.)
+  void add(std::span<const std::string_view> fields, bool plain, std::string_view plain_text) {
+    if (plain && room_ - used_ >= plain_text.size()) {
+      if (!plain_text.empty()) std::memcpy(bytes_.get() + used_, plain_text.data(), plain_text.size());
+      used_ += plain_text.size();
+      rows_[row_count_++] = {used_, 2 * fields.size() + 1};
+      return;
+    }
+    add_other(fields, plain, plain_text);
+  }
 
   // The rows one after another, from the first: each row's fields, as
   // views into the block, into `fields`, and its plain text (empty when it
@@ -47,9 +59,9 @@ class row_block {
     std::size_t end_ = 0;    // of the fields' ends used so far
   };
 
-  std::size_t size() const { return rows_.size(); }
-  bool empty() const { return rows_.empty(); }
-  bool full() const { return bytes_.size() >= full_bytes || rows_.size() >= full_rows; }
+  std::size_t size() const { return row_count_; }
+  bool empty() const { return row_count_ == 0; }
+  bool full() const { return used_ >= full_bytes || row_count_ == full_rows; }
 
   // The rows gone, the counts zero; the room kept, unless a row far longer
   // than a block's made it grow.
@@ -70,7 +82,15 @@ class row_block {
     std::size_t end;    // in bytes_
     std::size_t count;  // of fields, times 2, plus 1 when plain
   };
-  std::string bytes_;              // the rows' bytes, one after another
+  // A row that is not plain, or that needs more room.
+  void add_other(std::span<const std::string_view> fields, bool plain, std::string_view plain_text);
+  void make_room(std::size_t count);
+
+  // The rows' bytes, one after another: `used_` of `room_`.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t room_ = 0;
+  std::size_t used_ = 0;
   std::vector<std::size_t> ends_;  // where each field of a row that is not plain ends in bytes_
-  std::vector<stored_row> rows_;
+  std::unique_ptr<stored_row[]> rows_;  // full_rows of them
+  std::size_t row_count_ = 0;
 };
