@@ -46,5 +46,5 @@ std::unique_ptr<row_sink> start_parallel_rows(output_buffer& out, const parallel
 // The estimating threads a run takes when not told: one per core this
 // process may run on (its affinity mask), at most `most_default_jobs`
 // (beyond which the reading thread is the limit), at least 1.
-inline constexpr int most_default_jobs = 16;
+inline constexpr int most_default_jobs = 8;
 int default_jobs();
