@@ -108,7 +108,9 @@ class parallel_rows final : public row_sink {
       block_free_.wait(lock, [&] { return written_ == submitted_; });
     }
     // The writing thread is idle until the next block: the buffer is ours.
-    return out_.flush();
+    if (out_.flush()) return true;
+    failed_.store(true, std::memory_order_relaxed);
+    return false;
   }
 
   bool failed() const override { return failed_.load(std::memory_order_relaxed); }
