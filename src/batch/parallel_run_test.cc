@@ -93,6 +93,19 @@ TEST(ParallelBatch, FewRowsAndNone) {
   }
 }
 
+TEST(ParallelBatch, OutputToATerminal) {
+  // Each row handed on at once on one thread, each block on several: the
+  // same bytes.
+  batch_options options;
+  options.flush_each_row = true;
+  const std::string input = mixed_rows(20'000);
+  const BatchRun one = run_with(input, options, 1);
+  for (const int jobs : job_counts) {
+    SCOPED_TRACE(jobs);
+    expect_same(one, run_with(input, options, jobs));
+  }
+}
+
 TEST(ParallelBatch, RowsLongerThanABlock) {
   // Fields of 300,000 bytes (a block holds 128 KiB of rows), plain and
   // quoted, among short rows.
