@@ -83,7 +83,7 @@ inline std::string check_batch(std::string_view data) {
   const batch_outcome on_threads = run_batch(threaded_in, threaded_out, threaded);
   if (threaded_out.bytes != csv_out.bytes || on_threads.stop != as_csv.stop || on_threads.rows != as_csv.rows ||
       on_threads.estimated != as_csv.estimated || on_threads.skipped != as_csv.skipped ||
-      on_threads.line != as_csv.line || on_threads.message != as_csv.message) {
+      on_threads.line != as_csv.line || on_threads.message != as_csv.message || on_threads.problem != as_csv.problem) {
     return "two threads made another output or outcome than one";
   }
   options.format = batch_format::jsonl;

@@ -129,6 +129,87 @@ TEST(ParallelBatch, RowsLongerThanABlock) {
   }
 }
 
+// What the header and the readers decide about a row, carried in the
+// blocks: columns without a name (dropped, or refusing a value under them),
+// rows wider and narrower than the header (their fields counted), a file
+// without precip, the decimal comma, and JSON Lines input with the rows its
+// reader refuses; each among short rows and rows longer than a block.
+TEST(ParallelBatch, TheHeaderAndTheReadersRulesOnEveryThread) {
+  struct Case {
+    const char* what;
+    std::string header;
+    std::vector<std::string> rows;       // repeated, in turn
+    std::vector<std::string> long_rows;  // longer than a block: a few times among them
+    std::vector<std::string> statuses;  // text the rows' output must hold (no quotes in it)
+    batch_format input_format = batch_format::csv;
+    bool decimal_comma = false;
+  };
+  const std::string long_text(200'000, 'x');
+  const std::vector<Case> cases = {
+      {"columns without a name",
+       "site_id,region,area,slope,precip,,stream,\n",
+       {"A,3,100,10,,,s1,\n", "B,3,100,10,,x,s2,\n", "C,3,100,10,,,s3,,extra,more\n", "D,3,100\n"},
+       {"E,3,100,10,,,\"" + long_text + "\",\n", "F,3,100,10,,\"" + long_text + "\",,\n",
+        "G,3,100,10,,,\"" + long_text + "\",,x\n"},
+       {"has no name in the header, yet holds", "row has 10 fields, the header has 8",
+        "row has 3 fields, the header has 8"}},
+      {"no precip column",
+       "site_id,region,area,slope,stream\n",
+       {"A,3,100,10,s\n", "B,1,100,10,s\n"},
+       {"C,2,100,99," + long_text + "\n"},
+       {"the file has no column precip"}},
+      {"a decimal comma",
+       "site_id;region;area;slope;precip\n",
+       {"A;3;100,5;10;\n", "B;3;100.5;10;\n"},
+       {"\"" + long_text + "\";1;100,5;10,5;56\n"},
+       {"(the decimal mark is a comma)"},
+       batch_format::csv,
+       true},
+      {"JSON Lines",
+       "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10,\"stream\":\"s\"}\n",
+       {"{\"site_id\":\"B\",\"region\":3,\"area\":100,\"slope\":10}\n",
+        "{\"site_id\":\"C\",\"region\":3,\"area\":100,\"area\":10}\n",
+        "{\"site_id\":\"D\",\"region\":[3],\"area\":100,\"slope\":10}\n", "\n",
+        "{\"site_id\":null,\"region\":null}\n"},
+       {"{\"site_id\":\"E\",\"region\":1,\"area\":100,\"slope\":10,\"precip\":56,\"stream\":\"" + long_text +
+            "\"}\n",
+        "{\"site_id\":\"F\",\"region\":3,\"area\":100,\"slope\":10,\"" + long_text + "\":1}\n"},
+       {"appears twice in the object", "is not on the first line"},
+       batch_format::jsonl},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string input = c.header;
+    // Enough rows for several blocks, the long ones among them.
+    for (int i = 0; i < 12'000; ++i) {
+      input += c.rows[static_cast<std::size_t>(i) % c.rows.size()];
+      if (i % 5000 == 10) {
+        for (const std::string& row : c.long_rows) input += row;
+      }
+    }
+    for (const batch_format format : {batch_format::csv, batch_format::jsonl}) {
+      batch_options options;
+      options.format = format;
+      options.input_format = c.input_format;
+      options.decimal_comma = c.decimal_comma;
+      if (c.decimal_comma) options.delimiter = ';';
+      const BatchRun one = run_with(input, options, 1);
+      ASSERT_EQ(one.outcome.stop, batch_stop::finished) << one.outcome.message;
+      EXPECT_GT(one.outcome.estimated, 0);
+      EXPECT_GT(one.outcome.refused, 0);
+      for (const std::string& status : c.statuses) {
+        EXPECT_NE(one.output.find(status), std::string::npos) << status;
+      }
+      for (const int jobs : job_counts) {
+        for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{4093}}) {
+          SCOPED_TRACE(testing::Message() << jobs << " jobs, reads of " << chunk);
+          expect_same(one, run_with(input, options, jobs, chunk));
+        }
+      }
+    }
+  }
+}
+
 TEST(ParallelBatch, AFileErrorInTheMiddle) {
   struct Case {
     const char* what;
