@@ -79,11 +79,6 @@ real_text parse_comma_real(std::string_view text, std::string& room) {
 }
 
 bool parse_whole(std::string_view field, int& value) {
-  // The common region field, one digit.
-  if (field.size() == 1 && is_digit(field[0])) {
-    value = field[0] - '0';
-    return true;
-  }
   std::string_view text = without_plus(trim_blanks(field));
   // A point and zeros after the digits: integer columns with a missing value
   // come out of pandas as 3.0, and some writers leave "3.".

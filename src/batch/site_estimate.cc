@@ -52,42 +52,26 @@ void refuse_region(std::string& status, std::string_view given) {
   }
 }
 
-// What a range refusal says after the value, for each region and
-// characteristic: " is out of range: region 2 takes 2.2 to 47.8, or 99 for
-// not applicable". The same for every row, so made once.
-using refusal_tails = std::array<std::array<std::string, 3>, 3>;
-
-refusal_tails make_refusal_tails() {
-  refusal_tails tails;
-  for (int r = 0; r < 3; ++r) {
-    const region_id region = *region_of(r + 1);
-    for (const characteristic which : characteristics_of(region)) {
-      std::string& tail = tails[r][static_cast<int>(which)];
-      tail += " is out of range: region ";
-      tail += static_cast<char>('0' + number_of(region));
-      tail += " takes ";
-      const applicable_range range = range_of(region, which);
-      append_shortest(tail, range.lower);
-      tail += " to ";
-      append_shortest(tail, range.upper);
-      // The region whose slope also takes "not applicable".
-      if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
-        tail += ", or ";
-        append_shortest(tail, slope_not_applicable);
-        tail += " for not applicable";
-      }
-    }
-  }
-  return tails;
-}
-
+// A range refusal: "area 400 is out of range: region 2 takes 2.08 to 422,
+// or 99 for not applicable" (the last for the slope that also takes "not
+// applicable"). Valid rows never come here.
 void refuse_range(std::string& status, region_id region, characteristic which, std::string_view given) {
-  static const refusal_tails tails = make_refusal_tails();
   start_reason(status);
   status += column_name(which);
   status += ' ';
   status += given;
-  status += tails[number_of(region) - 1][static_cast<int>(which)];
+  status += " is out of range: region ";
+  status += static_cast<char>('0' + number_of(region));
+  status += " takes ";
+  const applicable_range range = range_of(region, which);
+  append_shortest(status, range.lower);
+  status += " to ";
+  append_shortest(status, range.upper);
+  if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
+    status += ", or ";
+    append_shortest(status, slope_not_applicable);
+    status += " for not applicable";
+  }
 }
 
 // The regions a row's equations run for, and the weight of each.
