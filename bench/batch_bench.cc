@@ -104,11 +104,13 @@ void BM_batch(benchmark::State& state, batch_format format) {
   const std::string& csv = sites();
   long allocated = 0;
   std::size_t written = 0;
+  batch_options options;
+  options.format = format;
   for (auto _ : state) {
     view_input input(csv);
     discard_output output;
     const long before = allocations.load();
-    const batch_outcome outcome = run_batch(input, output, format);
+    const batch_outcome outcome = run_batch(input, output, options);
     allocated = allocations.load() - before;
     written = output.bytes;
     if (outcome.stop != batch_stop::finished || outcome.rows != site_count) state.SkipWithError("batch failed");
@@ -128,10 +130,12 @@ void BM_wide_header(benchmark::State& state) {
   csv += "\nA,3,100,10,";
   for (int i = 0; i < 100'000; ++i) csv += ",x";
   csv += '\n';
+  batch_options options;
+  options.format = batch_format::jsonl;
   for (auto _ : state) {
     view_input input(csv);
     discard_output output;
-    const batch_outcome outcome = run_batch(input, output, batch_format::jsonl);
+    const batch_outcome outcome = run_batch(input, output, options);
     if (outcome.stop != batch_stop::finished || outcome.estimated != 1) state.SkipWithError("batch failed");
     benchmark::DoNotOptimize(outcome);
   }

@@ -267,6 +267,11 @@ char* write_shortest(char* out, double value) {
   return std::to_chars(out, out + shortest_room, value).ptr;
 }
 
+void append_count(std::string& text, std::size_t count) {
+  char digits[24];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
+}
+
 void append_shortest(std::string& text, float value) {
   char digits[shortest_room];
   text.append(digits, write_shortest(digits, value));

@@ -99,3 +99,7 @@ char* write_shortest(char* out, double value);
 // write_shortest of a float at the end of `text`.
 //   "takes " + 2.08f -> "takes 2.08"
 void append_shortest(std::string& text, float value);
+
+// A count in decimal digits at the end of `text`.
+//   "line " + 12 -> "line 12"
+void append_count(std::string& text, std::size_t count);

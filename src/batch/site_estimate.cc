@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "batch/column_names.h"
 #include "batch/number_text.h"
 #include "batch/site_notes.h"
 
@@ -225,8 +226,6 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
   }
 }
 
-constexpr std::string_view share_columns[] = {"pct_region1", "pct_region2", "pct_region3"};
-
 // Plans a basin across regions from its shares; false with the reason in
 // `status` when they cannot be used.
 bool plan_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown, region_plan& plan,
@@ -243,7 +242,10 @@ bool plan_shares(const region_shares& shares, const std::array<std::string_view,
   if (!status.empty()) return false;
   if (weights_of(shares, plan.weights) != shares_verdict::usable) {
     const double total = shares[0] + shares[1] + shares[2];
-    status += "pct_region1 to pct_region3 add up to ";
+    status += share_columns[0];
+    status += " to ";
+    status += share_columns[2];
+    status += " add up to ";
     append_shortest(status, float(total));
     status += ", not 100";
     return false;
