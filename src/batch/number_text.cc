@@ -78,21 +78,23 @@ real_text parse_comma_real(std::string_view text, std::string& room) {
   return parse_trimmed_real(room);
 }
 
-bool parse_whole(std::string_view field, int& value) {
+std::optional<int> parse_whole(std::string_view field) {
   std::string_view text = without_plus(trim_blanks(field));
   // A point and zeros after the digits: integer columns with a missing value
   // come out of pandas as 3.0, and some writers leave "3.".
   const std::size_t point = text.find('.');
   if (point != std::string_view::npos) {
-    if (point == 0 || !is_digit(text[point - 1])) return false;
+    if (point == 0 || !is_digit(text[point - 1])) return std::nullopt;
     for (const char c : text.substr(point + 1)) {
-      if (c != '0') return false;
+      if (c != '0') return std::nullopt;
     }
     text = text.substr(0, point);
   }
   const char* end = text.data() + text.size();
+  int value = 0;
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  return !text.empty() && error == std::errc{} && stop == end;
+  if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+  return value;
 }
 
 namespace {

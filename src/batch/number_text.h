@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,10 +72,10 @@ real_text parse_trimmed_real(std::string_view text);
 real_text parse_comma_real(std::string_view text, std::string& room);
 
 // A region number: a whole number, an optional sign, blanks around it, and
-// optionally a point with nothing but zeros after it. Returns false for
-// anything else (empty text, "2.5", ".0", "two", overflow).
+// optionally a point with nothing but zeros after it. Nothing for anything
+// else (empty text, "2.5", ".0", "two", overflow).
 //   "3" -> 3,  " +2 " -> 2,  "-1" -> -1,  "3.0" and "3." -> 3
-bool parse_whole(std::string_view field, int& value);
+std::optional<int> parse_whole(std::string_view field);
 
 // Room enough for any float written by write_shortest.
 inline constexpr std::size_t shortest_room = 32;

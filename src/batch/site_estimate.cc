@@ -226,30 +226,40 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
   }
 }
 
-// Plans a basin across regions from its shares; false with the reason in
-// `status` when they cannot be used.
-bool plan_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown, region_plan& plan,
-                 std::string& status) {
-  for (std::size_t i = 0; i < shares.size(); ++i) {
-    if (!(shares[i] >= 0.0) || shares[i] > 100.0) {
-      start_reason(status);
-      status += share_columns[i];
-      status += ' ';
-      status += shown[i];
-      status += shares[i] > 100.0 ? " is above 100" : " is negative";
-    }
-  }
-  if (!status.empty()) return false;
-  if (weights_of(shares, plan.weights) != shares_verdict::usable) {
-    const double total = shares[0] + shares[1] + shares[2];
+// Why shares that weights_of refused cannot be used: every share out of
+// its range (`shown` as given), or their sum.
+void refuse_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown,
+                   shares_verdict verdict, std::string& status) {
+  if (verdict == shares_verdict::not_100) {
     status += share_columns[0];
     status += " to ";
     status += share_columns[2];
     status += " add up to ";
-    append_shortest(status, float(total));
+    append_shortest(status, float(shares[0] + shares[1] + shares[2]));
     status += ", not 100";
+    return;
+  }
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    const shares_verdict each = share_verdict(shares[i]);
+    if (each == shares_verdict::usable) continue;
+    start_reason(status);
+    status += share_columns[i];
+    status += ' ';
+    status += shown[i];
+    status += each == shares_verdict::above_100 ? " is above 100" : " is negative";
+  }
+}
+
+// Plans a basin across regions from its shares, by the rules of weights_of;
+// false with the reason in `status` when they cannot be used.
+bool plan_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown, region_plan& plan,
+                 std::string& status) {
+  const share_weights planned = weights_of(shares);
+  if (planned.verdict != shares_verdict::usable) {
+    refuse_shares(shares, shown, planned.verdict, status);
     return false;
   }
+  plan.weights = planned.weights;
   plan.across_regions = true;
   for (int r = 0; r < 3; ++r) plan.kept[r] = plan.weights[r] != 0.0;
   return true;
@@ -296,8 +306,8 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
     }
     if (!outcome.status.empty() || !plan_shares(shares, shown, plan, outcome.status)) return;
   } else {
-    int number = 0;
-    const std::optional<region_id> region = parse_whole(fields.region, number) ? region_of(number) : std::nullopt;
+    const std::optional<int> number = parse_whole(fields.region);
+    const std::optional<region_id> region = number ? region_of(*number) : std::nullopt;
     if (!region) {
       refuse_region(outcome.status, region_text);
       return;
