@@ -39,6 +39,7 @@
 #include "console/streams.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/statements.h"
+#include "statement_table.h"
 
 namespace q7est_fuzz {
 

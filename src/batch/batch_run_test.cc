@@ -336,13 +336,14 @@ TEST(RunBatch, ExactOutput) {
   ASSERT_EQ(run_batch(csv_in, csv_out, in_format(batch_format::csv)).stop, batch_stop::finished);
   const std::string lines = csv_out.bytes;
   const std::size_t n_row = lines.find("\nN,") + 1;
-  // Region 1's zero-flow probability at area 5.27, slope 3.7, precip 52, by
-  // hand: the logit z at double precision from the 32-bit coefficients, e^z
-  // rounded to 32 bits, P = 1 - e^z/(e^z + 1), in shortest digits.
-  const double z = ((5.27f * double(0.00247f) + double(-1.1f)) + 3.7f * double(0.0603f)) + (52.0 - 50.0) * double(0.163f);
-  const double e = double(float(std::exp(z)));
+  // Region 1's zero-flow probability at area 5.27, slope 3.7, precip 52, as
+  // the equations' trace gives it (its value is the models' tests' to check),
+  // in shortest digits by std::to_chars.
+  estimate_trace trace;
+  estimate(region_id::one, site_characteristics{5.27f, 3.7f, 52.0f}, &trace);
   char p_zero_digits[32];
-  const std::string p_zero_text(p_zero_digits, std::to_chars(p_zero_digits, p_zero_digits + 32, 1.0 - e / (e + 1.0)).ptr);
+  const std::string p_zero_text(
+      p_zero_digits, std::to_chars(p_zero_digits, p_zero_digits + 32, trace.zero_flow_probability).ptr);
   EXPECT_EQ(lines.substr(0, n_row),
             "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n"
             "Z,1,5.27,3.7,52,0,0,0,0,0,0,ok,"
