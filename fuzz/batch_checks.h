@@ -35,7 +35,7 @@
 #include "batch/batch_run.h"
 #include "batch/csv_reader.h"
 #include "batch/result_writer.h"
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 #include "fuzz_checks.h"
 
 namespace q7est_fuzz {

@@ -5,7 +5,7 @@
 
 #include "batch/batch_header.h"
 #include "batch/file_problem.h"
-#include "console/streams.h"
+#include "io/streams.h"
 
 // A whole batch: sites read as CSV (or JSON Lines, jsonl_reader.h) from one
 // device, results written to another, row by row as they are read.

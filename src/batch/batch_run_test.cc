@@ -16,7 +16,7 @@
 
 #include "batch/csv_reader.h"
 #include "batch/number_text.h"
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 #include "models/figures_test_support.h"
 
 namespace {

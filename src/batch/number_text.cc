@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-#include "console/real_number.h"
+#include "numbers/real_number.h"
 
 namespace {
 

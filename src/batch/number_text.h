@@ -50,7 +50,7 @@ struct real_text {
 // A characteristic as typed in a CSV field: plain decimal or scientific
 // notation (e or E, digits after it), an optional sign, blanks around it
 // allowed, nothing after it. The value is the one the dialogue stores for
-// the same text (convert_real of console/real_number.h): the first 10
+// the same text (convert_real of numbers/real_number.h): the first 10
 // significant digits, scaled in double precision, rounded to a float.
 //   "100" -> 100,  " 2.08 " -> 2.08f,  "+4.5e1" -> 45,  "-3" -> -3
 //   "100.0000038147" -> 100 (the full decimal would round up)

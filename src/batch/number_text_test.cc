@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/real_number.h"
+#include "numbers/real_number.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "batch/output_buffer.h"
 #include "cli/error_line.h"
 #include "cli/process_setup.h"
-#include "console/descriptor_devices.h"
+#include "io/descriptor_devices.h"
 #include "gage/gage_analysis.h"
 #include "gage/gage_output.h"
 #include "gage/record_reader.h"
