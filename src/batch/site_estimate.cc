@@ -250,19 +250,22 @@ void refuse_shares(const region_shares& shares, const std::array<std::string_vie
   }
 }
 
-// Plans a basin across regions from its shares, by the rules of weights_of;
-// false with the reason in `status` when they cannot be used.
-bool plan_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown, region_plan& plan,
-                 std::string& status) {
+// A basin across regions planned from its shares: the models' verdict on
+// them (weights_of), and when they are usable the regions kept and their
+// weights.
+struct shares_plan {
+  shares_verdict verdict;
+  region_plan plan;
+};
+
+shares_plan plan_shares(const region_shares& shares) {
   const share_weights planned = weights_of(shares);
-  if (planned.verdict != shares_verdict::usable) {
-    refuse_shares(shares, shown, planned.verdict, status);
-    return false;
-  }
-  plan.weights = planned.weights;
-  plan.across_regions = true;
-  for (int r = 0; r < 3; ++r) plan.kept[r] = plan.weights[r] != 0.0;
-  return true;
+  shares_plan result{planned.verdict, {}};
+  if (planned.verdict != shares_verdict::usable) return result;
+  result.plan.weights = planned.weights;
+  result.plan.across_regions = true;
+  for (int r = 0; r < 3; ++r) result.plan.kept[r] = planned.weights[r] != 0.0;
+  return result;
 }
 
 constexpr std::string_view both_given = "give region or pct_region1 to pct_region3, not both";
@@ -304,7 +307,13 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
         outcome.status += "\" is not a number";
       }
     }
-    if (!outcome.status.empty() || !plan_shares(shares, shown, plan, outcome.status)) return;
+    if (!outcome.status.empty()) return;
+    const shares_plan planned = plan_shares(shares);
+    if (planned.verdict != shares_verdict::usable) {
+      refuse_shares(shares, shown, planned.verdict, outcome.status);
+      return;
+    }
+    plan = planned.plan;
   } else {
     const std::optional<int> number = parse_whole(fields.region);
     const std::optional<region_id> region = number ? region_of(*number) : std::nullopt;
@@ -337,7 +346,12 @@ void estimate_numbers(std::optional<long long> region_number, float area, float 
     for (std::size_t i = 0; i < shown.size(); ++i) {
       shown[i] = std::string_view(digits[i], std::to_chars(digits[i], digits[i] + 32, (*shares)[i]).ptr);
     }
-    if (!plan_shares(*shares, shown, plan, outcome.status)) return;
+    const shares_plan planned = plan_shares(*shares);
+    if (planned.verdict != shares_verdict::usable) {
+      refuse_shares(*shares, shown, planned.verdict, outcome.status);
+      return;
+    }
+    plan = planned.plan;
   } else {
     const std::optional<region_id> region = region_number ? region_of(*region_number) : std::nullopt;
     if (!region) {
