@@ -21,7 +21,8 @@
 //     reader would, its byte order mark dropped (the writer quotes a first
 //     name that begins with U+FEFF, so that none is taken for one);
 //   - every JSON Lines line is one JSON object (nlohmann::json::parse), with
-//     one key per input column and result column, and a string status.
+//     one key per input column and result column, and a string status;
+//   - on two threads the CSV run writes the same bytes and ends the same way.
 #ifndef Q7EST_FUZZ_BATCH_CHECKS_H_
 #define Q7EST_FUZZ_BATCH_CHECKS_H_
 
@@ -119,6 +120,16 @@ inline std::string check_batch(std::string_view data) {
   memory_input csv_in{std::string(csv), chunk};
   memory_output csv_out;
   const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
+  batch_options threaded = options;
+  threaded.jobs = 2;
+  memory_input threaded_in{std::string(csv), chunk};
+  memory_output threaded_out;
+  const batch_outcome on_threads = run_batch(threaded_in, threaded_out, threaded);
+  if (threaded_out.bytes != csv_out.bytes || on_threads.stop != as_csv.stop || on_threads.rows != as_csv.rows ||
+      on_threads.estimated != as_csv.estimated || on_threads.skipped != as_csv.skipped ||
+      on_threads.line != as_csv.line || on_threads.message != as_csv.message || on_threads.problem != as_csv.problem) {
+    return "two threads made another output or outcome than one";
+  }
   options.format = batch_format::jsonl;
   options.flush_each_row = (setup & 0x20) != 0;
   memory_input json_in{std::string(csv), chunk};

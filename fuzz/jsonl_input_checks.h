@@ -5,8 +5,8 @@
 // The first byte chooses how many bytes each read of the input hands out,
 // whether values are extrapolated and the longest line (the default, or a
 // few bytes, so that lines past the limit are met); the rest is the JSON
-// Lines file. The batch runs on it twice, CSV and JSON Lines out, and these
-// rules must hold:
+// Lines file. The batch runs on it three times, CSV out (on one thread and on
+// two) and JSON Lines out, and these rules must hold:
 //   - the run ends as the file is: finished, or a file error with a message
 //     and its reason (batch_outcome::problem), which is what the checks
 //     conclude from, never the message;
@@ -21,7 +21,8 @@
 //   - a run stopped for a line too long stopped at the first line longer
 //     than the limit;
 //   - the CSV output reads back as CSV, every record as wide as the header;
-//     every JSON Lines line is one JSON object with a string status.
+//     every JSON Lines line is one JSON object with a string status;
+//   - on two threads the CSV run writes the same bytes and ends the same way.
 #ifndef Q7EST_FUZZ_JSONL_INPUT_CHECKS_H_
 #define Q7EST_FUZZ_JSONL_INPUT_CHECKS_H_
 
@@ -73,6 +74,18 @@ inline std::string check_jsonl_input(std::string_view data) {
   memory_input csv_in{std::string(jsonl), chunk};
   memory_output csv_out;
   const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
+  // The rows in blocks on two threads: their refusals, counts and fields
+  // carried in the blocks, the same bytes.
+  batch_options threaded = options;
+  threaded.jobs = 2;
+  memory_input threaded_in{std::string(jsonl), chunk};
+  memory_output threaded_out;
+  const batch_outcome on_threads = run_batch(threaded_in, threaded_out, threaded);
+  if (threaded_out.bytes != csv_out.bytes || on_threads.stop != as_csv.stop || on_threads.rows != as_csv.rows ||
+      on_threads.estimated != as_csv.estimated || on_threads.skipped != as_csv.skipped ||
+      on_threads.line != as_csv.line || on_threads.message != as_csv.message || on_threads.problem != as_csv.problem) {
+    return "two threads made another output or outcome than one";
+  }
   options.format = batch_format::jsonl;
   memory_input json_in{std::string(jsonl), chunk};
   memory_output json_out;

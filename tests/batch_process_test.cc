@@ -241,6 +241,11 @@ TEST(OutputFile, AFailedRunLeavesNoPartialFile) {
 
 const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The batch on its default threads and on one: a stop is honoured alike.
+const std::vector<std::vector<std::string>> stop_jobs = {{}, {"-j", "1"}};
+
+std::string jobs_named(const std::vector<std::string>& jobs) { return jobs.empty() ? "default jobs" : "-j 1"; }
+
 // Whether `out` is a beginning of `full` made of whole lines.
 ::testing::AssertionResult whole_rows_of(const std::string& out, const std::string& full) {
   if (full.compare(0, out.size(), out) != 0) {
@@ -275,23 +280,27 @@ TEST(StopSignals, WhileWaitingForInputEveryRowTypedIsWritten) {
       {"in the middle of the fourth row", sites_header + rows + "S3,3,1", 4, header_and_three},
       {"in the middle of a quoted field", sites_header + rows + "S3,\"3\n", 4, header_and_three},
   };
-  for (const int number : stop_signals) {
-    for (const Point& point : points) {
-      SCOPED_TRACE(std::string(strsignal(number)) + ", " + point.what);
-      RunningProgram batch(ProgramSetup{.args = {"batch"}});
-      ASSERT_TRUE(batch.type(point.typed));
-      if (point.lines_seen > 0) {
-        ASSERT_TRUE(batch.wait_for_lines(point.lines_seen)) << batch.out();
+  for (const std::vector<std::string>& jobs : stop_jobs) {
+    for (const int number : stop_signals) {
+      for (const Point& point : points) {
+        SCOPED_TRACE(std::string(strsignal(number)) + ", " + point.what + ", " + jobs_named(jobs));
+        std::vector<std::string> args = {"batch"};
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        RunningProgram batch(ProgramSetup{.args = args});
+        ASSERT_TRUE(batch.type(point.typed));
+        if (point.lines_seen > 0) {
+          ASSERT_TRUE(batch.wait_for_lines(point.lines_seen)) << batch.out();
+        }
+        // Long enough for the program to be waiting in its read.
+        usleep(50 * 1000);
+        batch.signal(number);
+        const RunResult run = batch.finish(true);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_FALSE(run.exited) << "exit status " << run.exit_status;
+        EXPECT_EQ(run.signal, number);
+        EXPECT_EQ(run.out, point.want);
+        EXPECT_EQ(run.err, "");
       }
-      // Long enough for the program to be waiting in its read.
-      usleep(50 * 1000);
-      batch.signal(number);
-      const RunResult run = batch.finish(true);
-      ASSERT_FALSE(run.timed_out);
-      EXPECT_FALSE(run.exited) << "exit status " << run.exit_status;
-      EXPECT_EQ(run.signal, number);
-      EXPECT_EQ(run.out, point.want);
-      EXPECT_EQ(run.err, "");
     }
   }
 }
@@ -302,36 +311,40 @@ TEST(StopSignals, WhileBusyTheOutputEndsOnAWholeRow) {
   Scratch dir;
   const std::string input = sites_header + sites(400000);
   dir.write("sites.csv", input);
-  for (const bool jsonl : {false, true}) {
-    std::vector<std::string> piped = {"batch"};
-    if (jsonl) piped.insert(piped.end(), {"--format", "jsonl"});
-    std::vector<std::string> args = piped;
-    args.push_back("sites.csv");
-    const std::string full = full_output(input, piped);
-    for (const int number : stop_signals) {
-      // A file as input and a pipe as output, read as it comes; and a pipe
-      // as input as well, fed while the batch works.
-      for (const long seen : {1L, 1000L, 100000L}) {
-        SCOPED_TRACE(std::string(strsignal(number)) + (jsonl ? ", jsonl" : ", csv") + ", after " +
-                     std::to_string(seen) + " lines");
-        RunningProgram batch(in(dir, args));
-        ASSERT_TRUE(batch.wait_for_lines(seen));
+  for (const std::vector<std::string>& jobs : stop_jobs) {
+    for (const bool jsonl : {false, true}) {
+      std::vector<std::string> piped = {"batch"};
+      if (jsonl) piped.insert(piped.end(), {"--format", "jsonl"});
+      piped.insert(piped.end(), jobs.begin(), jobs.end());
+      std::vector<std::string> args = piped;
+      args.push_back("sites.csv");
+      const std::string full = full_output(input, piped);
+      for (const int number : stop_signals) {
+        // A file as input and a pipe as output, read as it comes; and a pipe
+        // as input as well, fed while the batch works.
+        for (const long seen : {1L, 1000L, 100000L}) {
+          SCOPED_TRACE(std::string(strsignal(number)) + (jsonl ? ", jsonl" : ", csv") + ", after " +
+                       std::to_string(seen) + " lines, " + jobs_named(jobs));
+          RunningProgram batch(in(dir, args));
+          ASSERT_TRUE(batch.wait_for_lines(seen));
+          batch.signal(number);
+          const RunResult run = batch.finish();
+          ASSERT_FALSE(run.timed_out);
+          ASSERT_FALSE(run.exited) << "the run ended before the signal: make the input larger";
+          EXPECT_EQ(run.signal, number);
+          EXPECT_TRUE(whole_rows_of(run.out, full));
+          EXPECT_GE(std::count(run.out.begin(), run.out.end(), '\n'), seen);
+        }
+        SCOPED_TRACE(std::string(strsignal(number)) + (jsonl ? ", jsonl" : ", csv") + ", fed through a pipe, " +
+                     jobs_named(jobs));
+        RunningProgram batch(ProgramSetup{.args = piped});
+        ASSERT_TRUE(batch.type(input.substr(0, input.size() / 2)));
         batch.signal(number);
-        const RunResult run = batch.finish();
+        const RunResult run = batch.finish(true);
         ASSERT_FALSE(run.timed_out);
-        ASSERT_FALSE(run.exited) << "the run ended before the signal: make the input larger";
         EXPECT_EQ(run.signal, number);
         EXPECT_TRUE(whole_rows_of(run.out, full));
-        EXPECT_GE(std::count(run.out.begin(), run.out.end(), '\n'), seen);
       }
-      SCOPED_TRACE(std::string(strsignal(number)) + (jsonl ? ", jsonl" : ", csv") + ", fed through a pipe");
-      RunningProgram batch(ProgramSetup{.args = piped});
-      ASSERT_TRUE(batch.type(input.substr(0, input.size() / 2)));
-      batch.signal(number);
-      const RunResult run = batch.finish(true);
-      ASSERT_FALSE(run.timed_out);
-      EXPECT_EQ(run.signal, number);
-      EXPECT_TRUE(whole_rows_of(run.out, full));
     }
   }
 }

@@ -81,10 +81,14 @@ void read_lines(int fd, std::string& seen, long lines) {
 }
 
 TEST(BatchStreaming, EachRowReachesThePipeWhileTheInputIsOpen) {
+  // One thread, several, and the default (one per core).
+  for (const std::vector<const char*>& jobs : {std::vector<const char*>{"-j", "1"}, {"-j", "4"}, {}})
   for (const char* format : {"csv", "jsonl"}) {
-    SCOPED_TRACE(format);
+    SCOPED_TRACE(testing::Message() << format << " " << testing::PrintToString(jobs));
     const bool csv = std::string(format) == "csv";
-    Child child = start({"batch", "--format", format});
+    std::vector<const char*> arguments = {"batch", "--format", format};
+    arguments.insert(arguments.end(), jobs.begin(), jobs.end());
+    Child child = start(arguments);
     ASSERT_GT(child.pid, 0);
     std::string seen;
     ASSERT_TRUE(write_all(child.to_stdin, "site_id,region,area,slope,precip\nA,3,100,10,\n"));

@@ -113,6 +113,13 @@ TEST(HostileInput, EachEndsAsItShouldWithinBoundedMemory) {
       {"a row of 60 MB of delimiters, under the limit, refused as it is read", {"batch"}, "",
        streamed(header + "\nA,", ",", 60'000'000, "\n"), 0, "",
        header_out + "A,,,,,,,,,,,\"row has 60000002 fields, the header has 5\",,\n"},
+      // Rows longer than a block of the threads' are written on the reading
+      // thread, never copied beside the reader's hold of them.
+      {"a row of 60 MB passed through, under the limit", {"batch"}, "",
+       streamed(header + ",stream\nX,4,100,10,60,s\nX,4,100,10,60,", "x", 60'000'000, "\nX,4,100,10,60,s\n"), 0, "",
+       header_out.substr(0, header.size()) + ",stream" + header_out.substr(header.size()) + "X,4,100,10,60,s" +
+           refused_out + "X,4,100,10,60," + std::string(60'000'000, 'x') + refused_out + "X,4,100,10,60,s" +
+           refused_out},
       {"an endless header line", {"batch"}, "", streamed("", "y", kEndless), 1, stdin_at + "1: " + too_long_64m + "\n",
        ""},
       {"an endless row after good ones", {"batch"}, "",

@@ -15,27 +15,62 @@
 #include "batch/jsonl_writer.h"
 #include "batch/number_text.h"
 #include "batch/output_buffer.h"
+#include "batch/parallel_run.h"
 #include "batch/record_source.h"
 #include "batch/result_writer.h"
+#include "batch/row_sink.h"
+#include "batch/row_step.h"
 #include "batch/site_estimate.h"
 
 namespace {
 
-// The input as the reader sees it: whatever output is buffered is handed on
-// before each read, since the read may wait. The reader asks for large
-// blocks, so this is no system call per row when the input is at hand.
-// After a failed write the input ends, so that nothing more is read.
+// The input as the reader sees it: before each read, since the read may
+// wait, whatever output is buffered is handed on (by the rows' sink once
+// there is one). The reader asks for large blocks, so this is no system
+// call per row when the input is at hand. After a failed write the input
+// ends, so that nothing more is read.
 class flushing_input final : public input_device {
  public:
   flushing_input(input_device& source, output_buffer& out) : source_(source), out_(out) {}
   long read(char* into, std::size_t most) override {
-    if (!out_.flush()) return 0;
+    if (!(rows_ != nullptr ? rows_->before_read(source_) : out_.flush())) return 0;
     return source_.read(into, most);
   }
+  void hand_on_through(row_sink& rows) { rows_ = &rows; }
 
  private:
   input_device& source_;
   output_buffer& out_;
+  row_sink* rows_ = nullptr;
+};
+
+// Rows written as they are read, on the reading thread: every row handed on
+// at once with `flush_each_row`, else whatever is buffered before each read.
+class direct_rows final : public row_sink {
+ public:
+  direct_rows(output_buffer& out, result_writer& writer, const header_layout& layout,
+              const estimate_options& estimating, bool flush_each_row)
+      : out_(out), writer_(writer), step_(layout, estimating), flush_each_row_(flush_each_row) {}
+
+  void take(const row_input& row) override {
+    ++(step_.write(writer_, row) ? estimated_ : refused_);
+    if (flush_each_row_) out_.flush();
+  }
+  bool before_read(input_device&) override { return out_.flush(); }
+  bool failed() const override { return out_.failed(); }
+  bool finish(batch_outcome& outcome) override {
+    outcome.estimated += estimated_;
+    outcome.refused += refused_;
+    return out_.flush();
+  }
+
+ private:
+  output_buffer& out_;
+  result_writer& writer_;
+  row_step step_;
+  bool flush_each_row_;
+  long estimated_ = 0;
+  long refused_ = 0;
 };
 
 // A reading that ended otherwise than at the end: why, and in words.
@@ -118,11 +153,13 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   flushing_input flushing(input, out);
   const std::unique_ptr<record_source> reader = source_for(options, flushing);
   const std::unique_ptr<result_writer> writer = writer_for(options, out);
+  // Where the rows go once the header is read.
+  row_sink* rows = nullptr;
 
   // Every way out after the header. A failed write outranks whatever else
   // ended the run: after one the reader is told the input ends.
   const auto finish = [&] {
-    if (!out.flush()) outcome.stop = batch_stop::write_error;
+    if (!(rows != nullptr ? rows->finish(outcome) : out.flush())) outcome.stop = batch_stop::write_error;
     if (outcome.stop == batch_stop::write_error) outcome.message.clear();
     return outcome;
   };
@@ -211,72 +248,44 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   // are only counted, for the refusal.
   reader->keep_fields(layout.width);
 
-  // One outcome for the whole run: its strings keep their room from row to row.
+  // The rows: on this thread with one job, else in blocks over the jobs'
+  // threads (on this one after all when they cannot be started).
   estimate_options estimating;
   estimating.extrapolate = options.extrapolate;
   estimating.decimal_comma = options.decimal_comma;
-  site_outcome estimate;
-  std::string row_status;
-  std::vector<std::string_view> kept_fields;  // the fields of the named columns
-  const auto field_at = [&](std::span<const std::string_view> fields, input_role role) -> std::string_view {
-    const std::size_t place = layout.place(role);
-    return place < fields.size() ? fields[place] : std::string_view{};
-  };
+  direct_rows direct(out, *writer, layout, estimating, options.flush_each_row);
+  std::unique_ptr<row_sink> parallel;
+  const int jobs = options.jobs > 0 ? options.jobs : default_jobs();
+  if (jobs > 1) {
+    parallel_setup setup;
+    setup.jobs = jobs;
+    setup.delimiter = options.delimiter;
+    setup.flush_each_block = options.flush_each_row;
+    setup.layout = &layout;
+    setup.estimating = estimating;
+    setup.make_writer = [&options](output_buffer& into) { return writer_for(options, into); };
+    setup.long_rows = writer.get();
+    parallel = start_parallel_rows(out, setup);
+  }
+  rows = parallel != nullptr ? parallel.get() : &direct;
+  flushing.hand_on_through(*rows);
+
   for (;;) {
     status = reader->next(record);
+    // A request to stop is honoured here, between rows: the rows taken are
+    // all written by finish().
     if (stopped()) break;
     if (status == record_status::end) break;
     if (status != record_status::record) return stop_at(status);
-    if (out.failed()) break;
+    if (rows->failed()) break;
 
-    std::span<const std::string_view> fields = record.fields;
     if (record.all_empty() && reader->refusal().empty()) {
       ++outcome.skipped;
       continue;
     }
     ++outcome.rows;
-    // Why the row cannot be estimated before its values are read.
-    row_status = reader->refusal();
-    if (row_status.empty() && record.field_count != layout.width) {
-      row_status = "row has ";
-      append_count(row_status, record.field_count);
-      row_status += record.field_count == 1 ? " field, the header has " : " fields, the header has ";
-      append_count(row_status, layout.width);
-    }
-    if (row_status.empty()) row_status = nameless_content(fields, layout);
-
-    bool estimated = false;
-    if (row_status.empty()) {
-      const site_fields site{field_at(fields, input_role::region),
-                             field_at(fields, input_role::area),
-                             field_at(fields, input_role::slope),
-                             field_at(fields, input_role::precip),
-                             {field_at(fields, input_role::pct_region1), field_at(fields, input_role::pct_region2),
-                              field_at(fields, input_role::pct_region3)},
-                             layout.has(input_role::precip)};
-      estimate_site(site, estimating, estimate);
-      estimated = estimate.estimated;
-    }
-    const row_report report = row_status.empty()
-                                  ? row_report{estimated ? &estimate.results : nullptr, estimate.status, estimate.note,
-                                               estimate.p_zero}
-                                  : row_report{nullptr, row_status, {}};
-    if (!layout.keeps_all()) {
-      // The nameless columns stay behind (a row of another width keeps the
-      // fields it has under the named ones).
-      kept_fields.clear();
-      for (const std::size_t place : layout.kept) {
-        kept_fields.push_back(place < fields.size() ? fields[place] : std::string_view{});
-      }
-      writer->row(kept_fields, report);
-    } else if (record.plain && row_status.empty()) {
-      writer->plain_row(fields, record.text, report);
-    } else {
-      writer->row(fields, report);
-    }
-    ++(estimated ? outcome.estimated : outcome.refused);
-    if (options.flush_each_row) out.flush();
-    if (out.failed()) break;
+    rows->take(row_input{record.fields, record.field_count, reader->refusal(), record.plain, record.text});
+    if (rows->failed()) break;
   }
   return finish();
 }

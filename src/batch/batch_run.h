@@ -74,6 +74,12 @@ struct batch_options {
   // A row (the header too) longer than this, in bytes, is a file error;
   // the reading never holds more of one row.
   std::size_t max_line = default_max_line;
+  // Threads that estimate rows: 1 estimates each row on the reading thread
+  // as it is read; more estimate blocks of rows beside it, with the same
+  // output bytes and outcome, and every row read still handed on before a
+  // read that may wait (parallel_run.h); 0 (or less): one per core
+  // (default_jobs()).
+  int jobs = 1;
 };
 
 struct batch_outcome {

@@ -822,22 +822,28 @@ TEST(BatchStop, RowsReadBeforeTheStopAreWrittenWholeAndNoneAfter) {
       {1, 20},       // the header cut short
       {1, 59},       // the header and two rows, to their last byte
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "chunk " << c.chunk << ", stop before read " << c.before_stop);
-    // Every line whose line end was handed on, the header's included.
-    const std::string handed_on = input.substr(0, std::min(input.size(), c.chunk * c.before_stop));
-    const long whole_lines = std::count(handed_on.begin(), handed_on.end(), '\n');
-    volatile std::sig_atomic_t stop = 0;
-    stopping_input in(input, c.chunk, c.before_stop, stop);
-    memory_output out;
-    batch_options options;
-    options.stop = &stop;
-    const batch_outcome outcome = run_batch(in, out, options);
-    EXPECT_EQ(outcome.stop, batch_stop::interrupted);
-    EXPECT_EQ(outcome.rows, std::max(whole_lines - 1, 0L));
-    EXPECT_EQ(std::count(out.bytes.begin(), out.bytes.end(), '\n'), whole_lines) << out.bytes;
-    if (!out.bytes.empty()) {
-      EXPECT_EQ(out.bytes.back(), '\n');
+  // On one thread, and in blocks on three: every row taken is written.
+  for (const int jobs : {1, 3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "chunk " << c.chunk << ", stop before read " << c.before_stop << ", jobs "
+                                      << jobs);
+      // Every line whose line end was handed on, the header's included.
+      const std::string handed_on = input.substr(0, std::min(input.size(), c.chunk * c.before_stop));
+      const long whole_lines = std::count(handed_on.begin(), handed_on.end(), '\n');
+      volatile std::sig_atomic_t stop = 0;
+      stopping_input in(input, c.chunk, c.before_stop, stop);
+      memory_output out;
+      batch_options options;
+      options.stop = &stop;
+      options.jobs = jobs;
+      const batch_outcome outcome = run_batch(in, out, options);
+      EXPECT_EQ(outcome.stop, batch_stop::interrupted);
+      EXPECT_EQ(outcome.rows, std::max(whole_lines - 1, 0L));
+      EXPECT_EQ(outcome.estimated, outcome.rows);
+      EXPECT_EQ(std::count(out.bytes.begin(), out.bytes.end(), '\n'), whole_lines) << out.bytes;
+      if (!out.bytes.empty()) {
+        EXPECT_EQ(out.bytes.back(), '\n');
+      }
     }
   }
 }

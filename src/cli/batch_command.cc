@@ -103,6 +103,7 @@ void end_if_stopped(results_sink& sink) {
 
 int run_batch_command(std::string_view file, std::string_view output_path, batch_options options) {
   catch_stop_signals();
+  share_one_heap();
   const bool from_standard_input = file == "-";
   const std::string name = from_standard_input ? std::string(standard_input_name) : std::string(file);
   int fd = 0;

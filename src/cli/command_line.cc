@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view usage =
     "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES]"
     " [--input-format csv|jsonl]"
-    " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [FILE]"
+    " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [-j N] [FILE]"
     " | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]";
 
 constexpr std::string_view help_text =
@@ -92,6 +92,9 @@ constexpr std::string_view batch_help_text =
     "  -o,--output FILE            write the results to FILE (- for standard output,\n"
     "                              the default); FILE appears only once whole, and a\n"
     "                              run that fails or is stopped leaves it as it was\n"
+    "  -j,--jobs N                 threads that estimate rows, 1 to 256 (default:\n"
+    "                              one per core, at most 8); 1 estimates each row\n"
+    "                              as it is read; the output is the same for any N\n"
     "\n"
     "FILE is a CSV file (standard input when it is absent or -) whose header row\n"
     "names the columns site_id, region, area and slope, in any order, and precip\n"
@@ -182,6 +185,25 @@ std::optional<std::string> check_format(std::string_view value) {
 std::optional<std::string> check_size(std::string_view value) {
   if (size_named(value)) return std::nullopt;
   return "\"" + std::string(value) + "\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB";
+}
+
+constexpr int most_jobs = 256;
+
+// A number of threads, 1 to most_jobs, as plain decimal digits.
+std::optional<int> jobs_named(std::string_view text) {
+  int jobs = 0;
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    jobs = jobs * 10 + (c - '0');
+  }
+  if (jobs < 1 || jobs > most_jobs) return std::nullopt;
+  return jobs;
+}
+
+std::optional<std::string> check_jobs(std::string_view value) {
+  if (jobs_named(value)) return std::nullopt;
+  return std::string(value) + " is not a number of threads from 1 to " + std::to_string(most_jobs);
 }
 
 std::optional<std::string> check_delimiter(std::string_view value) {
@@ -290,6 +312,7 @@ command_request read_command_line(int argc, const char* const* argv) {
   valued_option input_format{"--input-format", "TEXT:{csv,jsonl}", check_format};
   valued_option column_option{"--column", "ROLE=NAME", nullptr};
   valued_option max_line{"--max-line", "BYTES", check_size};
+  valued_option jobs{"--jobs", "N", check_jobs};
   std::optional<std::string> column_error;
   // The options with a value that each command takes.
   const auto option_named = [&](std::string_view name) -> valued_option* {
@@ -300,6 +323,7 @@ command_request read_command_line(int argc, const char* const* argv) {
     if (name == input_format.name) return &input_format;
     if (name == column_option.name) return &column_option;
     if (name == max_line.name) return &max_line;
+    if (name == jobs.name || name == "-j") return &jobs;
     return nullptr;
   };
 
@@ -372,7 +396,7 @@ command_request read_command_line(int argc, const char* const* argv) {
   }
 
   if (version) return answer(command_request::action::version);
-  for (const valued_option* option : {&format, &delimiter, &output, &input_format, &max_line}) {
+  for (const valued_option* option : {&format, &delimiter, &output, &input_format, &max_line, &jobs}) {
     if (std::optional<std::string> error = option->error()) return usage_error(std::move(*error));
   }
   if (!column_error) {
@@ -420,6 +444,8 @@ command_request read_command_line(int argc, const char* const* argv) {
     if (delimiter.count == 0) request.options.delimiter = ';';
   }
   if (max_line.count > 0) request.options.max_line = *size_named(max_line.value);
+  // Not given: one thread per core.
+  request.options.jobs = jobs.count > 0 ? *jobs_named(jobs.value) : 0;
   return request;
 }
 

@@ -11,7 +11,7 @@
 //   q7est --version                     "q7est 1.0.0" on standard output, 0
 //   q7est batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES] [--extrapolate]
 //               [--input-format csv|jsonl] [--column ROLE=NAME]... [--decimal-comma]
-//               [-o FILE] [FILE]
+//               [-o FILE] [-j N] [FILE]
 //                                       the batch (cli/batch_command.h); the
 //                                       input is JSON Lines by --input-format or
 //                                       for a FILE ending in .jsonl; --column may
@@ -35,6 +35,8 @@
 // The longest row, --max-line, is bytes, or K, M or G for KiB, MiB or GiB,
 // from 1 byte to 1024G:
 //   --max-line 64M  -> 67108864;  --max-line 0, 1.5M, 2T -> usage error, 2
+// The jobs (-j or --jobs) are the threads that estimate rows, 1 to 256;
+// without the option, options.jobs is 0: one per core.
 //
 // Help, version and ranges texts that cannot be written (or whose close
 // fails) end the run with status 1 and one line on standard error:

@@ -231,3 +231,41 @@ TEST(ReadCommandLine, InputOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadCommandLine, Jobs) {
+  struct JobsCase {
+    std::vector<const char*> words;
+    int jobs;  // 0: one per core; -1: a usage error
+  };
+  const std::vector<JobsCase> cases = {
+      {{"batch"}, 0},
+      {{"batch", "-j", "1"}, 1},
+      {{"batch", "--jobs", "4", "a.csv"}, 4},
+      {{"batch", "-j=16"}, 16},
+      {{"batch", "--jobs=256"}, 256},
+      {{"batch", "-j", "007"}, 7},
+      {{"batch", "-j", "0"}, -1},
+      {{"batch", "-j", "257"}, -1},
+      {{"batch", "-j", "1000"}, -1},
+      {{"batch", "-j", "+2"}, -1},
+      {{"batch", "-j", " 2"}, -1},
+      {{"batch", "-j", ""}, -1},
+      {{"batch", "-j"}, -1},
+      {{"batch", "-j", "2", "-j", "2"}, -1},
+  };
+  for (const JobsCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.words.begin(), c.words.end())));
+    const command_request request = read(c.words);
+    if (c.jobs < 0) {
+      EXPECT_EQ(request.what, action::usage_error);
+      EXPECT_TRUE(request.message.starts_with("--jobs: ")) << request.message;
+    } else {
+      EXPECT_EQ(request.what, action::batch);
+      EXPECT_EQ(request.options.jobs, c.jobs);
+    }
+  }
+}
+
+}  // namespace

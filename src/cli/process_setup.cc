@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
 #include <unistd.h>
 
@@ -75,6 +76,8 @@ void set_up_command_process() {
 }
 
 standard_terminals find_terminals() { return {isatty(1) == 1, isatty(2) == 1}; }
+
+void share_one_heap() { mallopt(M_ARENA_MAX, 1); }
 
 void catch_stop_signals() {
   int ends[2];

@@ -26,6 +26,14 @@ struct standard_terminals {
 };
 standard_terminals find_terminals();
 
+// The batch's threads allocate from the one heap the process starts with.
+// Each thread that allocates would otherwise get a heap of its own, which
+// takes 64 MiB of address space at once: under a memory limit (RLIMIT_AS)
+// those would take the room a long row needs in the reader. The estimating
+// threads keep their room from row to row, so they seldom allocate and
+// share the heap at no cost.
+void share_one_heap();
+
 // The batch's stop: SIGINT, SIGTERM and SIGHUP, each unless the process
 // was started with it ignored (`nohup`, a background job of a script), are
 // caught without SA_RESTART. The first one sets stop_signal() to its number

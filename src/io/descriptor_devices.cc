@@ -52,6 +52,15 @@ long descriptor_input::read(char* into, std::size_t most) {
   }
 }
 
+bool descriptor_input::may_wait() {
+  pollfd watched{fd_, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&watched, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready == 0;
+}
+
 bool descriptor_output::write(const char* from, std::size_t count, std::size_t& done) {
   done = 0;
   while (done < count) {

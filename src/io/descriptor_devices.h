@@ -19,6 +19,9 @@ class descriptor_input final : public input_device {
  public:
   explicit descriptor_input(int fd, int wake = -1) : fd_(fd), wake_(wake) {}
   long read(char* into, std::size_t most) override;
+  // Nothing to read at once (poll with no wait); a failed poll says no, and
+  // the read tells why.
+  bool may_wait() override;
   int error = 0;
 
  private:

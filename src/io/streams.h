@@ -8,6 +8,10 @@ class input_device {
   virtual ~input_device() = default;
   // Reads up to `most` bytes: the count read, 0 at end of input, -1 on failure.
   virtual long read(char* into, std::size_t most) = 0;
+  // Whether a read now might wait for input to come (a pipe or a terminal
+  // with nothing in it yet). A device in memory, or a regular file, never
+  // waits.
+  virtual bool may_wait() { return false; }
 };
 
 class output_device {

@@ -1,0 +1,360 @@
+// The batch on several threads against the batch on one: the same output
+// bytes and the same outcome, for every kind of row, on success and when
+// the run stops in the middle; and rows still handed on before a read that
+// may wait.
+#include "batch/parallel_run.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/mixed_rows_test_support.h"
+#include "io/memory_devices.h"
+
+namespace {
+
+using q7est_test::mixed_rows;
+
+struct BatchRun {
+  batch_outcome outcome;
+  std::string output;
+  std::size_t consumed = 0;  // input bytes read
+};
+
+BatchRun run_with(const std::string& input, batch_options options, int jobs, std::size_t chunk = 1 << 20,
+             bool fail_at_end = false) {
+  memory_input in(input, chunk);
+  if (fail_at_end) in.fail_at_end();
+  memory_output out;
+  options.jobs = jobs;
+  BatchRun run{run_batch(in, out, options), std::move(out.bytes), in.consumed()};
+  return run;
+}
+
+void expect_same(const BatchRun& one, const BatchRun& many) {
+  EXPECT_EQ(many.outcome.stop, one.outcome.stop);
+  EXPECT_EQ(many.outcome.rows, one.outcome.rows);
+  EXPECT_EQ(many.outcome.skipped, one.outcome.skipped);
+  EXPECT_EQ(many.outcome.estimated, one.outcome.estimated);
+  EXPECT_EQ(many.outcome.refused, one.outcome.refused);
+  EXPECT_EQ(many.outcome.line, one.outcome.line);
+  EXPECT_EQ(many.outcome.message, one.outcome.message);
+  EXPECT_EQ(many.output.size(), one.output.size());
+  EXPECT_TRUE(many.output == one.output);  // (not printed: megabytes)
+}
+
+constexpr int job_counts[] = {2, 3, 8};
+
+// 14 records make 12 rows (8 estimated, 9 with --extrapolate) and 1
+// skipped: see mixed_rows. 28,000 records are some 1.3 MB, ten blocks and
+// more.
+constexpr long mixed_records = 28'000;
+
+TEST(ParallelBatch, SameBytesAndOutcomeForEveryJobCount) {
+  for (const batch_format format : {batch_format::csv, batch_format::jsonl}) {
+    for (const bool extrapolate : {false, true}) {
+      for (const char delimiter : {',', ';'}) {
+        SCOPED_TRACE(testing::Message() << (format == batch_format::csv ? "csv" : "jsonl")
+                                        << (extrapolate ? ", extrapolating" : "") << ", delimiter " << delimiter);
+        const std::string input = mixed_rows(mixed_records, delimiter);
+        batch_options options;
+        options.format = format;
+        options.extrapolate = extrapolate;
+        options.delimiter = delimiter;
+        const BatchRun one = run_with(input, options, 1);
+        ASSERT_EQ(one.outcome.stop, batch_stop::finished) << one.outcome.message;
+        EXPECT_EQ(one.outcome.rows, mixed_records / 14 * 12);
+        EXPECT_EQ(one.outcome.skipped, mixed_records / 14);
+        EXPECT_EQ(one.outcome.estimated, mixed_records / 14 * (extrapolate ? 9 : 8));
+        for (const int jobs : job_counts) {
+          // Reads of a file's size, and of an odd size that splits records.
+          for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{4093}}) {
+            SCOPED_TRACE(testing::Message() << jobs << " jobs, reads of " << chunk);
+            expect_same(one, run_with(input, options, jobs, chunk));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ParallelBatch, FewRowsAndNone) {
+  const std::string header = std::string(q7est_test::mixed_header) + "\n";
+  for (const std::string& input : {header, header + "A,3,100,10,,,,,\n", header + ",,,,,,,,\n", mixed_rows(15)}) {
+    for (const int jobs : job_counts) {
+      SCOPED_TRACE(testing::Message() << jobs << " jobs: " << input);
+      expect_same(run_with(input, {}, 1), run_with(input, {}, jobs));
+    }
+  }
+}
+
+TEST(ParallelBatch, OutputToATerminal) {
+  // Each row handed on at once on one thread, each block on several: the
+  // same bytes.
+  batch_options options;
+  options.flush_each_row = true;
+  const std::string input = mixed_rows(20'000);
+  const BatchRun one = run_with(input, options, 1);
+  for (const int jobs : job_counts) {
+    SCOPED_TRACE(jobs);
+    expect_same(one, run_with(input, options, jobs));
+  }
+}
+
+TEST(ParallelBatch, RowsLongerThanABlock) {
+  // Fields of 300,000 bytes (a block holds 128 KiB of rows), plain and
+  // quoted, among short rows.
+  const std::string header = std::string(q7est_test::mixed_header) + "\n";
+  const std::string long_text(300'000, 'x');
+  std::string input = header;
+  for (int i = 0; i < 3; ++i) {
+    input += "A,3,100,10,,,,," + long_text + "\n";
+    input += "\"B, " + long_text + "\",3,100,10,,,,,\n";
+    input += mixed_rows(5000).substr(header.size());
+  }
+  for (const batch_format format : {batch_format::csv, batch_format::jsonl}) {
+    batch_options options;
+    options.format = format;
+    const BatchRun one = run_with(input, options, 1);
+    ASSERT_EQ(one.outcome.stop, batch_stop::finished);
+    for (const int jobs : job_counts) {
+      SCOPED_TRACE(jobs);
+      expect_same(one, run_with(input, options, jobs));
+    }
+  }
+}
+
+// What the header and the readers decide about a row, carried in the
+// blocks: columns without a name (dropped, or refusing a value under them),
+// rows wider and narrower than the header (their fields counted), a file
+// without precip, the decimal comma, and JSON Lines input with the rows its
+// reader refuses; each among short rows and rows longer than a block.
+TEST(ParallelBatch, TheHeaderAndTheReadersRulesOnEveryThread) {
+  struct Case {
+    const char* what;
+    std::string header;
+    std::vector<std::string> rows;       // repeated, in turn
+    std::vector<std::string> long_rows;  // longer than a block: a few times among them
+    std::vector<std::string> statuses;  // text the rows' output must hold (no quotes in it)
+    batch_format input_format = batch_format::csv;
+    bool decimal_comma = false;
+  };
+  const std::string long_text(200'000, 'x');
+  const std::vector<Case> cases = {
+      {"columns without a name",
+       "site_id,region,area,slope,precip,,stream,\n",
+       {"A,3,100,10,,,s1,\n", "B,3,100,10,,x,s2,\n", "C,3,100,10,,,s3,,extra,more\n", "D,3,100\n"},
+       {"E,3,100,10,,,\"" + long_text + "\",\n", "F,3,100,10,,\"" + long_text + "\",,\n",
+        "G,3,100,10,,,\"" + long_text + "\",,x\n"},
+       {"has no name in the header, yet holds", "row has 10 fields, the header has 8",
+        "row has 3 fields, the header has 8"}},
+      {"no precip column",
+       "site_id,region,area,slope,stream\n",
+       {"A,3,100,10,s\n", "B,1,100,10,s\n"},
+       {"C,2,100,99," + long_text + "\n"},
+       {"the file has no column precip"}},
+      {"a decimal comma",
+       "site_id;region;area;slope;precip\n",
+       {"A;3;100,5;10;\n", "B;3;100.5;10;\n"},
+       {"\"" + long_text + "\";1;100,5;10,5;56\n"},
+       {"(the decimal mark is a comma)"},
+       batch_format::csv,
+       true},
+      {"JSON Lines",
+       "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10,\"stream\":\"s\"}\n",
+       {"{\"site_id\":\"B\",\"region\":3,\"area\":100,\"slope\":10}\n",
+        "{\"site_id\":\"C\",\"region\":3,\"area\":100,\"area\":10}\n",
+        "{\"site_id\":\"D\",\"region\":[3],\"area\":100,\"slope\":10}\n", "\n",
+        "{\"site_id\":null,\"region\":null}\n"},
+       {"{\"site_id\":\"E\",\"region\":1,\"area\":100,\"slope\":10,\"precip\":56,\"stream\":\"" + long_text +
+            "\"}\n",
+        "{\"site_id\":\"F\",\"region\":3,\"area\":100,\"slope\":10,\"" + long_text + "\":1}\n"},
+       {"appears twice in the object", "is not on the first line"},
+       batch_format::jsonl},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string input = c.header;
+    // Enough rows for several blocks, the long ones among them.
+    for (int i = 0; i < 12'000; ++i) {
+      input += c.rows[static_cast<std::size_t>(i) % c.rows.size()];
+      if (i % 5000 == 10) {
+        for (const std::string& row : c.long_rows) input += row;
+      }
+    }
+    for (const batch_format format : {batch_format::csv, batch_format::jsonl}) {
+      batch_options options;
+      options.format = format;
+      options.input_format = c.input_format;
+      options.decimal_comma = c.decimal_comma;
+      if (c.decimal_comma) options.delimiter = ';';
+      const BatchRun one = run_with(input, options, 1);
+      ASSERT_EQ(one.outcome.stop, batch_stop::finished) << one.outcome.message;
+      EXPECT_GT(one.outcome.estimated, 0);
+      EXPECT_GT(one.outcome.refused, 0);
+      for (const std::string& status : c.statuses) {
+        EXPECT_NE(one.output.find(status), std::string::npos) << status;
+      }
+      for (const int jobs : job_counts) {
+        for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{4093}}) {
+          SCOPED_TRACE(testing::Message() << jobs << " jobs, reads of " << chunk);
+          expect_same(one, run_with(input, options, jobs, chunk));
+        }
+      }
+    }
+  }
+}
+
+TEST(ParallelBatch, AFileErrorInTheMiddle) {
+  struct Case {
+    const char* what;
+    std::string bad;  // the record that stops the run
+    std::string message;
+    bool rows_after;  // more rows follow it
+  };
+  const std::vector<Case> cases = {
+      {"text after a closing quote", "\"A\"x,3,100,10,,,,,\n",
+       "text after a closing quote (a double quote inside a quoted field is written twice)", true},
+      {"a quote that never closes", "\"A,3,100,10,,,,,\nB,3,100,10,,,,,\n",
+       "unterminated quote: the quoted field that opens here never closes", false},
+  };
+  const std::string before = mixed_rows(mixed_records);
+  // The rows before the error end at this line.
+  const long lines_before = static_cast<long>(std::count(before.begin(), before.end(), '\n'));
+  for (const Case& c : cases) {
+    for (const batch_format format : {batch_format::csv, batch_format::jsonl}) {
+      SCOPED_TRACE(c.what);
+      std::string input = before + c.bad;
+      if (c.rows_after) input += mixed_rows(2000).substr(std::strlen(q7est_test::mixed_header) + 1);
+      batch_options options;
+      options.format = format;
+      const BatchRun one = run_with(input, options, 1);
+      ASSERT_EQ(one.outcome.stop, batch_stop::file_error);
+      EXPECT_EQ(one.outcome.line, lines_before + 1);
+      EXPECT_EQ(one.outcome.message, c.message);
+      // Every row before the error is written, and nothing after it.
+      const BatchRun whole = run_with(before, options, 1);
+      EXPECT_TRUE(one.output == whole.output);
+      for (const int jobs : job_counts) {
+        for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{4093}}) {
+          SCOPED_TRACE(testing::Message() << jobs << " jobs, reads of " << chunk);
+          expect_same(one, run_with(input, options, jobs, chunk));
+        }
+      }
+    }
+  }
+}
+
+TEST(ParallelBatch, AReadErrorInTheMiddle) {
+  const std::string input = mixed_rows(mixed_records) + "A,3,100";  // a record cut short by the failure
+  const BatchRun one = run_with(input, {}, 1, 4093, true);
+  ASSERT_EQ(one.outcome.stop, batch_stop::read_error);
+  for (const int jobs : job_counts) {
+    SCOPED_TRACE(testing::Message() << jobs << " jobs");
+    expect_same(one, run_with(input, {}, jobs, 4093, true));
+  }
+}
+
+// The input a pipe gives when its writer is slow: a line per read, and
+// every read may wait. At each read it notes how many lines the output then
+// holds.
+class slow_lines final : public input_device {
+ public:
+  slow_lines(std::string bytes, const memory_output& output) : bytes_(std::move(bytes)), output_(output) {}
+  long read(char* into, std::size_t most) override {
+    lines_out.push_back(std::count(output_.bytes.begin(), output_.bytes.end(), '\n'));
+    const std::size_t feed = bytes_.find('\n', at_);
+    const std::size_t take = std::min((feed == std::string::npos ? bytes_.size() : feed + 1) - at_, most);
+    std::memcpy(into, bytes_.data() + at_, take);
+    at_ += take;
+    return static_cast<long>(take);
+  }
+  bool may_wait() override { return true; }
+  std::vector<long> lines_out;
+
+ private:
+  std::string bytes_;
+  const memory_output& output_;
+  std::size_t at_ = 0;
+};
+
+TEST(ParallelBatch, RowsAreHandedOnBeforeAReadThatMayWait) {
+  // Plain records only: one line each, one read each.
+  std::string input = "site_id,region,area,slope,precip\n";
+  for (int i = 0; i < 40; ++i) input += i % 3 == 0 ? "B,4,1,1,\n" : "A,3,100,10,\n";
+  for (const batch_format format : {batch_format::csv, batch_format::jsonl}) {
+    batch_options options;
+    options.format = format;
+    memory_output one_out;
+    slow_lines one_in(input, one_out);
+    ASSERT_EQ(run_batch(one_in, one_out, options).stop, batch_stop::finished);
+    // One thread: before each read, every row read so far is out.
+    const long header_line = format == batch_format::csv ? 1 : 0;
+    ASSERT_EQ(one_in.lines_out.size(), 42u);  // the header, 40 rows, the end
+    for (std::size_t read = 1; read < one_in.lines_out.size(); ++read) {
+      EXPECT_EQ(one_in.lines_out[read], header_line + static_cast<long>(read) - 1);
+    }
+    for (const int jobs : job_counts) {
+      SCOPED_TRACE(jobs);
+      options.jobs = jobs;
+      memory_output out;
+      slow_lines in(input, out);
+      ASSERT_EQ(run_batch(in, out, options).stop, batch_stop::finished);
+      EXPECT_EQ(in.lines_out, one_in.lines_out);
+      EXPECT_EQ(out.bytes, one_out.bytes);
+    }
+  }
+}
+
+TEST(ParallelBatch, AFailedWriteEndsTheReading) {
+  const std::string input = mixed_rows(500'000);  // some 15 MB
+  const BatchRun whole = run_with(input, {}, 1);
+  for (const int jobs : {1, 2, 3, 8}) {
+    for (const std::size_t room : {std::size_t{0}, std::size_t{100}, std::size_t{3'000'000}}) {
+      SCOPED_TRACE(testing::Message() << jobs << " jobs, room for " << room << " bytes");
+      memory_input in(input);
+      memory_output out(room);
+      batch_options options;
+      options.jobs = jobs;
+      const batch_outcome outcome = run_batch(in, out, options);
+      EXPECT_EQ(outcome.stop, batch_stop::write_error);
+      EXPECT_EQ(outcome.message, "");
+      EXPECT_EQ(out.bytes.size(), room);
+      EXPECT_TRUE(whole.output.starts_with(out.bytes));
+      // The reading stopped soon after: a few blocks in flight at most, far
+      // from the whole input.
+      EXPECT_LT(in.consumed(), input.size() / 2);
+    }
+  }
+}
+
+TEST(ParallelBatch, DefaultJobs) {
+  const int jobs = default_jobs();
+  EXPECT_GE(jobs, 1);
+  EXPECT_LE(jobs, most_default_jobs);
+  // The cores this thread may run on, as taskset or a container's CPU set
+  // leaves them: one, then two (as on a small CI machine).
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  cpu_set_t fewer;
+  CPU_ZERO(&fewer);
+  int allowed = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && allowed < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &saved)) continue;
+    CPU_SET(cpu, &fewer);
+    ++allowed;
+    ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+    EXPECT_EQ(default_jobs(), allowed);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  // Jobs 0 runs with them, to the same bytes.
+  const std::string input = mixed_rows(3000);
+  expect_same(run_with(input, {}, 1), run_with(input, {}, 0));
+}
+
+}  // namespace
