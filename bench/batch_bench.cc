@@ -159,10 +159,12 @@ void BM_wide_header(benchmark::State& state) {
   csv += "\nA,3,100,10,";
   for (int i = 0; i < 100'000; ++i) csv += ",x";
   csv += '\n';
+  batch_options options;
+  options.format = batch_format::jsonl;
   for (auto _ : state) {
     view_input input(csv);
     discard_output output;
-    const batch_outcome outcome = run_batch(input, output, batch_format::jsonl);
+    const batch_outcome outcome = run_batch(input, output, options);
     if (outcome.stop != batch_stop::finished || outcome.estimated != 1) state.SkipWithError("batch failed");
     benchmark::DoNotOptimize(outcome);
   }

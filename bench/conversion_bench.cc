@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/real_number.h"
-#include "console/whole_number.h"
+#include "numbers/real_number.h"
+#include "numbers/whole_number.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/descriptor_devices.h"
-#include "console/memory_console.h"
+#include "io/descriptor_devices.h"
+#include "io/memory_devices.h"
 #include "gage/calendar.h"
 #include "gage/gage_analysis.h"
 #include "gage/record_reader.h"

@@ -11,7 +11,7 @@
 #include "console/console_state.h"
 #include "console/formatted_write.h"
 #include "console/memory_console.h"
-#include "console/streams.h"
+#include "io/streams.h"
 #include "dialogue/dialogue.h"
 
 namespace {

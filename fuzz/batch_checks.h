@@ -36,7 +36,7 @@
 #include "batch/batch_run.h"
 #include "batch/csv_reader.h"
 #include "batch/result_writer.h"
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 #include "fuzz_checks.h"
 
 namespace q7est_fuzz {
@@ -60,6 +60,47 @@ inline csv_records read_csv(std::string_view bytes, char delimiter, bool drop_em
   return records;
 }
 
+// The reader's two ways, records taken in place and field by field, give
+// the same records, lines and end; and a record taken in place as plain has
+// as its text its fields joined by the delimiter, which is what the CSV
+// writer hands on for them.
+inline std::string check_reader_both_ways(std::string_view bytes, char delimiter, std::size_t chunk,
+                                          std::size_t max_record) {
+  struct way {
+    way(std::string_view bytes, std::size_t chunk, char delimiter, std::size_t max_record)
+        : device(std::string(bytes), chunk), reader(device, 4096, delimiter, max_record) {}
+    memory_input device;
+    csv_reader reader;
+    csv_record record;
+    csv_status status = csv_status::record;
+  };
+  way in_place(bytes, chunk, delimiter, max_record);
+  way by_field(bytes, chunk, delimiter, max_record);
+  by_field.reader.read_field_by_field();
+  for (;;) {
+    in_place.status = in_place.reader.next(in_place.record);
+    by_field.status = by_field.reader.next(by_field.record);
+    if (in_place.status != by_field.status) return "the reader's two ways end differently";
+    if (in_place.status != csv_status::record) break;
+    const csv_record& a = in_place.record;
+    const csv_record& b = by_field.record;
+    if (a.line != b.line || a.field_count != b.field_count || a.dropped_text != b.dropped_text ||
+        !std::equal(a.fields.begin(), a.fields.end(), b.fields.begin(), b.fields.end())) {
+      return "the reader's two ways give different records at line " + std::to_string(b.line);
+    }
+    if (a.plain) {
+      std::string joined;
+      for (std::size_t i = 0; i < a.fields.size(); ++i) {
+        if (i > 0) joined += delimiter;
+        joined += a.fields[i];
+      }
+      if (joined != a.text) return "a plain record's text is not its fields joined";
+    }
+  }
+  if (in_place.reader.error_line() != by_field.reader.error_line()) return "the reader's two ways differ on the error line";
+  return "";
+}
+
 inline std::string check_batch(std::string_view data) {
   if (data.empty()) return "";
   static constexpr char delimiters[] = {',', ';', '\t'};
@@ -69,6 +110,9 @@ inline std::string check_batch(std::string_view data) {
   const char delimiter = delimiters[setup % 3];
   const std::size_t chunk = chunks[(setup >> 2) & 7];
   const std::string_view csv = data.substr(1);
+  if (std::string problem = check_reader_both_ways(csv, delimiter, chunk, max_lines[setup >> 6]); !problem.empty()) {
+    return problem;
+  }
 
   batch_options options;
   options.delimiter = delimiter;

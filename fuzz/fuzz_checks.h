@@ -35,10 +35,11 @@
 #include "console/free_input.h"
 #include "console/input_line.h"
 #include "console/memory_console.h"
-#include "console/real_number.h"
-#include "console/streams.h"
+#include "numbers/real_number.h"
+#include "io/streams.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/statements.h"
+#include "statement_table.h"
 
 namespace q7est_fuzz {
 

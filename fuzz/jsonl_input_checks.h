@@ -37,7 +37,7 @@
 #include "batch_checks.h"
 #include "batch/csv_reader.h"
 #include "batch/result_writer.h"
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 #include "fuzz_checks.h"
 
 namespace q7est_fuzz {

@@ -21,7 +21,7 @@
 
 #include "basin/points_reader.h"
 #include "batch/number_text.h"
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 
 namespace q7est_fuzz {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 #include "gage/gage_analysis.h"
 #include "gage/record_reader.h"
 

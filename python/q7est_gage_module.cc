@@ -21,7 +21,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/descriptor_devices.h"
+#include "io/descriptor_devices.h"
 #include "gage/calendar.h"
 #include "gage/gage_analysis.h"
 #include "gage/record_reader.h"

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/column_names.h"
 #include "batch/number_text.h"
 #include "batch/site_estimate.h"
 #include "console/fixed_field.h"
@@ -597,6 +598,14 @@ PYBIND11_MODULE(_core, module) {
   module.doc() = "The q7est estimating core and the batch's site statuses and notes.";
   module.attr("__version__") = Q7EST_VERSION;
   module.attr("RUN_SITES") = run_sites;
+  // The batch's own column names, which the package does not spell again.
+  const auto names = [](const auto& columns) {
+    py::tuple tuple(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) tuple[i] = py::str(columns[i].data(), columns[i].size());
+    return tuple;
+  };
+  module.attr("RESULT_COLUMNS") = names(added_columns);
+  module.attr("SHARE_COLUMNS") = names(share_columns);
   module.def("estimate_site", &estimate_site_numbers, py::arg("region"), py::arg("area"),
              py::arg("slope"), py::arg("precip"), py::arg("extrapolate") = false,
              py::arg("pct_region1") = not_given, py::arg("pct_region2") = not_given,

@@ -20,7 +20,7 @@
 
 #include "batch/csv_reader.h"
 #include "console/fixed_field.h"
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 #include "run_program.h"
 #include "usage_line.h"
 

@@ -12,13 +12,12 @@ import numpy as np
 from . import _core
 
 # The result columns, named and ordered as the batch writes them.
-RESULT_COLUMNS = ("q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status", "note",
-                  "p_zero")
+RESULT_COLUMNS = _core.RESULT_COLUMNS
 
 # The statuses of an estimated site; any other says why the site was refused.
 ESTIMATED_STATUSES = ("ok", "extrapolated")
 
-_SHARES = ("pct_region1", "pct_region2", "pct_region3")
+_SHARES = _core.SHARE_COLUMNS
 
 
 class SiteEstimate(NamedTuple):

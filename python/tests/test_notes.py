@@ -370,3 +370,8 @@ def test_estimate_frame_reads_the_share_columns():
         q7est.estimate_frame(frame, pct_region2="share 2")
     with pytest.raises(ValueError, match="the frame already has the result column 'note'"):
         q7est.estimate_frame(frame.assign(note="x"))
+
+
+def test_a_site_estimate_has_the_batch_result_columns_as_its_fields():
+    assert q7est.SiteEstimate._fields == q7est.RESULT_COLUMNS
+    assert q7est.RESULT_COLUMNS[:3] == ("q72", "q72_lo", "q72_hi")

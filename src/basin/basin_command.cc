@@ -26,7 +26,7 @@
 #include "cli/error_line.h"
 #include "cli/output_file.h"
 #include "cli/process_setup.h"
-#include "console/descriptor_devices.h"
+#include "io/descriptor_devices.h"
 
 const char* const basin_usage =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"

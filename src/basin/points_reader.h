@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "batch/csv_reader.h"
-#include "console/streams.h"
+#include "io/streams.h"
 
 // The points of `q7est basin --points FILE`: a CSV file in the batch's
 // conventions (csv_reader: RFC 4180, the delimiter chosen, blank lines and

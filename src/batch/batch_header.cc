@@ -10,11 +10,6 @@
 
 namespace {
 
-void append_count(std::string& text, std::size_t count) {
-  char digits[24];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
-}
-
 std::string quoted(std::string_view name) {
   std::string text = "\"";
   text += name;

@@ -8,23 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/column_names.h"
 #include "batch/file_problem.h"
 
 // The header of a batch input: which column holds each value the batch
 // reads, which columns go on to the output, and what is wrong with a header
 // that cannot be used.
-
-// The columns the batch reads. A file names them in its header, in any
-// order, or under names of its own given by a column mapping.
-enum class input_role { site_id, region, area, slope, precip, pct_region1, pct_region2, pct_region3 };
-inline constexpr std::size_t role_count = 8;
-
-// Each role's own name, in the order of input_role: the one place these
-// names are spelled.
-inline constexpr std::array<std::string_view, role_count> role_names = {
-    "site_id", "region", "area", "slope", "precip", "pct_region1", "pct_region2", "pct_region3"};
-
-inline constexpr std::string_view role_name(input_role role) { return role_names[static_cast<std::size_t>(role)]; }
 
 // A file must have these; precip only where a row needs it (regions 1 and
 // 2), the shares only for a basin across regions.

@@ -24,11 +24,6 @@
 
 namespace {
 
-void append_count(std::string& text, std::size_t count) {
-  char digits[24];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
-}
-
 // The input as the reader sees it: before each read, since the read may
 // wait, whatever output is buffered is handed on (by the rows' sink once
 // there is one). The reader asks for large blocks, so this is no system
@@ -151,13 +146,6 @@ std::unique_ptr<result_writer> writer_for(const batch_options& options, output_b
 }
 
 }  // namespace
-
-batch_outcome run_batch(input_device& input, output_device& output, batch_format format, bool flush_each_row) {
-  batch_options options;
-  options.format = format;
-  options.flush_each_row = flush_each_row;
-  return run_batch(input, output, options);
-}
 
 batch_outcome run_batch(input_device& input, output_device& output, const batch_options& options) {
   batch_outcome outcome;

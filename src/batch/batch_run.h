@@ -5,7 +5,7 @@
 
 #include "batch/batch_header.h"
 #include "batch/file_problem.h"
-#include "console/streams.h"
+#include "io/streams.h"
 
 // A whole batch: sites read as CSV (or JSON Lines, jsonl_reader.h) from one
 // device, results written to another, row by row as they are read.
@@ -104,7 +104,3 @@ struct batch_outcome {
 //   file error on a header "site,region,area,slope,precip":
 //     {file_error, line 1, "the header lacks the column site_id"}
 batch_outcome run_batch(input_device& input, output_device& output, const batch_options& options);
-
-// The same, with the default delimiter.
-batch_outcome run_batch(input_device& input, output_device& output, batch_format format,
-                        bool flush_each_row = false);

@@ -16,12 +16,20 @@
 
 #include "batch/csv_reader.h"
 #include "batch/number_text.h"
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 #include "models/figures_test_support.h"
 
 namespace {
 
 const std::string header = "site_id,region,area,slope,precip\n";
+
+// The default options but for the format and, when asked, a flush after each row.
+batch_options in_format(batch_format format, bool flush_each_row = false) {
+  batch_options options;
+  options.format = format;
+  options.flush_each_row = flush_each_row;
+  return options;
+}
 const std::vector<std::string> result_names = {"q72",     "q72_lo", "q72_hi", "q710",  "q710_lo",
                                                "q710_hi", "status", "note",   "p_zero"};
 
@@ -232,7 +240,7 @@ TEST(RunBatch, RowTable) {
     SCOPED_TRACE(c.what);
     memory_input input(c.input);
     memory_output output;
-    const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+    const batch_outcome outcome = run_batch(input, output, in_format(batch_format::csv));
     ASSERT_EQ(outcome.stop, batch_stop::finished);
     EXPECT_EQ(outcome.rows, 1);
     EXPECT_EQ(outcome.estimated, c.results ? 1 : 0);
@@ -250,7 +258,7 @@ TEST(RunBatch, RowTableAsJsonLines) {
     SCOPED_TRACE(c.what);
     memory_input input(c.input);
     memory_output output;
-    ASSERT_EQ(run_batch(input, output, batch_format::jsonl).stop, batch_stop::finished);
+    ASSERT_EQ(run_batch(input, output, in_format(batch_format::jsonl)).stop, batch_stop::finished);
     ASSERT_FALSE(output.bytes.empty());
     ASSERT_EQ(output.bytes.back(), '\n');
     ASSERT_EQ(output.bytes.find('\n'), output.bytes.size() - 1) << "one line";
@@ -304,7 +312,7 @@ TEST(RunBatch, AllRowsInOneRunKeepTheirOrder) {
   }
   memory_input device(input, 7);  // small reads: rows fall across refills
   memory_output output;
-  const batch_outcome outcome = run_batch(device, output, batch_format::csv);
+  const batch_outcome outcome = run_batch(device, output, in_format(batch_format::csv));
   ASSERT_EQ(outcome.stop, batch_stop::finished);
   EXPECT_EQ(outcome.rows, long(cases.size()));
   EXPECT_EQ(outcome.estimated + outcome.refused, outcome.rows);
@@ -325,16 +333,17 @@ TEST(RunBatch, ExactOutput) {
                             "\"Q\",\"a\",x,,\n";
   memory_input csv_in(input);
   memory_output csv_out;
-  ASSERT_EQ(run_batch(csv_in, csv_out, batch_format::csv).stop, batch_stop::finished);
+  ASSERT_EQ(run_batch(csv_in, csv_out, in_format(batch_format::csv)).stop, batch_stop::finished);
   const std::string lines = csv_out.bytes;
   const std::size_t n_row = lines.find("\nN,") + 1;
-  // Region 1's zero-flow probability at area 5.27, slope 3.7, precip 52, by
-  // hand: the logit z at double precision from the 32-bit coefficients, e^z
-  // rounded to 32 bits, P = 1 - e^z/(e^z + 1), in shortest digits.
-  const double z = ((5.27f * double(0.00247f) + double(-1.1f)) + 3.7f * double(0.0603f)) + (52.0 - 50.0) * double(0.163f);
-  const double e = double(float(std::exp(z)));
+  // Region 1's zero-flow probability at area 5.27, slope 3.7, precip 52, as
+  // the equations' trace gives it (its value is the models' tests' to check),
+  // in shortest digits by std::to_chars.
+  estimate_trace trace;
+  estimate(region_id::one, site_characteristics{5.27f, 3.7f, 52.0f}, &trace);
   char p_zero_digits[32];
-  const std::string p_zero_text(p_zero_digits, std::to_chars(p_zero_digits, p_zero_digits + 32, 1.0 - e / (e + 1.0)).ptr);
+  const std::string p_zero_text(
+      p_zero_digits, std::to_chars(p_zero_digits, p_zero_digits + 32, trace.zero_flow_probability).ptr);
   EXPECT_EQ(lines.substr(0, n_row),
             "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n"
             "Z,1,5.27,3.7,52,0,0,0,0,0,0,ok,"
@@ -349,7 +358,7 @@ TEST(RunBatch, ExactOutput) {
 
   memory_input jsonl_in(input);
   memory_output jsonl_out;
-  ASSERT_EQ(run_batch(jsonl_in, jsonl_out, batch_format::jsonl).stop, batch_stop::finished);
+  ASSERT_EQ(run_batch(jsonl_in, jsonl_out, in_format(batch_format::jsonl)).stop, batch_stop::finished);
   const std::string& json = jsonl_out.bytes;
   EXPECT_EQ(json.substr(0, json.find('\n') + 1),
             "{\"site_id\":\"Z\",\"region\":\"1\",\"area\":\"5.27\",\"slope\":\"3.7\",\"precip\":\"52\","
@@ -369,11 +378,11 @@ TEST(RunBatch, RowByRowForATerminal) {
   const std::string input = header + "A,3,100,10,\nB,4,1,1,\n";
   memory_input blocks_in(input);
   memory_output blocks;
-  ASSERT_EQ(run_batch(blocks_in, blocks, batch_format::csv).stop, batch_stop::finished);
+  ASSERT_EQ(run_batch(blocks_in, blocks, in_format(batch_format::csv)).stop, batch_stop::finished);
   EXPECT_EQ(blocks.writes, 1u);
   memory_input rows_in(input);
   memory_output rows;
-  ASSERT_EQ(run_batch(rows_in, rows, batch_format::csv, true).stop, batch_stop::finished);
+  ASSERT_EQ(run_batch(rows_in, rows, in_format(batch_format::csv, true)).stop, batch_stop::finished);
   EXPECT_EQ(rows.writes, 3u);  // the header, then each row
   EXPECT_EQ(rows.bytes, blocks.bytes);
 }
@@ -381,14 +390,14 @@ TEST(RunBatch, RowByRowForATerminal) {
 TEST(RunBatch, HeaderOnlyAndBlankLines) {
   memory_input only_header(header);
   memory_output out1;
-  const batch_outcome none = run_batch(only_header, out1, batch_format::csv);
+  const batch_outcome none = run_batch(only_header, out1, in_format(batch_format::csv));
   EXPECT_EQ(none.stop, batch_stop::finished);
   EXPECT_EQ(none.rows, 0);
   EXPECT_EQ(out1.bytes, "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n");
 
   memory_input blanks("\n" + header + "\nA,3,100,10,\n\n\nB,9,1,1,\n\n");
   memory_output out2;
-  const batch_outcome two = run_batch(blanks, out2, batch_format::csv);
+  const batch_outcome two = run_batch(blanks, out2, in_format(batch_format::csv));
   EXPECT_EQ(two.stop, batch_stop::finished);
   EXPECT_EQ(two.rows, 2);
   EXPECT_EQ(two.estimated, 1);
@@ -449,7 +458,7 @@ TEST(RunBatch, FileErrors) {
     SCOPED_TRACE(c.what);
     memory_input input(c.input);
     memory_output output;
-    const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+    const batch_outcome outcome = run_batch(input, output, in_format(batch_format::csv));
     EXPECT_EQ(outcome.stop, batch_stop::file_error);
     EXPECT_EQ(outcome.line, c.line);
     EXPECT_EQ(outcome.message, c.message);
@@ -464,7 +473,7 @@ TEST(RunBatch, ReadFailure) {
   memory_input input(header + "A,3,100,10,\nB,3,1");
   input.fail_at_end();
   memory_output output;
-  const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+  const batch_outcome outcome = run_batch(input, output, in_format(batch_format::csv));
   EXPECT_EQ(outcome.stop, batch_stop::read_error);
   EXPECT_EQ(outcome.line, 3);
   EXPECT_EQ(outcome.rows, 1);
@@ -477,14 +486,14 @@ TEST(RunBatch, WriteFailureStopsTheRun) {
   for (int i = 0; i < 40000; ++i) input += "S,3,100,10,\n";
   memory_input device(input);
   memory_output output(1000);
-  const batch_outcome outcome = run_batch(device, output, batch_format::csv);
+  const batch_outcome outcome = run_batch(device, output, in_format(batch_format::csv));
   EXPECT_EQ(outcome.stop, batch_stop::write_error);
   EXPECT_LT(outcome.rows, 40000);
   EXPECT_EQ(output.bytes.size(), 1000u);
 
   memory_input small(header + "S,3,100,10,\n");
   memory_output none(0);
-  EXPECT_EQ(run_batch(small, none, batch_format::jsonl).stop, batch_stop::write_error);
+  EXPECT_EQ(run_batch(small, none, in_format(batch_format::jsonl)).stop, batch_stop::write_error);
 }
 
 // What spreadsheets and pandas write: names in any case with blanks around
@@ -502,7 +511,7 @@ struct SpreadsheetCase {
 std::string r3_results() {
   memory_input input(header + "A,3,100,10,\n");
   memory_output output;
-  run_batch(input, output, batch_format::csv);
+  run_batch(input, output, in_format(batch_format::csv));
   const std::string row = output.bytes.substr(output.bytes.find("\nA,3,100,10,,") + 14);
   return row.substr(0, row.size() - 6);  // less ",ok,,\n"
 }
@@ -578,7 +587,7 @@ TEST(RunBatch, JsonKeysThatBecomeTheSame) {
     const std::string input = "site_id,region,area,slope,precip," + c.extra + "\nA,3,100,10,,1,2\n";
     memory_input as_json(input);
     memory_output json_out;
-    const batch_outcome refused = run_batch(as_json, json_out, batch_format::jsonl);
+    const batch_outcome refused = run_batch(as_json, json_out, in_format(batch_format::jsonl));
     EXPECT_EQ(refused.stop, batch_stop::file_error);
     EXPECT_EQ(refused.line, 1);
     EXPECT_EQ(refused.message, c.message + " (bytes that are not UTF-8 become U+FFFD)");
@@ -586,12 +595,12 @@ TEST(RunBatch, JsonKeysThatBecomeTheSame) {
     // CSV keeps the bytes as they are: the names stay apart.
     memory_input as_csv(input);
     memory_output csv_out;
-    EXPECT_EQ(run_batch(as_csv, csv_out, batch_format::csv).stop, batch_stop::finished);
+    EXPECT_EQ(run_batch(as_csv, csv_out, in_format(batch_format::csv)).stop, batch_stop::finished);
   }
   // Distinct invalid sequences that stay apart are fine.
   memory_input apart("site_id,region,area,slope,precip,a\xFF,\xFF" "a\nA,3,100,10,,1,2\n");
   memory_output out;
-  EXPECT_EQ(run_batch(apart, out, batch_format::jsonl).stop, batch_stop::finished);
+  EXPECT_EQ(run_batch(apart, out, in_format(batch_format::jsonl)).stop, batch_stop::finished);
 }
 
 // An input that hands out one line per read and notes, at each read, how
@@ -620,7 +629,7 @@ TEST(RunBatch, RowsAreHandedOnBeforeEachRead) {
   for (batch_format format : {batch_format::csv, batch_format::jsonl}) {
     memory_output output;
     line_by_line input(header + "A,3,100,10,\nB,4,1,1,\nC,3,100,10,\n", output);
-    const batch_outcome outcome = run_batch(input, output, format);
+    const batch_outcome outcome = run_batch(input, output, in_format(format));
     ASSERT_EQ(outcome.stop, batch_stop::finished);
     // Reads: the header, A, B, C, the end. Before the read after a row, the
     // row (and the CSV header with the first) is out.
@@ -636,29 +645,12 @@ TEST(RunBatch, AFailedWriteEndsTheReading) {
   // Room for the output header (81 bytes), not for row A.
   memory_output output(100);
   line_by_line input(header + "A,3,100,10,\nB,3,100,10,\nC,3,100,10,\n", output);
-  const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+  const batch_outcome outcome = run_batch(input, output, in_format(batch_format::csv));
   EXPECT_EQ(outcome.stop, batch_stop::write_error);
   EXPECT_EQ(output.bytes.size(), 100u);
   // The header and A were read; the write before reading B failed.
   EXPECT_EQ(input.lines_out.size(), 2u);
   EXPECT_EQ(outcome.rows, 1);
-}
-
-TEST(RunBatch, OptionsAndTheOldOverloadAgree) {
-  const std::string input = header + "A,3,100,10,\nB,1,1,1,1\n";
-  for (batch_format format : {batch_format::csv, batch_format::jsonl}) {
-    memory_input old_in(input);
-    memory_output old_out;
-    run_batch(old_in, old_out, format, true);
-    memory_input new_in(input);
-    memory_output new_out;
-    batch_options options;
-    options.format = format;
-    options.flush_each_row = true;
-    run_batch(new_in, new_out, options);
-    EXPECT_EQ(old_out.bytes, new_out.bytes);
-    EXPECT_EQ(old_out.writes, new_out.writes);
-  }
 }
 
 // Each file error says why in `problem`, whatever names the file uses (a
@@ -731,7 +723,7 @@ TEST(RunBatch, EachFileErrorCarriesItsReason) {
   // A run that finishes has no reason.
   memory_input input(header + "A,3,100,10,\n");
   memory_output output;
-  EXPECT_EQ(run_batch(input, output, batch_format::csv).problem, file_problem::none);
+  EXPECT_EQ(run_batch(input, output, in_format(batch_format::csv)).problem, file_problem::none);
 }
 
 // A row wider than the header is refused by its count of fields, and its
@@ -741,7 +733,7 @@ TEST(RunBatch, ARowWiderThanTheHeaderIsCountedNotKept) {
   const std::string wide = "X,4,100,10,60" + std::string(100000, ',') + "tail\n";
   memory_input input(header + wide + "\"a,b\",4,1,2,3\n");
   memory_output output;
-  const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+  const batch_outcome outcome = run_batch(input, output, in_format(batch_format::csv));
   EXPECT_EQ(outcome.stop, batch_stop::finished);
   EXPECT_EQ(outcome.rows, 2);
   EXPECT_EQ(outcome.skipped, 0);
@@ -755,7 +747,7 @@ TEST(RunBatch, ARowWiderThanTheHeaderIsCountedNotKept) {
   // row, not an empty one.
   memory_input tail(header + ",,,,,,x\n");
   memory_output tail_out;
-  const batch_outcome tailed = run_batch(tail, tail_out, batch_format::csv);
+  const batch_outcome tailed = run_batch(tail, tail_out, in_format(batch_format::csv));
   EXPECT_EQ(tailed.rows, 1);
   EXPECT_EQ(tailed.skipped, 0);
 }
@@ -773,7 +765,7 @@ TEST(RunBatch, WidthAndNamelessColumnsTogether) {
                      ",,,,,,,,x\n"
                      "Z,,4,100,10,60,\n");
   memory_output output;
-  const batch_outcome outcome = run_batch(input, output, batch_format::csv);
+  const batch_outcome outcome = run_batch(input, output, in_format(batch_format::csv));
   EXPECT_EQ(outcome.stop, batch_stop::finished);
   EXPECT_EQ(outcome.rows, 4);
   const std::vector<std::vector<std::string>> records = records_of(output.bytes);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/streams.h"
+#include "io/streams.h"
 
 // Records of a CSV file (RFC 4180), read from a byte device in large pieces.
 //
@@ -89,6 +89,14 @@ class csv_reader {
   // field_count but not kept (nor their bytes held).
   //   keep_fields(2), then "a,b,c,d" -> fields {"a","b"}, field_count 4
   void keep_fields(std::size_t most) { keep_ = most; }
+
+  // A record whole in the block, of plain fields, is taken where it stands
+  // (read_in_place) rather than copied field by field: on the benchmark's
+  // rows of valid values that saves 1,255 of 7,433 instructions a CSV row
+  // (17 %), and the writers hand its text on whole (csv_record::plain). From
+  // this call on every record goes field by field; the reader's tests and
+  // the batch fuzz target read both ways and compare.
+  void read_field_by_field() { in_place_ = false; }
 
   long error_line() const { return error_line_; }
   std::size_t max_record() const { return max_record_; }

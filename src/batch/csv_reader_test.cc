@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 
 namespace {
 
@@ -30,9 +30,10 @@ struct Read {
 // a reader buffer of `buffer` bytes, so records and line ends fall across
 // refills.
 Read read_all(const std::string& input, std::size_t chunk, std::size_t buffer = csv_reader::default_buffer,
-              char delimiter = ',') {
+              char delimiter = ',', bool in_place = true) {
   memory_input device(input, chunk);
   csv_reader reader(device, buffer, delimiter);
+  if (!in_place) reader.read_field_by_field();
   Read read;
   csv_record record;
   for (;;) {
@@ -88,9 +89,11 @@ TEST(CsvReader, Records) {
   for (const Case& c : cases) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
       SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk);
-      const Read read = read_all(c.input, chunk);
-      EXPECT_EQ(read.ended, csv_status::end);
-      EXPECT_EQ(read.records, c.records);
+      for (const bool in_place : {true, false}) {
+        const Read read = read_all(c.input, chunk, csv_reader::default_buffer, ',', in_place);
+        EXPECT_EQ(read.ended, csv_status::end);
+        EXPECT_EQ(read.records, c.records);
+      }
     }
   }
 }

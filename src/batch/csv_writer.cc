@@ -1,37 +1,13 @@
 #include "batch/csv_writer.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "batch/number_text.h"
 
 namespace {
 
-constexpr std::uint64_t ones = 0x0101010101010101u;
-constexpr std::uint64_t highs = 0x8080808080808080u;
-
-// Whether any of the eight bytes of `word` is `c`: a byte of word ^ c*ones
-// is zero exactly where, and (x - ones) & ~x & highs is nonzero exactly when
-// x has a zero byte.
-std::uint64_t zero_bytes(std::uint64_t x) { return (x - ones) & ~x & highs; }
-std::uint64_t bytes_equal(std::uint64_t word, char c) {
-  return zero_bytes(word ^ (ones * static_cast<unsigned char>(c)));
-}
-
-// Eight bytes at a time, then the rest one by one.
 bool needs_quotes(std::string_view field, char delimiter) {
-  const char* at = field.data();
-  const char* const end = at + field.size();
-  for (; end - at >= 8; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    if ((bytes_equal(word, delimiter) | bytes_equal(word, '"') | bytes_equal(word, '\r') | bytes_equal(word, '\n')) != 0) {
-      return true;
-    }
-  }
-  for (; at != end; ++at) {
-    const char c = *at;
+  for (const char c : field) {
     if (c == delimiter || c == '"' || c == '\r' || c == '\n') return true;
   }
   return false;

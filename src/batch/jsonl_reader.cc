@@ -1,4 +1,5 @@
 #include "batch/jsonl_reader.h"
+#include "batch/number_text.h"
 #include "batch/string_room.h"
 
 #include <algorithm>
@@ -6,11 +7,6 @@
 #include <cstdint>
 
 namespace {
-
-void append_count(std::string& text, std::size_t count) {
-  char digits[24];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
-}
 
 constexpr std::string_view nested_too_deep = "objects or arrays nested too deep";
 

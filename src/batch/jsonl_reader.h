@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "batch/record_source.h"
-#include "console/streams.h"
+#include "io/streams.h"
 
 // Sites as JSON Lines: one JSON object per line (RFC 8259 text, UTF-8),
 // read from a byte device in large pieces, each line at most `max_line`

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 
 namespace {
 

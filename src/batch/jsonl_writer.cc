@@ -47,7 +47,8 @@ std::size_t sequence_length(std::string_view text, std::size_t& valid_prefix) {
 constexpr std::uint64_t ones = 0x0101010101010101u;
 constexpr std::uint64_t highs = 0x8080808080808080u;
 
-// Whether all eight bytes of `word` go out as they are: none is below 0x20,
+// Whether all eight bytes of `word` go out as they are (the scan of
+// json_scan::eight_bytes_at_a_time): none is below 0x20,
 // 0x80 or above, a double quote or a backslash. (x - n*ones) & ~x & highs is
 // nonzero exactly when a byte of x is below n, for n up to 0x80; a byte
 // equal to c is a zero byte of x ^ c*ones.
@@ -113,7 +114,10 @@ class string_output final : public output_device {
 
 }  // namespace
 
-void write_json_string(output_buffer& out, std::string_view text) {
+namespace {
+
+template <json_scan scan>
+void write_json_string_by(output_buffer& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   out.push('"');
   std::size_t plain = 0;  // bytes from the start of `text` that go out as they are
@@ -123,12 +127,14 @@ void write_json_string(output_buffer& out, std::string_view text) {
     plain = 0;
   };
   while (plain < text.size()) {
-    if (text.size() - plain >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + plain, sizeof word);
-      if (plain_word(word)) {
-        plain += 8;
-        continue;
+    if constexpr (scan == json_scan::eight_bytes_at_a_time) {
+      if (text.size() - plain >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + plain, sizeof word);
+        if (plain_word(word)) {
+          plain += 8;
+          continue;
+        }
       }
     }
     const auto c = static_cast<unsigned char>(text[plain]);
@@ -172,11 +178,21 @@ void write_json_string(output_buffer& out, std::string_view text) {
   out.push('"');
 }
 
-std::string json_string(std::string_view text) {
+}  // namespace
+
+void write_json_string(output_buffer& out, std::string_view text, json_scan scan) {
+  if (scan == json_scan::eight_bytes_at_a_time) {
+    write_json_string_by<json_scan::eight_bytes_at_a_time>(out, text);
+  } else {
+    write_json_string_by<json_scan::byte_by_byte>(out, text);
+  }
+}
+
+std::string json_string(std::string_view text, json_scan scan) {
   string_output device;
   {
     output_buffer out(device, 64);
-    write_json_string(out, text);
+    write_json_string(out, text, scan);
     out.flush();
   }
   return std::move(device.bytes);

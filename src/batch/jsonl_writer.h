@@ -19,10 +19,19 @@
 //   \x01      -> "\u0001"
 //   caf\xC3\xA9 -> "caf\xC3\xA9" (valid: as it is)
 //   a\xFFb    -> "a\xEF\xBF\xBDb"     \xE2\x82 at the end -> "\xEF\xBF\xBD"
-void write_json_string(output_buffer& out, std::string_view text);
+//
+// Bytes that go out as they are are found eight at a time, a word test per
+// eight: on the benchmark's rows of only valid values that saves 298 of
+// 7,819 instructions a JSON Lines row (3.8 %; 386 of 5,407, 7 %, on rows
+// with refusals, whose reasons are long). The byte-at-a-time way is kept
+// for comparing: WriteJsonString.AsNlohmannJsonDumpsIt writes every
+// generated text both ways.
+enum class json_scan { eight_bytes_at_a_time, byte_by_byte };
+void write_json_string(output_buffer& out, std::string_view text,
+                       json_scan scan = json_scan::eight_bytes_at_a_time);
 
 // The same into a string of its own (for the keys, once a run).
-std::string json_string(std::string_view text);
+std::string json_string(std::string_view text, json_scan scan = json_scan::eight_bytes_at_a_time);
 
 // The batch output as JSON Lines: one object per input row, on a line of
 // its own, no header. The keys are the input's column names, in order, then

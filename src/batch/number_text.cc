@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-#include "console/real_number.h"
+#include "numbers/real_number.h"
 
 namespace {
 
@@ -22,11 +22,14 @@ std::string_view without_plus(std::string_view text) {
   return text;
 }
 
-// Whether `text` is a plain CSV number: an optional sign, digits with at most
-// one point among or around them (at least one digit), then optionally e or E,
-// an optional sign and digits. Sets `nonzero` when a digit before the
-// exponent is not 0.
-bool is_plain_number(std::string_view text, bool& nonzero) {
+// What `text` is as a plain CSV number: an optional sign, digits with at
+// most one point among or around them (at least one digit), then optionally
+// e or E, an optional sign and digits; `nonzero` when a digit before the
+// exponent is not 0, `zero` when none is, `not_plain` for anything else.
+enum class plain_form { nonzero, zero, not_plain };
+
+plain_form plain_form_of(std::string_view text) {
+  bool nonzero = false;
   std::size_t at = 0;
   const auto digits = [&](bool mantissa) {
     const std::size_t from = at;
@@ -41,13 +44,14 @@ bool is_plain_number(std::string_view text, bool& nonzero) {
     ++at;
     mantissa_digits += digits(true);
   }
-  if (mantissa_digits == 0) return false;
+  if (mantissa_digits == 0) return plain_form::not_plain;
   if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
     ++at;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    if (digits(false) == 0) return false;
+    if (digits(false) == 0) return plain_form::not_plain;
   }
-  return at == text.size();
+  if (at != text.size()) return plain_form::not_plain;
+  return nonzero ? plain_form::nonzero : plain_form::zero;
 }
 
 }  // namespace
@@ -58,8 +62,8 @@ real_text parse_trimmed_real(std::string_view text) {
   if (text.empty()) return {real_kind::empty, 0.0f};
   // The common field goes the dialogue's own short way.
   if (float plain = 0.0f; convert_plain_decimal(text, plain)) return {real_kind::number, plain};
-  bool nonzero = false;
-  if (!is_plain_number(text, nonzero)) return {real_kind::not_a_number, 0.0f};
+  const plain_form form = plain_form_of(text);
+  if (form == plain_form::not_plain) return {real_kind::not_a_number, 0.0f};
 
   // The plain form is a part of what the dialogue's reader takes, so its
   // verdict is accepted or out of range, never a bad character.
@@ -67,7 +71,7 @@ real_text parse_trimmed_real(std::string_view text) {
   if (converted.kind != real_scan::verdict::accepted) return {real_kind::out_of_float, 0.0f};
   // The dialogue stores a nonzero decimal below the smallest float as zero;
   // here it is refused as too small for a float, as 1e39 is too large.
-  if (converted.value == 0.0f && nonzero) return {real_kind::out_of_float, 0.0f};
+  if (converted.value == 0.0f && form == plain_form::nonzero) return {real_kind::out_of_float, 0.0f};
   return {real_kind::number, converted.value};
 }
 
@@ -78,26 +82,23 @@ real_text parse_comma_real(std::string_view text, std::string& room) {
   return parse_trimmed_real(room);
 }
 
-bool parse_whole(std::string_view field, int& value) {
-  // The common region field, one digit.
-  if (field.size() == 1 && is_digit(field[0])) {
-    value = field[0] - '0';
-    return true;
-  }
+std::optional<int> parse_whole(std::string_view field) {
   std::string_view text = without_plus(trim_blanks(field));
   // A point and zeros after the digits: integer columns with a missing value
   // come out of pandas as 3.0, and some writers leave "3.".
   const std::size_t point = text.find('.');
   if (point != std::string_view::npos) {
-    if (point == 0 || !is_digit(text[point - 1])) return false;
+    if (point == 0 || !is_digit(text[point - 1])) return std::nullopt;
     for (const char c : text.substr(point + 1)) {
-      if (c != '0') return false;
+      if (c != '0') return std::nullopt;
     }
     text = text.substr(0, point);
   }
   const char* end = text.data() + text.size();
+  int value = 0;
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  return !text.empty() && error == std::errc{} && stop == end;
+  if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+  return value;
 }
 
 namespace {
@@ -112,7 +113,7 @@ constexpr std::uint64_t powers_of_five[] = {
 // digits, and of them the nearest, a tie to the even one. Only for positive
 // normal floats from 2^-14 up to 2^24, where every figure below fits in 64
 // bits, and only when that decimal has no zeros before its point that it
-// leaves out (100 = 1e2); false for any other, which to_chars then takes.
+// leaves out (100 = 1e2); nothing for any other, which to_chars then takes.
 //
 // The float is m * 2^(e-2) for m = 4 * its 24-bit significand; every value
 // strictly between the midpoints to its neighbours, lo * 2^(e-2) and
@@ -120,9 +121,14 @@ constexpr std::uint64_t powers_of_five[] = {
 // significand is even (they round to it, ties to even). With k = 2 - e,
 // a decimal d / 10^t lies in that interval when d * 2^(k-t) lies between
 // lo * 5^t and hi * 5^t.
-bool shortest_decimal(std::uint32_t bits, std::uint32_t& digits, int& decimals) {
+struct decimal_digits {
+  std::uint32_t digits;
+  int decimals;  // the value is digits / 10^decimals
+};
+
+std::optional<decimal_digits> shortest_decimal(std::uint32_t bits) {
   const std::uint32_t biased = bits >> 23;
-  if (biased < 127 - 14 || biased >= 127 + 24) return false;
+  if (biased < 127 - 14 || biased >= 127 + 24) return std::nullopt;
   const std::uint32_t fraction = bits & 0x7FFFFFu;
   const std::uint64_t significand = fraction | 0x800000u;
   const int k = 152 - static_cast<int>(biased);  // 2 to 39
@@ -164,7 +170,7 @@ bool shortest_decimal(std::uint32_t bits, std::uint32_t& digits, int& decimals) 
     first = fewer_first;
     last = fewer_last;
   }
-  if (fewest == 0 && last / 10 * 10 >= first) return false;  // a whole number with zeros it would leave out
+  if (fewest == 0 && last / 10 * 10 >= first) return std::nullopt;  // a whole number with zeros it would leave out
 
   // The nearest of them: the float's own value rounded half to even, kept
   // within them.
@@ -177,9 +183,7 @@ bool shortest_decimal(std::uint32_t bits, std::uint32_t& digits, int& decimals) 
     if (rest > half || (rest == half && nearest % 2 == 1)) ++nearest;
   }
   nearest = std::clamp(nearest, first, last);
-  digits = static_cast<std::uint32_t>(nearest);
-  decimals = fewest;
-  return true;
+  return decimal_digits{static_cast<std::uint32_t>(nearest), fewest};
 }
 
 int digit_count(std::uint32_t value) {
@@ -261,15 +265,20 @@ char* write_shortest(char* out, float value) {
     *at++ = '-';
     bits &= 0x7FFFFFFFu;
   }
-  std::uint32_t digits = 0;
-  int decimals = 0;
-  if (shortest_decimal(bits, digits, decimals)) return write_decimal(at, digits, decimals);
+  if (const std::optional<decimal_digits> shortest = shortest_decimal(bits)) {
+    return write_decimal(at, shortest->digits, shortest->decimals);
+  }
   return std::to_chars(out, out + shortest_room, value).ptr;
 }
 
 char* write_shortest(char* out, double value) {
   if (std::isnan(value)) return write_shortest(out, std::numeric_limits<float>::quiet_NaN());
   return std::to_chars(out, out + shortest_room, value).ptr;
+}
+
+void append_count(std::string& text, std::size_t count) {
+  char digits[24];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
 }
 
 void append_shortest(std::string& text, float value) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,7 +50,7 @@ struct real_text {
 // A characteristic as typed in a CSV field: plain decimal or scientific
 // notation (e or E, digits after it), an optional sign, blanks around it
 // allowed, nothing after it. The value is the one the dialogue stores for
-// the same text (convert_real of console/real_number.h): the first 10
+// the same text (convert_real of numbers/real_number.h): the first 10
 // significant digits, scaled in double precision, rounded to a float.
 //   "100" -> 100,  " 2.08 " -> 2.08f,  "+4.5e1" -> 45,  "-3" -> -3
 //   "100.0000038147" -> 100 (the full decimal would round up)
@@ -71,10 +72,10 @@ real_text parse_trimmed_real(std::string_view text);
 real_text parse_comma_real(std::string_view text, std::string& room);
 
 // A region number: a whole number, an optional sign, blanks around it, and
-// optionally a point with nothing but zeros after it. Returns false for
-// anything else (empty text, "2.5", ".0", "two", overflow).
+// optionally a point with nothing but zeros after it. Nothing for anything
+// else (empty text, "2.5", ".0", "two", overflow).
 //   "3" -> 3,  " +2 " -> 2,  "-1" -> -1,  "3.0" and "3." -> 3
-bool parse_whole(std::string_view field, int& value);
+std::optional<int> parse_whole(std::string_view field);
 
 // Room enough for any float written by write_shortest.
 inline constexpr std::size_t shortest_room = 32;
@@ -82,6 +83,13 @@ inline constexpr std::size_t shortest_room = 32;
 // The shortest decimal that reads back as exactly `value` (std::to_chars of
 // the float), written at `out`; returns the end of the text. Infinities and
 // not-a-number are written "inf", "-inf" and "nan".
+//
+// The floats a batch row writes (positive, 2^-14 to 2^24) take a way of
+// their own to the same digits, and every other float std::to_chars: on
+// the benchmark's rows of valid values that saves 414 of 6,636 instructions
+// a CSV row (6.2 %). WriteShortest.SameTextAsToChars compares the two on
+// every float of that range's edges and on generated bit patterns
+// (DISABLED_ExhaustiveAgainstToChars on every float, when asked for).
 //   0.91f -> "0.91",  100.0f -> "100",  0.0001782f -> "0.0001782",  1e-05f -> "1e-05"
 char* write_shortest(char* out, float value);
 
@@ -92,3 +100,7 @@ char* write_shortest(char* out, double value);
 // write_shortest of a float at the end of `text`.
 //   "takes " + 2.08f -> "takes 2.08"
 void append_shortest(std::string& text, float value);
+
+// A count in decimal digits at the end of `text`.
+//   "line " + 12 -> "line 12"
+void append_count(std::string& text, std::size_t count);

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/real_number.h"
+#include "numbers/real_number.h"
 
 namespace {
 
@@ -129,10 +129,10 @@ constexpr WholeCase whole_cases[] = {
 TEST(ParseWhole, Table) {
   for (const WholeCase& c : whole_cases) {
     SCOPED_TRACE(std::string("field \"") + c.field + "\"");
-    int value = -12345;
-    EXPECT_EQ(parse_whole(c.field, value), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(value, c.value);
+    const std::optional<int> value = parse_whole(c.field);
+    EXPECT_EQ(value.has_value(), c.ok);
+    if (c.ok && value) {
+      EXPECT_EQ(*value, c.value);
     }
   }
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "console/streams.h"
+#include "io/streams.h"
 
 // Output collected in one large block and handed to the device when the
 // block is full, so that a batch makes one write per megabyte, not one per

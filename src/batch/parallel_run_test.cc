@@ -14,7 +14,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/mixed_rows_test_support.h"
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 
 namespace {
 

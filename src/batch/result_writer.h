@@ -5,21 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "batch/column_names.h"
 #include "batch/site_estimate.h"
-
-// The results part of a batch output row, after the input's own columns.
-inline constexpr std::array<std::string_view, 6> result_columns = {
-    "q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi"};
-inline constexpr std::string_view status_column = "status";
-// After the status: what a reader of the numbers must know, and region 1's
-// probability of zero flow.
-inline constexpr std::string_view note_column = "note";
-inline constexpr std::string_view p_zero_column = "p_zero";
-
-// Every column the batch adds to the input's, which no input column may be
-// named.
-inline constexpr std::array<std::string_view, 9> added_columns = {
-    "q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status", "note", "p_zero"};
 
 // What one output row reports besides the input's fields.
 struct row_report {

@@ -1,7 +1,7 @@
 #pragma once
 #include "batch/batch_run.h"
 #include "batch/row_step.h"
-#include "console/streams.h"
+#include "io/streams.h"
 
 // Where the rows of a batch go once read, in input order: written at once
 // on the reading thread, or gathered in blocks that other threads estimate

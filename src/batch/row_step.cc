@@ -1,15 +1,6 @@
 #include "batch/row_step.h"
 
-#include <charconv>
-
-namespace {
-
-void append_count(std::string& text, std::size_t count) {
-  char digits[24];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
-}
-
-}  // namespace
+#include "batch/number_text.h"
 
 row_step::row_step(const header_layout& layout, const estimate_options& options) : layout_(&layout), options_(options) {
   kept_fields_.reserve(layout.kept.size());

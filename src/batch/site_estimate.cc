@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "batch/column_names.h"
 #include "batch/number_text.h"
 #include "batch/site_notes.h"
 
@@ -52,42 +53,26 @@ void refuse_region(std::string& status, std::string_view given) {
   }
 }
 
-// What a range refusal says after the value, for each region and
-// characteristic: " is out of range: region 2 takes 2.2 to 47.8, or 99 for
-// not applicable". The same for every row, so made once.
-using refusal_tails = std::array<std::array<std::string, 3>, 3>;
-
-refusal_tails make_refusal_tails() {
-  refusal_tails tails;
-  for (int r = 0; r < 3; ++r) {
-    const region_id region = *region_of(r + 1);
-    for (const characteristic which : characteristics_of(region)) {
-      std::string& tail = tails[r][static_cast<int>(which)];
-      tail += " is out of range: region ";
-      tail += static_cast<char>('0' + number_of(region));
-      tail += " takes ";
-      const applicable_range range = range_of(region, which);
-      append_shortest(tail, range.lower);
-      tail += " to ";
-      append_shortest(tail, range.upper);
-      // The region whose slope also takes "not applicable".
-      if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
-        tail += ", or ";
-        append_shortest(tail, slope_not_applicable);
-        tail += " for not applicable";
-      }
-    }
-  }
-  return tails;
-}
-
+// A range refusal: "area 400 is out of range: region 2 takes 2.08 to 422,
+// or 99 for not applicable" (the last for the slope that also takes "not
+// applicable"). Valid rows never come here.
 void refuse_range(std::string& status, region_id region, characteristic which, std::string_view given) {
-  static const refusal_tails tails = make_refusal_tails();
   start_reason(status);
   status += column_name(which);
   status += ' ';
   status += given;
-  status += tails[number_of(region) - 1][static_cast<int>(which)];
+  status += " is out of range: region ";
+  status += static_cast<char>('0' + number_of(region));
+  status += " takes ";
+  const applicable_range range = range_of(region, which);
+  append_shortest(status, range.lower);
+  status += " to ";
+  append_shortest(status, range.upper);
+  if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
+    status += ", or ";
+    append_shortest(status, slope_not_applicable);
+    status += " for not applicable";
+  }
 }
 
 // The regions a row's equations run for, and the weight of each.
@@ -241,32 +226,46 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
   }
 }
 
-constexpr std::string_view share_columns[] = {"pct_region1", "pct_region2", "pct_region3"};
-
-// Plans a basin across regions from its shares; false with the reason in
-// `status` when they cannot be used.
-bool plan_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown, region_plan& plan,
-                 std::string& status) {
-  for (std::size_t i = 0; i < shares.size(); ++i) {
-    if (!(shares[i] >= 0.0) || shares[i] > 100.0) {
-      start_reason(status);
-      status += share_columns[i];
-      status += ' ';
-      status += shown[i];
-      status += shares[i] > 100.0 ? " is above 100" : " is negative";
-    }
-  }
-  if (!status.empty()) return false;
-  if (weights_of(shares, plan.weights) != shares_verdict::usable) {
-    const double total = shares[0] + shares[1] + shares[2];
-    status += "pct_region1 to pct_region3 add up to ";
-    append_shortest(status, float(total));
+// Why shares that weights_of refused cannot be used: every share out of
+// its range (`shown` as given), or their sum.
+void refuse_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown,
+                   shares_verdict verdict, std::string& status) {
+  if (verdict == shares_verdict::not_100) {
+    status += share_columns[0];
+    status += " to ";
+    status += share_columns[2];
+    status += " add up to ";
+    append_shortest(status, float(shares[0] + shares[1] + shares[2]));
     status += ", not 100";
-    return false;
+    return;
   }
-  plan.across_regions = true;
-  for (int r = 0; r < 3; ++r) plan.kept[r] = plan.weights[r] != 0.0;
-  return true;
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    const shares_verdict each = share_verdict(shares[i]);
+    if (each == shares_verdict::usable) continue;
+    start_reason(status);
+    status += share_columns[i];
+    status += ' ';
+    status += shown[i];
+    status += each == shares_verdict::above_100 ? " is above 100" : " is negative";
+  }
+}
+
+// A basin across regions planned from its shares: the models' verdict on
+// them (weights_of), and when they are usable the regions kept and their
+// weights.
+struct shares_plan {
+  shares_verdict verdict;
+  region_plan plan;
+};
+
+shares_plan plan_shares(const region_shares& shares) {
+  const share_weights planned = weights_of(shares);
+  shares_plan result{planned.verdict, {}};
+  if (planned.verdict != shares_verdict::usable) return result;
+  result.plan.weights = planned.weights;
+  result.plan.across_regions = true;
+  for (int r = 0; r < 3; ++r) result.plan.kept[r] = planned.weights[r] != 0.0;
+  return result;
 }
 
 constexpr std::string_view both_given = "give region or pct_region1 to pct_region3, not both";
@@ -308,10 +307,16 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
         outcome.status += "\" is not a number";
       }
     }
-    if (!outcome.status.empty() || !plan_shares(shares, shown, plan, outcome.status)) return;
+    if (!outcome.status.empty()) return;
+    const shares_plan planned = plan_shares(shares);
+    if (planned.verdict != shares_verdict::usable) {
+      refuse_shares(shares, shown, planned.verdict, outcome.status);
+      return;
+    }
+    plan = planned.plan;
   } else {
-    int number = 0;
-    const std::optional<region_id> region = parse_whole(fields.region, number) ? region_of(number) : std::nullopt;
+    const std::optional<int> number = parse_whole(fields.region);
+    const std::optional<region_id> region = number ? region_of(*number) : std::nullopt;
     if (!region) {
       refuse_region(outcome.status, region_text);
       return;
@@ -341,7 +346,12 @@ void estimate_numbers(std::optional<long long> region_number, float area, float 
     for (std::size_t i = 0; i < shown.size(); ++i) {
       shown[i] = std::string_view(digits[i], std::to_chars(digits[i], digits[i] + 32, (*shares)[i]).ptr);
     }
-    if (!plan_shares(*shares, shown, plan, outcome.status)) return;
+    const shares_plan planned = plan_shares(*shares);
+    if (planned.verdict != shares_verdict::usable) {
+      refuse_shares(*shares, shown, planned.verdict, outcome.status);
+      return;
+    }
+    plan = planned.plan;
   } else {
     const std::optional<region_id> region = region_number ? region_of(*region_number) : std::nullopt;
     if (!region) {

@@ -184,72 +184,10 @@ TEST(EstimateNumbers, RefusalsReadAsTheBatchs) {
   EXPECT_TRUE(std::isnan(from_numbers.q710.value));
 }
 
-TEST(EstimateSite, ColumnNames) {
-  EXPECT_EQ(column_name(characteristic::area), "area");
-  EXPECT_EQ(column_name(characteristic::slope), "slope");
-  EXPECT_EQ(column_name(characteristic::precip), "precip");
-}
-
-}  // namespace
-
-namespace {
-
 site_outcome outcome_of(const site_fields& fields, bool extrapolate = false) {
   site_outcome outcome;
   estimate_site(fields, estimate_options{extrapolate}, outcome);
   return outcome;
-}
-
-TEST(SiteNotes, WhatAReaderOfTheNumbersMustKnow) {
-  struct Case {
-    site_fields fields;
-    const char* note;
-    double p_zero;  // to 4 figures; 0 for none
-  };
-  const Case cases[] = {
-      {{"1", "100", "10", "56"}, "Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1", 0.3256},
-      {{"1", "50", "8", "54"}, "Q(7,10) is zero: zero-flow probability 0.46 exceeds 0.1", 0.4606},
-      {{"1", "5.27", "3.7", "52"}, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.63 exceeds 0.5", 0.6313},
-      {{"1", "360", "25.9", "60"}, "", 0.04829},
-      {{"2", "10", "99", "55"}, "Q(7,10) not estimated: slope given as 99 (not applicable)", 0},
-      {{"2", "100", "10", "60"}, "", 0},
-      {{"3", "100", "10", ""}, "", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.note);
-    const site_outcome got = outcome_of(c.fields);
-    ASSERT_TRUE(got.estimated);
-    EXPECT_EQ(got.status, "ok");
-    EXPECT_EQ(got.note, c.note);
-    if (c.p_zero == 0) {
-      EXPECT_TRUE(std::isnan(got.p_zero));
-    } else {
-      EXPECT_NEAR(got.p_zero, c.p_zero, 5e-4 * c.p_zero);
-    }
-  }
-}
-
-TEST(SiteNotes, ZeroFlowAtAndAroundItsThresholds) {
-  struct Case {
-    double p;
-    const char* note;
-  };
-  // The thresholds are the 32-bit 0.5 and 0.1; P must exceed them.
-  const Case cases[] = {
-      {0.09, ""},
-      {double(0.1f), ""},
-      {0.1000001, "Q(7,10) is zero: zero-flow probability 0.1000001 exceeds 0.1"},
-      {0.43, "Q(7,10) is zero: zero-flow probability 0.43 exceeds 0.1"},
-      {0.5, "Q(7,10) is zero: zero-flow probability 0.5 exceeds 0.1"},
-      {0.5000001, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.5000001 exceeds 0.5"},
-      {0.504, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.504 exceeds 0.5"},
-      {0.62, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.62 exceeds 0.5"},
-  };
-  for (const Case& c : cases) {
-    std::string note;
-    note_zero_flow(note, c.p, "");
-    EXPECT_EQ(note, c.note) << c.p;
-  }
 }
 
 // The equations of each region, by hand at double precision.
@@ -437,6 +375,28 @@ TEST(Weighting, SharesThatCannotBeUsed) {
   EXPECT_TRUE(extrapolated.note.ends_with(
       "weighted: 60% region 1, 40% region 3; extrapolated: area 400 is above region 1's 360 by 40; intervals withheld"))
       << extrapolated.note;
+}
+
+// A value that several kept regions read and that is empty or not a
+// number is told once, for the first region that reads it; a value out of
+// range is told for each region whose range it is outside.
+TEST(EstimateSite, ABadValueIsToldOnceAcrossRegions) {
+  struct Case {
+    site_fields fields;
+    const char* status;
+  };
+  const Case cases[] = {
+      {across("100", "10", "", "60", "40", ""), "precip is empty, region 1 needs it"},
+      {across("x", "10", "56", "50", "", "50"), "area \"x\" is not a number"},
+      {across("100", "abc", "56", "30", "30", "40"), "slope \"abc\" is not a number"},
+      {across("600", "10", "56", "60", "", "40"),
+       "area 600 is out of range: region 1 takes 5.27 to 360; area 600 is out of range: region 3 takes 3.7 to 510"},
+  };
+  for (const Case& c : cases) {
+    const site_outcome got = outcome_of(c.fields);
+    EXPECT_FALSE(got.estimated) << c.status;
+    EXPECT_EQ(got.status, c.status);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "batch/column_names.h"
 #include "batch/number_text.h"
 
 namespace {
@@ -124,9 +125,9 @@ void note_extrapolated(std::string& note, std::string_view part) {
 
 std::string_view column_name(characteristic which) {
   switch (which) {
-    case characteristic::area: return "area";
-    case characteristic::slope: return "slope";
-    case characteristic::precip: return "precip";
+    case characteristic::area: return role_name(input_role::area);
+    case characteristic::slope: return role_name(input_role::slope);
+    case characteristic::precip: return role_name(input_role::precip);
   }
   return {};
 }

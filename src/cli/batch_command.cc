@@ -11,7 +11,7 @@
 #include "cli/error_line.h"
 #include "cli/output_file.h"
 #include "cli/process_setup.h"
-#include "console/descriptor_devices.h"
+#include "io/descriptor_devices.h"
 
 namespace {
 

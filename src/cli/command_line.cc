@@ -16,7 +16,7 @@
 #include "cli/gage_command.h"
 #include "cli/error_line.h"
 #include "cli/ranges_command.h"
-#include "console/descriptor_devices.h"
+#include "io/descriptor_devices.h"
 #include "serve/serve_command.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/descriptor_devices.h"
+#include "io/descriptor_devices.h"
 
 void write_error_line(std::string_view message, std::string_view then) {
   std::string lines = "q7est: ";

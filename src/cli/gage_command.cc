@@ -9,16 +9,18 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "batch/column_names.h"
 #include "batch/csv_reader.h"
 #include "batch/number_text.h"
 #include "batch/output_buffer.h"
 #include "cli/error_line.h"
 #include "cli/process_setup.h"
-#include "console/descriptor_devices.h"
+#include "io/descriptor_devices.h"
 #include "gage/gage_analysis.h"
 #include "gage/gage_output.h"
 #include "gage/record_reader.h"
@@ -366,8 +368,9 @@ int run_sites(const gage_request& request) {
   long record_index = -1;
   std::array<long, 7> basin_index;  // region, area, slope, precip, pct_region1..3
   basin_index.fill(-1);
-  static constexpr std::string_view basin_names[7] = {"region", "area", "slope", "precip",
-                                                      "pct_region1", "pct_region2", "pct_region3"};
+  // The batch's columns after site_id.
+  static constexpr std::span<const std::string_view> basin_names = std::span(role_names).subspan(1);
+  static_assert(basin_names.size() == 7);
   for (std::size_t i = 0; i < header.size(); ++i) {
     if (same_name(header[i], "record")) record_index = static_cast<long>(i);
     for (std::size_t b = 0; b < 7; ++b) {

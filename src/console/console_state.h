@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "console/streams.h"
+#include "io/streams.h"
 
 // Everything the console remembers between calls, in one value: the devices
 // it is bound to, the writer's buffered output and owed line end, the line

@@ -6,8 +6,8 @@
 #include "console/diagnostics.h"
 #include "console/input_line.h"
 #include "console/kept_value.h"
-#include "console/real_number.h"
-#include "console/whole_number.h"
+#include "numbers/real_number.h"
+#include "numbers/whole_number.h"
 
 namespace {
 

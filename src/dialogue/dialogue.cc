@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "console/descriptor_devices.h"
+#include "io/descriptor_devices.h"
 #include "console/diagnostics.h"
 #include "console/free_input.h"
 #include "dialogue/characteristic_entry.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "console/console_state.h"
-#include "console/streams.h"
+#include "io/streams.h"
 
 // The whole dialogue on the console: banner, site identifier, region,
 // characteristics, estimates and report, site after site, until the user

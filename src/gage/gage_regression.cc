@@ -16,7 +16,10 @@ void spread_of(const gage_basin& basin, gage_regression& regression) {
   std::array<double, 3> weights{};
   if (basin.region) {
     weights[static_cast<std::size_t>(*basin.region - 1)] = 1.0;
-  } else if (!basin.shares || weights_of(*basin.shares, weights) != shares_verdict::usable) {
+  } else if (const share_weights planned = basin.shares ? weights_of(*basin.shares) : share_weights{shares_verdict::negative};
+             planned.verdict == shares_verdict::usable) {
+    weights = planned.weights;
+  } else {
     return;
   }
   regression.spread = {regression_spread{0.0, 0.0}, regression_spread{0.0, 0.0}};
@@ -50,8 +53,7 @@ void regression_of(const site_fields& fields, const estimate_options& options, g
   estimate_site(fields, options, regression.outcome);
   // An estimate that stands has every value it reads well-formed.
   gage_basin basin;
-  int region = 0;
-  if (parse_whole(fields.region, region)) basin.region = region;
+  if (const std::optional<int> number = parse_whole(fields.region)) basin.region = *number;
   basin.area = value_or_nan(fields.area);
   basin.slope = value_or_nan(fields.slope);
   basin.precip = value_or_nan(fields.precip);

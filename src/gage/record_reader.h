@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/streams.h"
+#include "io/streams.h"
 #include "gage/daily_series.h"
 
 // A daily-flow record file: CSV or tab-separated text with a header row.

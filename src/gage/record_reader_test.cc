@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 #include "gage/calendar.h"
 
 namespace {

@@ -2,11 +2,18 @@
 
 #include <cmath>
 
+shares_verdict share_verdict(double share) {
+  if (!(share >= 0.0)) return shares_verdict::negative;  // NaN too
+  if (share > 100.0) return shares_verdict::above_100;
+  return shares_verdict::usable;
+}
+
 share_weights weights_of(const region_shares& shares) {
   double total = 0.0;
   for (std::size_t i = 0; i < shares.size(); ++i) {
-    if (!(shares[i] >= 0.0)) return {shares_verdict::negative, i};  // NaN too
-    if (shares[i] > 100.0) return {shares_verdict::above_100, i};
+    if (const shares_verdict verdict = share_verdict(shares[i]); verdict != shares_verdict::usable) {
+      return {verdict, i};
+    }
     total += shares[i];
   }
   if (std::fabs(total - 100.0) > share_tolerance) return {shares_verdict::not_100};

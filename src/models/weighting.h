@@ -43,13 +43,10 @@ struct share_weights {
 //   {60, 0, 30}     -> not_100      {-5, 5, 100} -> negative, share 0
 share_weights weights_of(const region_shares& shares);
 
-// The same verdict with the weights put in `weights` (the batch's form of the
-// call, until it reads the result above).
-inline shares_verdict weights_of(const region_shares& shares, std::array<double, 3>& weights) {
-  const share_weights result = weights_of(shares);
-  weights = result.weights;
-  return result.verdict;
-}
+// The rule on one share, which weights_of applies to each: usable from 0
+// to 100, negative below 0 or not a number, above_100 above.
+//   0 and 100 -> usable,  -0.001 and NaN -> negative,  100.001 -> above_100
+shares_verdict share_verdict(double share);
 
 // The weighted sum of the regions' estimates and of their limits, at double
 // precision from the 32-bit results, rounded to 32 bits. A region of weight 0

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -49,6 +50,16 @@ TEST(Weighting, TheRulesOnShares) {
       for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(got.weights[i], c.weights[i]) << "region " << i + 1;
     }
   }
+}
+
+// The rule on one share, at its edges.
+TEST(Weighting, TheRuleOnOneShare) {
+  using enum shares_verdict;
+  const std::pair<double, shares_verdict> cases[] = {
+      {0.0, usable},       {-0.0, usable},     {100.0, usable},     {0.001, usable},     {-0.001, negative},
+      {-inf, negative},    {nan, negative},    {100.001, above_100}, {inf, above_100},
+  };
+  for (const auto& [share, verdict] : cases) EXPECT_EQ(share_verdict(share), verdict) << share;
 }
 
 TEST(Weighting, WeightedResults) {

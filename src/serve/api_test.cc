@@ -6,7 +6,7 @@
 #include <string>
 
 #include "batch/batch_run.h"
-#include "console/memory_console.h"
+#include "io/memory_devices.h"
 
 namespace {
 

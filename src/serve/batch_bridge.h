@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "console/streams.h"
+#include "io/streams.h"
 
 // A batch running on a thread of its own, between a connection and
 // run_batch: the batch's input device takes the body's pieces as the

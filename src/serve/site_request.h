@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/column_names.h"
 #include "serve/query_text.h"
 
 // One site as a client of the service asks for it: the text of each field
@@ -12,8 +13,9 @@
 
 // The fields a site may give, in the order of the batch row that answers it.
 enum class site_field { site_id, region, area, slope, precip, pct_region1, pct_region2, pct_region3 };
-inline constexpr std::array<std::string_view, 8> site_field_names = {
-    "site_id", "region", "area", "slope", "precip", "pct_region1", "pct_region2", "pct_region3"};
+// The batch's names of its columns, in the same order.
+inline constexpr std::array<std::string_view, 8> site_field_names = role_names;
+static_assert(role_count == 8 && static_cast<int>(site_field::pct_region3) == static_cast<int>(input_role::pct_region3));
 inline constexpr std::string_view extrapolate_name = "extrapolate";
 
 struct site_request {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "console/streams.h"
+#include "io/streams.h"
 
 // File descriptors as byte devices. A read or write interrupted by a signal
 // is retried; on a descriptor in non-blocking mode, one that would block

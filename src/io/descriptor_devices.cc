@@ -1,4 +1,4 @@
-#include "console/descriptor_devices.h"
+#include "io/descriptor_devices.h"
 
 #include <cerrno>
 #include <poll.h>

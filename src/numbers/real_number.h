@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/whole_number.h"
+#include "numbers/whole_number.h"
 
 // Converts one free-form real (a drainage area, slope or precipitation
 // answer) to a 4-byte real, one character at a time, in constant memory

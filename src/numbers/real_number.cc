@@ -1,4 +1,4 @@
-#include "console/real_number.h"
+#include "numbers/real_number.h"
 
 #include <bit>
 #include <limits>

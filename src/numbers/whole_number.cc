@@ -1,4 +1,4 @@
-#include "console/whole_number.h"
+#include "numbers/whole_number.h"
 
 namespace {
 

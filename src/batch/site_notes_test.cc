@@ -1,0 +1,76 @@
+#include "batch/site_notes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "batch/site_estimate.h"
+
+namespace {
+
+site_outcome outcome_of(const site_fields& fields) {
+  site_outcome outcome;
+  estimate_site(fields, estimate_options{}, outcome);
+  return outcome;
+}
+
+TEST(SiteNotes, ColumnNames) {
+  EXPECT_EQ(column_name(characteristic::area), "area");
+  EXPECT_EQ(column_name(characteristic::slope), "slope");
+  EXPECT_EQ(column_name(characteristic::precip), "precip");
+}
+
+TEST(SiteNotes, WhatAReaderOfTheNumbersMustKnow) {
+  struct Case {
+    site_fields fields;
+    const char* note;
+    double p_zero;  // to 4 figures; 0 for none
+  };
+  const Case cases[] = {
+      {{"1", "100", "10", "56"}, "Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1", 0.3256},
+      {{"1", "50", "8", "54"}, "Q(7,10) is zero: zero-flow probability 0.46 exceeds 0.1", 0.4606},
+      {{"1", "5.27", "3.7", "52"}, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.63 exceeds 0.5", 0.6313},
+      {{"1", "360", "25.9", "60"}, "", 0.04829},
+      {{"2", "10", "99", "55"}, "Q(7,10) not estimated: slope given as 99 (not applicable)", 0},
+      {{"2", "100", "10", "60"}, "", 0},
+      {{"3", "100", "10", ""}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    const site_outcome got = outcome_of(c.fields);
+    ASSERT_TRUE(got.estimated);
+    EXPECT_EQ(got.status, "ok");
+    EXPECT_EQ(got.note, c.note);
+    if (c.p_zero == 0) {
+      EXPECT_TRUE(std::isnan(got.p_zero));
+    } else {
+      EXPECT_NEAR(got.p_zero, c.p_zero, 5e-4 * c.p_zero);
+    }
+  }
+}
+
+TEST(SiteNotes, ZeroFlowAtAndAroundItsThresholds) {
+  struct Case {
+    double p;
+    const char* note;
+  };
+  // The thresholds are the 32-bit 0.5 and 0.1; P must exceed them.
+  const Case cases[] = {
+      {0.09, ""},
+      {double(0.1f), ""},
+      {0.1000001, "Q(7,10) is zero: zero-flow probability 0.1000001 exceeds 0.1"},
+      {0.43, "Q(7,10) is zero: zero-flow probability 0.43 exceeds 0.1"},
+      {0.5, "Q(7,10) is zero: zero-flow probability 0.5 exceeds 0.1"},
+      {0.5000001, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.5000001 exceeds 0.5"},
+      {0.504, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.504 exceeds 0.5"},
+      {0.62, "Q(7,2) and Q(7,10) are zero: zero-flow probability 0.62 exceeds 0.5"},
+  };
+  for (const Case& c : cases) {
+    std::string note;
+    note_zero_flow(note, c.p, "");
+    EXPECT_EQ(note, c.note) << c.p;
+  }
+}
+
+}  // namespace
