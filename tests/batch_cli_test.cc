@@ -155,7 +155,7 @@ const std::vector<UsageCase> usage_cases = {
     {{"sites.txt"}, "sites.txt is not a command; to estimate its sites: q7est batch sites.txt"},
     {{"missing.txt"}, "The following argument was not expected: missing.txt"},
     {{"dialogue"}, "The following argument was not expected: dialogue"},
-    {{"--"}, "no command: the commands are batch, gage, ranges and serve, and no arguments at all run the dialogue"},
+    {{"--"}, "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue"},
     {{"batch", "a.csv", "b.csv"}, "The following argument was not expected: b.csv"},
     {{"batch", "--frobnicate"}, "The following argument was not expected: --frobnicate"},
     {{"batch", "--format", "xml"}, "--format: xml not in {csv,jsonl}"},

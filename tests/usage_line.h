@@ -8,4 +8,4 @@ inline const std::string usage_line =
     "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES]"
     " [--input-format csv|jsonl]"
     " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [-j N] [FILE]"
-    " | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]\n";
+    " | basin [OPTIONS] | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]\n";

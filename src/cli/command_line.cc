@@ -25,7 +25,7 @@ constexpr std::string_view usage =
     "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES]"
     " [--input-format csv|jsonl]"
     " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [-j N] [FILE]"
-    " | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]";
+    " | basin [OPTIONS] | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]";
 
 constexpr std::string_view help_text =
     "q7est estimates the 7-day 2-year and 7-day 10-year low flows, Q(7,2) and\n"
@@ -426,7 +426,7 @@ command_request read_command_line(int argc, const char* const* argv) {
     return usage_error(std::move(message));
   }
   if (chosen == command::none) {
-    return usage_error("no command: the commands are batch, gage, ranges and serve, and no arguments at all run the dialogue");
+    return usage_error("no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue");
   }
   request.what = chosen == command::batch ? command_request::action::batch : command_request::action::ranges;
   if (format.count > 0) request.options.format = format.value == "jsonl" ? batch_format::jsonl : batch_format::csv;

@@ -107,7 +107,7 @@ const std::vector<Case> cases = {
     {{"batch", "a", "b", "c"}, action::usage_error, "The following arguments were not expected: b c"},
     {{"-x", "batch", "--zap", "a", "b"}, action::usage_error, "The following arguments were not expected: -x --zap b"},
     {{"--format", "csv"}, action::usage_error, "The following arguments were not expected: --format csv"},
-    {{"--"}, action::usage_error, "no command: the commands are batch, gage, ranges and serve, and no arguments at all run the dialogue"},
+    {{"--"}, action::usage_error, "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue"},
     {{"batch", "--format"}, action::usage_error, "--format: 1 required TEXT:{csv,jsonl} missing"},
     {{"batch", "--format="}, action::usage_error, "--format: 1 required TEXT:{csv,jsonl} missing"},
     {{"--version", "batch", "--format"}, action::usage_error, "--format: 1 required TEXT:{csv,jsonl} missing"},
