@@ -21,37 +21,11 @@
 #include <ogr_srs_api.h>
 
 #include "run_program.h"
+#include "scratch_dir.h"
 
 namespace {
 
-class Scratch {
- public:
-  Scratch() {
-    char name[] = "/tmp/q7est_basin_cli_XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    path_ = name;
-  }
-  ~Scratch() {
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::perror("rm");
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  std::string at(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(at(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream file(at(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-  }
-
- private:
-  std::string path_;
-};
+using q7est_test::Scratch;
 
 constexpr double no_data = -9999;
 

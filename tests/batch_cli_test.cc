@@ -22,42 +22,14 @@
 #include "console/fixed_field.h"
 #include "io/memory_devices.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "usage_line.h"
 
 namespace {
 
 const std::string sites_header = "site_id,region,area,slope,precip\n";
 
-// A directory of its own for each test, removed with what is in it.
-class Scratch {
- public:
-  Scratch() {
-    char name[] = "/tmp/q7est_batch_cli_XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    path_ = name;
-  }
-  ~Scratch() {
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::perror("rm");
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string at(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(at(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream file(at(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-  }
-
- private:
-  std::string path_;
-};
+using q7est_test::Scratch;
 
 struct Setup {
   std::string input;               // all of standard input

@@ -22,32 +22,13 @@
 
 #include "models/estimates.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "usage_line.h"
 
 namespace {
 
 // A directory of its own for the run, removed with what is in it.
-class Scratch {
- public:
-  Scratch() {
-    char name[] = "/tmp/q7est_input_rules_XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    path_ = name;
-  }
-  ~Scratch() {
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::perror("rm");
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::string& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-  }
-
- private:
-  std::string path_;
-};
+using q7est_test::Scratch;
 
 std::string digits(float value) {
   if (std::isnan(value)) return "";

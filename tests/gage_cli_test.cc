@@ -14,30 +14,11 @@
 #include <vector>
 
 #include "run_program.h"
+#include "scratch_dir.h"
 
 namespace {
 
-class Scratch {
- public:
-  Scratch() {
-    char name[] = "/tmp/q7est_gage_cli_XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    path_ = name;
-  }
-  ~Scratch() {
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::perror("rm");
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::string& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-  }
-
- private:
-  std::string path_;
-};
+using q7est_test::Scratch;
 
 q7est_test::RunResult run(const Scratch& scratch, std::vector<std::string> args,
                           q7est_test::StdoutKind out = q7est_test::StdoutKind::captured) {

@@ -16,21 +16,10 @@
 #include <vector>
 
 #include "run_program.h"
+#include "sanitized.h"
 
 namespace q7est_test {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr long kPeakLimitKib = 16 * 1024;
 
