@@ -2,24 +2,16 @@
 
 #include <string_view>
 
+#include "batch/column_names.h"
 #include "batch/number_text.h"
 #include "models/characteristics.h"
 
 namespace {
 
-struct characteristic_words {
-  std::string_view column;  // the batch's column
-  std::string_view unit;
-};
-
-characteristic_words words_of(characteristic which) {
-  switch (which) {
-    case characteristic::area: return {"area", "square miles"};
-    case characteristic::slope: return {"slope", "feet per mile"};
-    case characteristic::precip: return {"precip", "inches"};
-  }
-  return {};
-}
+// The batch's columns of the characteristics are their names.
+static_assert(words_of(characteristic::area).name == role_name(input_role::area));
+static_assert(words_of(characteristic::slope).name == role_name(input_role::slope));
+static_assert(words_of(characteristic::precip).name == role_name(input_role::precip));
 
 void append_number(std::string& text, float value) { append_shortest(text, value); }
 
@@ -39,7 +31,7 @@ std::string ranges_text(batch_format format) {
       if (csv) {
         text += region_digit;
         text += ',';
-        text += words.column;
+        text += words.name;
         text += ',';
         text += words.unit;
         text += ',';
@@ -54,7 +46,7 @@ std::string ranges_text(batch_format format) {
       text += "{\"region\":";
       text += region_digit;
       text += ",\"characteristic\":\"";
-      text += words.column;
+      text += words.name;
       text += "\",\"unit\":\"";
       text += words.unit;
       text += "\",\"lowest\":";

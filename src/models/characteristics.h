@@ -1,5 +1,6 @@
 #pragma once
 #include <span>
+#include <string_view>
 
 #include "models/region_id.h"
 
@@ -8,6 +9,23 @@
 // front end (dialogue, batch, Python) asks and refuses.
 
 enum class characteristic { area, slope, precip };
+
+// What a characteristic is called where a front end names it (the batch's
+// column, a form's label) and the unit its values are in.
+//   words_of(characteristic::slope) -> {"slope", "Channel slope", "feet per mile"}
+struct characteristic_words {
+  std::string_view name;
+  std::string_view label;
+  std::string_view unit;
+};
+constexpr characteristic_words words_of(characteristic which) {
+  switch (which) {
+    case characteristic::area: return {"area", "Drainage area", "square miles"};
+    case characteristic::slope: return {"slope", "Channel slope", "feet per mile"};
+    case characteristic::precip: return {"precip", "Precipitation index", "inches"};
+  }
+  return {};
+}
 
 // A site's characteristics as given: drainage area in square miles, channel
 // slope in feet per mile (in region 2 the answer 99 means "not applicable"),

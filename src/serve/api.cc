@@ -148,18 +148,6 @@ void answer_estimate_body(const request_view& request, std::string_view body, ht
 
 void append_float(std::string& text, float value) { append_shortest(text, value); }
 
-struct characteristic_words {
-  characteristic which;
-  std::string_view name;
-  std::string_view label;
-  std::string_view unit;
-};
-constexpr std::array<characteristic_words, 3> characteristic_texts = {{
-    {characteristic::area, "area", "Drainage area", "square miles"},
-    {characteristic::slope, "slope", "Channel slope", "feet per mile"},
-    {characteristic::precip, "precip", "Precipitation index", "inches"},
-}};
-
 std::string make_regions_body() {
   std::string body = "{\"regions\":[";
   for (int number = 1; number <= 3; ++number) {
@@ -170,7 +158,7 @@ std::string make_regions_body() {
     body += ",\"characteristics\":[";
     bool first = true;
     for (const characteristic which : characteristics_of(region)) {
-      const characteristic_words& words = characteristic_texts[static_cast<std::size_t>(which)];
+      const characteristic_words words = words_of(which);
       const applicable_range range = range_of(region, which);
       if (!first) body += ',';
       first = false;
@@ -184,7 +172,7 @@ std::string make_regions_body() {
       append_float(body, range.lower);
       body += ",\"max\":";
       append_float(body, range.upper);
-      if (region == region_id::two && which == characteristic::slope) {
+      if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
         body += ",\"not_applicable\":";
         append_float(body, slope_not_applicable);
       }
