@@ -204,48 +204,35 @@ void gage_rows::begin(std::span<const std::string_view> given) {
 }
 
 void gage_rows::text(std::size_t column, std::string_view value) {
+  start(column);
   if (format_ == gage_format::csv) {
-    if (column > 0) out_.push(delimiter_);
     write_csv_field(out_, value, delimiter_);
   } else {
-    if (column > 0) out_.push(',');
-    out_.append(keys_[column]);
     write_json_string(out_, value);
   }
+}
+
+void gage_rows::start(std::size_t column) {
+  if (column > 0) out_.push(format_ == gage_format::csv ? delimiter_ : ',');
+  if (format_ == gage_format::jsonl) out_.append(keys_[column]);
   ++column_;
 }
 
 void gage_rows::none(std::size_t column) {
-  if (column > 0) out_.push(format_ == gage_format::csv ? delimiter_ : ',');
-  if (format_ == gage_format::jsonl) {
-    out_.append(keys_[column]);
-    out_.append("null");
-  }
-  ++column_;
+  start(column);
+  if (format_ == gage_format::jsonl) out_.append("null");
 }
 
 void gage_rows::number(std::size_t column, double value) {
-  if (!std::isfinite(value)) {
-    none(column);
-    return;
-  }
-  if (column > 0) out_.push(format_ == gage_format::csv ? delimiter_ : ',');
-  if (format_ == gage_format::jsonl) out_.append(keys_[column]);
-  char* at = out_.room(shortest_room);
-  out_.commit(write_shortest(at, value));
-  ++column_;
+  if (!std::isfinite(value)) return none(column);
+  start(column);
+  out_.commit(write_shortest(out_.room(shortest_room), value));
 }
 
 void gage_rows::single(std::size_t column, float value) {
-  if (!std::isfinite(value)) {
-    none(column);
-    return;
-  }
-  if (column > 0) out_.push(format_ == gage_format::csv ? delimiter_ : ',');
-  if (format_ == gage_format::jsonl) out_.append(keys_[column]);
-  char* at = out_.room(shortest_room);
-  out_.commit(write_shortest(at, value));
-  ++column_;
+  if (!std::isfinite(value)) return none(column);
+  start(column);
+  out_.commit(write_shortest(out_.room(shortest_room), value));
 }
 
 void gage_rows::whole(std::size_t column, long value) { number(column, double(value)); }

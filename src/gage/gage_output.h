@@ -59,6 +59,8 @@ class gage_rows {
   void single(std::size_t column, float value);   // NaN: none
   void whole(std::size_t column, long value);
   void none(std::size_t column);
+  // The separator before a column and, in JSON Lines, its key.
+  void start(std::size_t column);
   void end();
 
   output_buffer& out_;
