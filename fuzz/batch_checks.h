@@ -101,6 +101,28 @@ inline std::string check_reader_both_ways(std::string_view bytes, char delimiter
   return "";
 }
 
+// Whether two runs of one input ended alike: how and where they stopped,
+// why, and what they counted.
+inline bool same_outcome(const batch_outcome& a, const batch_outcome& b) {
+  return a.stop == b.stop && a.rows == b.rows && a.estimated == b.estimated && a.skipped == b.skipped &&
+         a.line == b.line && a.message == b.message && a.problem == b.problem;
+}
+
+// The run of `input` again with its rows in blocks on two threads: the same
+// bytes and the same outcome as the one-thread run, or what differs.
+inline std::string check_two_threads(std::string_view input, std::size_t chunk, const batch_options& options,
+                                     const batch_outcome& one_thread, const std::string& one_thread_bytes) {
+  batch_options threaded = options;
+  threaded.jobs = 2;
+  memory_input threaded_in{std::string(input), chunk};
+  memory_output threaded_out;
+  const batch_outcome on_threads = run_batch(threaded_in, threaded_out, threaded);
+  if (threaded_out.bytes != one_thread_bytes || !same_outcome(on_threads, one_thread)) {
+    return "two threads made another output or outcome than one";
+  }
+  return "";
+}
+
 inline std::string check_batch(std::string_view data) {
   if (data.empty()) return "";
   static constexpr char delimiters[] = {',', ';', '\t'};
@@ -120,15 +142,8 @@ inline std::string check_batch(std::string_view data) {
   memory_input csv_in{std::string(csv), chunk};
   memory_output csv_out;
   const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
-  batch_options threaded = options;
-  threaded.jobs = 2;
-  memory_input threaded_in{std::string(csv), chunk};
-  memory_output threaded_out;
-  const batch_outcome on_threads = run_batch(threaded_in, threaded_out, threaded);
-  if (threaded_out.bytes != csv_out.bytes || on_threads.stop != as_csv.stop || on_threads.rows != as_csv.rows ||
-      on_threads.estimated != as_csv.estimated || on_threads.skipped != as_csv.skipped ||
-      on_threads.line != as_csv.line || on_threads.message != as_csv.message || on_threads.problem != as_csv.problem) {
-    return "two threads made another output or outcome than one";
+  if (std::string problem = check_two_threads(csv, chunk, options, as_csv, csv_out.bytes); !problem.empty()) {
+    return problem;
   }
   options.format = batch_format::jsonl;
   options.flush_each_row = (setup & 0x20) != 0;
@@ -192,9 +207,7 @@ inline std::string check_batch(std::string_view data) {
   if (as_json.problem == file_problem::json_keys) {
     if (header_refused) return "JSON Lines refused a header for its keys that CSV refused otherwise";
     if (as_json.rows != 0 || !json_out.bytes.empty()) return "JSON Lines wrote rows under a refused header";
-  } else if (as_json.stop != as_csv.stop || as_json.rows != as_csv.rows || as_json.estimated != as_csv.estimated ||
-             as_json.skipped != as_csv.skipped || as_json.line != as_csv.line || as_json.message != as_csv.message ||
-             as_json.problem != as_csv.problem) {
+  } else if (!same_outcome(as_json, as_csv)) {
     return "CSV and JSON Lines runs of one file ended otherwise";
   }
   std::size_t lines = 0;

@@ -76,15 +76,8 @@ inline std::string check_jsonl_input(std::string_view data) {
   const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
   // The rows in blocks on two threads: their refusals, counts and fields
   // carried in the blocks, the same bytes.
-  batch_options threaded = options;
-  threaded.jobs = 2;
-  memory_input threaded_in{std::string(jsonl), chunk};
-  memory_output threaded_out;
-  const batch_outcome on_threads = run_batch(threaded_in, threaded_out, threaded);
-  if (threaded_out.bytes != csv_out.bytes || on_threads.stop != as_csv.stop || on_threads.rows != as_csv.rows ||
-      on_threads.estimated != as_csv.estimated || on_threads.skipped != as_csv.skipped ||
-      on_threads.line != as_csv.line || on_threads.message != as_csv.message || on_threads.problem != as_csv.problem) {
-    return "two threads made another output or outcome than one";
+  if (std::string problem = check_two_threads(jsonl, chunk, options, as_csv, csv_out.bytes); !problem.empty()) {
+    return problem;
   }
   options.format = batch_format::jsonl;
   memory_input json_in{std::string(jsonl), chunk};
@@ -101,10 +94,7 @@ inline std::string check_jsonl_input(std::string_view data) {
       return "a file error without its reason, or a reason without a file error";
     }
   }
-  if (as_json.problem != file_problem::json_keys &&
-      (as_json.stop != as_csv.stop || as_json.rows != as_csv.rows || as_json.estimated != as_csv.estimated ||
-       as_json.skipped != as_csv.skipped || as_json.line != as_csv.line || as_json.message != as_csv.message ||
-       as_json.problem != as_csv.problem)) {
+  if (as_json.problem != file_problem::json_keys && !same_outcome(as_json, as_csv)) {
     return "CSV and JSON Lines runs of one file ended otherwise";
   }
 
