@@ -123,11 +123,9 @@ void note_extrapolated(std::string& note, std::string_view part) {
   note += "; intervals withheld";
 }
 
-std::string_view column_name(characteristic which) {
-  switch (which) {
-    case characteristic::area: return role_name(input_role::area);
-    case characteristic::slope: return role_name(input_role::slope);
-    case characteristic::precip: return role_name(input_role::precip);
-  }
-  return {};
-}
+// The batch's columns of the characteristics are their names.
+static_assert(words_of(characteristic::area).name == role_name(input_role::area));
+static_assert(words_of(characteristic::slope).name == role_name(input_role::slope));
+static_assert(words_of(characteristic::precip).name == role_name(input_role::precip));
+
+std::string_view column_name(characteristic which) { return words_of(which).name; }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "batch/number_text.h"
 #include "cli/error_line.h"
 #include "cli/output_file.h"
 #include "cli/process_setup.h"
@@ -17,30 +18,17 @@ namespace {
 
 constexpr std::string_view standard_input_name = "(standard input)";
 
-void append_number(std::string& text, long number) {
-  char digits[24];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-}
-
-std::string at_line(std::string_view name, long line) {
-  std::string text(name);
-  text += ':';
-  append_number(text, line);
-  text += ": ";
-  return text;
-}
-
 void summarize(const batch_outcome& outcome) {
   std::string line;
-  append_number(line, outcome.rows);
+  append_count(line, outcome.rows);
   line += outcome.rows == 1 ? " row read, " : " rows read, ";
-  append_number(line, outcome.estimated);
+  append_count(line, outcome.estimated);
   line += " estimated, ";
-  append_number(line, outcome.refused);
+  append_count(line, outcome.refused);
   line += " refused";
   if (outcome.skipped > 0) {
     line += ", ";
-    append_number(line, outcome.skipped);
+    append_count(line, outcome.skipped);
     line += outcome.skipped == 1 ? " empty row skipped" : " empty rows skipped";
   }
   write_error_line(line);

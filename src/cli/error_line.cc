@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "batch/number_text.h"
 #include "io/descriptor_devices.h"
 
 void write_error_line(std::string_view message, std::string_view then) {
@@ -14,4 +15,14 @@ void write_error_line(std::string_view message, std::string_view then) {
   }
   std::size_t done = 0;
   descriptor_output(2).write(lines.data(), lines.size(), done);
+}
+
+std::string at_line(std::string_view name, long line) {
+  std::string text(name);
+  if (line > 0) {
+    text += ':';
+    append_count(text, static_cast<std::size_t>(line));
+  }
+  text += ": ";
+  return text;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/batch_header.h"
 #include "batch/column_names.h"
 #include "batch/csv_reader.h"
 #include "batch/number_text.h"
@@ -244,12 +245,6 @@ std::optional<usage_problem> read_request(int argc, const char* const* argv, gag
   return std::nullopt;
 }
 
-std::string at_line(std::string_view name, long line) {
-  std::string text(name);
-  if (line > 0) text += ":" + std::to_string(line);
-  return text + ": ";
-}
-
 // An open file, or standard input for "-".
 struct opened {
   int fd = -1;
@@ -328,16 +323,6 @@ int run_one(const gage_request& request) {
   return finish_output(out, device);
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  a = trim_blanks(a);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char c = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] - 'A' + 'a') : a[i];
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
 int run_sites(const gage_request& request) {
   opened table;
   if (!open_input(request.sites, table)) {
@@ -372,12 +357,13 @@ int run_sites(const gage_request& request) {
   static constexpr std::span<const std::string_view> basin_names = std::span(role_names).subspan(1);
   static_assert(basin_names.size() == 7);
   for (std::size_t i = 0; i < header.size(); ++i) {
-    if (same_name(header[i], "record")) record_index = static_cast<long>(i);
+    const std::string key = folded(header[i]);
+    if (key == "record") record_index = static_cast<long>(i);
     for (std::size_t b = 0; b < 7; ++b) {
-      if (same_name(header[i], basin_names[b])) basin_index[b] = static_cast<long>(i);
+      if (key == basin_names[b]) basin_index[b] = static_cast<long>(i);
     }
     for (const std::string& added : rows.added_columns()) {
-      if (same_name(header[i], added)) {
+      if (key == added) {
         write_error_line(at_line(table.name, record.line) + "the column " + added + " is one of the results");
         return 1;
       }

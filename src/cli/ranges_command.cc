@@ -2,18 +2,11 @@
 
 #include <string_view>
 
-#include "batch/column_names.h"
 #include "batch/number_text.h"
 #include "models/characteristics.h"
 
 namespace {
 
-// The batch's columns of the characteristics are their names.
-static_assert(words_of(characteristic::area).name == role_name(input_role::area));
-static_assert(words_of(characteristic::slope).name == role_name(input_role::slope));
-static_assert(words_of(characteristic::precip).name == role_name(input_role::precip));
-
-void append_number(std::string& text, float value) { append_shortest(text, value); }
 
 }  // namespace
 
@@ -35,11 +28,11 @@ std::string ranges_text(batch_format format) {
         text += ',';
         text += words.unit;
         text += ',';
-        append_number(text, range.lower);
+        append_shortest(text, range.lower);
         text += ',';
-        append_number(text, range.upper);
+        append_shortest(text, range.upper);
         text += ',';
-        if (has_not_applicable) append_number(text, slope_not_applicable);
+        if (has_not_applicable) append_shortest(text, slope_not_applicable);
         text += '\n';
         continue;
       }
@@ -50,12 +43,12 @@ std::string ranges_text(batch_format format) {
       text += "\",\"unit\":\"";
       text += words.unit;
       text += "\",\"lowest\":";
-      append_number(text, range.lower);
+      append_shortest(text, range.lower);
       text += ",\"highest\":";
-      append_number(text, range.upper);
+      append_shortest(text, range.upper);
       text += ",\"not_applicable\":";
       if (has_not_applicable) {
-        append_number(text, slope_not_applicable);
+        append_shortest(text, slope_not_applicable);
       } else {
         text += "null";
       }
