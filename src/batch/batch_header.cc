@@ -1,7 +1,6 @@
 #include "batch/batch_header.h"
 
 #include <algorithm>
-#include <charconv>
 #include <unordered_map>
 
 #include "batch/jsonl_writer.h"

@@ -1,10 +1,6 @@
 #include "batch/batch_run.h"
 
-#include <algorithm>
-#include <array>
-#include <charconv>
 #include <memory>
-#include <span>
 #include <string_view>
 #include <vector>
 

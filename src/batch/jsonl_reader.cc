@@ -3,7 +3,6 @@
 #include "batch/string_room.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 namespace {
