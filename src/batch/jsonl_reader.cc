@@ -1,4 +1,5 @@
 #include "batch/jsonl_reader.h"
+#include "batch/utf8.h"
 #include "batch/number_text.h"
 #include "batch/string_room.h"
 
@@ -40,31 +41,9 @@ void append_utf8(std::string& out, std::uint32_t code) {
 // The length of the UTF-8 sequence at `at` (RFC 3629: no overlong forms, no
 // surrogates, nothing above U+10FFFF), or 0 when it is not one.
 std::size_t utf8_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char first = byte(at);
-  if (first < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3;
-    if (first == 0xE0) low = 0xA0;
-    if (first == 0xED) high = 0x9F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4;
-    if (first == 0xF0) low = 0x90;
-    if (first == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
+  if (static_cast<unsigned char>(text[at]) < 0x80) return 1;
+  std::size_t valid_prefix = 0;
+  return sequence_length(text.substr(at), valid_prefix);
 }
 
 // One line's JSON, by recursive descent over its text. Strings are decoded
