@@ -299,12 +299,6 @@ class flushing_input final : public input_device {
   output_buffer& out_;
 };
 
-std::optional<char> delimiter_named(std::string_view text) {
-  if (text == "," || text == ";") return text[0];
-  if (text == "\t" || text == "tab" || text == "\\t") return '\t';
-  return std::nullopt;
-}
-
 }  // namespace
 
 bool read_basin_command(int argc, const char* const* argv, basin_request& request, bool& help, std::string& message) {

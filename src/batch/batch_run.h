@@ -1,7 +1,9 @@
 #pragma once
 #include <csignal>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "batch/batch_header.h"
 #include "batch/file_problem.h"
@@ -54,6 +56,15 @@ enum class batch_stop {
   write_error,  // the output device failed
   interrupted,  // told to stop (options.stop) before the input ended
 };
+
+// The field separator a command line or a request names: "," or ";", or a
+// tab, given as a tab character or spelled "tab" or "\t".
+//   delimiter_named("tab") -> '\t'   delimiter_named("|") -> nothing
+inline std::optional<char> delimiter_named(std::string_view text) {
+  if (text == "," || text == ";") return text[0];
+  if (text == "\t" || text == "tab" || text == "\\t") return '\t';
+  return std::nullopt;
+}
 
 struct batch_options {
   batch_format format = batch_format::csv;        // of the output

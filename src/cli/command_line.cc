@@ -141,12 +141,6 @@ constexpr std::string_view ranges_help_text =
 
 constexpr std::string_view version_text = "q7est " Q7EST_VERSION "\n";
 
-std::optional<char> delimiter_named(std::string_view text) {
-  if (text == "," || text == ";") return text[0];
-  if (text == "\t" || text == "tab" || text == "\\t") return '\t';
-  return std::nullopt;
-}
-
 // A size in bytes: digits, then K, M or G (either case) for KiB, MiB or
 // GiB; from 1 byte to 1024G.
 //   "64M" -> 67108864   "4096" -> 4096   "0", "1.5M", "2T", "" -> nothing

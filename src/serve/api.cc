@@ -146,8 +146,6 @@ void answer_estimate_body(const request_view& request, std::string_view body, ht
   out.body += "]\n";
 }
 
-void append_float(std::string& text, float value) { append_shortest(text, value); }
-
 std::string make_regions_body() {
   std::string body = "{\"regions\":[";
   for (int number = 1; number <= 3; ++number) {
@@ -169,12 +167,12 @@ std::string make_regions_body() {
       body += "\",\"unit\":\"";
       body += words.unit;
       body += "\",\"min\":";
-      append_float(body, range.lower);
+      append_shortest(body, range.lower);
       body += ",\"max\":";
-      append_float(body, range.upper);
+      append_shortest(body, range.upper);
       if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
         body += ",\"not_applicable\":";
-        append_float(body, slope_not_applicable);
+        append_shortest(body, slope_not_applicable);
       }
       body += '}';
     }
@@ -261,13 +259,11 @@ stream_plan api_service::plan_stream(const request_view& request) const {
       if (value != "csv" && value != "jsonl") return refuse_plan(400, "format: \"" + value + "\" is not csv or jsonl", name);
       plan.options.format = value == "jsonl" ? batch_format::jsonl : batch_format::csv;
     } else if (which == 1) {
-      if (value == "," || value == ";") {
-        plan.options.delimiter = value[0];
-      } else if (value == "\t" || value == "tab" || value == "\\t") {
-        plan.options.delimiter = '\t';
-      } else {
+      const std::optional<char> delimiter = delimiter_named(value);
+      if (!delimiter) {
         return refuse_plan(400, "delimiter: \"" + value + "\" is not a delimiter: , ; or a tab (tab or \\t)", name);
       }
+      plan.options.delimiter = *delimiter;
     } else {
       if (value != "true" && value != "false") {
         return refuse_plan(400, "extrapolate: must be true or false, not \"" + value + "\"", name);
