@@ -21,13 +21,6 @@ bool folded_equal(std::string_view name, std::string_view wanted) {
   return true;
 }
 
-bool all_empty(const csv_record& record) {
-  for (std::string_view field : record.fields) {
-    if (!field.empty()) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool parse_coordinate(std::string_view text, double& value) {
@@ -50,7 +43,7 @@ points_reader::points_reader(input_device& source, char delimiter)
 points_status points_reader::read_header() {
   for (;;) {
     const csv_status status = reader_.next(record_);
-    if (status == csv_status::record && all_empty(record_)) continue;
+    if (status == csv_status::record && record_.all_empty()) continue;
     if (status == csv_status::record) break;
     line_ = reader_.error_line();
     if (status == csv_status::end) {
@@ -101,7 +94,7 @@ points_status points_reader::next(point_row& row) {
   csv_status status;
   do {
     status = reader_.next(record_);
-  } while (status == csv_status::record && all_empty(record_));
+  } while (status == csv_status::record && record_.all_empty());
   if (status != csv_status::record) {
     line_ = reader_.error_line();
     if (status == csv_status::end) return points_status::end;
