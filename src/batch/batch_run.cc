@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "batch/batch_header.h"
+#include "batch/chunked_run.h"
+#include "batch/csv_errors.h"
 #include "batch/csv_reader.h"
 #include "batch/csv_writer.h"
 #include "batch/jsonl_reader.h"
@@ -32,12 +34,12 @@ class flushing_input final : public input_device {
     if (!(rows_ != nullptr ? rows_->before_read(source_) : out_.flush())) return 0;
     return source_.read(into, most);
   }
-  void hand_on_through(row_sink& rows) { rows_ = &rows; }
+  void hand_on_through(read_gate& rows) { rows_ = &rows; }
 
  private:
   input_device& source_;
   output_buffer& out_;
-  row_sink* rows_ = nullptr;
+  read_gate* rows_ = nullptr;
 };
 
 // Rows written as they are read, on the reading thread: every row handed on
@@ -69,37 +71,6 @@ class direct_rows final : public row_sink {
   long refused_ = 0;
 };
 
-// A reading that ended otherwise than at the end: why, and in words.
-file_problem problem_of(csv_status status) {
-  switch (status) {
-    case csv_status::unterminated_quote: return file_problem::unterminated_quote;
-    case csv_status::text_after_quote: return file_problem::text_after_quote;
-    case csv_status::too_long: return file_problem::too_long;
-    case csv_status::nul_byte: return file_problem::not_text;
-    case csv_status::utf16: return file_problem::utf16;
-    case csv_status::utf32: return file_problem::utf32;
-    default: return file_problem::none;
-  }
-}
-
-std::string message_of(csv_status status, std::size_t max_line) {
-  switch (status) {
-    case csv_status::unterminated_quote: return "unterminated quote: the quoted field that opens here never closes";
-    case csv_status::text_after_quote:
-      return "text after a closing quote (a double quote inside a quoted field is written twice)";
-    case csv_status::too_long: {
-      std::string message = "a row longer than ";
-      append_count(message, max_line);
-      message += " bytes starts on this line (--max-line sets that limit)";
-      return message;
-    }
-    case csv_status::nul_byte: return "a NUL byte: the file is not text (CSV has no NUL bytes)";
-    case csv_status::utf16: return "the file is UTF-16; save it as UTF-8";
-    case csv_status::utf32: return "the file is UTF-32; save it as UTF-8";
-    default: return {};
-  }
-}
-
 // The CSV reader as a source of the batch's records.
 class csv_source final : public record_source {
  public:
@@ -122,6 +93,7 @@ class csv_source final : public record_source {
   file_problem error_problem() const override { return problem_; }
   void keep_fields(std::size_t most) override { reader_.keep_fields(most); }
   bool dropped_byte_order_mark() const override { return reader_.dropped_byte_order_mark(); }
+  csv_reader& reader() { return reader_; }
 
  private:
   csv_reader reader_;
@@ -244,15 +216,36 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   // are only counted, for the refusal.
   reader->keep_fields(layout.width);
 
-  // The rows: on this thread with one job, else in blocks over the jobs'
-  // threads (on this one after all when they cannot be started).
+  // The rows: on this thread with one job, else over the jobs' threads, a
+  // CSV file in chunks of its bytes, JSON Lines in blocks of rows (on this
+  // thread after all when they cannot be started).
   estimate_options estimating;
   estimating.extrapolate = options.extrapolate;
   estimating.decimal_comma = options.decimal_comma;
   direct_rows direct(out, *writer, layout, estimating, options.flush_each_row);
   std::unique_ptr<row_sink> parallel;
   const int jobs = options.jobs > 0 ? options.jobs : default_jobs();
-  if (jobs > 1) {
+  if (jobs > 1 && options.input_format == batch_format::csv) {
+    chunked_setup setup;
+    setup.jobs = jobs;
+    setup.delimiter = options.delimiter;
+    setup.max_line = options.max_line;
+    setup.chunk_bytes = options.chunk_bytes;
+    setup.flush_each_chunk = options.flush_each_row;
+    setup.layout = &layout;
+    setup.estimating = estimating;
+    setup.make_writer = [&options](output_buffer& into) { return writer_for(options, into); };
+    setup.own_rows = writer.get();
+    setup.stop = options.stop;
+    const std::unique_ptr<chunked_run> chunked = start_chunked_run(out, setup);
+    if (chunked != nullptr) {
+      flushing.hand_on_through(*chunked);
+      if (!chunked->read_rest(static_cast<csv_source&>(*reader).reader(), outcome)) {
+        outcome.stop = batch_stop::write_error;
+      }
+      return finish();
+    }
+  } else if (jobs > 1) {
     parallel_setup setup;
     setup.jobs = jobs;
     setup.delimiter = options.delimiter;

@@ -48,6 +48,8 @@ enum class batch_format { csv, jsonl };
 inline constexpr std::size_t max_columns = std::size_t{1} << 20;
 // The longest row by default, in bytes (its line end not counted).
 inline constexpr std::size_t default_max_line = std::size_t{64} << 20;
+// The input a thread reads as records at a time, at most, when several do.
+inline constexpr std::size_t default_chunk_bytes = std::size_t{64} << 10;
 
 enum class batch_stop {
   finished,     // every row was read and written
@@ -91,6 +93,9 @@ struct batch_options {
   // read that may wait (parallel_run.h); 0 (or less): one per core
   // (default_jobs()).
   int jobs = 1;
+  // With several threads, the bytes of CSV input each reads at a time, at
+  // most (tests make it small, so that records cross its ends).
+  std::size_t chunk_bytes = default_chunk_bytes;
 };
 
 struct batch_outcome {

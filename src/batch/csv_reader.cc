@@ -88,6 +88,56 @@ csv_status csv_reader::start() {
   return encoding_of(first);
 }
 
+void csv_reader::read_anew(long first_line, bool after_carriage_return) {
+  started_ = true;
+  position_ = 0;
+  filled_ = 0;
+  buffer_[0] = '\n';
+  block_start_ = 0;
+  record_start_ = 0;
+  input_ended_ = false;
+  failed_ = false;
+  line_feed_pending_ = after_carriage_return;
+  stopped_ = csv_status::end;
+  ended_ = csv_status::record;
+  line_ = first_line;
+  record_line_ = 0;
+  error_line_ = 0;
+}
+
+csv_reader::taken csv_reader::take_lines(char* into, std::size_t room, bool piece) {
+  if (line_feed_pending_ && position_ < filled_) {
+    // The line feed of a carriage return that ended the last line read.
+    if (buffer_[position_] == '\n') ++position_;
+    line_feed_pending_ = false;
+  }
+  const std::size_t left = filled_ - position_;
+  const std::size_t window = std::min(room, left);
+  if (window == 0) return {};
+  const char* const begin = buffer_.get() + position_;
+  taken took;
+  if (input_ended_ && window == left) {
+    took = {window, true};
+  } else {
+    // The last line end in the window: a carriage return counts only once
+    // the byte after it is known not to be a line feed.
+    for (std::size_t i = window; i > 0; --i) {
+      const char c = begin[i - 1];
+      if (c == '\n' || (c == '\r' && i < left && begin[i] != '\n')) {
+        took = {i, true};
+        break;
+      }
+    }
+    if (took.count == 0) {
+      if (!piece || (window < room && !failed_)) return {};
+      took = {window, false};
+    }
+  }
+  std::memcpy(into, begin, took.count);
+  position_ += took.count;
+  return took;
+}
+
 void csv_reader::end_line_after_carriage_return() {
   ++line_;
   line_feed_pending_ = true;

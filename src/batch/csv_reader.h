@@ -100,6 +100,50 @@ class csv_reader {
 
   long error_line() const { return error_line_; }
   std::size_t max_record() const { return max_record_; }
+  // The line being read: where the next record starts, from 1.
+  long line() const { return line_; }
+  // After an unterminated quote: where in the input the record it is in
+  // starts, as a count of bytes, and on which line.
+  std::uint64_t record_start() const { return record_start_; }
+  long record_line() const { return record_line_; }
+
+  // For input read anew, or in pieces, by several readers:
+  //
+  // From here on the reader forgets what it buffered and what it met, and
+  // reads its device from a record's start, the input known to be text
+  // (no byte order mark and no look at the encoding), its first line
+  // numbered `first_line`. `after_carriage_return`: the byte before was a
+  // carriage return that ended a line, so a line feed first is part of it.
+  void read_anew(long first_line = 1, bool after_carriage_return = false);
+
+  // Whether every byte read from the device has been read as records, so
+  // that the next record starts with the next read.
+  bool all_read() const { return position_ == filled_; }
+  // Whether the last record ended with a carriage return that may yet be
+  // followed by the line feed of the same line end.
+  bool after_carriage_return() const { return line_feed_pending_; }
+
+  // The bytes buffered and not yet read as records, taken as they stand
+  // (once the header is read, by a reader that hands lines to others).
+  // Copies into `into` as many as fit in `room` and end at a line end (a
+  // line feed, or a carriage return that no line feed follows), or that
+  // end the input; with `piece`, when no line end fits, the first `room`
+  // of them, or what is left before a failed read. Nothing (0) when none
+  // of that is buffered: then refill(), or with `room` too small for the
+  // next line, take it into more room.
+  //   buffered "a,1\nb,2\nc," (more to come): room 8 -> "a,1\nb,2\n"; room 6 -> "a,1\n"
+  struct taken {
+    std::size_t count = 0;
+    bool ends_line = false;  // false: a piece of a longer line (or what a failed read cut short)
+  };
+  taken take_lines(char* into, std::size_t room, bool piece);
+  // The bytes buffered and not yet taken.
+  std::size_t buffered() const { return filled_ - position_; }
+  // Reads more of the device after what is buffered, which must be less
+  // than the block; false at the end of the input or after a failed read
+  // (then read_failed()).
+  bool refill() { return buffered() < size_ && fill(); }
+  bool read_failed() const { return failed_; }
   // Whether a byte order mark was dropped from the start of the input.
   bool dropped_byte_order_mark() const { return dropped_mark_; }
 
