@@ -108,12 +108,16 @@ inline bool same_outcome(const batch_outcome& a, const batch_outcome& b) {
          a.line == b.line && a.message == b.message && a.problem == b.problem;
 }
 
-// The run of `input` again with its rows in blocks on two threads: the same
-// bytes and the same outcome as the one-thread run, or what differs.
+// The run of `input` again on two threads: the same bytes and the same
+// outcome as the one-thread run, or what differs. The threads read the
+// input in chunks of a size the input's length picks, most of them small,
+// so that records cross the chunks' ends.
 inline std::string check_two_threads(std::string_view input, std::size_t chunk, const batch_options& options,
                                      const batch_outcome& one_thread, const std::string& one_thread_bytes) {
+  static constexpr std::size_t chunk_sizes[] = {3, 16, 200, default_chunk_bytes};
   batch_options threaded = options;
   threaded.jobs = 2;
+  threaded.chunk_bytes = chunk_sizes[input.size() % 4];
   memory_input threaded_in{std::string(input), chunk};
   memory_output threaded_out;
   const batch_outcome on_threads = run_batch(threaded_in, threaded_out, threaded);

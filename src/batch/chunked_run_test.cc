@@ -1,0 +1,201 @@
+// CSV input cut into small chunks, so that records cross their ends in
+// every way (a quoted field with line ends inside, a carriage return and
+// its line feed, a line longer than a chunk, an error in a record that
+// spans chunks): the batch on several threads against the batch on one.
+#include "batch/chunked_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/mixed_rows_test_support.h"
+#include "io/memory_devices.h"
+
+namespace {
+
+using q7est_test::mixed_rows;
+
+struct ChunkRun {
+  batch_outcome outcome;
+  std::string output;
+};
+
+ChunkRun run(const std::string& input, batch_options options, int jobs, std::size_t chunk_bytes,
+        bool fail_at_end = false, std::size_t reads = 4093) {
+  memory_input in(input, reads);
+  if (fail_at_end) in.fail_at_end();
+  memory_output out;
+  options.jobs = jobs;
+  options.chunk_bytes = chunk_bytes;
+  ChunkRun result{run_batch(in, out, options), std::move(out.bytes)};
+  return result;
+}
+
+void expect_same(const ChunkRun& one, const ChunkRun& many) {
+  EXPECT_EQ(many.outcome.stop, one.outcome.stop);
+  EXPECT_EQ(many.outcome.rows, one.outcome.rows);
+  EXPECT_EQ(many.outcome.skipped, one.outcome.skipped);
+  EXPECT_EQ(many.outcome.estimated, one.outcome.estimated);
+  EXPECT_EQ(many.outcome.refused, one.outcome.refused);
+  EXPECT_EQ(many.outcome.line, one.outcome.line);
+  EXPECT_EQ(many.outcome.message, one.outcome.message);
+  EXPECT_EQ(many.outcome.problem, one.outcome.problem);
+  EXPECT_EQ(many.output.size(), one.output.size());
+  EXPECT_TRUE(many.output == one.output);
+}
+
+// Chunks smaller than a record, about one, a few, and many.
+constexpr std::size_t chunk_sizes[] = {5, 61, 256, 4093};
+
+std::string with_line_ends(std::string text, const std::string& line_end) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += line_end;
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string rows_after_header(long rows) {
+  return mixed_rows(rows).substr(std::strlen(q7est_test::mixed_header) + 1);
+}
+
+TEST(ChunkedRun, RecordsAcrossEveryCut) {
+  const std::string long_text(10'000, 'x');
+  const std::string mixed = mixed_rows(700);
+  std::string long_lines = mixed_rows(50);
+  for (int i = 0; i < 3; ++i) {
+    long_lines += "L,3,100,10,,,,," + long_text + "\n";
+    long_lines += "\"Q\n" + long_text + "\n\",3,100,10,,,,,\n";
+    long_lines += rows_after_header(30);
+  }
+  struct Case {
+    const char* what;
+    std::string input;
+  };
+  const std::vector<Case> cases = {
+      {"mixed rows, LF and CR LF", mixed},
+      {"CR line ends alone", with_line_ends(mixed, "\r")},
+      {"CR LF line ends alone", with_line_ends(mixed, "\r\n")},
+      {"lines longer than a chunk", long_lines},
+      {"a last line without a line end", mixed + "A,3,100,10,,,,,\"open\nand closed\""},
+      {"a last line ending in a carriage return", mixed + "A,3,100,10,,,,,x\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChunkRun one = run(c.input, {}, 1, default_chunk_bytes);
+    ASSERT_EQ(one.outcome.stop, batch_stop::finished) << one.outcome.message;
+    for (const int jobs : {2, 3}) {
+      for (const std::size_t chunk_bytes : chunk_sizes) {
+        SCOPED_TRACE(testing::Message() << jobs << " jobs, chunks of " << chunk_bytes);
+        expect_same(one, run(c.input, {}, jobs, chunk_bytes));
+        // Reads of one byte: the reader's buffer never holds a whole line.
+        if (chunk_bytes == 61) expect_same(one, run(c.input, {}, jobs, chunk_bytes, false, 1));
+      }
+    }
+  }
+}
+
+TEST(ChunkedRun, ErrorsInRecordsThatSpanChunks) {
+  const std::string before = mixed_rows(300);
+  const std::string after = rows_after_header(300);
+  std::string unquoted;  // rows without a double quote
+  for (int i = 0; i < 300; ++i) unquoted += "B,3,100,10,,,,,\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    file_problem problem;
+    std::size_t max_line = default_max_line;
+  };
+  const std::vector<Case> cases = {
+      {"a quote that never closes, over many lines", before + "\"A,3\n100\n" + unquoted, file_problem::unterminated_quote},
+      {"text after a quote closed lines later", before + "\"A\n\n\nB\"x,3,100,10,,,,,\n" + after,
+       file_problem::text_after_quote},
+      {"a NUL byte in a quoted field", before + "\"A\n" + std::string(1, '\0') + "\",3,100,10,,,,,\n" + after,
+       file_problem::not_text},
+      {"a record longer than the limit, quoted over lines", before + "\"" + std::string(400, 'y') + "\n" +
+           std::string(400, 'z') + "\",3,100,10,,,,,\n" + after,
+       file_problem::too_long, 600},
+      {"a record longer than the limit, on one line", before + std::string(700, 'w') + ",3,100,10,,,,,\n" + after,
+       file_problem::too_long, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    batch_options options;
+    options.max_line = c.max_line;
+    const ChunkRun one = run(c.input, options, 1, default_chunk_bytes);
+    ASSERT_EQ(one.outcome.stop, batch_stop::file_error);
+    EXPECT_EQ(one.outcome.problem, c.problem);
+    for (const int jobs : {2, 3}) {
+      for (const std::size_t chunk_bytes : chunk_sizes) {
+        SCOPED_TRACE(testing::Message() << jobs << " jobs, chunks of " << chunk_bytes);
+        expect_same(one, run(c.input, options, jobs, chunk_bytes));
+      }
+    }
+  }
+}
+
+TEST(ChunkedRun, AReadThatFails) {
+  const std::string rows = mixed_rows(400);
+  for (const std::string& input : {rows, rows + "A,3,100", rows + "\"A,3\n100\n", rows + "A,3,100,10,,,,,x\r"}) {
+    SCOPED_TRACE(input.substr(rows.size()));
+    const ChunkRun one = run(input, {}, 1, default_chunk_bytes, true);
+    ASSERT_EQ(one.outcome.stop, batch_stop::read_error);
+    for (const std::size_t chunk_bytes : chunk_sizes) {
+      SCOPED_TRACE(chunk_bytes);
+      expect_same(one, run(input, {}, 3, chunk_bytes, true));
+    }
+  }
+}
+
+// A pipe whose writer is slow: a line per read, each read may wait. At each
+// read it notes how many lines the output then holds.
+class slow_lines final : public input_device {
+ public:
+  slow_lines(std::string bytes, const memory_output& output) : bytes_(std::move(bytes)), output_(output) {}
+  long read(char* into, std::size_t most) override {
+    lines_out.push_back(std::count(output_.bytes.begin(), output_.bytes.end(), '\n'));
+    const std::size_t feed = bytes_.find('\n', at_);
+    const std::size_t take = std::min((feed == std::string::npos ? bytes_.size() : feed + 1) - at_, most);
+    std::memcpy(into, bytes_.data() + at_, take);
+    at_ += take;
+    return static_cast<long>(take);
+  }
+  bool may_wait() override { return true; }
+  std::vector<long> lines_out;
+
+ private:
+  std::string bytes_;
+  const memory_output& output_;
+  std::size_t at_ = 0;
+};
+
+TEST(ChunkedRun, RecordsOverSeveralReadsAreHandedOnWhenWhole) {
+  // Every record written before the read after its last line, also one
+  // whose quoted field holds line ends and so comes in several reads.
+  std::string input = "site_id,region,area,slope,comment\n";
+  for (int i = 0; i < 20; ++i) input += i % 4 == 1 ? "\"B\n(two lines)\",3,100,10,\"and\n\nmore\"\n" : "A,3,100,10,x\n";
+  batch_options options;
+  memory_output one_out;
+  slow_lines one_in(input, one_out);
+  ASSERT_EQ(run_batch(one_in, one_out, options).stop, batch_stop::finished);
+  for (const std::size_t chunk_bytes : {std::size_t{16}, default_chunk_bytes}) {
+    SCOPED_TRACE(chunk_bytes);
+    options.jobs = 3;
+    options.chunk_bytes = chunk_bytes;
+    memory_output out;
+    slow_lines in(input, out);
+    ASSERT_EQ(run_batch(in, out, options).stop, batch_stop::finished);
+    EXPECT_EQ(in.lines_out, one_in.lines_out);
+    EXPECT_EQ(out.bytes, one_out.bytes);
+  }
+}
+
+}  // namespace
