@@ -60,6 +60,42 @@ inline bool is_blank_line(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
+// The line with its numbers brought within a double's range, their form
+// kept: JSON sets no limit on a number, and the reader keeps its text as
+// written, while the parser refuses one that overflows a double (1e400). An
+// exponent keeps its first digit, and a longer run of digits its first two.
+inline std::string within_double(std::string_view line) {
+  std::string out;
+  bool in_string = false;
+  bool exponent = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (in_string) {
+      out += c;
+      if (c == '\\' && i + 1 < line.size()) {
+        out += line[++i];
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c >= '0' && c <= '9') {
+      std::size_t end = i;
+      while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+      const std::size_t run = end - i;
+      const std::size_t kept = exponent ? 1 : run > 15 ? 2 : run;
+      out.append(line.substr(i, kept));
+      i = end - 1;
+      exponent = false;
+      continue;
+    }
+    exponent = (c == 'e' || c == 'E') || (exponent && (c == '+' || c == '-'));
+    if (c == '"') in_string = true;
+    out += c;
+  }
+  return out;
+}
+
 inline std::string check_jsonl_input(std::string_view data) {
   if (data.empty()) return "";
   static constexpr std::size_t chunks[] = {1 << 20, 1, 2, 3, 7, 64, 4096, 1 << 20};
@@ -108,7 +144,7 @@ inline std::string check_jsonl_input(std::string_view data) {
     // only), and ends its input at a NUL byte, which JSON text cannot hold
     // raw.
     if (line.starts_with("\xEF\xBB\xBF") || line.find('\0') != std::string_view::npos) return false;
-    const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+    const nlohmann::json parsed = nlohmann::json::parse(within_double(line), nullptr, false);
     return !parsed.is_discarded() && parsed.is_object();
   };
   if (as_csv.stop == batch_stop::finished) {
