@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "batch/batch_run.h"
-#include "batch/parallel_run.h"
+#include "batch/chunked_run.h"
 
 namespace {
 

@@ -6,24 +6,21 @@
 
 #include "batch/batch_header.h"
 #include "batch/chunked_run.h"
-#include "batch/csv_errors.h"
-#include "batch/csv_reader.h"
+#include "batch/csv_source.h"
 #include "batch/csv_writer.h"
 #include "batch/jsonl_reader.h"
 #include "batch/jsonl_writer.h"
 #include "batch/number_text.h"
 #include "batch/output_buffer.h"
-#include "batch/parallel_run.h"
 #include "batch/record_source.h"
 #include "batch/result_writer.h"
-#include "batch/row_sink.h"
 #include "batch/row_step.h"
 #include "batch/site_estimate.h"
 
 namespace {
 
 // The input as the reader sees it: before each read, since the read may
-// wait, whatever output is buffered is handed on (by the rows' sink once
+// wait, whatever output is buffered is handed on (by the threads' run once
 // there is one). The reader asks for large blocks, so this is no system
 // call per row when the input is at hand. After a failed write the input
 // ends, so that nothing more is read.
@@ -42,24 +39,18 @@ class flushing_input final : public input_device {
   read_gate* rows_ = nullptr;
 };
 
-// Rows written as they are read, on the reading thread: every row handed on
-// at once with `flush_each_row`, else whatever is buffered before each read.
-class direct_rows final : public row_sink {
+// Rows written as they are read, on the reading thread: every row handed
+// on at once with `flush_each_row`, else whatever is buffered before each
+// read (flushing_input).
+class direct_rows {
  public:
   direct_rows(output_buffer& out, result_writer& writer, const header_layout& layout,
               const estimate_options& estimating, bool flush_each_row)
       : out_(out), writer_(writer), step_(layout, estimating), flush_each_row_(flush_each_row) {}
 
-  void take(const row_input& row) override {
-    ++(step_.write(writer_, row) ? estimated_ : refused_);
+  void take(const row_input& row, batch_outcome& outcome) {
+    ++(step_.write(writer_, row) ? outcome.estimated : outcome.refused);
     if (flush_each_row_) out_.flush();
-  }
-  bool before_read(input_device&) override { return out_.flush(); }
-  bool failed() const override { return out_.failed(); }
-  bool finish(batch_outcome& outcome) override {
-    outcome.estimated += estimated_;
-    outcome.refused += refused_;
-    return out_.flush();
   }
 
  private:
@@ -67,38 +58,6 @@ class direct_rows final : public row_sink {
   result_writer& writer_;
   row_step step_;
   bool flush_each_row_;
-  long estimated_ = 0;
-  long refused_ = 0;
-};
-
-// The CSV reader as a source of the batch's records.
-class csv_source final : public record_source {
- public:
-  csv_source(input_device& source, char delimiter, std::size_t max_line)
-      : reader_(source, csv_reader::default_buffer, delimiter, max_line) {}
-  record_status next(csv_record& record) override {
-    const csv_status status = reader_.next(record);
-    switch (status) {
-      case csv_status::record: return record_status::record;
-      case csv_status::end: return record_status::end;
-      case csv_status::read_failed: return record_status::read_failed;
-      default:
-        problem_ = problem_of(status);
-        message_ = message_of(status, reader_.max_record());
-        return record_status::file_error;
-    }
-  }
-  long error_line() const override { return reader_.error_line(); }
-  std::string_view error_message() const override { return message_; }
-  file_problem error_problem() const override { return problem_; }
-  void keep_fields(std::size_t most) override { reader_.keep_fields(most); }
-  bool dropped_byte_order_mark() const override { return reader_.dropped_byte_order_mark(); }
-  csv_reader& reader() { return reader_; }
-
- private:
-  csv_reader reader_;
-  file_problem problem_ = file_problem::none;
-  std::string message_;
 };
 
 std::unique_ptr<record_source> source_for(const batch_options& options, input_device& input) {
@@ -121,13 +80,10 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   flushing_input flushing(input, out);
   const std::unique_ptr<record_source> reader = source_for(options, flushing);
   const std::unique_ptr<result_writer> writer = writer_for(options, out);
-  // Where the rows go once the header is read.
-  row_sink* rows = nullptr;
-
   // Every way out after the header. A failed write outranks whatever else
   // ended the run: after one the reader is told the input ends.
   const auto finish = [&] {
-    if (!(rows != nullptr ? rows->finish(outcome) : out.flush())) outcome.stop = batch_stop::write_error;
+    if (!out.flush()) outcome.stop = batch_stop::write_error;
     if (outcome.stop == batch_stop::write_error) outcome.message.clear();
     return outcome;
   };
@@ -216,20 +172,19 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   // are only counted, for the refusal.
   reader->keep_fields(layout.width);
 
-  // The rows: on this thread with one job, else over the jobs' threads, a
-  // CSV file in chunks of its bytes, JSON Lines in blocks of rows (on this
-  // thread after all when they cannot be started).
+  // The rows: on this thread with one job, else over the jobs' threads in
+  // chunks of the input's bytes (on this thread after all when they cannot
+  // be started).
   estimate_options estimating;
   estimating.extrapolate = options.extrapolate;
   estimating.decimal_comma = options.decimal_comma;
   direct_rows direct(out, *writer, layout, estimating, options.flush_each_row);
-  std::unique_ptr<row_sink> parallel;
+  std::unique_ptr<chunked_run> chunked;
   const int jobs = options.jobs > 0 ? options.jobs : default_jobs();
-  if (jobs > 1 && options.input_format == batch_format::csv) {
+  if (jobs > 1) {
     chunked_setup setup;
     setup.jobs = jobs;
-    setup.delimiter = options.delimiter;
-    setup.max_line = options.max_line;
+    setup.like = reader.get();
     setup.chunk_bytes = options.chunk_bytes;
     setup.flush_each_chunk = options.flush_each_row;
     setup.layout = &layout;
@@ -237,44 +192,31 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
     setup.make_writer = [&options](output_buffer& into) { return writer_for(options, into); };
     setup.own_rows = writer.get();
     setup.stop = options.stop;
-    const std::unique_ptr<chunked_run> chunked = start_chunked_run(out, setup);
-    if (chunked != nullptr) {
-      flushing.hand_on_through(*chunked);
-      if (!chunked->read_rest(static_cast<csv_source&>(*reader).reader(), outcome)) {
-        outcome.stop = batch_stop::write_error;
-      }
-      return finish();
-    }
-  } else if (jobs > 1) {
-    parallel_setup setup;
-    setup.jobs = jobs;
-    setup.delimiter = options.delimiter;
-    setup.flush_each_block = options.flush_each_row;
-    setup.layout = &layout;
-    setup.estimating = estimating;
-    setup.make_writer = [&options](output_buffer& into) { return writer_for(options, into); };
-    setup.long_rows = writer.get();
-    parallel = start_parallel_rows(out, setup);
+    chunked = start_chunked_run(out, setup);
   }
-  rows = parallel != nullptr ? parallel.get() : &direct;
-  flushing.hand_on_through(*rows);
 
   for (;;) {
+    // A row read with the header (JSON Lines' first) goes out here, first.
+    if (chunked != nullptr && !reader->row_owed()) {
+      flushing.hand_on_through(*chunked);
+      if (!chunked->read_rest(*reader, outcome)) outcome.stop = batch_stop::write_error;
+      break;
+    }
     status = reader->next(record);
     // A request to stop is honoured here, between rows: the rows taken are
     // all written by finish().
     if (stopped()) break;
     if (status == record_status::end) break;
     if (status != record_status::record) return stop_at(status);
-    if (rows->failed()) break;
+    if (out.failed()) break;
 
     if (record.all_empty() && reader->refusal().empty()) {
       ++outcome.skipped;
       continue;
     }
     ++outcome.rows;
-    rows->take(row_input{record.fields, record.field_count, reader->refusal(), record.plain, record.text});
-    if (rows->failed()) break;
+    direct.take(row_input{record.fields, record.field_count, reader->refusal(), record.plain, record.text}, outcome);
+    if (out.failed()) break;
   }
   return finish();
 }

@@ -1,5 +1,7 @@
 #include "batch/chunked_run.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -7,9 +9,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "batch/csv_errors.h"
 #include "batch/sized_thread.h"
 
 namespace {
@@ -29,8 +31,11 @@ struct chunk {
     ended = cut::line_end;
     output.clear();
     rows = skipped = estimated = refused = 0;
-    status = csv_status::end;
+    status = record_status::end;
+    problem = file_problem::none;
+    message.clear();
     lines = error_line = open_line = 0;
+    open = false;
     open_start = 0;
   }
 
@@ -42,18 +47,22 @@ struct chunk {
 
   // What an estimating thread made of a chunk that ends a line, read as
   // if a record started it: its output and counts, and how the reading
-  // ended: at the chunk's end (csv_status::end, its line ends counted) or
-  // at an error (its line, from 1 at the chunk's first). An unterminated
-  // quote is one only at the input's end: a chunk that ends inside a quoted
-  // field says where the record it is in starts.
+  // ended: at the chunk's end (record_status::end, its line ends counted)
+  // or at a file error (why, and its line, from 1 at the chunk's first).
+  // An error that is only the input ending inside a record (a quoted field
+  // still open) is one only at the input's end: then `open`, and where the
+  // record starts.
   std::string output;
   long rows = 0;
   long skipped = 0;
   long estimated = 0;
   long refused = 0;
-  csv_status status = csv_status::end;
+  record_status status = record_status::end;
+  file_problem problem = file_problem::none;
+  std::string message;
   long lines = 0;
   long error_line = 0;
+  bool open = false;
   std::uint64_t open_start = 0;
   long open_line = 0;
 };
@@ -97,36 +106,39 @@ class chunk_estimator {
   static constexpr std::size_t staging_size = std::size_t{64} << 10;
 
   explicit chunk_estimator(const chunked_setup& setup)
-      : reader_(input_, setup.chunk_bytes, setup.delimiter, setup.max_line),
+      : reader_(setup.like->reader_like(input_, setup.chunk_bytes)),
         staging_(sink_, staging_size),
         writer_(setup.make_writer(staging_)),
         step_(*setup.layout, setup.estimating) {
     writer_->header(setup.layout->kept_names);
     staging_.flush();
-    reader_.keep_fields(setup.layout->width);
   }
 
   void estimate(chunk& piece) {
     if (piece.ended != chunk::cut::line_end) return;  // the writing thread reads it
     sink_.into = &piece.output;
     input_.set(piece.bytes.get(), piece.size);
-    reader_.read_anew();
+    reader_->read_anew(1, false);
     for (;;) {
-      const csv_status status = reader_.next(record_);
-      if (status != csv_status::record) {
+      const record_status status = reader_->next(record_);
+      if (status != record_status::record) {
+        // (A chunk is read from memory: no read fails.)
         piece.status = status;
-        piece.lines = reader_.line() - 1;
-        piece.error_line = reader_.error_line();
-        piece.open_start = reader_.record_start();
-        piece.open_line = reader_.record_line();
+        piece.lines = reader_->line() - 1;
+        if (status == record_status::file_error) {
+          piece.problem = reader_->error_problem();
+          piece.error_line = reader_->error_line();
+          piece.open = reader_->open_at_end(piece.open_start, piece.open_line);
+          if (!piece.open) piece.message = reader_->error_message();
+        }
         break;
       }
-      if (record_.all_empty()) {
+      if (record_.all_empty() && reader_->refusal().empty()) {
         ++piece.skipped;
         continue;
       }
       ++piece.rows;
-      const row_input row{record_.fields, record_.field_count, {}, record_.plain, record_.text};
+      const row_input row{record_.fields, record_.field_count, reader_->refusal(), record_.plain, record_.text};
       ++(step_.write(*writer_, row) ? piece.estimated : piece.refused);
     }
     staging_.flush();
@@ -135,7 +147,7 @@ class chunk_estimator {
 
  private:
   chunk_input input_;
-  csv_reader reader_;
+  std::unique_ptr<record_source> reader_;
   csv_record record_;
   chunk_output sink_;
   output_buffer staging_;
@@ -182,9 +194,8 @@ class chunked_rows final : public chunked_run {
         setup_(setup),
         capacity_(std::max<std::size_t>(setup.chunk_bytes, 4)),
         slots_(2 * static_cast<std::size_t>(setup.jobs) + 2),
-        own_reader_(feed_, capacity_, setup.delimiter, setup.max_line),
+        own_reader_(setup.like->reader_like(feed_, capacity_)),
         own_step_(*setup.layout, setup.estimating) {
-    own_reader_.keep_fields(setup.layout->width);
     pool_.reserve(slots_);
     free_.reserve(slots_);
     for (std::size_t i = 0; i < slots_; ++i) {
@@ -210,14 +221,14 @@ class chunked_rows final : public chunked_run {
     return started;
   }
 
-  bool read_rest(csv_reader& reader, batch_outcome& outcome) override {
+  bool read_rest(record_source& reader, batch_outcome& outcome) override {
     lines_before_ = reader.line() - 1;
     bool interrupted = false;
     for (;;) {
       if (ending()) break;
       if (filling_ == nullptr) filling_ = acquire();
       chunk& into = *filling_;
-      const csv_reader::taken took =
+      const lines_taken took =
           reader.take_lines(into.bytes.get() + into.size, capacity_ - into.size, into.size == 0);
       if (took.count > 0) {
         into.size += took.count;
@@ -274,8 +285,8 @@ class chunked_rows final : public chunked_run {
     if (error_ != batch_stop::finished) {
       outcome.stop = error_;
       outcome.line = error_line_;
-      outcome.problem = problem_of(error_status_);
-      outcome.message = message_of(error_status_, setup_.max_line);
+      outcome.problem = error_problem_;
+      outcome.message = std::move(error_message_);
     } else if (interrupted) {
       outcome.stop = batch_stop::interrupted;
     }
@@ -398,7 +409,7 @@ class chunked_rows final : public chunked_run {
   // A chunk in its turn, when the one before it ended where a record did.
   void take(chunk* piece) {
     if (piece->ended == chunk::cut::read_failed) {
-      end_with(batch_stop::read_error, csv_status::read_failed, lines_before_ + 1);
+      end_with(batch_stop::read_error, file_problem::none, {}, lines_before_ + 1);
       release(piece);
       return;
     }
@@ -411,19 +422,15 @@ class chunked_rows final : public chunked_run {
     skipped_ += piece->skipped;
     estimated_ += piece->estimated;
     refused_ += piece->refused;
-    switch (piece->status) {
-      case csv_status::end:
-        lines_before_ += piece->lines;
-        release(piece);
-        return;
-      case csv_status::unterminated_quote:
-        // Open at the chunk's end: its record goes on in the next.
-        read_own(piece, static_cast<std::size_t>(piece->open_start), lines_before_ + piece->open_line);
-        return;
-      default:
-        end_with(batch_stop::file_error, piece->status, lines_before_ + piece->error_line);
-        release(piece);
-        return;
+    if (piece->status == record_status::end) {
+      lines_before_ += piece->lines;
+      release(piece);
+    } else if (piece->open) {
+      // Open at the chunk's end: its record goes on in the next.
+      read_own(piece, static_cast<std::size_t>(piece->open_start), lines_before_ + piece->open_line);
+    } else {
+      end_with(batch_stop::file_error, piece->problem, std::move(piece->message), lines_before_ + piece->error_line);
+      release(piece);
     }
   }
 
@@ -432,25 +439,27 @@ class chunked_rows final : public chunked_run {
   // the input ends.
   void read_own(chunk* first, std::size_t from, long line) {
     feed_.start(first, from);
-    own_reader_.read_anew(line);
+    own_reader_->read_anew(line, false);
     for (;;) {
-      const csv_status status = own_reader_.next(record_);
+      const record_status status = own_reader_->next(record_);
       // A record cut short by a stop is no record: its end was not read.
       if (feed_.cut_short()) break;
-      if (status == csv_status::end) break;
-      if (status == csv_status::read_failed) {
-        end_with(batch_stop::read_error, status, own_reader_.error_line());
+      if (status == record_status::end) break;
+      if (status == record_status::read_failed) {
+        end_with(batch_stop::read_error, file_problem::none, {}, own_reader_->error_line());
         break;
       }
-      if (status != csv_status::record) {
-        end_with(batch_stop::file_error, status, own_reader_.error_line());
+      if (status != record_status::record) {
+        end_with(batch_stop::file_error, own_reader_->error_problem(), std::string(own_reader_->error_message()),
+                 own_reader_->error_line());
         break;
       }
-      if (record_.all_empty()) {
+      if (record_.all_empty() && own_reader_->refusal().empty()) {
         ++skipped_;
       } else {
         ++rows_;
-        const row_input row{record_.fields, record_.field_count, {}, record_.plain, record_.text};
+        const row_input row{record_.fields, record_.field_count, own_reader_->refusal(), record_.plain,
+                            record_.text};
         ++(own_step_.write(*setup_.own_rows, row) ? estimated_ : refused_);
         if (setup_.flush_each_chunk) out_.flush();
         if (out_.failed()) {
@@ -458,9 +467,9 @@ class chunked_rows final : public chunked_run {
           break;
         }
       }
-      if (own_reader_.all_read() && feed_.at_chunk_end() &&
-          (!own_reader_.after_carriage_return() || feed_.chunk_ends_line())) {
-        lines_before_ = own_reader_.line() - 1;
+      if (own_reader_->all_read() && feed_.at_chunk_end() &&
+          (!own_reader_->after_carriage_return() || feed_.chunk_ends_line())) {
+        lines_before_ = own_reader_->line() - 1;
         break;
       }
     }
@@ -473,9 +482,10 @@ class chunked_rows final : public chunked_run {
     if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
   }
 
-  void end_with(batch_stop stop, csv_status status, long line) {
+  void end_with(batch_stop stop, file_problem problem, std::string message, long line) {
     error_ = stop;
-    error_status_ = status;
+    error_problem_ = problem;
+    error_message_ = std::move(message);
     error_line_ = line;
     ended_.store(true, std::memory_order_relaxed);
   }
@@ -508,7 +518,7 @@ class chunked_rows final : public chunked_run {
   std::atomic<bool> ended_{false};
   // The writing thread's; read after it is joined.
   chunk_feed feed_{*this};
-  csv_reader own_reader_;
+  std::unique_ptr<record_source> own_reader_;
   csv_record record_;
   row_step own_step_;
   long lines_before_ = 0;  // line ends before the next chunk in order
@@ -517,7 +527,8 @@ class chunked_rows final : public chunked_run {
   long estimated_ = 0;
   long refused_ = 0;
   batch_stop error_ = batch_stop::finished;
-  csv_status error_status_ = csv_status::end;
+  file_problem error_problem_ = file_problem::none;
+  std::string error_message_;
   long error_line_ = 0;
 
   sized_thread writer_;
@@ -556,4 +567,13 @@ std::unique_ptr<chunked_run> start_chunked_run(output_buffer& out, const chunked
   auto rows = std::make_unique<chunked_rows>(out, setup);
   if (!rows->start()) return nullptr;
   return rows;
+}
+
+int default_jobs() {
+  int cores = 0;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+  if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, most_default_jobs);
 }

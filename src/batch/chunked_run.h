@@ -5,26 +5,26 @@
 #include <memory>
 
 #include "batch/batch_run.h"
-#include "batch/csv_reader.h"
 #include "batch/output_buffer.h"
+#include "batch/record_source.h"
 #include "batch/result_writer.h"
-#include "batch/row_sink.h"
 #include "batch/row_step.h"
+#include "io/streams.h"
 
-// The rows of a CSV batch read and estimated on several threads, with the
-// same output bytes and outcome as on one:
+// The rows of a batch read and estimated on several threads, with the same
+// output bytes and outcome as on one:
 //
 //   reading thread      the input's bytes, as they come, copied into chunks
-//                       of whole lines (csv_reader::take_lines); it reads no
-//                       record
+//                       of whole lines (record_source::take_lines); it reads
+//                       no record
 //   `jobs` threads      each chunk read as records, as if one started the
 //                       chunk, and its rows estimated into the chunk's own
 //                       output, each thread a reader and a writer of its own
 //   one writing thread  the chunks taken strictly in input order: their
 //                       output handed on, their counts of lines added up
 //
-// A line end inside a quoted field is data, so a chunk starts with a record
-// only when the chunk before it ended with one; the writing thread knows,
+// A line end inside a quoted CSV field is data, so a chunk starts with a
+// record only when the chunk before it ended with one; the writing thread knows,
 // since it takes them in order. Where one did not (a quoted field across
 // the cut, or a line longer than a chunk, which goes in pieces), the
 // writing thread reads the records itself, from the true start of the
@@ -42,8 +42,8 @@
 // write, or a file error taken in order, the reading stops.
 struct chunked_setup {
   int jobs = 2;  // estimating threads, 2 or more
-  char delimiter = ',';
-  std::size_t max_line = default_max_line;
+  // The run's reader, the header read: the other threads' are made like it.
+  const record_source* like = nullptr;
   // The bytes of input a chunk holds at most (tests make it small, so that
   // records cross its ends).
   std::size_t chunk_bytes = default_chunk_bytes;
@@ -61,6 +61,17 @@ struct chunked_setup {
   const volatile std::sig_atomic_t* stop = nullptr;
 };
 
+// What must happen before each read of the input, which may wait for input
+// that is slow to come.
+class read_gate {
+ public:
+  virtual ~read_gate() = default;
+  // Before each read of `input`: what must be out before that read is
+  // handed on. False once a write has failed or the run must end: then
+  // nothing more is read.
+  virtual bool before_read(input_device& input) = 0;
+};
+
 class chunked_run : public read_gate {
  public:
   // The rest of the input after the header, which `reader` has read, through
@@ -70,10 +81,16 @@ class chunked_run : public read_gate {
   // a file or read error on its line, or interrupted. The reader's device
   // must ask before_read() of this run before each read. Returns false when
   // a write failed.
-  virtual bool read_rest(csv_reader& reader, batch_outcome& outcome) = 0;
+  virtual bool read_rest(record_source& reader, batch_outcome& outcome) = 0;
 };
 
 // The run, its threads started, to write into `out` after what it already
 // holds (the header). Null when the threads cannot be started: then the
 // rows go on one thread.
 std::unique_ptr<chunked_run> start_chunked_run(output_buffer& out, const chunked_setup& setup);
+
+// The estimating threads a run takes when not told: one per core this
+// process may run on (its affinity mask), at most `most_default_jobs`, at
+// least 1.
+inline constexpr int most_default_jobs = 8;
+int default_jobs();

@@ -155,6 +155,58 @@ TEST(ChunkedRun, AReadThatFails) {
   }
 }
 
+TEST(ChunkedRun, JsonLinesAcrossEveryCut) {
+  // Lines end at line feeds alone: a carriage return inside a line is a
+  // blank between tokens; and a byte order mark is one only on the input's
+  // first line, not on a chunk's.
+  const std::string header = "{\"site_id\":\"H\",\"region\":3,\"area\":100,\"slope\":10,\"stream\":\"n\"}\n";
+  std::string rows;
+  for (int i = 0; i < 400; ++i) {
+    switch (i % 6) {
+      case 0: rows += "{\"site_id\":\"A\",\r\"region\":1,\"area\":12.5,\"slope\":10,\"precip\":56}\r\n"; break;
+      case 1: rows += "\n  \n"; break;
+      case 2: rows += "{\"site_id\":\"L\",\"region\":3,\"area\":100,\"slope\":10,\"stream\":\"" + std::string(300, 'x') + "\"}\n"; break;
+      case 3: rows += "{\"site_id\":\"\xEF\xBB\xBF" "B\",\"region\":3,\"area\":100,\"slope\":10}\n"; break;
+      case 4: rows += "{\"site_id\":\"C\",\"region\":[3],\"area\":100}\n"; break;
+      default: rows += "{\"region\":2,\"site_id\":\"D\",\"slope\":99,\"area\":50,\"precip\":null}\n"; break;
+    }
+  }
+  struct Case {
+    const char* what;
+    std::string input;
+    batch_stop stop;
+    std::size_t max_line = default_max_line;
+  };
+  const std::vector<Case> cases = {
+      {"every kind of line", header + rows, batch_stop::finished},
+      {"a last line without a line feed", header + rows + "{\"site_id\":\"E\",\"region\":3,\"area\":1,\"slope\":1}",
+       batch_stop::finished},
+      {"a line that is not JSON", header + rows + "{\"site_id\":\"F\",}\n" + rows, batch_stop::file_error},
+      {"a byte order mark after the first line, where it is no mark",
+       header + rows + "\xEF\xBB\xBF{\"site_id\":\"G\"}\n" + rows, batch_stop::file_error},
+      {"a line longer than the limit", header + rows + "{\"site_id\":\"" + std::string(500, 'g') + "\"}\n" + rows,
+       batch_stop::file_error, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const batch_format format : {batch_format::csv, batch_format::jsonl}) {
+      batch_options options;
+      options.input_format = batch_format::jsonl;
+      options.format = format;
+      options.max_line = c.max_line;
+      const ChunkRun one = run(c.input, options, 1, default_chunk_bytes);
+      ASSERT_EQ(one.outcome.stop, c.stop) << one.outcome.message;
+      // And when the read after the last fails.
+      const ChunkRun failing = run(c.input, options, 1, default_chunk_bytes, true);
+      for (const std::size_t chunk_bytes : chunk_sizes) {
+        SCOPED_TRACE(chunk_bytes);
+        expect_same(one, run(c.input, options, 3, chunk_bytes));
+        expect_same(failing, run(c.input, options, 2, chunk_bytes, true));
+      }
+    }
+  }
+}
+
 // A pipe whose writer is slow: a line per read, each read may wait. At each
 // read it notes how many lines the output then holds.
 class slow_lines final : public input_device {

@@ -105,7 +105,7 @@ void csv_reader::read_anew(long first_line, bool after_carriage_return) {
   error_line_ = 0;
 }
 
-csv_reader::taken csv_reader::take_lines(char* into, std::size_t room, bool piece) {
+lines_taken csv_reader::take_lines(char* into, std::size_t room, bool piece) {
   if (line_feed_pending_ && position_ < filled_) {
     // The line feed of a carriage return that ended the last line read.
     if (buffer_[position_] == '\n') ++position_;
@@ -115,23 +115,15 @@ csv_reader::taken csv_reader::take_lines(char* into, std::size_t room, bool piec
   const std::size_t window = std::min(room, left);
   if (window == 0) return {};
   const char* const begin = buffer_.get() + position_;
-  taken took;
+  lines_taken took;
   if (input_ended_ && window == left) {
     took = {window, true};
+  } else if (const std::size_t whole = last_line_end(begin, window, left, true); whole > 0) {
+    took = {whole, true};
   } else {
-    // The last line end in the window: a carriage return counts only once
-    // the byte after it is known not to be a line feed.
-    for (std::size_t i = window; i > 0; --i) {
-      const char c = begin[i - 1];
-      if (c == '\n' || (c == '\r' && i < left && begin[i] != '\n')) {
-        took = {i, true};
-        break;
-      }
-    }
-    if (took.count == 0) {
-      if (!piece || (window < room && !failed_)) return {};
-      took = {window, false};
-    }
+    // A piece when a line is longer than the room, or than the block.
+    if (!piece || (window < room && left < size_ && !failed_)) return {};
+    took = {window, false};
   }
   std::memcpy(into, begin, took.count);
   position_ += took.count;

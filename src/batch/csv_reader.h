@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/line_cut.h"
 #include "io/streams.h"
 
 // Records of a CSV file (RFC 4180), read from a byte device in large pieces.
@@ -132,11 +133,7 @@ class csv_reader {
   // of that is buffered: then refill(), or with `room` too small for the
   // next line, take it into more room.
   //   buffered "a,1\nb,2\nc," (more to come): room 8 -> "a,1\nb,2\n"; room 6 -> "a,1\n"
-  struct taken {
-    std::size_t count = 0;
-    bool ends_line = false;  // false: a piece of a longer line (or what a failed read cut short)
-  };
-  taken take_lines(char* into, std::size_t room, bool piece);
+  lines_taken take_lines(char* into, std::size_t room, bool piece);
   // The bytes buffered and not yet taken.
   std::size_t buffered() const { return filled_ - position_; }
   // Reads more of the device after what is buffered, which must be less

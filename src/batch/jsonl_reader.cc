@@ -4,6 +4,7 @@
 #include "batch/string_room.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 
 namespace {
@@ -262,7 +263,7 @@ bool jsonl_reader::next_line() {
     }
     if (!any && !ended) return false;  // the end of the input
     ++line_number_;
-    if (line_number_ == 1 && line_.starts_with("\xEF\xBB\xBF")) line_.erase(0, 3);  // a byte order mark
+    if (line_number_ == 1 && at_input_start_ && line_.starts_with("\xEF\xBB\xBF")) line_.erase(0, 3);  // a byte order mark
     if (!std::all_of(line_.begin(), line_.end(), is_blank)) return true;
     if (!ended) return false;
   }
@@ -421,4 +422,65 @@ record_status jsonl_reader::next(csv_record& record) {
   record.fields.assign(fields_.begin(), fields_.end());
   record.field_count = record.fields.size();
   return record_status::record;
+}
+
+lines_taken jsonl_reader::take_lines(char* into, std::size_t room, bool piece) {
+  const std::size_t left = filled_ - position_;
+  const std::size_t window = std::min(room, left);
+  if (window == 0) return {};
+  const char* const begin = block_.get() + position_;
+  lines_taken took;
+  if (input_ended_ && window == left) {
+    took = {window, true};
+  } else if (const std::size_t whole = last_line_end(begin, window, left, false); whole > 0) {
+    took = {whole, true};
+  } else {
+    // A piece when a line is longer than the room, or than the block.
+    if (!piece || (window < room && left < block_size && !failed_)) return {};
+    took = {window, false};
+  }
+  std::memcpy(into, begin, took.count);
+  position_ += took.count;
+  return took;
+}
+
+bool jsonl_reader::refill() {
+  if (input_ended_ || failed_ || filled_ - position_ >= block_size) return false;
+  const std::size_t kept = filled_ - position_;
+  if (position_ > 0) std::memmove(block_.get(), block_.get() + position_, kept);
+  position_ = 0;
+  filled_ = kept;
+  const long got = source_.read(block_.get() + filled_, block_size - filled_);
+  if (got > 0) {
+    filled_ += static_cast<std::size_t>(got);
+    return true;
+  }
+  if (got == 0) {
+    input_ended_ = true;
+  } else {
+    failed_ = true;
+  }
+  return false;
+}
+
+std::unique_ptr<record_source> jsonl_reader::reader_like(input_device& input, std::size_t block) const {
+  static_cast<void>(block);  // a line at a time, however long the chunk
+  auto like = std::make_unique<jsonl_reader>(input, max_line_, max_keys_);
+  like->header_given_ = header_given_;
+  like->header_ = header_;
+  like->columns_ = columns_;
+  return like;
+}
+
+void jsonl_reader::read_anew(long first_line, bool after_carriage_return) {
+  static_cast<void>(after_carriage_return);  // a carriage return ends no line here
+  position_ = 0;
+  filled_ = 0;
+  input_ended_ = false;
+  failed_ = false;
+  at_input_start_ = false;
+  status_ = record_status::record;
+  first_row_owed_ = false;
+  line_number_ = first_line - 1;
+  error_line_ = 0;
 }

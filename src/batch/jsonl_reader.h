@@ -63,6 +63,19 @@ class jsonl_reader final : public record_source {
   std::string_view refusal() const override { return refusal_; }
   bool skips_empty_headers() const override { return false; }
   void add_columns(std::span<const std::string> names) override;
+  bool row_owed() const override { return first_row_owed_; }
+
+  // The input as bytes of whole lines, and readers like this one, for
+  // several threads (record_source). A line ends at a line feed alone: a
+  // carriage return is a blank between JSON's tokens.
+  lines_taken take_lines(char* into, std::size_t room, bool piece) override;
+  std::size_t buffered() const override { return filled_ - position_; }
+  bool refill() override;
+  bool read_failed() const override { return failed_; }
+  long line() const override { return line_number_ + 1; }
+  std::unique_ptr<record_source> reader_like(input_device& input, std::size_t block) const override;
+  void read_anew(long first_line, bool after_carriage_return) override;
+  bool all_read() const override { return position_ == filled_; }
 
  private:
   // The next line that is not blank into line_; false at the end, on a
@@ -79,6 +92,8 @@ class jsonl_reader final : public record_source {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool input_ended_ = false;
+  bool failed_ = false;             // a read failed (as bytes: take_lines)
+  bool at_input_start_ = true;      // the first line may begin with a byte order mark
   record_status status_ = record_status::record;
 
   std::string line_;

@@ -2,7 +2,7 @@
 // bytes and the same outcome, for every kind of row, on success and when
 // the run stops in the middle; and rows still handed on before a read that
 // may wait.
-#include "batch/parallel_run.h"
+#include "batch/chunked_run.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

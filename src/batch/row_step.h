@@ -14,7 +14,7 @@
 // rows on several), so that a row comes out the same whichever way runs it.
 
 // A record after the header as the step reads it: what the reader gave,
-// from the reader itself or from a block's copy of it (row_blocks.h).
+// from the reader itself, on whichever thread reads it (chunked_run.h).
 struct row_input {
   std::span<const std::string_view> fields;  // those kept: at most the header's width
   std::size_t field_count = 0;               // every field of the record, kept or not

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstddef>
+
+// Where a reader that hands its input on as bytes (csv_reader::take_lines,
+// jsonl_reader::take_lines) may cut it after a whole line.
+
+// What a reader took, as bytes.
+struct lines_taken {
+  std::size_t count = 0;
+  bool ends_line = false;  // false: a piece of a longer line (or what a failed read cut short)
+};
+
+// The length of the bytes up to and with the last line end among the first
+// `window` of the `left` bytes at `begin`, or 0 when there is none: a line
+// feed, and with `carriage_returns` a carriage return too once the byte
+// after it is known not to be a line feed (so that a cut never falls
+// between the two bytes of one line end).
+//   "a\nb\rc" window 5: 4 (after "\r", with carriage_returns) or 2
+//   "a\nb\r" (more to come) window 4: 2 (the byte after "\r" is not known)
+inline std::size_t last_line_end(const char* begin, std::size_t window, std::size_t left, bool carriage_returns) {
+  for (std::size_t i = window; i > 0; --i) {
+    const char c = begin[i - 1];
+    if (c == '\n') return i;
+    if (carriage_returns && c == '\r' && i < left && begin[i] != '\n') return i;
+  }
+  return 0;
+}
