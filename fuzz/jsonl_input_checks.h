@@ -110,8 +110,9 @@ inline std::string check_jsonl_input(std::string_view data) {
   memory_input csv_in{std::string(jsonl), chunk};
   memory_output csv_out;
   const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
-  // The rows in blocks on two threads: their refusals, counts and fields
-  // carried in the blocks, the same bytes.
+  // The rows on two threads, each reading chunks of the lines with a
+  // reader like the first (the header's keys, the refusals): the same
+  // bytes.
   if (std::string problem = check_two_threads(jsonl, chunk, options, as_csv, csv_out.bytes); !problem.empty()) {
     return problem;
   }
