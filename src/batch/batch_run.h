@@ -90,7 +90,7 @@ struct batch_options {
   // Threads that estimate rows: 1 estimates each row on the reading thread
   // as it is read; more estimate blocks of rows beside it, with the same
   // output bytes and outcome, and every row read still handed on before a
-  // read that may wait (parallel_run.h); 0 (or less): one per core
+  // read that may wait (chunked_run.h); 0 (or less): one per core
   // (default_jobs()).
   int jobs = 1;
   // With several threads, the bytes of CSV input each reads at a time, at

@@ -51,7 +51,7 @@ void expect_same(const BatchRun& one, const BatchRun& many) {
 constexpr int job_counts[] = {2, 3, 8};
 
 // 14 records make 12 rows (8 estimated, 9 with --extrapolate) and 1
-// skipped: see mixed_rows. 28,000 records are some 1.3 MB, ten blocks and
+// skipped: see mixed_rows. 28,000 records are some 1.3 MB, twenty chunks and
 // more.
 constexpr long mixed_records = 28'000;
 
@@ -94,7 +94,7 @@ TEST(ParallelBatch, FewRowsAndNone) {
 }
 
 TEST(ParallelBatch, OutputToATerminal) {
-  // Each row handed on at once on one thread, each block on several: the
+  // Each row handed on at once on one thread, each chunk on several: the
   // same bytes.
   batch_options options;
   options.flush_each_row = true;
@@ -106,8 +106,8 @@ TEST(ParallelBatch, OutputToATerminal) {
   }
 }
 
-TEST(ParallelBatch, RowsLongerThanABlock) {
-  // Fields of 300,000 bytes (a block holds 128 KiB of rows), plain and
+TEST(ParallelBatch, RowsLongerThanAChunk) {
+  // Fields of 300,000 bytes (a chunk holds 64 KiB of input), plain and
   // quoted, among short rows.
   const std::string header = std::string(q7est_test::mixed_header) + "\n";
   const std::string long_text(300'000, 'x');
@@ -130,16 +130,16 @@ TEST(ParallelBatch, RowsLongerThanABlock) {
 }
 
 // What the header and the readers decide about a row, carried in the
-// blocks: columns without a name (dropped, or refusing a value under them),
+// chunks: columns without a name (dropped, or refusing a value under them),
 // rows wider and narrower than the header (their fields counted), a file
 // without precip, the decimal comma, and JSON Lines input with the rows its
-// reader refuses; each among short rows and rows longer than a block.
+// reader refuses; each among short rows and rows longer than a chunk.
 TEST(ParallelBatch, TheHeaderAndTheReadersRulesOnEveryThread) {
   struct Case {
     const char* what;
     std::string header;
     std::vector<std::string> rows;       // repeated, in turn
-    std::vector<std::string> long_rows;  // longer than a block: a few times among them
+    std::vector<std::string> long_rows;  // longer than a chunk: a few times among them
     std::vector<std::string> statuses;  // text the rows' output must hold (no quotes in it)
     batch_format input_format = batch_format::csv;
     bool decimal_comma = false;
@@ -180,7 +180,7 @@ TEST(ParallelBatch, TheHeaderAndTheReadersRulesOnEveryThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string input = c.header;
-    // Enough rows for several blocks, the long ones among them.
+    // Enough rows for several chunks, the long ones among them.
     for (int i = 0; i < 12'000; ++i) {
       input += c.rows[static_cast<std::size_t>(i) % c.rows.size()];
       if (i % 5000 == 10) {
@@ -326,7 +326,7 @@ TEST(ParallelBatch, AFailedWriteEndsTheReading) {
       EXPECT_EQ(outcome.message, "");
       EXPECT_EQ(out.bytes.size(), room);
       EXPECT_TRUE(whole.output.starts_with(out.bytes));
-      // The reading stopped soon after: a few blocks in flight at most, far
+      // The reading stopped soon after: a few chunks in flight at most, far
       // from the whole input.
       EXPECT_LT(in.consumed(), input.size() / 2);
     }
