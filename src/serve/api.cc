@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/jsonl_writer.h"
+#include "batch/name_folding.h"
 #include "batch/number_text.h"
 #include "batch/output_buffer.h"
 #include "batch/result_writer.h"
@@ -63,13 +64,7 @@ bool is_get(std::string_view method) { return method == "GET" || method == "HEAD
 
 // The media type of a Content-Type, without its parameters and blanks, in lower case.
 std::string media_type(std::string_view content_type) {
-  content_type = content_type.substr(0, content_type.find(';'));
-  content_type = trim_blanks(content_type);
-  std::string type(content_type);
-  for (char& c : type) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return type;
+  return folded(content_type.substr(0, content_type.find(';')));
 }
 
 // One site's answer, the batch's JSON Lines row for a file whose columns are
