@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string date_text(int day) {
-  std::string text(iso_date_size, ' ');
-  write_iso_date(text.data(), day);
-  return text;
-}
-
 // Fixed notation; a value that rounds to zero shows no sign ("0.0000",
 // not "-0.0000").
 std::string decimals(double value, int places) {
@@ -32,8 +26,8 @@ std::string decimals(double value, int places) {
 std::string reason_of(const climatic_year& y, const daily_series& series, int days) {
   switch (y.verdict) {
     case year_verdict::counted: return "counted";
-    case year_verdict::record_begins: return "the record begins " + date_text(series.first_day);
-    case year_verdict::record_ends: return "the record ends " + date_text(series.last_day());
+    case year_verdict::record_begins: return "the record begins " + iso_date_text(series.first_day);
+    case year_verdict::record_ends: return "the record ends " + iso_date_text(series.last_day());
     case year_verdict::missing_days:
       return std::to_string(y.missing) + (y.missing == 1 ? " day" : " days") + " without a flow";
     case year_verdict::no_mean: return "no day with its " + std::to_string(days) + "-day mean";
@@ -81,7 +75,7 @@ std::string gage_report(std::string_view record_name, const daily_series& series
   const int n = options.minima.days;
   r += "Gaged site: " + std::string(record_name) + "\n";
   const long missing = series.listed_missing + series.gap_days;
-  r += "Record: " + date_text(series.first_day) + " to " + date_text(series.last_day()) + ", " +
+  r += "Record: " + iso_date_text(series.first_day) + " to " + iso_date_text(series.last_day()) + ", " +
        std::to_string(series.flows.size()) + (series.flows.size() == 1 ? " day, " : " days, ") + std::to_string(missing) +
        " without a flow";
   if (missing > 0) {
@@ -109,7 +103,7 @@ std::string gage_report(std::string_view record_name, const daily_series& series
   r += "    Year     Minimum   Ending on\n";
   for (const climatic_year& y : a.years) {
     if (y.verdict != year_verdict::counted) continue;
-    r += "    " + std::to_string(y.year) + padded(flow_text(y.minimum), 12) + "   " + date_text(y.minimum_day) + "\n";
+    r += "    " + std::to_string(y.year) + padded(flow_text(y.minimum), 12) + "   " + iso_date_text(y.minimum_day) + "\n";
   }
 
   r += "\n";

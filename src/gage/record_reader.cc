@@ -173,12 +173,6 @@ flow_kind parse_flow(std::string_view text, double& value) {
   return flow_kind::number;
 }
 
-std::string date_text(int day) {
-  std::string text(iso_date_size, ' ');
-  write_iso_date(text.data(), day);
-  return text;
-}
-
 record_outcome failure(long line, std::string message) {
   record_outcome outcome;
   outcome.line = line;
@@ -283,11 +277,11 @@ record_outcome read_daily_record(input_device& source, const record_columns& col
       case day_verdict::negative:
         return failure(line_number, "column " + flow_name + ": " + shown(trim_blanks(flow_cell)) + " is negative");
       case day_verdict::duplicate:
-        return failure(line_number, "column " + date_name + ": " + date_text(day) + " repeats the date of line " +
+        return failure(line_number, "column " + date_name + ": " + iso_date_text(day) + " repeats the date of line " +
                                         std::to_string(last_line));
       case day_verdict::out_of_order:
-        return failure(line_number, "column " + date_name + ": " + date_text(day) + " is before " +
-                                        date_text(builder.last_day()) + " of line " + std::to_string(last_line));
+        return failure(line_number, "column " + date_name + ": " + iso_date_text(day) + " is before " +
+                                        iso_date_text(builder.last_day()) + " of line " + std::to_string(last_line));
       case day_verdict::too_long:
         return failure(line_number, "the record spans more than " + std::to_string(max_record_days) + " days");
     }
