@@ -70,7 +70,8 @@ std::string media_type(std::string_view content_type) {
 // One site's answer, the batch's JSON Lines row for a file whose columns are
 // the site fields (the shares only when given), without its line feed.
 void write_site(const site_request& site, bool extrapolate, std::string& body) {
-  std::size_t columns = site.has_shares() ? site_field_names.size() : 5;
+  const std::size_t columns =
+      site.has_shares() ? site_field_names.size() : static_cast<std::size_t>(input_role::precip) + 1;
   std::vector<std::string> names(site_field_names.begin(), site_field_names.begin() + static_cast<long>(columns));
   std::array<std::string_view, 8> fields{};
   for (std::size_t i = 0; i < columns; ++i) fields[i] = site.texts[i];
@@ -110,10 +111,7 @@ request_fault estimate_post_options(std::string_view query, bool& extrapolate) {
     }
     if (seen) return {parameter.name + ": the parameter is given twice", parameter.name};
     seen = true;
-    if (parameter.value != "true" && parameter.value != "false") {
-      return {"extrapolate: must be true or false, not \"" + parameter.value + "\"", parameter.name};
-    }
-    extrapolate = parameter.value == "true";
+    if (request_fault wrong = read_extrapolate(parameter, extrapolate); wrong.faulty()) return wrong;
   }
   return {};
 }
@@ -173,14 +171,36 @@ std::string make_regions_body() {
     }
     body += "]}";
   }
-  body +=
-      "],\"shares\":[\"pct_region1\",\"pct_region2\",\"pct_region3\"],"
-      "\"statistics\":["
-      "{\"name\":\"q72\",\"label\":\"Q(7,2)\",\"description\":\"7-day 2-year low flow\",\"unit\":\"cubic feet per "
-      "second\",\"lower\":\"q72_lo\",\"upper\":\"q72_hi\"},"
-      "{\"name\":\"q710\",\"label\":\"Q(7,10)\",\"description\":\"7-day 10-year low flow\",\"unit\":\"cubic feet per "
-      "second\",\"lower\":\"q710_lo\",\"upper\":\"q710_hi\"}],"
-      "\"interval\":\"90 percent prediction interval\"}\n";
+  body += "],\"shares\":[";
+  for (std::size_t r = 0; r < share_columns.size(); ++r) {
+    if (r > 0) body += ',';
+    body += json_string(share_columns[r]);
+  }
+  body += "],\"statistics\":[";
+  // Each statistic by its three result columns: the estimate, then the
+  // interval's lower and upper end.
+  struct statistic_words {
+    std::string_view label;
+    std::string_view description;
+  };
+  constexpr std::array<statistic_words, 2> statistics = {{{"Q(7,2)", "7-day 2-year low flow"},
+                                                          {"Q(7,10)", "7-day 10-year low flow"}}};
+  static_assert(result_columns.size() == 3 * statistics.size());
+  for (std::size_t i = 0; i < statistics.size(); ++i) {
+    if (i > 0) body += ',';
+    body += "{\"name\":";
+    body += json_string(result_columns[3 * i]);
+    body += ",\"label\":\"";
+    body += statistics[i].label;
+    body += "\",\"description\":\"";
+    body += statistics[i].description;
+    body += "\",\"unit\":\"cubic feet per second\",\"lower\":";
+    body += json_string(result_columns[3 * i + 1]);
+    body += ",\"upper\":";
+    body += json_string(result_columns[3 * i + 2]);
+    body += '}';
+  }
+  body += "],\"interval\":\"90 percent prediction interval\"}\n";
   return body;
 }
 
@@ -244,7 +264,7 @@ stream_plan api_service::plan_stream(const request_view& request) const {
   for (const query_parameter& parameter : parameters) {
     const std::string& name = parameter.name;
     const std::string& value = parameter.value;
-    const std::size_t which = name == "format" ? 0 : name == "delimiter" ? 1 : name == "extrapolate" ? 2 : 3;
+    const std::size_t which = name == "format" ? 0 : name == "delimiter" ? 1 : name == extrapolate_name ? 2 : 3;
     if (which == 3) {
       return refuse_plan(400, name + ": no such parameter (the parameters are format, delimiter, extrapolate)", name);
     }
@@ -259,11 +279,8 @@ stream_plan api_service::plan_stream(const request_view& request) const {
         return refuse_plan(400, "delimiter: \"" + value + "\" is not a delimiter: , ; or a tab (tab or \\t)", name);
       }
       plan.options.delimiter = *delimiter;
-    } else {
-      if (value != "true" && value != "false") {
-        return refuse_plan(400, "extrapolate: must be true or false, not \"" + value + "\"", name);
-      }
-      plan.options.extrapolate = value == "true";
+    } else if (request_fault wrong = read_extrapolate(parameter, plan.options.extrapolate); wrong.faulty()) {
+      return refuse_plan(400, wrong.message, wrong.parameter);
     }
   }
   plan.content_type = plan.options.format == batch_format::jsonl ? jsonl_type : csv_type;
