@@ -9,6 +9,7 @@
 #include "batch/output_buffer.h"
 #include "batch/result_writer.h"
 #include "batch/site_estimate.h"
+#include "io/memory_devices.h"
 #include "models/characteristics.h"
 #include "serve/embedded_files.h"
 #include "serve/query_text.h"
@@ -38,20 +39,6 @@ constexpr std::array<page_file, 4> page_files = {{
     {"/icon.svg", "icon.svg", svg_type},
 }};
 
-// Output into a string: the batch's writers write through an output_buffer.
-class string_output final : public output_device {
- public:
-  explicit string_output(std::string& text) : text_(text) {}
-  bool write(const char* from, std::size_t count, std::size_t& done) override {
-    text_.append(from, count);
-    done = count;
-    return true;
-  }
-
- private:
-  std::string& text_;
-};
-
 void refuse(http_answer& out, unsigned status, std::string_view message, std::string_view parameter = {}) {
   out.status = status;
   out.content_type = json_type;
@@ -68,16 +55,16 @@ std::string media_type(std::string_view content_type) {
 }
 
 // One site's answer, the batch's JSON Lines row for a file whose columns are
-// the site fields (the shares only when given), without its line feed.
-void write_site(const site_request& site, bool extrapolate, std::string& body) {
+// the site fields (the shares only when given), without its line feed, at
+// the end of the answer's bytes so far.
+void write_site(const site_request& site, bool extrapolate, memory_output& body) {
   const std::size_t columns =
       site.has_shares() ? site_field_names.size() : static_cast<std::size_t>(input_role::precip) + 1;
   std::vector<std::string> names(site_field_names.begin(), site_field_names.begin() + static_cast<long>(columns));
   std::array<std::string_view, 8> fields{};
   for (std::size_t i = 0; i < columns; ++i) fields[i] = site.texts[i];
 
-  string_output device(body);
-  output_buffer out(device, 4096);
+  output_buffer out(body, 4096);
   jsonl_results writer(out);
   writer.header(names);
   const site_fields reads{fields[1], fields[2], fields[3], fields[4], {fields[5], fields[6], fields[7]}};
@@ -86,7 +73,7 @@ void write_site(const site_request& site, bool extrapolate, std::string& body) {
   writer.row(std::span<const std::string_view>(fields.data(), columns),
              row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note, outcome.p_zero});
   out.flush();
-  if (!body.empty() && body.back() == '\n') body.pop_back();
+  if (!body.bytes.empty() && body.bytes.back() == '\n') body.bytes.pop_back();
 }
 
 void answer_estimate_query(const request_view& request, http_answer& out) {
@@ -95,7 +82,9 @@ void answer_estimate_query(const request_view& request, http_answer& out) {
   site_request site;
   if (request_fault fault = site_from_query(parameters, site); fault.faulty()) return refuse(out, fault);
   out.content_type = json_type;
-  write_site(site, false, out.body);
+  memory_output answer;
+  write_site(site, false, answer);
+  out.body = std::move(answer.bytes);
   out.body += '\n';
 }
 
@@ -126,17 +115,14 @@ void answer_estimate_body(const request_view& request, std::string_view body, ht
   bool many = false;
   if (request_fault fault = sites_from_json(body, sites, many); fault.faulty()) return refuse(out, fault);
   out.content_type = json_type;
-  if (!many) {
-    write_site(sites.front(), extrapolate, out.body);
-    out.body += '\n';
-    return;
-  }
-  out.body += '[';
+  memory_output answer;
+  if (many) answer.bytes += '[';
   for (std::size_t i = 0; i < sites.size(); ++i) {
-    if (i > 0) out.body += ',';
-    write_site(sites[i], extrapolate, out.body);
+    if (i > 0) answer.bytes += ',';
+    write_site(sites[i], extrapolate, answer);
   }
-  out.body += "]\n";
+  out.body = std::move(answer.bytes);
+  out.body += many ? "]\n" : "\n";
 }
 
 std::string make_regions_body() {
