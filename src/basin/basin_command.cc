@@ -524,8 +524,8 @@ int run_basin_command(int argc, const char* const* argv) {
       if (read == points_status::end) break;
       if (read == points_status::file_error || read == points_status::read_error) {
         out.flush();
-        write_error_line((request.points == "-" ? std::string("(standard input)") : request.points) + ":" +
-                         std::to_string(points.line()) + ": " +
+        write_error_line(at_line(request.points == "-" ? std::string_view("(standard input)") : request.points,
+                                 points.line()) +
                          (read == points_status::file_error ? points.message()
                                                             : std::string("cannot read: ") + std::strerror(input.error)));
         status = 1;
