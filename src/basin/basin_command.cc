@@ -25,6 +25,7 @@
 #include "batch/result_writer.h"
 #include "batch/site_estimate.h"
 #include "cli/error_line.h"
+#include "cli/option_value.h"
 #include "cli/output_file.h"
 #include "cli/process_setup.h"
 #include "io/descriptor_devices.h"
@@ -321,11 +322,7 @@ bool read_basin_command(int argc, const char* const* argv, basin_request& reques
       return false;
     }
     std::string_view value;
-    if (equals != std::string_view::npos && word != "-o") {
-      value = word.substr(equals + 1);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
+    if (!take_option_value(argc, argv, i, value)) {
       message = std::string(name) + ": a value is missing";
       return false;
     }

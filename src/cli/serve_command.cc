@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/error_line.h"
+#include "cli/option_value.h"
 #include "io/descriptor_devices.h"
 #include "serve/api.h"
 
@@ -101,11 +102,7 @@ std::optional<server_settings> read_serve_options(int argc, const char* const* a
     }
     seen.push_back(name);
     std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = word.substr(equals + 1);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
+    if (!take_option_value(argc, argv, i, value)) {
       error = std::string(name) + ": a value is missing";
       return std::nullopt;
     }
