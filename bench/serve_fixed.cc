@@ -10,9 +10,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/serve_command.h"
 #include "serve/api.h"
 #include "serve/http_server.h"
-#include "serve/serve_command.h"
 
 namespace {
 

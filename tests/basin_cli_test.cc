@@ -56,6 +56,14 @@ void write_raster(const std::string& path, int epsg, int width, int height, doub
   GDALClose(raster);
 }
 
+// plane.tif: 7 x 10 cells of 1 km in UTM zone 18N, north-west corner at
+// (500000, 4100000), falling 10 m a row towards the south edge. The basin
+// of (503500, 4090500), the centre of cell (9, 3), is its column's nine
+// cells below the north edge.
+void write_plane(const Scratch& dir) {
+  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+}
+
 q7est_test::RunResult run_q7est(const Scratch& dir, const std::vector<std::string>& args, const std::string& input = "") {
   q7est_test::ProgramSetup program;
   program.args = args;
@@ -333,7 +341,7 @@ TEST(BasinCommand, NodataOutsideAndGeographicAreRefused) {
 // refusing its own row only; --at-lonlat lands on the same cell as --at.
 TEST(BasinCommand, PointsFileAnswersEachPoint) {
   Scratch dir;
-  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+  write_plane(dir);
   dir.write("points.csv",
             "x,site_id,y,note\n"
             "503500,GOOD,4090500,a\n"
@@ -387,7 +395,7 @@ TEST(BasinCommand, PointsFileAnswersEachPoint) {
 // stop signal ends the run by that signal with the rows so far written.
 TEST(BasinCommand, PointsFromAPipeAndAStopSignal) {
   Scratch dir;
-  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+  write_plane(dir);
   q7est_test::ProgramSetup setup;
   setup.args = {"basin", "--dem", "plane.tif", "--points", "-", "--region", "3"};
   setup.directory = dir.path();
@@ -406,7 +414,7 @@ TEST(BasinCommand, PointsFromAPipeAndAStopSignal) {
 
 TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {
   Scratch dir;
-  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+  write_plane(dir);
   dir.write("old.geojson", "old");
   const q7est_test::RunResult run = run_q7est(
       dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3", "--basin", "old.geojson"});
@@ -430,7 +438,7 @@ TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {
 // Files that cannot be read, used or written: one line, status 1, no rows.
 TEST(BasinCommand, FilesThatCannotBeUsed) {
   Scratch dir;
-  write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
+  write_plane(dir);
   dir.write("text.tif", "not a raster\n");
   struct Case { std::vector<std::string> args; std::string err; };
   const Case cases[] = {

@@ -17,6 +17,7 @@
 #include "basin/conditioning.h"
 #include "basin/gdal_sources.h"
 #include "basin/points_reader.h"
+#include "batch/column_names.h"
 #include "batch/csv_writer.h"
 #include "batch/jsonl_writer.h"
 #include "batch/number_text.h"
@@ -24,6 +25,7 @@
 #include "batch/result_writer.h"
 #include "batch/site_estimate.h"
 #include "cli/error_line.h"
+#include "cli/option_value.h"
 #include "cli/output_file.h"
 #include "cli/process_setup.h"
 #include "io/descriptor_devices.h"
@@ -85,25 +87,18 @@ const char* const basin_help =
 
 namespace {
 
-// The columns of a basin row, before the batch's results.
+// The columns of a basin row, before the batch's results; those the batch
+// reads under its own names.
 constexpr std::array<std::string_view, 15> basin_columns = {
-    "site_id", "x",     "y",     "outlet_x", "outlet_y", "snap_distance", "cells",      "path_miles",
-    "area",    "slope", "precip", "region",  "pct_region1", "pct_region2", "pct_region3"};
+    role_name(input_role::site_id), "x", "y", "outlet_x", "outlet_y", "snap_distance", "cells", "path_miles",
+    role_name(input_role::area), role_name(input_role::slope), role_name(input_role::precip),
+    role_name(input_role::region), share_columns[0], share_columns[1], share_columns[2]};
 enum field { site_id, x, y, outlet_x, outlet_y, snap_distance, cells, path_miles, area, slope, precip, region, pct1 };
 
 bool split_pair(std::string_view text, double& first, double& second) {
   const std::size_t comma = text.find(',');
   return comma != std::string_view::npos && parse_coordinate(text.substr(0, comma), first) &&
          parse_coordinate(text.substr(comma + 1), second);
-}
-
-std::string shortest(double value) {
-  char digits[shortest_room];
-  return std::string(digits, write_shortest(digits, value));
-}
-std::string shortest(float value) {
-  char digits[shortest_room];
-  return std::string(digits, write_shortest(digits, value));
 }
 
 // "PATH: what is wrong", GDAL's own naming of the file dropped where its
@@ -148,8 +143,8 @@ bool answer_point(basin_session& session, std::string_view id, double px, double
   for (std::string& text : row.text) text.clear();
   row.refusal.clear();
   row.text[site_id] = id;
-  row.text[x] = shortest(px);
-  row.text[y] = shortest(py);
+  row.text[x] = shortest_text(px);
+  row.text[y] = shortest_text(py);
   const double column_at = frame.column_of(px);
   const double row_at = frame.row_of(py);
   const std::string point = row.text[x] + "," + row.text[y];
@@ -169,9 +164,9 @@ bool answer_point(basin_session& session, std::string_view id, double px, double
   const double outlet_column = static_cast<double>(outlet % frame.width) + 0.5;
   const double outlet_at_x = frame.x_of(outlet_column);
   const double outlet_at_y = frame.y_of(outlet_row);
-  row.text[outlet_x] = shortest(outlet_at_x);
-  row.text[outlet_y] = shortest(outlet_at_y);
-  row.text[snap_distance] = shortest(std::hypot(outlet_at_x - px, outlet_at_y - py));
+  row.text[outlet_x] = shortest_text(outlet_at_x);
+  row.text[outlet_y] = shortest_text(outlet_at_y);
+  row.text[snap_distance] = shortest_text(std::hypot(outlet_at_x - px, outlet_at_y - py));
 
   const basin_extent basin = trace_basin(flow, outlet);
   // The marks go whatever happens below.
@@ -195,9 +190,9 @@ bool answer_point(basin_session& session, std::string_view id, double px, double
   const double feet_per_mile = (measured.z85 - measured.z10) * feet_per_z / (0.75 * miles);
   const float area_value = static_cast<float>(square_miles);
   const float slope_value = static_cast<float>(feet_per_mile);
-  row.text[path_miles] = shortest(miles);
-  row.text[area] = shortest(area_value);
-  row.text[slope] = shortest(slope_value);
+  row.text[path_miles] = shortest_text(miles);
+  row.text[area] = shortest_text(area_value);
+  row.text[slope] = shortest_text(slope_value);
 
   float precip_value = std::numeric_limits<float>::quiet_NaN();
   if (session.precip) {
@@ -213,7 +208,7 @@ bool answer_point(basin_session& session, std::string_view id, double px, double
       return true;
     }
     precip_value = static_cast<float>(mean);
-    row.text[precip] = shortest(precip_value);
+    row.text[precip] = shortest_text(precip_value);
   }
 
   std::optional<long long> region_number;
@@ -239,7 +234,7 @@ bool answer_point(basin_session& session, std::string_view id, double px, double
       for (int r = 0; r < 3; ++r) {
         const float share = static_cast<float>(100.0 * static_cast<double>(counts[r]) / static_cast<double>(basin.cells));
         shares[r] = share;
-        row.text[pct1 + r] = shortest(share);
+        row.text[pct1 + r] = shortest_text(share);
       }
     }
   } else {
@@ -327,11 +322,7 @@ bool read_basin_command(int argc, const char* const* argv, basin_request& reques
       return false;
     }
     std::string_view value;
-    if (equals != std::string_view::npos && word != "-o") {
-      value = word.substr(equals + 1);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
+    if (!take_option_value(argc, argv, i, value)) {
       message = std::string(name) + ": a value is missing";
       return false;
     }
@@ -530,8 +521,8 @@ int run_basin_command(int argc, const char* const* argv) {
       if (read == points_status::end) break;
       if (read == points_status::file_error || read == points_status::read_error) {
         out.flush();
-        write_error_line((request.points == "-" ? std::string("(standard input)") : request.points) + ":" +
-                         std::to_string(points.line()) + ": " +
+        write_error_line(at_line(request.points == "-" ? std::string_view("(standard input)") : request.points,
+                                 points.line()) +
                          (read == points_status::file_error ? points.message()
                                                             : std::string("cannot read: ") + std::strerror(input.error)));
         status = 1;

@@ -5,21 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "batch/name_folding.h"
 #include "batch/number_text.h"
 
 namespace {
 
 constexpr std::size_t none = static_cast<std::size_t>(-1);
-
-bool folded_equal(std::string_view name, std::string_view wanted) {
-  name = trim_blanks(name);
-  if (name.size() != wanted.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
-    if (c != wanted[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -62,7 +53,7 @@ points_status points_reader::read_header() {
   for (std::size_t i = 0; i < width_; ++i) {
     const std::string_view name = record_.fields[i];
     for (auto [wanted, place] : {std::pair{"site_id", &site_column_}, {"x", &x_column_}, {"y", &y_column_}}) {
-      if (!folded_equal(name, wanted)) continue;
+      if (!names_match(name, wanted)) continue;
       if (*place != none) {
         message_ = "column \"" + std::string(trim_blanks(name)) + "\" appears twice in the header";
         return points_status::file_error;

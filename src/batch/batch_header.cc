@@ -163,14 +163,6 @@ std::string_view column_mapping::name_of(input_role role) const {
   return name.empty() ? role_name(role) : std::string_view(name);
 }
 
-std::string folded(std::string_view name) {
-  std::string key(trim_blanks(name));
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
-}
-
 header_refusal read_header(std::span<const std::string> names, const header_rules& rules, header_layout& layout) {
   static const column_mapping own_names;
   const column_mapping& mapping = rules.mapping != nullptr ? *rules.mapping : own_names;

@@ -10,6 +10,7 @@
 
 #include "batch/column_names.h"
 #include "batch/file_problem.h"
+#include "batch/name_folding.h"
 
 // The header of a batch input: which column holds each value the batch
 // reads, which columns go on to the output, and what is wrong with a header
@@ -48,11 +49,6 @@ class column_mapping {
  private:
   std::array<std::string, role_count> names_{};  // empty: the role's own name
 };
-
-// A header name as it is matched: without the blanks around it, ASCII
-// letters in lower case.
-//   folded(" Region\t") -> "region"
-std::string folded(std::string_view name);
 
 // Where the columns stand in a usable header.
 struct header_layout {

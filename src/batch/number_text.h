@@ -101,6 +101,17 @@ char* write_shortest(char* out, double value);
 //   "takes " + 2.08f -> "takes 2.08"
 void append_shortest(std::string& text, float value);
 
+// write_shortest's text as a string of its own, for a float or a double.
+//   shortest_text(2.08f) -> "2.08",  shortest_text(2.5) -> "2.5",  shortest_text(0.1) -> "0.1"
+inline std::string shortest_text(float value) {
+  char digits[shortest_room];
+  return std::string(digits, write_shortest(digits, value));
+}
+inline std::string shortest_text(double value) {
+  char digits[shortest_room];
+  return std::string(digits, write_shortest(digits, value));
+}
+
 // A count in decimal digits at the end of `text`.
 //   "line " + 12 -> "line 12"
 void append_count(std::string& text, std::size_t count);

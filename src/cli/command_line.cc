@@ -16,8 +16,8 @@
 #include "cli/gage_command.h"
 #include "cli/error_line.h"
 #include "cli/ranges_command.h"
+#include "cli/serve_command.h"
 #include "io/descriptor_devices.h"
-#include "serve/serve_command.h"
 
 namespace {
 

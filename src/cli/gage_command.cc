@@ -20,6 +20,7 @@
 #include "batch/number_text.h"
 #include "batch/output_buffer.h"
 #include "cli/error_line.h"
+#include "cli/option_value.h"
 #include "cli/process_setup.h"
 #include "io/descriptor_devices.h"
 #include "gage/gage_analysis.h"
@@ -169,13 +170,7 @@ std::optional<usage_problem> read_request(int argc, const char* const* argv, gag
     for (std::string_view v : valued) known |= v == name;
     if (!known) return usage_problem{"The following argument was not expected: " + std::string(word)};
     std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = word.substr(equals + 1);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      return usage_problem{name + ": a value is missing"};
-    }
+    if (!take_option_value(argc, argv, i, value)) return usage_problem{name + ": a value is missing"};
     for (const std::string& before : seen) {
       if (before == name) return usage_problem{name + ": given twice"};
     }

@@ -5,11 +5,6 @@
 #include "batch/number_text.h"
 #include "models/characteristics.h"
 
-namespace {
-
-
-}  // namespace
-
 std::string ranges_text(batch_format format) {
   const bool csv = format == batch_format::csv;
   std::string text;

@@ -80,3 +80,9 @@ void write_iso_date(char* out, int day) {
   *out++ = '-';
   put(date.day, 2);
 }
+
+std::string iso_date_text(int day) {
+  std::string text(iso_date_size, ' ');
+  write_iso_date(text.data(), day);
+  return text;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 // Dates of the proleptic Gregorian calendar as day numbers: days since
@@ -32,3 +33,7 @@ inline constexpr int iso_date_size = 10;
 // The ISO text of a day number, at `out` (10 characters, no terminator).
 //   11016 -> "2000-02-29"
 void write_iso_date(char* out, int day);
+
+// The same text as a string.
+//   iso_date_text(11016) -> "2000-02-29"
+std::string iso_date_text(int day);

@@ -46,6 +46,7 @@ TEST(Calendar, IsoDates) {
     std::string back(iso_date_size, ' ');
     write_iso_date(back.data(), day);
     EXPECT_EQ(back, c.text);
+    EXPECT_EQ(iso_date_text(day), c.text);
   }
 }
 

@@ -1,16 +1,11 @@
 #include "gage/gage_analysis.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace {
+#include "batch/number_text.h"
 
-std::string shortest(double value) {
-  char digits[32];
-  const auto r = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, r.ptr);
-}
+namespace {
 
 void add_part(std::string& note, const std::string& part) {
   if (!note.empty()) note += "; ";
@@ -27,11 +22,11 @@ std::string three_decimals(double value) {
 }  // namespace
 
 std::string statistic_label(int days, double recurrence) {
-  return "Q(" + std::to_string(days) + "," + shortest(recurrence) + ")";
+  return "Q(" + std::to_string(days) + "," + shortest_text(recurrence) + ")";
 }
 
 std::string statistic_key(int days, double recurrence) {
-  return "q" + std::to_string(days) + "_" + shortest(recurrence);
+  return "q" + std::to_string(days) + "_" + shortest_text(recurrence);
 }
 
 void analyse_gage(const daily_series& series, const gage_options& options, const gage_regression* basin,
@@ -63,7 +58,7 @@ void analyse_gage(const daily_series& series, const gage_options& options, const
       add_part(analysis.note, s.label + " is 0: " + std::to_string(analysis.fit.zero_years) + " of " +
                                   std::to_string(analysis.fit.years) +
                                   (analysis.fit.zero_years == 1 ? " years has" : " years have") + " a zero minimum, p0 " +
-                                  three_decimals(analysis.fit.p0) + " is at least 1/T = " + shortest(s.site.p));
+                                  three_decimals(analysis.fit.p0) + " is at least 1/T = " + shortest_text(s.site.p));
     }
     if (basin != nullptr && analysis.fit.fitted) {
       if (which < 0) {

@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string date_text(int day) {
-  std::string text(iso_date_size, ' ');
-  write_iso_date(text.data(), day);
-  return text;
-}
-
 // Fixed notation; a value that rounds to zero shows no sign ("0.0000",
 // not "-0.0000").
 std::string decimals(double value, int places) {
@@ -32,8 +26,8 @@ std::string decimals(double value, int places) {
 std::string reason_of(const climatic_year& y, const daily_series& series, int days) {
   switch (y.verdict) {
     case year_verdict::counted: return "counted";
-    case year_verdict::record_begins: return "the record begins " + date_text(series.first_day);
-    case year_verdict::record_ends: return "the record ends " + date_text(series.last_day());
+    case year_verdict::record_begins: return "the record begins " + iso_date_text(series.first_day);
+    case year_verdict::record_ends: return "the record ends " + iso_date_text(series.last_day());
     case year_verdict::missing_days:
       return std::to_string(y.missing) + (y.missing == 1 ? " day" : " days") + " without a flow";
     case year_verdict::no_mean: return "no day with its " + std::to_string(days) + "-day mean";
@@ -81,7 +75,7 @@ std::string gage_report(std::string_view record_name, const daily_series& series
   const int n = options.minima.days;
   r += "Gaged site: " + std::string(record_name) + "\n";
   const long missing = series.listed_missing + series.gap_days;
-  r += "Record: " + date_text(series.first_day) + " to " + date_text(series.last_day()) + ", " +
+  r += "Record: " + iso_date_text(series.first_day) + " to " + iso_date_text(series.last_day()) + ", " +
        std::to_string(series.flows.size()) + (series.flows.size() == 1 ? " day, " : " days, ") + std::to_string(missing) +
        " without a flow";
   if (missing > 0) {
@@ -89,9 +83,8 @@ std::string gage_report(std::string_view record_name, const daily_series& series
          " not listed)";
   }
   r += "\n";
-  int counted = 0;
-  for (const climatic_year& y : a.years) counted += y.verdict == year_verdict::counted ? 1 : 0;
-  const int left_out = static_cast<int>(a.years.size()) - counted;
+  const std::size_t counted = a.minima.size();
+  const std::size_t left_out = a.years.size() - counted;
   r += "Years from " + month_day(options.minima) + ", named by the calendar year in which they end: " +
        std::to_string(a.years.front().year) + " to " + std::to_string(a.years.back().year) + "\n";
   r += "  " + std::to_string(counted) + " counted, " + std::to_string(a.fit.zero_years) + " of them with a zero minimum; " +
@@ -109,7 +102,7 @@ std::string gage_report(std::string_view record_name, const daily_series& series
   r += "    Year     Minimum   Ending on\n";
   for (const climatic_year& y : a.years) {
     if (y.verdict != year_verdict::counted) continue;
-    r += "    " + std::to_string(y.year) + padded(flow_text(y.minimum), 12) + "   " + date_text(y.minimum_day) + "\n";
+    r += "    " + std::to_string(y.year) + padded(flow_text(y.minimum), 12) + "   " + iso_date_text(y.minimum_day) + "\n";
   }
 
   r += "\n";
@@ -196,15 +189,15 @@ void gage_rows::begin(std::span<const std::string_view> given) {
   if (format_ == gage_format::jsonl) out_.push('{');
   for (std::size_t i = 0; i < given_count_; ++i) {
     if (i < given.size()) {
-      text(column_, given[i]);
+      text(given[i]);
     } else {
-      none(column_);
+      none();
     }
   }
 }
 
-void gage_rows::text(std::size_t column, std::string_view value) {
-  start(column);
+void gage_rows::text(std::string_view value) {
+  start();
   if (format_ == gage_format::csv) {
     write_csv_field(out_, value, delimiter_);
   } else {
@@ -212,30 +205,30 @@ void gage_rows::text(std::size_t column, std::string_view value) {
   }
 }
 
-void gage_rows::start(std::size_t column) {
-  if (column > 0) out_.push(format_ == gage_format::csv ? delimiter_ : ',');
-  if (format_ == gage_format::jsonl) out_.append(keys_[column]);
+void gage_rows::start() {
+  if (column_ > 0) out_.push(format_ == gage_format::csv ? delimiter_ : ',');
+  if (format_ == gage_format::jsonl) out_.append(keys_[column_]);
   ++column_;
 }
 
-void gage_rows::none(std::size_t column) {
-  start(column);
+void gage_rows::none() {
+  start();
   if (format_ == gage_format::jsonl) out_.append("null");
 }
 
-void gage_rows::number(std::size_t column, double value) {
-  if (!std::isfinite(value)) return none(column);
-  start(column);
+void gage_rows::number(double value) {
+  if (!std::isfinite(value)) return none();
+  start();
   out_.commit(write_shortest(out_.room(shortest_room), value));
 }
 
-void gage_rows::single(std::size_t column, float value) {
-  if (!std::isfinite(value)) return none(column);
-  start(column);
+void gage_rows::single(float value) {
+  if (!std::isfinite(value)) return none();
+  start();
   out_.commit(write_shortest(out_.room(shortest_room), value));
 }
 
-void gage_rows::whole(std::size_t column, long value) { number(column, double(value)); }
+void gage_rows::whole(long value) { number(double(value)); }
 
 void gage_rows::end() {
   if (format_ == gage_format::jsonl) out_.push('}');
@@ -244,43 +237,42 @@ void gage_rows::end() {
 
 void gage_rows::row(std::span<const std::string_view> given, const gage_analysis& a, const daily_series& series) {
   begin(given);
-  int counted = 0;
-  for (const climatic_year& y : a.years) counted += y.verdict == year_verdict::counted ? 1 : 0;
-  whole(column_, a.years.empty() ? 0 : a.years.front().year);
-  whole(column_, a.years.empty() ? 0 : a.years.back().year);
-  whole(column_, counted);
-  whole(column_, a.fit.zero_years);
-  whole(column_, static_cast<long>(a.years.size()) - counted);
-  whole(column_, series.listed_missing + series.gap_days);
+  const long counted = static_cast<long>(a.minima.size());
+  whole(a.years.empty() ? 0 : a.years.front().year);
+  whole(a.years.empty() ? 0 : a.years.back().year);
+  whole(counted);
+  whole(a.fit.zero_years);
+  whole(static_cast<long>(a.years.size()) - counted);
+  whole(series.listed_missing + series.gap_days);
   const double nan = std::nan("");
-  number(column_, a.fit.fitted ? a.fit.moments.mean : nan);
-  number(column_, a.fit.fitted ? a.fit.moments.sd : nan);
-  number(column_, a.fit.fitted ? a.fit.moments.skew : nan);
+  number(a.fit.fitted ? a.fit.moments.mean : nan);
+  number(a.fit.fitted ? a.fit.moments.sd : nan);
+  number(a.fit.fitted ? a.fit.moments.skew : nan);
   const float nan_float = std::nanf("");
   for (const gage_statistic& s : a.statistics) {
     if (a.fit.fitted) {
-      number(column_, s.site.value);
-      number(column_, s.site.lower);
-      number(column_, s.site.upper);
+      number(s.site.value);
+      number(s.site.lower);
+      number(s.site.upper);
     } else {
-      for (int i = 0; i < 3; ++i) none(column_);
+      for (int i = 0; i < 3; ++i) none();
     }
-    single(column_, s.has_regression ? s.regression.value : nan_float);
-    single(column_, s.has_regression ? s.regression.lower : nan_float);
-    single(column_, s.has_regression ? s.regression.upper : nan_float);
-    number(column_, s.weighted.formed ? s.weighted.value : nan);
-    number(column_, s.weighted.formed ? s.weighted.lower : nan);
-    number(column_, s.weighted.formed ? s.weighted.upper : nan);
+    single(s.has_regression ? s.regression.value : nan_float);
+    single(s.has_regression ? s.regression.lower : nan_float);
+    single(s.has_regression ? s.regression.upper : nan_float);
+    number(s.weighted.formed ? s.weighted.value : nan);
+    number(s.weighted.formed ? s.weighted.lower : nan);
+    number(s.weighted.formed ? s.weighted.upper : nan);
   }
-  text(column_, a.fit.fitted ? std::string_view("ok") : std::string_view(a.fit.refusal));
-  text(column_, a.basin_given ? std::string_view(a.regression.outcome.status) : std::string_view());
+  text(a.fit.fitted ? std::string_view("ok") : std::string_view(a.fit.refusal));
+  text(a.basin_given ? std::string_view(a.regression.outcome.status) : std::string_view());
   std::string note = a.regression.outcome.note;
   if (!a.basin_given) note.clear();
   if (!a.note.empty()) {
     if (!note.empty()) note += "; ";
     note += a.note;
   }
-  text(column_, note);
+  text(note);
   end();
 }
 
@@ -288,9 +280,9 @@ void gage_rows::refused_row(std::span<const std::string_view> given, std::string
                             std::string_view regression_status) {
   begin(given);
   const std::size_t results = added_.size() - 3;
-  for (std::size_t i = 0; i < results; ++i) none(column_);
-  text(column_, status);
-  text(column_, regression_status);
-  text(column_, "");
+  for (std::size_t i = 0; i < results; ++i) none();
+  text(status);
+  text(regression_status);
+  text("");
   end();
 }

@@ -53,14 +53,15 @@ class gage_rows {
                    std::string_view regression_status);
 
  private:
+  // Each of these writes the next column of the row.
   void begin(std::span<const std::string_view> given);
-  void text(std::size_t column, std::string_view value);
-  void number(std::size_t column, double value);  // NaN: none
-  void single(std::size_t column, float value);   // NaN: none
-  void whole(std::size_t column, long value);
-  void none(std::size_t column);
-  // The separator before a column and, in JSON Lines, its key.
-  void start(std::size_t column);
+  void text(std::string_view value);
+  void number(double value);  // NaN: none
+  void single(float value);   // NaN: none
+  void whole(long value);
+  void none();
+  // The separator before the next column and, in JSON Lines, its key.
+  void start();
   void end();
 
   output_buffer& out_;
@@ -69,5 +70,5 @@ class gage_rows {
   std::vector<std::string> added_;
   std::vector<std::string> keys_;  // JSON: every column's key, quoted, with its colon
   std::size_t given_count_ = 0;
-  std::size_t column_ = 0;
+  std::size_t column_ = 0;  // the next column of the row
 };

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "batch/name_folding.h"
+#include "batch/number_text.h"
 #include "gage/calendar.h"
 
 namespace {
@@ -120,25 +122,10 @@ split_status split(std::string_view line, char delimiter, std::vector<field>& fi
   }
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // A header name as written: quotes undone, blanks around it dropped.
 std::string name_of(const field& f) {
   std::string name;
-  const std::string_view text = f.quoted ? f.text : trim(f.text);
+  const std::string_view text = f.quoted ? f.text : trim_blanks(f.text);
   for (std::size_t i = 0; i < text.size(); ++i) {
     name += text[i];
     if (f.quoted && text[i] == '"') ++i;  // a doubled quote
@@ -149,7 +136,7 @@ std::string name_of(const field& f) {
 // The index of the column named `wanted`, or -1.
 long column_named(const std::vector<std::string>& names, std::string_view wanted) {
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (same_name(trim(names[i]), wanted)) return static_cast<long>(i);
+    if (names_match(names[i], wanted)) return static_cast<long>(i);
   }
   return -1;
 }
@@ -165,7 +152,7 @@ enum class flow_kind { number, missing, too_large };
 // A flow cell: blanks around it allowed, an optional '+', then a decimal
 // number (as strtod reads one, without hexadecimal, infinities and NaN).
 flow_kind parse_flow(std::string_view text, double& value) {
-  text = trim(text);
+  text = trim_blanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return flow_kind::missing;
   const char c = text.front();
@@ -184,12 +171,6 @@ flow_kind parse_flow(std::string_view text, double& value) {
   if (r.ec != std::errc()) return flow_kind::missing;
   if (std::isnan(value) || std::isinf(value)) return flow_kind::missing;
   return flow_kind::number;
-}
-
-std::string date_text(int day) {
-  std::string text(iso_date_size, ' ');
-  write_iso_date(text.data(), day);
-  return text;
 }
 
 record_outcome failure(long line, std::string message) {
@@ -252,7 +233,7 @@ record_outcome read_daily_record(input_device& source, const record_columns& col
       const std::string_view date_name = columns.date.empty() ? "date" : columns.date;
       const std::string_view flow_name = columns.flow.empty() ? "flow" : columns.flow;
       date_index = column_named(names, date_name);
-      if (date_index < 0 && columns.date.empty() && trim(fields[0].text).empty()) date_index = 0;
+      if (date_index < 0 && columns.date.empty() && trim_blanks(fields[0].text).empty()) date_index = 0;
       if (date_index < 0) {
         return failure(line_number, "the header has no column named " + std::string(date_name) +
                                         " (--date names another)");
@@ -276,7 +257,7 @@ record_outcome read_daily_record(input_device& source, const record_columns& col
     const std::string& date_name = names[date_index];
     const std::string& flow_name = names[flow_index];
     const std::string_view date_cell = fields[date_index].quoted ? fields[date_index].text
-                                                                  : trim(fields[date_index].text);
+                                                                  : trim_blanks(fields[date_index].text);
     int day = 0;
     if (!parse_iso_date(date_cell, day)) {
       if (date_cell.empty()) return failure(line_number, "column " + date_name + ": the date is empty");
@@ -289,18 +270,18 @@ record_outcome read_daily_record(input_device& source, const record_columns& col
       case flow_kind::number: break;
       case flow_kind::missing: flow = std::numeric_limits<double>::quiet_NaN(); break;
       case flow_kind::too_large:
-        return failure(line_number, "column " + flow_name + ": " + shown(trim(flow_cell)) + " is too large");
+        return failure(line_number, "column " + flow_name + ": " + shown(trim_blanks(flow_cell)) + " is too large");
     }
     switch (builder.add(day, flow)) {
       case day_verdict::added: last_line = line_number; break;
       case day_verdict::negative:
-        return failure(line_number, "column " + flow_name + ": " + shown(trim(flow_cell)) + " is negative");
+        return failure(line_number, "column " + flow_name + ": " + shown(trim_blanks(flow_cell)) + " is negative");
       case day_verdict::duplicate:
-        return failure(line_number, "column " + date_name + ": " + date_text(day) + " repeats the date of line " +
+        return failure(line_number, "column " + date_name + ": " + iso_date_text(day) + " repeats the date of line " +
                                         std::to_string(last_line));
       case day_verdict::out_of_order:
-        return failure(line_number, "column " + date_name + ": " + date_text(day) + " is before " +
-                                        date_text(builder.last_day()) + " of line " + std::to_string(last_line));
+        return failure(line_number, "column " + date_name + ": " + iso_date_text(day) + " is before " +
+                                        iso_date_text(builder.last_day()) + " of line " + std::to_string(last_line));
       case day_verdict::too_long:
         return failure(line_number, "the record spans more than " + std::to_string(max_record_days) + " days");
     }

@@ -8,7 +8,8 @@
 
 // Byte devices in memory, for tests and fuzz targets: input from a string,
 // handed out at most `chunk` bytes a read, and output kept in a string, with
-// room for at most `room` bytes before a write fails.
+// room for at most `room` bytes before a write fails. The service builds
+// its answers in a memory_output too (with room for any).
 
 class memory_input final : public input_device {
  public:

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "batch/jsonl_writer.h"
+#include "batch/name_folding.h"
 #include "batch/number_text.h"
 #include "batch/output_buffer.h"
 #include "batch/result_writer.h"
 #include "batch/site_estimate.h"
+#include "io/memory_devices.h"
 #include "models/characteristics.h"
 #include "serve/embedded_files.h"
 #include "serve/query_text.h"
@@ -37,20 +39,6 @@ constexpr std::array<page_file, 4> page_files = {{
     {"/icon.svg", "icon.svg", svg_type},
 }};
 
-// Output into a string: the batch's writers write through an output_buffer.
-class string_output final : public output_device {
- public:
-  explicit string_output(std::string& text) : text_(text) {}
-  bool write(const char* from, std::size_t count, std::size_t& done) override {
-    text_.append(from, count);
-    done = count;
-    return true;
-  }
-
- private:
-  std::string& text_;
-};
-
 void refuse(http_answer& out, unsigned status, std::string_view message, std::string_view parameter = {}) {
   out.status = status;
   out.content_type = json_type;
@@ -63,25 +51,20 @@ bool is_get(std::string_view method) { return method == "GET" || method == "HEAD
 
 // The media type of a Content-Type, without its parameters and blanks, in lower case.
 std::string media_type(std::string_view content_type) {
-  content_type = content_type.substr(0, content_type.find(';'));
-  content_type = trim_blanks(content_type);
-  std::string type(content_type);
-  for (char& c : type) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return type;
+  return folded(content_type.substr(0, content_type.find(';')));
 }
 
 // One site's answer, the batch's JSON Lines row for a file whose columns are
-// the site fields (the shares only when given), without its line feed.
-void write_site(const site_request& site, bool extrapolate, std::string& body) {
-  std::size_t columns = site.has_shares() ? site_field_names.size() : 5;
+// the site fields (the shares only when given), without its line feed, at
+// the end of the answer's bytes so far.
+void write_site(const site_request& site, bool extrapolate, memory_output& body) {
+  const std::size_t columns =
+      site.has_shares() ? site_field_names.size() : static_cast<std::size_t>(input_role::precip) + 1;
   std::vector<std::string> names(site_field_names.begin(), site_field_names.begin() + static_cast<long>(columns));
   std::array<std::string_view, 8> fields{};
   for (std::size_t i = 0; i < columns; ++i) fields[i] = site.texts[i];
 
-  string_output device(body);
-  output_buffer out(device, 4096);
+  output_buffer out(body, 4096);
   jsonl_results writer(out);
   writer.header(names);
   const site_fields reads{fields[1], fields[2], fields[3], fields[4], {fields[5], fields[6], fields[7]}};
@@ -90,7 +73,7 @@ void write_site(const site_request& site, bool extrapolate, std::string& body) {
   writer.row(std::span<const std::string_view>(fields.data(), columns),
              row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note, outcome.p_zero});
   out.flush();
-  if (!body.empty() && body.back() == '\n') body.pop_back();
+  if (!body.bytes.empty() && body.bytes.back() == '\n') body.bytes.pop_back();
 }
 
 void answer_estimate_query(const request_view& request, http_answer& out) {
@@ -99,7 +82,9 @@ void answer_estimate_query(const request_view& request, http_answer& out) {
   site_request site;
   if (request_fault fault = site_from_query(parameters, site); fault.faulty()) return refuse(out, fault);
   out.content_type = json_type;
-  write_site(site, false, out.body);
+  memory_output answer;
+  write_site(site, false, answer);
+  out.body = std::move(answer.bytes);
   out.body += '\n';
 }
 
@@ -115,10 +100,7 @@ request_fault estimate_post_options(std::string_view query, bool& extrapolate) {
     }
     if (seen) return {parameter.name + ": the parameter is given twice", parameter.name};
     seen = true;
-    if (parameter.value != "true" && parameter.value != "false") {
-      return {"extrapolate: must be true or false, not \"" + parameter.value + "\"", parameter.name};
-    }
-    extrapolate = parameter.value == "true";
+    if (request_fault wrong = read_extrapolate(parameter, extrapolate); wrong.faulty()) return wrong;
   }
   return {};
 }
@@ -133,17 +115,14 @@ void answer_estimate_body(const request_view& request, std::string_view body, ht
   bool many = false;
   if (request_fault fault = sites_from_json(body, sites, many); fault.faulty()) return refuse(out, fault);
   out.content_type = json_type;
-  if (!many) {
-    write_site(sites.front(), extrapolate, out.body);
-    out.body += '\n';
-    return;
-  }
-  out.body += '[';
+  memory_output answer;
+  if (many) answer.bytes += '[';
   for (std::size_t i = 0; i < sites.size(); ++i) {
-    if (i > 0) out.body += ',';
-    write_site(sites[i], extrapolate, out.body);
+    if (i > 0) answer.bytes += ',';
+    write_site(sites[i], extrapolate, answer);
   }
-  out.body += "]\n";
+  out.body = std::move(answer.bytes);
+  out.body += many ? "]\n" : "\n";
 }
 
 std::string make_regions_body() {
@@ -178,14 +157,36 @@ std::string make_regions_body() {
     }
     body += "]}";
   }
-  body +=
-      "],\"shares\":[\"pct_region1\",\"pct_region2\",\"pct_region3\"],"
-      "\"statistics\":["
-      "{\"name\":\"q72\",\"label\":\"Q(7,2)\",\"description\":\"7-day 2-year low flow\",\"unit\":\"cubic feet per "
-      "second\",\"lower\":\"q72_lo\",\"upper\":\"q72_hi\"},"
-      "{\"name\":\"q710\",\"label\":\"Q(7,10)\",\"description\":\"7-day 10-year low flow\",\"unit\":\"cubic feet per "
-      "second\",\"lower\":\"q710_lo\",\"upper\":\"q710_hi\"}],"
-      "\"interval\":\"90 percent prediction interval\"}\n";
+  body += "],\"shares\":[";
+  for (std::size_t r = 0; r < share_columns.size(); ++r) {
+    if (r > 0) body += ',';
+    body += json_string(share_columns[r]);
+  }
+  body += "],\"statistics\":[";
+  // Each statistic by its three result columns: the estimate, then the
+  // interval's lower and upper end.
+  struct statistic_words {
+    std::string_view label;
+    std::string_view description;
+  };
+  constexpr std::array<statistic_words, 2> statistics = {{{"Q(7,2)", "7-day 2-year low flow"},
+                                                          {"Q(7,10)", "7-day 10-year low flow"}}};
+  static_assert(result_columns.size() == 3 * statistics.size());
+  for (std::size_t i = 0; i < statistics.size(); ++i) {
+    if (i > 0) body += ',';
+    body += "{\"name\":";
+    body += json_string(result_columns[3 * i]);
+    body += ",\"label\":\"";
+    body += statistics[i].label;
+    body += "\",\"description\":\"";
+    body += statistics[i].description;
+    body += "\",\"unit\":\"cubic feet per second\",\"lower\":";
+    body += json_string(result_columns[3 * i + 1]);
+    body += ",\"upper\":";
+    body += json_string(result_columns[3 * i + 2]);
+    body += '}';
+  }
+  body += "],\"interval\":\"90 percent prediction interval\"}\n";
   return body;
 }
 
@@ -249,7 +250,7 @@ stream_plan api_service::plan_stream(const request_view& request) const {
   for (const query_parameter& parameter : parameters) {
     const std::string& name = parameter.name;
     const std::string& value = parameter.value;
-    const std::size_t which = name == "format" ? 0 : name == "delimiter" ? 1 : name == "extrapolate" ? 2 : 3;
+    const std::size_t which = name == "format" ? 0 : name == "delimiter" ? 1 : name == extrapolate_name ? 2 : 3;
     if (which == 3) {
       return refuse_plan(400, name + ": no such parameter (the parameters are format, delimiter, extrapolate)", name);
     }
@@ -264,11 +265,8 @@ stream_plan api_service::plan_stream(const request_view& request) const {
         return refuse_plan(400, "delimiter: \"" + value + "\" is not a delimiter: , ; or a tab (tab or \\t)", name);
       }
       plan.options.delimiter = *delimiter;
-    } else {
-      if (value != "true" && value != "false") {
-        return refuse_plan(400, "extrapolate: must be true or false, not \"" + value + "\"", name);
-      }
-      plan.options.extrapolate = value == "true";
+    } else if (request_fault wrong = read_extrapolate(parameter, plan.options.extrapolate); wrong.faulty()) {
+      return refuse_plan(400, wrong.message, wrong.parameter);
     }
   }
   plan.content_type = plan.options.format == batch_format::jsonl ? jsonl_type : csv_type;

@@ -9,8 +9,19 @@
 
 namespace {
 
-constexpr std::string_view known_parameters =
-    "site_id, region, area, slope, precip, pct_region1, pct_region2, pct_region3, extrapolate";
+// "site_id, region, ..., pct_region3, extrapolate": the batch's columns, then the flag.
+const std::string& known_parameters() {
+  static const std::string names = [] {
+    std::string text;
+    for (const std::string_view name : site_field_names) {
+      text += name;
+      text += ", ";
+    }
+    text += extrapolate_name;
+    return text;
+  }();
+  return names;
+}
 
 std::optional<std::size_t> field_index(std::string_view name) {
   for (std::size_t i = 0; i < site_field_names.size(); ++i) {
@@ -114,8 +125,7 @@ class site_reader final : public nlohmann::json_sax<nlohmann::json> {
   std::string where() const {
     if (!many) return member_;
     std::string text = "[";
-    char digits[24];
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, sites_.size() - 1).ptr);
+    append_count(text, sites_.size() - 1);
     text += "].";
     text += member_;
     return text;
@@ -140,7 +150,7 @@ class site_reader final : public nlohmann::json_sax<nlohmann::json> {
       return true;
     }
     const std::optional<std::size_t> index = field_index(member_);
-    if (!index) return refuse_member(std::string("no such member (the members are ") + std::string(known_parameters) + ")");
+    if (!index) return refuse_member(std::string("no such member (the members are ") + known_parameters() + ")");
     if (seen_[*index]) return refuse_member("the member is given twice");
     seen_[*index] = true;
     return true;
@@ -183,6 +193,14 @@ class site_reader final : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
+request_fault read_extrapolate(const query_parameter& parameter, bool& extrapolate) {
+  if (parameter.value != "true" && parameter.value != "false") {
+    return fault(parameter.name, "must be true or false, not " + in_quotes(parameter.value));
+  }
+  extrapolate = parameter.value == "true";
+  return {};
+}
+
 request_fault site_from_query(const std::vector<query_parameter>& parameters, site_request& site) {
   site = site_request{};
   bool extrapolate_seen = false;
@@ -190,16 +208,12 @@ request_fault site_from_query(const std::vector<query_parameter>& parameters, si
     if (parameter.name == extrapolate_name) {
       if (extrapolate_seen) return fault(parameter.name, "the parameter is given twice");
       extrapolate_seen = true;
-      if (parameter.value == "true") {
-        site.extrapolate = true;
-      } else if (parameter.value != "false") {
-        return fault(parameter.name, "must be true or false, not " + in_quotes(parameter.value));
-      }
+      if (request_fault wrong = read_extrapolate(parameter, site.extrapolate); wrong.faulty()) return wrong;
       continue;
     }
     const std::optional<std::size_t> index = field_index(parameter.name);
     if (!index) {
-      return fault(parameter.name, std::string("no such parameter (the parameters are ") + std::string(known_parameters) + ")");
+      return fault(parameter.name, std::string("no such parameter (the parameters are ") + known_parameters() + ")");
     }
     if (site.given[*index]) return fault(parameter.name, "the parameter is given twice");
     if (request_fault number = check_number(*index, parameter.value, parameter.name); number.faulty()) return number;

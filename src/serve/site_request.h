@@ -35,6 +35,11 @@ struct request_fault {
   bool faulty() const { return !message.empty(); }
 };
 
+// The value of the extrapolate parameter, true or false: `extrapolate` set
+// to it, or a fault naming the parameter.
+//   extrapolate=true -> true,  extrapolate=yes -> fault: extrapolate: must be true or false, not "yes"
+request_fault read_extrapolate(const query_parameter& parameter, bool& extrapolate);
+
 // The site of GET /api/v1/estimate. Every parameter is one of
 // site_field_names or extrapolate, given at most once; a characteristic or
 // the region must read as a number (or be empty), whatever its range, which

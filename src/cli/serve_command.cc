@@ -1,4 +1,4 @@
-#include "serve/serve_command.h"
+#include "cli/serve_command.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,10 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
+#include "cli/error_line.h"
+#include "cli/option_value.h"
+#include "io/descriptor_devices.h"
 #include "serve/api.h"
 
 namespace {
@@ -40,20 +42,11 @@ constexpr std::string_view help_text =
     "cannot be listened on.\n";
 
 bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  std::size_t done = 0;
+  return descriptor_output(fd).write(text.data(), text.size(), done);
 }
 
-void error_line(std::string_view message) {
-  std::string line = "q7est: serve: ";
-  line.append(message);
-  line += '\n';
-  write_all(2, line);
-}
+void error_line(std::string_view message) { write_error_line("serve: " + std::string(message)); }
 
 template <class Number>
 bool read_number(std::string_view text, Number low, Number high, Number& value) {
@@ -109,11 +102,7 @@ std::optional<server_settings> read_serve_options(int argc, const char* const* a
     }
     seen.push_back(name);
     std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = word.substr(equals + 1);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
+    if (!take_option_value(argc, argv, i, value)) {
       error = std::string(name) + ": a value is missing";
       return std::nullopt;
     }
