@@ -252,6 +252,28 @@ TEST(GageCommand, SitesRefuseABadRecordsRowOnly) {
       << lines[4];
 }
 
+TEST(GageCommand, ASitesTableThatCannotBeReadOn) {
+  // Every reason named for what it is, after the rows before it.
+  struct Case {
+    std::string table;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"record\nflows.csv\n\"none.csv\n", "q7est: sites.csv:3: a quoted field is not closed properly\n"},
+      {std::string("record\nflows.csv\nnone\0.csv\n", 27),
+       "q7est: sites.csv:3: a NUL byte: the file is not text (CSV has no NUL bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    scratch.write("flows.csv", symmetric_record());
+    scratch.write("sites.csv", c.table);
+    const q7est_test::RunResult got = run(scratch, {"--sites", "sites.csv"});
+    EXPECT_EQ(got.exit_status, 1) << c.err;
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_NE(got.out.find("flows.csv"), std::string::npos) << got.out;
+  }
+}
+
 TEST(GageCommand, SitesSummaryOnATerminal) {
   Scratch scratch;
   scratch.write("flows.csv", symmetric_record());

@@ -5,10 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "batch/csv_errors.h"
 #include "batch/name_folding.h"
 #include "batch/number_text.h"
 
 namespace {
+
+// Why the file cannot be read on: the quote errors in this file's own
+// words, the others as the batch words them (no option sets the limit here).
+std::string failure_text(csv_status status) {
+  if (status == csv_status::unterminated_quote) return "a quoted field is not closed";
+  if (status == csv_status::text_after_quote) return "text after a closing quote";
+  return message_of(status, csv_reader::default_max_record, "");
+}
 
 constexpr std::size_t none = static_cast<std::size_t>(-1);
 
@@ -43,8 +52,7 @@ points_status points_reader::read_header() {
       return points_status::file_error;
     }
     if (status == csv_status::read_failed) return points_status::read_error;
-    message_ = status == csv_status::unterminated_quote ? "a quoted field is not closed"
-                                                          : "text after a closing quote";
+    message_ = failure_text(status);
     return points_status::file_error;
   }
   line_ = record_.line;
@@ -90,8 +98,7 @@ points_status points_reader::next(point_row& row) {
     line_ = reader_.error_line();
     if (status == csv_status::end) return points_status::end;
     if (status == csv_status::read_failed) return points_status::read_error;
-    message_ = status == csv_status::unterminated_quote ? "a quoted field is not closed"
-                                                          : "text after a closing quote";
+    message_ = failure_text(status);
     return points_status::file_error;
   }
   row.line = line_ = record_.line;

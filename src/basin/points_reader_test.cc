@@ -82,13 +82,14 @@ TEST(PointsReader, ReadsEachRowAndRefusesBadOnesAlone) {
 }
 
 TEST(PointsReader, FileErrors) {
-  struct Case { const char* bytes; const char* message; long line; };
+  struct Case { std::string bytes; const char* message; long line; };
   const Case cases[] = {
       {"", "no header row: the input is empty", 1},
       {"x,y\n1,2\n", "the header lacks the column site_id", 1},
       {"\nid,east\n", "the header lacks the columns site_id, x, y", 2},
       {"site_id,x,y,X\n", "column \"X\" appears twice in the header", 1},
       {"site_id,x,y\nA,1,\"2\n", "a quoted field is not closed", 2},
+      {std::string("site_id,x,y\nA,1,2\0\n", 19), "a NUL byte: the file is not text (CSV has no NUL bytes)", 2},
   };
   for (const Case& c : cases) {
     const Read read = read_all(c.bytes);

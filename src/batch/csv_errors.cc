@@ -14,7 +14,7 @@ file_problem problem_of(csv_status status) {
   }
 }
 
-std::string message_of(csv_status status, std::size_t max_line) {
+std::string message_of(csv_status status, std::size_t max_line, std::string_view limit_option) {
   switch (status) {
     case csv_status::unterminated_quote: return "unterminated quote: the quoted field that opens here never closes";
     case csv_status::text_after_quote:
@@ -22,7 +22,12 @@ std::string message_of(csv_status status, std::size_t max_line) {
     case csv_status::too_long: {
       std::string message = "a row longer than ";
       append_count(message, max_line);
-      message += " bytes starts on this line (--max-line sets that limit)";
+      message += " bytes starts on this line";
+      if (!limit_option.empty()) {
+        message += " (";
+        message += limit_option;
+        message += " sets that limit)";
+      }
       return message;
     }
     case csv_status::nul_byte: return "a NUL byte: the file is not text (CSV has no NUL bytes)";

@@ -16,6 +16,7 @@
 
 #include "batch/batch_header.h"
 #include "batch/column_names.h"
+#include "batch/csv_errors.h"
 #include "batch/csv_reader.h"
 #include "batch/number_text.h"
 #include "batch/output_buffer.h"
@@ -386,7 +387,9 @@ int run_sites(const gage_request& request) {
       out.flush();
       write_error_line(at_line(table.name, reader.error_line()) +
                        (got == csv_status::read_failed ? std::string("cannot read: ") + std::strerror(input.error)
-                                                       : std::string("a quoted field is not closed properly")));
+                        : got == csv_status::unterminated_quote || got == csv_status::text_after_quote
+                            ? std::string("a quoted field is not closed properly")
+                            : message_of(got, csv_reader::default_max_record, "")));
       return 1;
     }
     const std::span<const std::string_view> fields(record.fields);
