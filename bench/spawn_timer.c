@@ -3,7 +3,8 @@
  *
  *   spawn_timer file RUNS IN OUT  PROGRAM ARGS... --vs REFERENCE ARGS...
  *       standard input from the file IN, standard output to the file OUT
- *       (truncated each run); times start to exit.
+ *       (truncated each run, and every file written back before it starts);
+ *       times start to exit.
  *   spawn_timer prompt RUNS TEXT  PROGRAM ARGS... --vs REFERENCE ARGS...
  *       standard input and output are pipes; times start until TEXT has been
  *       written (or, for a program that never writes it, until it ends its
@@ -133,6 +134,9 @@ static double run_once(enum mode mode, struct program* p, const char* in, const 
     const int in_fd = open(in, O_RDONLY);
     const int out_fd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in_fd < 0 || out_fd < 0) die("open");
+    /* The last run's output written back first, so that no run pays for the
+     * writeback of the one before it. */
+    sync();
     start = now_us();
     const pid_t pid = spawn(p->argv, in_fd, out_fd);
     reap(pid, p);

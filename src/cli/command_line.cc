@@ -93,7 +93,7 @@ constexpr std::string_view batch_help_text =
     "                              the default); FILE appears only once whole, and a\n"
     "                              run that fails or is stopped leaves it as it was\n"
     "  -j,--jobs N                 threads that estimate rows, 1 to 256 (default:\n"
-    "                              one per core, at most 8); 1 estimates each row\n"
+    "                              one per core, at most 16); 1 estimates each row\n"
     "                              as it is read; the output is the same for any N\n"
     "\n"
     "FILE is a CSV file (standard input when it is absent or -) whose header row\n"
