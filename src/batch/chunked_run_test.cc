@@ -18,35 +18,17 @@
 namespace {
 
 using q7est_test::mixed_rows;
+using q7est_test::slow_lines;
 
-struct ChunkRun {
-  batch_outcome outcome;
-  std::string output;
-};
+using ChunkRun = q7est_test::batch_run_result;
 
 ChunkRun run(const std::string& input, batch_options options, int jobs, std::size_t chunk_bytes,
-        bool fail_at_end = false, std::size_t reads = 4093) {
-  memory_input in(input, reads);
-  if (fail_at_end) in.fail_at_end();
-  memory_output out;
-  options.jobs = jobs;
+             bool fail_at_end = false, std::size_t reads = 4093) {
   options.chunk_bytes = chunk_bytes;
-  ChunkRun result{run_batch(in, out, options), std::move(out.bytes)};
-  return result;
+  return q7est_test::run_in_memory(input, options, jobs, reads, fail_at_end);
 }
 
-void expect_same(const ChunkRun& one, const ChunkRun& many) {
-  EXPECT_EQ(many.outcome.stop, one.outcome.stop);
-  EXPECT_EQ(many.outcome.rows, one.outcome.rows);
-  EXPECT_EQ(many.outcome.skipped, one.outcome.skipped);
-  EXPECT_EQ(many.outcome.estimated, one.outcome.estimated);
-  EXPECT_EQ(many.outcome.refused, one.outcome.refused);
-  EXPECT_EQ(many.outcome.line, one.outcome.line);
-  EXPECT_EQ(many.outcome.message, one.outcome.message);
-  EXPECT_EQ(many.outcome.problem, one.outcome.problem);
-  EXPECT_EQ(many.output.size(), one.output.size());
-  EXPECT_TRUE(many.output == one.output);
-}
+void expect_same(const ChunkRun& one, const ChunkRun& many) { q7est_test::expect_same_run(one, many); }
 
 // Chunks smaller than a record, about one, a few, and many.
 constexpr std::size_t chunk_sizes[] = {5, 61, 256, 4093};
@@ -206,28 +188,6 @@ TEST(ChunkedRun, JsonLinesAcrossEveryCut) {
     }
   }
 }
-
-// A pipe whose writer is slow: a line per read, each read may wait. At each
-// read it notes how many lines the output then holds.
-class slow_lines final : public input_device {
- public:
-  slow_lines(std::string bytes, const memory_output& output) : bytes_(std::move(bytes)), output_(output) {}
-  long read(char* into, std::size_t most) override {
-    lines_out.push_back(std::count(output_.bytes.begin(), output_.bytes.end(), '\n'));
-    const std::size_t feed = bytes_.find('\n', at_);
-    const std::size_t take = std::min((feed == std::string::npos ? bytes_.size() : feed + 1) - at_, most);
-    std::memcpy(into, bytes_.data() + at_, take);
-    at_ += take;
-    return static_cast<long>(take);
-  }
-  bool may_wait() override { return true; }
-  std::vector<long> lines_out;
-
- private:
-  std::string bytes_;
-  const memory_output& output_;
-  std::size_t at_ = 0;
-};
 
 TEST(ChunkedRun, RecordsOverSeveralReadsAreHandedOnWhenWhole) {
   // Every record written before the read after its last line, also one

@@ -111,20 +111,10 @@ lines_taken csv_reader::take_lines(char* into, std::size_t room, bool piece) {
     if (buffer_[position_] == '\n') ++position_;
     line_feed_pending_ = false;
   }
-  const std::size_t left = filled_ - position_;
-  const std::size_t window = std::min(room, left);
-  if (window == 0) return {};
   const char* const begin = buffer_.get() + position_;
-  lines_taken took;
-  if (input_ended_ && window == left) {
-    took = {window, true};
-  } else if (const std::size_t whole = last_line_end(begin, window, left, true); whole > 0) {
-    took = {whole, true};
-  } else {
-    // A piece when a line is longer than the room, or than the block.
-    if (!piece || (window < room && left < size_ && !failed_)) return {};
-    took = {window, false};
-  }
+  const std::size_t left = filled_ - position_;
+  const lines_taken took = lines_to_take(begin, left, room, piece, input_ended_, failed_, left >= size_, true);
+  if (took.count == 0) return took;
   std::memcpy(into, begin, took.count);
   position_ += took.count;
   return took;

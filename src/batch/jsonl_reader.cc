@@ -425,20 +425,10 @@ record_status jsonl_reader::next(csv_record& record) {
 }
 
 lines_taken jsonl_reader::take_lines(char* into, std::size_t room, bool piece) {
-  const std::size_t left = filled_ - position_;
-  const std::size_t window = std::min(room, left);
-  if (window == 0) return {};
   const char* const begin = block_.get() + position_;
-  lines_taken took;
-  if (input_ended_ && window == left) {
-    took = {window, true};
-  } else if (const std::size_t whole = last_line_end(begin, window, left, false); whole > 0) {
-    took = {whole, true};
-  } else {
-    // A piece when a line is longer than the room, or than the block.
-    if (!piece || (window < room && left < block_size && !failed_)) return {};
-    took = {window, false};
-  }
+  const std::size_t left = filled_ - position_;
+  const lines_taken took = lines_to_take(begin, left, room, piece, input_ended_, failed_, left >= block_size, false);
+  if (took.count == 0) return took;
   std::memcpy(into, begin, took.count);
   position_ += took.count;
   return took;

@@ -6,8 +6,20 @@
 // across regions (weighted), values that only --extrapolate estimates,
 // region 1's zero flows, records with every field empty (skipped) and blank
 // lines, quoted fields with the delimiter, doubled quotes and line ends
-// inside, a double quote inside an unquoted field, and CR LF line ends.
+// inside, a double quote inside an unquoted field, and CR LF line ends;
+// and the input of a slow pipe.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch/batch_run.h"
+#include "io/memory_devices.h"
+#include "io/streams.h"
 
 namespace q7est_test {
 
@@ -45,6 +57,64 @@ inline std::string mixed_rows(long rows, char delimiter = ',') {
     }
   }
   return text;
+}
+
+// The input a pipe gives when its writer is slow: a line per read, and
+// every read may wait. At each read it notes how many lines the output then
+// holds.
+class slow_lines final : public input_device {
+ public:
+  slow_lines(std::string bytes, const memory_output& output) : bytes_(std::move(bytes)), output_(output) {}
+  long read(char* into, std::size_t most) override {
+    lines_out.push_back(std::count(output_.bytes.begin(), output_.bytes.end(), '\n'));
+    const std::size_t feed = bytes_.find('\n', at_);
+    const std::size_t take = std::min((feed == std::string::npos ? bytes_.size() : feed + 1) - at_, most);
+    std::memcpy(into, bytes_.data() + at_, take);
+    at_ += take;
+    return static_cast<long>(take);
+  }
+  bool may_wait() override { return true; }
+  std::vector<long> lines_out;
+
+ private:
+  std::string bytes_;
+  const memory_output& output_;
+  std::size_t at_ = 0;
+};
+
+// One run of a batch in memory: how it ended, what it wrote, and how much
+// of its input it read.
+struct batch_run_result {
+  batch_outcome outcome;
+  std::string output;
+  std::size_t consumed = 0;
+};
+
+// `input` run on `jobs` threads, read in reads of at most `reads` bytes,
+// the read after the last failing with `fail_at_end`.
+inline batch_run_result run_in_memory(const std::string& input, batch_options options, int jobs,
+                                      std::size_t reads = std::size_t{1} << 20, bool fail_at_end = false) {
+  memory_input in(input, reads);
+  if (fail_at_end) in.fail_at_end();
+  memory_output out;
+  options.jobs = jobs;
+  batch_run_result run{run_batch(in, out, options), std::move(out.bytes), 0};
+  run.consumed = in.consumed();
+  return run;
+}
+
+// The same output bytes and the same outcome.
+inline void expect_same_run(const batch_run_result& one, const batch_run_result& many) {
+  EXPECT_EQ(many.outcome.stop, one.outcome.stop);
+  EXPECT_EQ(many.outcome.rows, one.outcome.rows);
+  EXPECT_EQ(many.outcome.skipped, one.outcome.skipped);
+  EXPECT_EQ(many.outcome.estimated, one.outcome.estimated);
+  EXPECT_EQ(many.outcome.refused, one.outcome.refused);
+  EXPECT_EQ(many.outcome.line, one.outcome.line);
+  EXPECT_EQ(many.outcome.message, one.outcome.message);
+  EXPECT_EQ(many.outcome.problem, one.outcome.problem);
+  EXPECT_EQ(many.output.size(), one.output.size());
+  EXPECT_TRUE(many.output == one.output);  // (not printed: megabytes)
 }
 
 }  // namespace q7est_test

@@ -19,34 +19,16 @@
 namespace {
 
 using q7est_test::mixed_rows;
+using q7est_test::slow_lines;
 
-struct BatchRun {
-  batch_outcome outcome;
-  std::string output;
-  std::size_t consumed = 0;  // input bytes read
-};
+using BatchRun = q7est_test::batch_run_result;
 
 BatchRun run_with(const std::string& input, batch_options options, int jobs, std::size_t chunk = 1 << 20,
-             bool fail_at_end = false) {
-  memory_input in(input, chunk);
-  if (fail_at_end) in.fail_at_end();
-  memory_output out;
-  options.jobs = jobs;
-  BatchRun run{run_batch(in, out, options), std::move(out.bytes), in.consumed()};
-  return run;
+                  bool fail_at_end = false) {
+  return q7est_test::run_in_memory(input, options, jobs, chunk, fail_at_end);
 }
 
-void expect_same(const BatchRun& one, const BatchRun& many) {
-  EXPECT_EQ(many.outcome.stop, one.outcome.stop);
-  EXPECT_EQ(many.outcome.rows, one.outcome.rows);
-  EXPECT_EQ(many.outcome.skipped, one.outcome.skipped);
-  EXPECT_EQ(many.outcome.estimated, one.outcome.estimated);
-  EXPECT_EQ(many.outcome.refused, one.outcome.refused);
-  EXPECT_EQ(many.outcome.line, one.outcome.line);
-  EXPECT_EQ(many.outcome.message, one.outcome.message);
-  EXPECT_EQ(many.output.size(), one.output.size());
-  EXPECT_TRUE(many.output == one.output);  // (not printed: megabytes)
-}
+void expect_same(const BatchRun& one, const BatchRun& many) { q7est_test::expect_same_run(one, many); }
 
 constexpr int job_counts[] = {2, 3, 8};
 
@@ -259,29 +241,6 @@ TEST(ParallelBatch, AReadErrorInTheMiddle) {
     expect_same(one, run_with(input, {}, jobs, 4093, true));
   }
 }
-
-// The input a pipe gives when its writer is slow: a line per read, and
-// every read may wait. At each read it notes how many lines the output then
-// holds.
-class slow_lines final : public input_device {
- public:
-  slow_lines(std::string bytes, const memory_output& output) : bytes_(std::move(bytes)), output_(output) {}
-  long read(char* into, std::size_t most) override {
-    lines_out.push_back(std::count(output_.bytes.begin(), output_.bytes.end(), '\n'));
-    const std::size_t feed = bytes_.find('\n', at_);
-    const std::size_t take = std::min((feed == std::string::npos ? bytes_.size() : feed + 1) - at_, most);
-    std::memcpy(into, bytes_.data() + at_, take);
-    at_ += take;
-    return static_cast<long>(take);
-  }
-  bool may_wait() override { return true; }
-  std::vector<long> lines_out;
-
- private:
-  std::string bytes_;
-  const memory_output& output_;
-  std::size_t at_ = 0;
-};
 
 TEST(ParallelBatch, RowsAreHandedOnBeforeAReadThatMayWait) {
   // Plain records only: one line each, one read each.
