@@ -34,9 +34,11 @@ struct chunk {
     status = record_status::end;
     problem = file_problem::none;
     message.clear();
-    lines = error_line = open_line = 0;
-    open = false;
-    open_start = 0;
+    lines = error_line = 0;
+    read_on = false;
+    read_on_from = 0;
+    read_on_line = 0;
+    read_on_after_carriage_return = false;
   }
 
   // The reading thread's, until the chunk is queued.
@@ -49,9 +51,11 @@ struct chunk {
   // if a record started it: its output and counts, and how the reading
   // ended: at the chunk's end (record_status::end, its line ends counted)
   // or at a file error (why, and its line, from 1 at the chunk's first).
-  // An error that is only the input ending inside a record (a quoted field
-  // still open) is one only at the input's end: then `open`, and where the
-  // record starts.
+  // Or `read_on`: the reading stopped at a record's start, for the writing
+  // thread to read on from there: where the input ended inside a record (a
+  // quoted field still open, an error only at the input's end), or where
+  // the chunk's output grew past `most_output` (rows far shorter than their
+  // results: so that a chunk's output stays within a bound).
   std::string output;
   long rows = 0;
   long skipped = 0;
@@ -62,9 +66,10 @@ struct chunk {
   std::string message;
   long lines = 0;
   long error_line = 0;
-  bool open = false;
-  std::uint64_t open_start = 0;
-  long open_line = 0;
+  bool read_on = false;
+  std::uint64_t read_on_from = 0;  // in the chunk
+  long read_on_line = 0;           // from 1 at the chunk's first
+  bool read_on_after_carriage_return = false;
 };
 
 // A chunk's bytes as a device, for a reader of its own.
@@ -73,18 +78,22 @@ class chunk_input final : public input_device {
   void set(const char* bytes, std::size_t size) {
     bytes_ = bytes;
     left_ = size;
+    handed_ = 0;
   }
+  std::size_t handed() const { return handed_; }
   long read(char* into, std::size_t most) override {
     const std::size_t take = std::min(most, left_);
     if (take > 0) std::memcpy(into, bytes_, take);
     bytes_ += take;
     left_ -= take;
+    handed_ += take;
     return static_cast<long>(take);
   }
 
  private:
   const char* bytes_ = nullptr;
   std::size_t left_ = 0;
+  std::size_t handed_ = 0;
 };
 
 // A chunk's output: the writer's buffer hands its bytes on into the
@@ -106,7 +115,8 @@ class chunk_estimator {
   static constexpr std::size_t staging_size = std::size_t{64} << 10;
 
   explicit chunk_estimator(const chunked_setup& setup)
-      : reader_(setup.like->reader_like(input_, setup.chunk_bytes)),
+      : most_output_(8 * std::max<std::size_t>(setup.chunk_bytes, 4)),
+        reader_(setup.like->reader_like(input_, setup.chunk_bytes)),
         staging_(sink_, staging_size),
         writer_(setup.make_writer(staging_)),
         step_(*setup.layout, setup.estimating) {
@@ -120,6 +130,17 @@ class chunk_estimator {
     input_.set(piece.bytes.get(), piece.size);
     reader_->read_anew(1, false);
     for (;;) {
+      if (piece.output.size() + staging_.held() >= most_output_) {
+        // Rows far shorter than their results: the rest is the writing
+        // thread's, so that no chunk's output grows without bound.
+        piece.status = record_status::record;
+        piece.lines = reader_->line() - 1;
+        piece.read_on = true;
+        piece.read_on_from = input_.handed() - reader_->buffered();
+        piece.read_on_line = reader_->line();
+        piece.read_on_after_carriage_return = reader_->after_carriage_return();
+        break;
+      }
       const record_status status = reader_->next(record_);
       if (status != record_status::record) {
         // (A chunk is read from memory: no read fails.)
@@ -128,8 +149,8 @@ class chunk_estimator {
         if (status == record_status::file_error) {
           piece.problem = reader_->error_problem();
           piece.error_line = reader_->error_line();
-          piece.open = reader_->open_at_end(piece.open_start, piece.open_line);
-          if (!piece.open) piece.message = reader_->error_message();
+          piece.read_on = reader_->open_at_end(piece.read_on_from, piece.read_on_line);
+          if (!piece.read_on) piece.message = reader_->error_message();
         }
         break;
       }
@@ -146,6 +167,7 @@ class chunk_estimator {
   }
 
  private:
+  const std::size_t most_output_;  // a chunk's output, at most, but for its last row
   chunk_input input_;
   std::unique_ptr<record_source> reader_;
   csv_record record_;
@@ -414,7 +436,7 @@ class chunked_rows final : public chunked_run {
       return;
     }
     if (piece->ended == chunk::cut::inside_line) {
-      read_own(piece, 0, lines_before_ + 1);
+      read_own(piece, 0, lines_before_ + 1, false);
       return;
     }
     write_out(piece->output);
@@ -425,21 +447,24 @@ class chunked_rows final : public chunked_run {
     if (piece->status == record_status::end) {
       lines_before_ += piece->lines;
       release(piece);
-    } else if (piece->open) {
-      // Open at the chunk's end: its record goes on in the next.
-      read_own(piece, static_cast<std::size_t>(piece->open_start), lines_before_ + piece->open_line);
+    } else if (piece->read_on) {
+      // A record open at the chunk's end goes on in the next; or the rest of
+      // the chunk is left to this thread.
+      read_own(piece, static_cast<std::size_t>(piece->read_on_from), lines_before_ + piece->read_on_line,
+               piece->read_on_after_carriage_return);
     } else {
       end_with(batch_stop::file_error, piece->problem, std::move(piece->message), lines_before_ + piece->error_line);
       release(piece);
     }
   }
 
-  // The records from `from` in `first` on, read on this thread, until one
-  // ends where a chunk does (the next chunk then starts with a record), or
-  // the input ends.
-  void read_own(chunk* first, std::size_t from, long line) {
+  // The records from `from` in `first` on (a record's start, on `line`,
+  // after a carriage return that may have its line feed next), read on this
+  // thread, until one ends where a chunk does (the next chunk then starts
+  // with a record), or the input ends.
+  void read_own(chunk* first, std::size_t from, long line, bool after_carriage_return) {
     feed_.start(first, from);
-    own_reader_->read_anew(line, false);
+    own_reader_->read_anew(line, after_carriage_return);
     for (;;) {
       const record_status status = own_reader_->next(record_);
       // A record cut short by a stop is no record: its end was not read.

@@ -58,6 +58,9 @@ TEST(ChunkedRun, RecordsAcrossEveryCut) {
     long_lines += "\"Q\n" + long_text + "\n\",3,100,10,,,,,\n";
     long_lines += rows_after_header(30);
   }
+  const std::size_t header_bytes = std::strlen(q7est_test::mixed_header) + 1;
+  std::string tiny = mixed.substr(0, header_bytes);
+  for (int i = 0; i < 3000; ++i) tiny += i % 50 == 7 ? "\n" : "a\n";
   struct Case {
     const char* what;
     std::string input;
@@ -69,6 +72,11 @@ TEST(ChunkedRun, RecordsAcrossEveryCut) {
       {"lines longer than a chunk", long_lines},
       {"a last line without a line end", mixed + "A,3,100,10,,,,,\"open\nand closed\""},
       {"a last line ending in a carriage return", mixed + "A,3,100,10,,,,,x\r"},
+      // Far more output than input: a chunk's output is bounded, the rest
+      // of the chunk read by the writing thread.
+      {"rows far shorter than their results", tiny + mixed.substr(header_bytes) + tiny},
+      {"rows far shorter than their results, CR LF", with_line_ends(tiny, "\r\n")},
+      {"rows far shorter than their results, CR", with_line_ends(tiny, "\r")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,6 +98,11 @@ TEST(ChunkedRun, ErrorsInRecordsThatSpanChunks) {
   const std::string after = rows_after_header(300);
   std::string unquoted;  // rows without a double quote
   for (int i = 0; i < 300; ++i) unquoted += "B,3,100,10,,,,,\n";
+  // Rows far shorter than their results (a quoted field holding one double
+  // quote), each read field by field and ending with a carriage return
+  // whose line feed the next read takes.
+  std::string tiny = before;
+  for (int i = 0; i < 2000; ++i) tiny += "\"\"\"\"\r\n";
   struct Case {
     const char* what;
     std::string input;
@@ -105,6 +118,8 @@ TEST(ChunkedRun, ErrorsInRecordsThatSpanChunks) {
       {"a record longer than the limit, quoted over lines", before + "\"" + std::string(400, 'y') + "\n" +
            std::string(400, 'z') + "\",3,100,10,,,,,\n" + after,
        file_problem::too_long, 600},
+      {"text after a quote after rows far shorter than their results", tiny + "\"A\"x,3\n" + after,
+       file_problem::text_after_quote},
       {"a record longer than the limit, on one line", before + std::string(700, 'w') + ",3,100,10,,,,,\n" + after,
        file_problem::too_long, 600},
   };

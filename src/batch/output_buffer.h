@@ -41,6 +41,8 @@ class output_buffer {
   // Writes what is buffered; false once any write has failed.
   bool flush();
   bool failed() const { return failed_; }
+  // The bytes held, not yet handed to the device.
+  std::size_t held() const { return used_; }
 
  private:
   void write_out(const char* from, std::size_t count);
