@@ -88,13 +88,13 @@ struct batch_options {
   // the reading never holds more of one row.
   std::size_t max_line = default_max_line;
   // Threads that estimate rows: 1 estimates each row on the reading thread
-  // as it is read; more estimate blocks of rows beside it, with the same
-  // output bytes and outcome, and every row read still handed on before a
+  // as it is read; more read and estimate chunks of the input's lines
+  // beside it, with the same output bytes and outcome, and every row read still handed on before a
   // read that may wait (chunked_run.h); 0 (or less): one per core
   // (default_jobs()).
   int jobs = 1;
-  // With several threads, the bytes of CSV input each reads at a time, at
-  // most (tests make it small, so that records cross its ends).
+  // With several threads, the bytes of input each reads at a time, at most
+  // (tests make it small, so that records cross its ends).
   std::size_t chunk_bytes = default_chunk_bytes;
 };
 

@@ -10,8 +10,9 @@
 #include "batch/site_estimate.h"
 
 // One input record of a batch to its one output row: the single step every
-// way of running the batch takes (row after row on one thread, or blocks of
-// rows on several), so that a row comes out the same whichever way runs it.
+// way of running the batch takes (row after row on one thread, or chunks of
+// the input on several), so that a row comes out the same whichever way runs
+// it.
 
 // A record after the header as the step reads it: what the reader gave,
 // from the reader itself, on whichever thread reads it (chunked_run.h).
