@@ -36,7 +36,9 @@
 // A fixed number of chunks (2 * jobs + 2) is ever in flight: the reading
 // waits for one to be written and free again, so memory stays the same
 // whatever the input's size, and the writing thread holds at most the
-// reader's limit of one record. Before a read of the input that may wait (a
+// reader's limit of one record. A chunk's output stays within eight times
+// its bytes: past that a thread stops at a record's start, and the writing
+// thread reads on from there (rows far shorter than their results). Before a read of the input that may wait (a
 // pipe with nothing in it yet), every whole line read is written and the
 // output handed on, so rows still come as they are read. After a failed
 // write, or a file error taken in order, the reading stops.
