@@ -105,7 +105,7 @@ inline std::string check_jsonl_input(std::string_view data) {
 
   batch_options options;
   options.input_format = batch_format::jsonl;
-  options.extrapolate = (setup & 0x40) != 0;
+  options.estimating.extrapolate = (setup & 0x40) != 0;
   options.max_line = (setup & 0x80) != 0 ? 40 : default_max_line;
   memory_input csv_in{std::string(jsonl), chunk};
   memory_output csv_out;

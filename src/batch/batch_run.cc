@@ -175,9 +175,7 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
   // The rows: on this thread with one job, else over the jobs' threads in
   // chunks of the input's bytes (on this thread after all when they cannot
   // be started).
-  estimate_options estimating;
-  estimating.extrapolate = options.extrapolate;
-  estimating.decimal_comma = options.decimal_comma;
+  const estimate_options& estimating = options.estimating;
   direct_rows direct(out, *writer, layout, estimating, options.flush_each_row);
   std::unique_ptr<chunked_run> chunked;
   const int jobs = options.jobs > 0 ? options.jobs : default_jobs();

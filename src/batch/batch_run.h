@@ -7,6 +7,7 @@
 
 #include "batch/batch_header.h"
 #include "batch/file_problem.h"
+#include "batch/site_estimate.h"
 #include "io/streams.h"
 
 // A whole batch: sites read as CSV (or JSON Lines, jsonl_reader.h) from one
@@ -74,16 +75,16 @@ struct batch_options {
   column_mapping columns;                         // the file's own names for the columns read
   char delimiter = ',';         // ',' ';' or '\t', for the input and the CSV output
   bool flush_each_row = false;  // a terminal: every row handed on at once
-  // Values outside a range, but usable, are estimated without limits.
-  bool extrapolate = false;
+  // How each row is estimated: with --extrapolate, values outside a range
+  // but usable without limits; with --decimal-comma, CSV fields read a
+  // comma as the decimal mark ("100,5"; with ';' between fields) and
+  // refuse a point.
+  estimate_options estimating;
   // When this points at a value that becomes nonzero (a signal handler sets
   // it), the batch reads no further row: the rows estimated so far are
   // written and it returns `interrupted`. A record read after the stop came
   // is not estimated, since its read may have been cut short.
   const volatile std::sig_atomic_t* stop = nullptr;
-  // CSV fields read a comma as the decimal mark ("100,5"; with ';' between
-  // fields), and refuse a point.
-  bool decimal_comma = false;
   // A row (the header too) longer than this, in bytes, is a file error;
   // the reading never holds more of one row.
   std::size_t max_line = default_max_line;

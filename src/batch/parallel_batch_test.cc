@@ -46,7 +46,7 @@ TEST(ParallelBatch, SameBytesAndOutcomeForEveryJobCount) {
         const std::string input = mixed_rows(mixed_records, delimiter);
         batch_options options;
         options.format = format;
-        options.extrapolate = extrapolate;
+        options.estimating.extrapolate = extrapolate;
         options.delimiter = delimiter;
         const BatchRun one = run_with(input, options, 1);
         ASSERT_EQ(one.outcome.stop, batch_stop::finished) << one.outcome.message;
@@ -173,7 +173,7 @@ TEST(ParallelBatch, TheHeaderAndTheReadersRulesOnEveryThread) {
       batch_options options;
       options.format = format;
       options.input_format = c.input_format;
-      options.decimal_comma = c.decimal_comma;
+      options.estimating.decimal_comma = c.decimal_comma;
       if (c.decimal_comma) options.delimiter = ';';
       const BatchRun one = run_with(input, options, 1);
       ASSERT_EQ(one.outcome.stop, batch_stop::finished) << one.outcome.message;

@@ -360,11 +360,11 @@ command_request read_command_line(int argc, const char* const* argv) {
       continue;
     }
     if (chosen == command::batch && word == "--extrapolate") {
-      request.options.extrapolate = true;
+      request.options.estimating.extrapolate = true;
       continue;
     }
     if (chosen == command::batch && word == "--decimal-comma") {
-      request.options.decimal_comma = true;
+      request.options.estimating.decimal_comma = true;
       continue;
     }
     // "--format jsonl" or "--format=jsonl"; "--format=" has no value.
@@ -430,7 +430,7 @@ command_request read_command_line(int argc, const char* const* argv) {
   if (input_format.count > 0 ? input_format.value == "jsonl" : request.file.ends_with(".jsonl")) {
     request.options.input_format = batch_format::jsonl;
   }
-  if (request.options.decimal_comma) {
+  if (request.options.estimating.decimal_comma) {
     if (request.options.input_format == batch_format::jsonl) {
       return usage_error("--decimal-comma: JSON Lines numbers have a decimal point; the option is for CSV files");
     }

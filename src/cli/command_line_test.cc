@@ -173,7 +173,7 @@ TEST(ReadCommandLine, EachCase) {
     EXPECT_EQ(request.file, c.file);
     EXPECT_EQ(request.options.format, c.format);
     EXPECT_EQ(request.options.delimiter, c.delimiter);
-    EXPECT_EQ(request.options.extrapolate, c.extrapolate);
+    EXPECT_EQ(request.options.estimating.extrapolate, c.extrapolate);
     EXPECT_EQ(request.output, c.output);
     EXPECT_EQ(request.options.max_line, c.max_line);
   }
@@ -225,7 +225,7 @@ TEST(ReadCommandLine, InputOptions) {
     ASSERT_EQ(request.what, action::batch);
     EXPECT_EQ(request.options.input_format, c.input_format);
     EXPECT_EQ(request.options.delimiter, c.delimiter);
-    EXPECT_EQ(request.options.decimal_comma, c.decimal_comma);
+    EXPECT_EQ(request.options.estimating.decimal_comma, c.decimal_comma);
     EXPECT_EQ(request.options.columns.name_of(input_role::area), c.area_column);
   }
 }

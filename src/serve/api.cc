@@ -265,7 +265,7 @@ stream_plan api_service::plan_stream(const request_view& request) const {
         return refuse_plan(400, "delimiter: \"" + value + "\" is not a delimiter: , ; or a tab (tab or \\t)", name);
       }
       plan.options.delimiter = *delimiter;
-    } else if (request_fault wrong = read_extrapolate(parameter, plan.options.extrapolate); wrong.faulty()) {
+    } else if (request_fault wrong = read_extrapolate(parameter, plan.options.estimating.extrapolate); wrong.faulty()) {
       return refuse_plan(400, wrong.message, wrong.parameter);
     }
   }

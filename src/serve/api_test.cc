@@ -27,7 +27,7 @@ std::string batch_jsonl(const std::string& csv, bool extrapolate = false) {
   memory_output output;
   batch_options options;
   options.format = batch_format::jsonl;
-  options.extrapolate = extrapolate;
+  options.estimating.extrapolate = extrapolate;
   EXPECT_EQ(run_batch(input, output, options).stop, batch_stop::finished);
   return output.bytes;
 }
@@ -126,7 +126,7 @@ TEST(ApiService, ABatchPlanTakesFormatDelimiterAndExtrapolate) {
   ASSERT_FALSE(p.refused);
   EXPECT_EQ(p.options.format, batch_format::jsonl);
   EXPECT_EQ(p.options.delimiter, ';');
-  EXPECT_TRUE(p.options.extrapolate);
+  EXPECT_TRUE(p.options.estimating.extrapolate);
   EXPECT_EQ(p.content_type, "application/x-ndjson");
   p = plan("", "application/x-ndjson");
   ASSERT_FALSE(p.refused);
