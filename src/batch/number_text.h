@@ -77,6 +77,9 @@ real_text parse_comma_real(std::string_view text, std::string& room);
 //   "3" -> 3,  " +2 " -> 2,  "-1" -> -1,  "3.0" and "3." -> 3
 std::optional<int> parse_whole(std::string_view field);
 
+// The same for a text already without blanks around it.
+std::optional<int> parse_trimmed_whole(std::string_view text);
+
 // Room enough for any float written by write_shortest.
 inline constexpr std::size_t shortest_room = 32;
 

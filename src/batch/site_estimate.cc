@@ -315,7 +315,7 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
     }
     plan = planned.plan;
   } else {
-    const std::optional<int> number = parse_whole(fields.region);
+    const std::optional<int> number = parse_trimmed_whole(region_text);
     const std::optional<region_id> region = number ? region_of(*number) : std::nullopt;
     if (!region) {
       refuse_region(outcome.status, region_text);
