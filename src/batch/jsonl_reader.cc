@@ -407,7 +407,7 @@ record_status jsonl_reader::next(csv_record& record) {
     // room for the longest key. (A transparent hash would take the view
     // itself, but libstdc++ then hashes every key, where a lookup by a
     // string of a map of up to 20 names compares the names without
-    // hashing: 26 instructions a row more on six keys.)
+    // hashing: about 90 instructions a row more on six keys.)
     lookup_.assign(key);
     const auto found = columns_.find(lookup_);
     if (found == columns_.end() || filled_column_[found->second]) {
