@@ -10,6 +10,10 @@
 #   batch CSV, per refused row    the same rows with one value out of range
 #                                 (kind=refused), every one refused
 #   batch JSON Lines, per refused row
+#   batch from JSON Lines, per row / per refused row
+#                                 the same rows read as JSON Lines
+#                                 (format=jsonl, --input-format jsonl),
+#                                 written as CSV
 # The batch runs on one thread (-j 1): the figures are the work of a row.
 #   --version, --help             each a whole run
 #   start and quit                `q` at the first prompt
@@ -50,6 +54,8 @@ rows=5000
 for kind in valid refused; do
   awk -v rows="$rows" -v kind="$kind" -f "$here/make_rows.awk" > "$work/$kind.1.csv"
   awk -v rows=$((2 * rows)) -v kind="$kind" -f "$here/make_rows.awk" > "$work/$kind.2.csv"
+  awk -v rows="$rows" -v kind="$kind" -v format=jsonl -f "$here/make_rows.awk" > "$work/$kind.1.jsonl"
+  awk -v rows=$((2 * rows)) -v kind="$kind" -v format=jsonl -f "$here/make_rows.awk" > "$work/$kind.2.jsonl"
 done
 : > "$work/empty"
 printf 'q\n' > "$work/quit"
@@ -61,10 +67,16 @@ batch_row() {  # kind, then the batch's options
   per_item "$(count "$work/empty" batch -j 1 "$@" "$work/$kind.1.csv")" \
            "$(count "$work/empty" batch -j 1 "$@" "$work/$kind.2.csv")" "$rows"
 }
+jsonl_row() {  # kind
+  per_item "$(count "$work/empty" batch -j 1 --input-format jsonl "$work/$1.1.jsonl")" \
+           "$(count "$work/empty" batch -j 1 --input-format jsonl "$work/$1.2.jsonl")" "$rows"
+}
 csv=$(batch_row valid)
 jsonl=$(batch_row valid --format jsonl)
 csv_refused=$(batch_row refused)
 jsonl_refused=$(batch_row refused --format jsonl)
+from_jsonl=$(jsonl_row valid)
+from_jsonl_refused=$(jsonl_row refused)
 version=$(count "$work/empty" --version)
 help=$(count "$work/empty" --help)
 quit=$(count "$work/quit")
@@ -75,6 +87,8 @@ printf '%-34s %12s\n' "batch CSV, per row" "$csv"
 printf '%-34s %12s\n' "batch JSON Lines, per row" "$jsonl"
 printf '%-34s %12s\n' "batch CSV, per refused row" "$csv_refused"
 printf '%-34s %12s\n' "batch JSON Lines, per refused row" "$jsonl_refused"
+printf '%-34s %12s\n' "batch from JSON Lines, per row" "$from_jsonl"
+printf '%-34s %12s\n' "batch from JSON Lines, per refused" "$from_jsonl_refused"
 printf '%-34s %12s\n' "--version" "$version"
 printf '%-34s %12s\n' "--help" "$help"
 printf '%-34s %12s\n' "start and quit" "$quit"

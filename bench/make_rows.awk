@@ -12,6 +12,10 @@
 # (above the upper bound by up to a quarter of it), so every row is refused
 # with a range message.
 #
+# format=jsonl: the same rows as JSON Lines (the header's names as keys,
+# the numbers as JSON numbers, region 3's empty precip as null), for
+# `q7est batch --input-format jsonl`.
+#
 # The generator is its own Park-Miller generator (products stay below 2^53),
 # so every awk gives the same file for the same seed (-v seed=N, default 1).
 
@@ -29,9 +33,11 @@ BEGIN {
   if (rows == "") rows = 1000000
   if (kind == "") kind = "valid"
   if (seed == "") seed = 1
+  if (format == "") format = "csv"
   if (kind != "valid" && kind != "refused") { print "make_rows.awk: kind is valid or refused" > "/dev/stderr"; exit 2 }
+  if (format != "csv" && format != "jsonl") { print "make_rows.awk: format is csv or jsonl" > "/dev/stderr"; exit 2 }
   state = seed % 2147483646 + 1
-  print "site_id,region,area,slope,precip,stream"
+  if (format == "csv") print "site_id,region,area,slope,precip,stream"
   for (i = 0; i < rows; i++) {
     region = i % 3 + 1
     if (region == 1) {
@@ -45,6 +51,12 @@ BEGIN {
     } else {
       area = within(3.7, 510); slope = within(3.8, 21.9); precip = ""
       if (kind == "refused") slope = sprintf("%.2f", 22 + 5 * next_random())
+    }
+    if (format == "jsonl") {
+      stream = (i % 3 == 0) ? sprintf("Creek %d, upper", i % 97) : sprintf("Creek %d", i % 97)
+      printf "{\"site_id\":\"S%08d\",\"region\":%d,\"area\":%s,\"slope\":%s,\"precip\":%s,\"stream\":\"%s\"}\n", \
+             i, region, area, slope, precip == "" ? "null" : precip, stream
+      continue
     }
     if (i % 3 == 0) stream = sprintf("\"Creek %d, upper\"", i % 97)
     else stream = sprintf("Creek %d", i % 97)

@@ -360,12 +360,11 @@ record_status jsonl_reader::next(csv_record& record) {
   if (first_row_owed_) {
     // The first object's values, after its keys as the header.
     first_row_owed_ = false;
-    fields_.clear();
+    record.fields.clear();
     for (std::size_t i = 0; i < key_ends_.size(); ++i) {
-      fields_.emplace_back(text_.data() + key_ends_[i], value_ends_[i] - key_ends_[i]);
+      record.fields.emplace_back(text_.data() + key_ends_[i], value_ends_[i] - key_ends_[i]);
     }
-    fields_.resize(header_.size());  // the columns added after the first object's
-    record.fields.assign(fields_.begin(), fields_.end());
+    record.fields.resize(header_.size());  // the columns added after the first object's
     record.field_count = record.fields.size();
     record.line = line_number_;
     return record_status::record;
@@ -400,12 +399,15 @@ record_status jsonl_reader::next(csv_record& record) {
 
   // A later object: its values in the header's order, every column it
   // leaves out empty.
-  fields_.assign(header_.size(), std::string_view{});
+  record.fields.assign(header_.size(), std::string_view{});
   filled_column_.assign(header_.size(), false);
   for (std::size_t i = 0; i < key_ends_.size(); ++i) {
     const std::string_view key = key_at(i);
     // Looked up through a kept string, which allocates nothing once it has
-    // room for the longest key.
+    // room for the longest key. (A transparent hash would take the view
+    // itself, but libstdc++ then hashes every key, where a lookup by a
+    // string of a map of up to 20 names compares the names without
+    // hashing: about 90 instructions a row more on six keys.)
     lookup_.assign(key);
     const auto found = columns_.find(lookup_);
     if (found == columns_.end() || filled_column_[found->second]) {
@@ -417,9 +419,8 @@ record_status jsonl_reader::next(csv_record& record) {
       continue;
     }
     filled_column_[found->second] = true;
-    fields_[found->second] = value_at(i);
+    record.fields[found->second] = value_at(i);
   }
-  record.fields.assign(fields_.begin(), fields_.end());
   record.field_count = record.fields.size();
   return record_status::record;
 }

@@ -111,7 +111,6 @@ class jsonl_reader final : public record_source {
   bool first_row_owed_ = false;
   std::vector<std::string> header_;
   std::unordered_map<std::string, std::size_t> columns_;
-  std::vector<std::string_view> fields_;
   std::vector<bool> filled_column_;
   std::string lookup_;
 

@@ -82,8 +82,10 @@ real_text parse_comma_real(std::string_view text, std::string& room) {
   return parse_trimmed_real(room);
 }
 
-std::optional<int> parse_whole(std::string_view field) {
-  std::string_view text = without_plus(trim_blanks(field));
+std::optional<int> parse_whole(std::string_view field) { return parse_trimmed_whole(trim_blanks(field)); }
+
+std::optional<int> parse_trimmed_whole(std::string_view trimmed) {
+  std::string_view text = without_plus(trimmed);
   // A point and zeros after the digits: integer columns with a missing value
   // come out of pandas as 3.0, and some writers leave "3.".
   const std::size_t point = text.find('.');

@@ -24,15 +24,20 @@ inline std::string_view trim_blanks(std::string_view text) {
 inline constexpr std::array<std::string_view, 8> missing_value_markers = {"NA",  "N/A",  "#N/A", "NaN",
                                                                           "nan", "null", "NULL", "None"};
 
+// Whether a text without blanks around it is one of those markers. None of
+// them reads as a number, so a reader that has a number needs no check.
+//   is_missing_value_marker("NA") -> true,  is_missing_value_marker("na") -> false
+inline bool is_missing_value_marker(std::string_view text) {
+  if (text.size() > 4 || text.size() < 2) return false;
+  return std::find(missing_value_markers.begin(), missing_value_markers.end(), text) != missing_value_markers.end();
+}
+
 // A field's text as a value is read from it: without the blanks around it,
 // and empty for a missing-value marker.
 //   value_text(" 12.5 ") -> "12.5",  value_text("NA") -> "",  value_text("na") -> "na"
 inline std::string_view value_text(std::string_view field) {
   const std::string_view text = trim_blanks(field);
-  if (text.size() > 4 || text.empty()) return text;
-  const bool missing = std::find(missing_value_markers.begin(), missing_value_markers.end(), text) !=
-                       missing_value_markers.end();
-  return missing ? std::string_view{} : text;
+  return is_missing_value_marker(text) ? std::string_view{} : text;
 }
 
 enum class real_kind {
@@ -76,6 +81,9 @@ real_text parse_comma_real(std::string_view text, std::string& room);
 // else (empty text, "2.5", ".0", "two", overflow).
 //   "3" -> 3,  " +2 " -> 2,  "-1" -> -1,  "3.0" and "3." -> 3
 std::optional<int> parse_whole(std::string_view field);
+
+// The same for a text already without blanks around it.
+std::optional<int> parse_trimmed_whole(std::string_view text);
 
 // Room enough for any float written by write_shortest.
 inline constexpr std::size_t shortest_room = 32;

@@ -131,9 +131,29 @@ TEST(ParseWhole, Table) {
     SCOPED_TRACE(std::string("field \"") + c.field + "\"");
     const std::optional<int> value = parse_whole(c.field);
     EXPECT_EQ(value.has_value(), c.ok);
+    // The batch trims the region once and reads the trimmed text.
+    EXPECT_EQ(parse_trimmed_whole(trim_blanks(c.field)), value);
     if (c.ok && value) {
       EXPECT_EQ(*value, c.value);
     }
+  }
+}
+
+// The batch looks for a missing-value marker only in a text that does not
+// read as a number: none of them may read as one, whatever the decimal mark.
+TEST(MissingValueMarker, NoneReadsAsANumber) {
+  std::string room;
+  for (const std::string_view marker : missing_value_markers) {
+    SCOPED_TRACE(std::string(marker));
+    EXPECT_TRUE(is_missing_value_marker(marker));
+    EXPECT_EQ(value_text(" " + std::string(marker) + "\t"), "");
+    EXPECT_EQ(parse_trimmed_real(marker).kind, real_kind::not_a_number);
+    EXPECT_EQ(parse_comma_real(marker, room).kind, real_kind::not_a_number);
+    EXPECT_EQ(parse_trimmed_whole(marker), std::nullopt);
+  }
+  for (const std::string_view other : {"na", "N", "NAN", "nul", "none", "N/A ", "", "1"}) {
+    SCOPED_TRACE(std::string(other));
+    EXPECT_FALSE(is_missing_value_marker(other));
   }
 }
 

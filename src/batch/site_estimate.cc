@@ -17,11 +17,17 @@ struct given_value {
   char digits[shortest_room];  // the text of a value given as a number (from_number)
 
   bool absent = false;  // the file has no column for it
+  // value_text's text, read once: a missing-value marker is looked for
+  // only in a text that is no number.
   void from_text(std::string_view field, const estimate_options& options, std::string& room) {
-    text = value_text(field);
+    text = trim_blanks(field);
     const real_text parsed = options.decimal_comma ? parse_comma_real(text, room) : parse_trimmed_real(text);
     kind = parsed.kind;
     value = parsed.value;
+    if (kind == real_kind::not_a_number && is_missing_value_marker(text)) {
+      text = {};
+      kind = real_kind::empty;
+    }
   }
   void from_number(float number) {
     if (std::isnan(number)) {
@@ -281,7 +287,12 @@ void estimate_given(const region_plan& plan, const given_values& given, const es
 
 void estimate_site(const site_fields& fields, const estimate_options& options, site_outcome& outcome) {
   start_outcome(outcome);
-  const std::string_view region_text = value_text(fields.region);
+  // value_text of the region, a missing-value marker looked for only in a
+  // text that is no whole number.
+  const std::string_view region_trimmed = trim_blanks(fields.region);
+  const std::optional<int> number = parse_trimmed_whole(region_trimmed);
+  const std::string_view region_text =
+      number || !is_missing_value_marker(region_trimmed) ? region_trimmed : std::string_view{};
   bool has_shares = false;
   for (const std::string_view share : fields.shares) has_shares |= !value_text(share).empty();
 
@@ -315,7 +326,6 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
     }
     plan = planned.plan;
   } else {
-    const std::optional<int> number = parse_whole(fields.region);
     const std::optional<region_id> region = number ? region_of(*number) : std::nullopt;
     if (!region) {
       refuse_region(outcome.status, region_text);
