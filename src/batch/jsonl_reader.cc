@@ -222,20 +222,11 @@ bool jsonl_reader::next_line() {
     bool any = false;
     while (!ended) {
       if (position_ == filled_) {
-        if (input_ended_) break;
-        const long got = source_.read(block_.get(), block_size);
-        if (got < 0) {
-          status_ = record_status::read_failed;
-          error_line_ = line_number_ + 1;
-          return false;
-        }
-        if (got == 0) {
-          input_ended_ = true;
-          break;
-        }
-        position_ = 0;
-        filled_ = static_cast<std::size_t>(got);
-        continue;
+        if (refill()) continue;
+        if (!failed_) break;  // the end of the input
+        status_ = record_status::read_failed;
+        error_line_ = line_number_ + 1;
+        return false;
       }
       any = true;
       const char* begin = block_.get() + position_;

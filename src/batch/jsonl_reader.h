@@ -92,7 +92,7 @@ class jsonl_reader final : public record_source {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool input_ended_ = false;
-  bool failed_ = false;             // a read failed (as bytes: take_lines)
+  bool failed_ = false;             // a read failed
   bool at_input_start_ = true;      // the first line may begin with a byte order mark
   record_status status_ = record_status::record;
 
