@@ -108,6 +108,21 @@ inline bool same_outcome(const batch_outcome& a, const batch_outcome& b) {
          a.line == b.line && a.message == b.message && a.problem == b.problem;
 }
 
+// What a run in memory must have ended like: finished or at a file error
+// (no device fails), every row estimated or refused, a file error with its
+// message and its reason, and a reason only with one.
+inline std::string check_run_in_memory(const batch_outcome& outcome) {
+  if (outcome.stop != batch_stop::finished && outcome.stop != batch_stop::file_error) {
+    return "a run in memory ended with a read or write error";
+  }
+  if (outcome.estimated + outcome.refused != outcome.rows) return "a row neither estimated nor refused";
+  if (outcome.stop == batch_stop::file_error && outcome.message.empty()) return "a file error without a message";
+  if ((outcome.stop == batch_stop::file_error) != (outcome.problem != file_problem::none)) {
+    return "a file error without its reason, or a reason without a file error";
+  }
+  return "";
+}
+
 // The run of `input` again on two threads: the same bytes and the same
 // outcome as the one-thread run, or what differs. The threads read the
 // input in chunks of a size the input's length picks, most of them small,
@@ -156,14 +171,7 @@ inline std::string check_batch(std::string_view data) {
   const batch_outcome as_json = run_batch(json_in, json_out, options);
 
   for (const batch_outcome* outcome : {&as_csv, &as_json}) {
-    if (outcome->stop != batch_stop::finished && outcome->stop != batch_stop::file_error) {
-      return "a run in memory ended with a read or write error";
-    }
-    if (outcome->estimated + outcome->refused != outcome->rows) return "a row neither estimated nor refused";
-    if (outcome->stop == batch_stop::file_error && outcome->message.empty()) return "a file error without a message";
-    if ((outcome->stop == batch_stop::file_error) != (outcome->problem != file_problem::none)) {
-      return "a file error without its reason, or a reason without a file error";
-    }
+    if (std::string problem = check_run_in_memory(*outcome); !problem.empty()) return problem;
   }
 
   // The input as a reader sees it: the header, then the records that are rows.

@@ -122,14 +122,7 @@ inline std::string check_jsonl_input(std::string_view data) {
   const batch_outcome as_json = run_batch(json_in, json_out, options);
 
   for (const batch_outcome* outcome : {&as_csv, &as_json}) {
-    if (outcome->stop != batch_stop::finished && outcome->stop != batch_stop::file_error) {
-      return "a run in memory ended with a read or write error";
-    }
-    if (outcome->estimated + outcome->refused != outcome->rows) return "a row neither estimated nor refused";
-    if (outcome->stop == batch_stop::file_error && outcome->message.empty()) return "a file error without a message";
-    if ((outcome->stop == batch_stop::file_error) != (outcome->problem != file_problem::none)) {
-      return "a file error without its reason, or a reason without a file error";
-    }
+    if (std::string problem = check_run_in_memory(*outcome); !problem.empty()) return problem;
   }
   if (as_json.problem != file_problem::json_keys && !same_outcome(as_json, as_csv)) {
     return "CSV and JSON Lines runs of one file ended otherwise";
