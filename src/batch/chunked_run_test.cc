@@ -18,7 +18,6 @@
 namespace {
 
 using q7est_test::mixed_rows;
-using q7est_test::slow_lines;
 
 using ChunkRun = q7est_test::batch_run_result;
 
@@ -210,18 +209,16 @@ TEST(ChunkedRun, RecordsOverSeveralReadsAreHandedOnWhenWhole) {
   std::string input = "site_id,region,area,slope,comment\n";
   for (int i = 0; i < 20; ++i) input += i % 4 == 1 ? "\"B\n(two lines)\",3,100,10,\"and\n\nmore\"\n" : "A,3,100,10,x\n";
   batch_options options;
-  memory_output one_out;
-  slow_lines one_in(input, one_out);
-  ASSERT_EQ(run_batch(one_in, one_out, options).stop, batch_stop::finished);
+  const q7est_test::slow_run one = q7est_test::run_slowly(input, options);
+  ASSERT_EQ(one.stop, batch_stop::finished);
   for (const std::size_t chunk_bytes : {std::size_t{16}, default_chunk_bytes}) {
     SCOPED_TRACE(chunk_bytes);
     options.jobs = 3;
     options.chunk_bytes = chunk_bytes;
-    memory_output out;
-    slow_lines in(input, out);
-    ASSERT_EQ(run_batch(in, out, options).stop, batch_stop::finished);
-    EXPECT_EQ(in.lines_out, one_in.lines_out);
-    EXPECT_EQ(out.bytes, one_out.bytes);
+    const q7est_test::slow_run many = q7est_test::run_slowly(input, options);
+    ASSERT_EQ(many.stop, batch_stop::finished);
+    EXPECT_EQ(many.lines_out, one.lines_out);
+    EXPECT_EQ(many.output, one.output);
   }
 }
 

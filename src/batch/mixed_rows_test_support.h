@@ -82,6 +82,21 @@ class slow_lines final : public input_device {
   std::size_t at_ = 0;
 };
 
+// A run of `input` through a slow pipe (slow_lines): how it ended, its
+// output, and how many lines of it were out at each read.
+struct slow_run {
+  batch_stop stop = batch_stop::finished;
+  std::string output;
+  std::vector<long> lines_out;
+};
+
+inline slow_run run_slowly(const std::string& input, const batch_options& options) {
+  memory_output out;
+  slow_lines in(input, out);
+  const batch_stop stop = run_batch(in, out, options).stop;
+  return {stop, std::move(out.bytes), std::move(in.lines_out)};
+}
+
 // One run of a batch in memory: how it ended, what it wrote, and how much
 // of its input it read.
 struct batch_run_result {

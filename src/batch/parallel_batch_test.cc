@@ -19,7 +19,6 @@
 namespace {
 
 using q7est_test::mixed_rows;
-using q7est_test::slow_lines;
 
 using BatchRun = q7est_test::batch_run_result;
 
@@ -249,23 +248,21 @@ TEST(ParallelBatch, RowsAreHandedOnBeforeAReadThatMayWait) {
   for (const batch_format format : {batch_format::csv, batch_format::jsonl}) {
     batch_options options;
     options.format = format;
-    memory_output one_out;
-    slow_lines one_in(input, one_out);
-    ASSERT_EQ(run_batch(one_in, one_out, options).stop, batch_stop::finished);
+    const q7est_test::slow_run one = q7est_test::run_slowly(input, options);
+    ASSERT_EQ(one.stop, batch_stop::finished);
     // One thread: before each read, every row read so far is out.
     const long header_line = format == batch_format::csv ? 1 : 0;
-    ASSERT_EQ(one_in.lines_out.size(), 42u);  // the header, 40 rows, the end
-    for (std::size_t read = 1; read < one_in.lines_out.size(); ++read) {
-      EXPECT_EQ(one_in.lines_out[read], header_line + static_cast<long>(read) - 1);
+    ASSERT_EQ(one.lines_out.size(), 42u);  // the header, 40 rows, the end
+    for (std::size_t read = 1; read < one.lines_out.size(); ++read) {
+      EXPECT_EQ(one.lines_out[read], header_line + static_cast<long>(read) - 1);
     }
     for (const int jobs : job_counts) {
       SCOPED_TRACE(jobs);
       options.jobs = jobs;
-      memory_output out;
-      slow_lines in(input, out);
-      ASSERT_EQ(run_batch(in, out, options).stop, batch_stop::finished);
-      EXPECT_EQ(in.lines_out, one_in.lines_out);
-      EXPECT_EQ(out.bytes, one_out.bytes);
+      const q7est_test::slow_run many = q7est_test::run_slowly(input, options);
+      ASSERT_EQ(many.stop, batch_stop::finished);
+      EXPECT_EQ(many.lines_out, one.lines_out);
+      EXPECT_EQ(many.output, one.output);
     }
   }
 }
