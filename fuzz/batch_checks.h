@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "batch/csv_reader.h"
-#include "batch/result_writer.h"
+#include "table/csv_reader.h"
+#include "site/result_writer.h"
 #include "io/memory_devices.h"
 #include "fuzz_checks.h"
 

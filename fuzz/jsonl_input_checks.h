@@ -35,8 +35,8 @@
 
 #include "batch/batch_run.h"
 #include "batch_checks.h"
-#include "batch/csv_reader.h"
-#include "batch/result_writer.h"
+#include "table/csv_reader.h"
+#include "site/result_writer.h"
 #include "io/memory_devices.h"
 #include "fuzz_checks.h"
 

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "basin/points_reader.h"
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 #include "io/memory_devices.h"
 
 namespace q7est_fuzz {

@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/column_names.h"
-#include "batch/number_text.h"
-#include "batch/site_estimate.h"
+#include "site/column_names.h"
+#include "numbers/number_text.h"
+#include "site/site_estimate.h"
 #include "console/fixed_field.h"
 #include "text_table.h"
 #include "thread_runs.h"

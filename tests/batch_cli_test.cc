@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/csv_reader.h"
+#include "table/csv_reader.h"
 #include "console/fixed_field.h"
 #include "io/memory_devices.h"
 #include "run_program.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "batch/csv_errors.h"
-#include "batch/name_folding.h"
-#include "batch/number_text.h"
+#include "table/csv_errors.h"
+#include "table/name_folding.h"
+#include "numbers/number_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/csv_reader.h"
+#include "table/csv_reader.h"
 #include "io/streams.h"
 
 // The points of `q7est basin --points FILE`: a CSV file in the batch's

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "batch/jsonl_writer.h"
-#include "batch/number_text.h"
-#include "batch/result_writer.h"
+#include "site/jsonl_writer.h"
+#include "numbers/number_text.h"
+#include "site/result_writer.h"
 
 namespace {
 

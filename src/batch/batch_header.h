@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/column_names.h"
-#include "batch/file_problem.h"
-#include "batch/name_folding.h"
+#include "site/column_names.h"
+#include "table/file_problem.h"
+#include "table/name_folding.h"
 
 // The header of a batch input: which column holds each value the batch
 // reads, which columns go on to the output, and what is wrong with a header

@@ -6,16 +6,16 @@
 
 #include "batch/batch_header.h"
 #include "batch/chunked_run.h"
-#include "batch/csv_source.h"
-#include "batch/csv_writer.h"
-#include "batch/jsonl_reader.h"
-#include "batch/jsonl_writer.h"
-#include "batch/number_text.h"
-#include "batch/output_buffer.h"
-#include "batch/record_source.h"
-#include "batch/result_writer.h"
+#include "table/csv_source.h"
+#include "site/csv_writer.h"
+#include "table/jsonl_reader.h"
+#include "site/jsonl_writer.h"
+#include "numbers/number_text.h"
+#include "table/output_buffer.h"
+#include "table/record_source.h"
+#include "site/result_writer.h"
 #include "batch/row_step.h"
-#include "batch/site_estimate.h"
+#include "site/site_estimate.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "batch/batch_header.h"
-#include "batch/file_problem.h"
-#include "batch/site_estimate.h"
+#include "table/file_problem.h"
+#include "site/site_estimate.h"
 #include "io/streams.h"
 
 // A whole batch: sites read as CSV (or JSON Lines, jsonl_reader.h) from one

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/csv_reader.h"
-#include "batch/number_text.h"
+#include "table/csv_reader.h"
+#include "numbers/number_text.h"
 #include "io/memory_devices.h"
 #include "models/figures_test_support.h"
 

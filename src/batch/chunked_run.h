@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "batch/batch_run.h"
-#include "batch/output_buffer.h"
-#include "batch/record_source.h"
-#include "batch/result_writer.h"
+#include "table/output_buffer.h"
+#include "table/record_source.h"
+#include "site/result_writer.h"
 #include "batch/row_step.h"
 #include "io/streams.h"
 

@@ -1,6 +1,6 @@
 #include "batch/row_step.h"
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 
 row_step::row_step(const header_layout& layout, const estimate_options& options) : layout_(&layout), options_(options) {
   kept_fields_.reserve(layout.kept.size());

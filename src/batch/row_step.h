@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "batch/batch_header.h"
-#include "batch/result_writer.h"
-#include "batch/site_estimate.h"
+#include "site/result_writer.h"
+#include "site/site_estimate.h"
 
 // One input record of a batch to its one output row: the single step every
 // way of running the batch takes (row after row on one thread, or chunks of

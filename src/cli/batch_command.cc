@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 #include "cli/error_line.h"
 #include "cli/output_file.h"
 #include "cli/process_setup.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 #include "io/descriptor_devices.h"
 
 void write_error_line(std::string_view message, std::string_view then) {

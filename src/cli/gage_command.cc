@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "batch/batch_header.h"
-#include "batch/column_names.h"
-#include "batch/csv_errors.h"
-#include "batch/csv_reader.h"
-#include "batch/number_text.h"
-#include "batch/output_buffer.h"
+#include "site/column_names.h"
+#include "table/csv_errors.h"
+#include "table/csv_reader.h"
+#include "numbers/number_text.h"
+#include "table/output_buffer.h"
 #include "cli/error_line.h"
 #include "cli/option_value.h"
 #include "cli/process_setup.h"

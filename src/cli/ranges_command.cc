@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 #include "models/characteristics.h"
 
 std::string ranges_text(batch_format format) {

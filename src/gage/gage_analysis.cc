@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "batch/csv_writer.h"
-#include "batch/jsonl_writer.h"
-#include "batch/number_text.h"
+#include "site/csv_writer.h"
+#include "site/jsonl_writer.h"
+#include "numbers/number_text.h"
 #include "gage/calendar.h"
 
 namespace {

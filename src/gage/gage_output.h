@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/output_buffer.h"
+#include "table/output_buffer.h"
 #include "gage/daily_series.h"
 #include "gage/gage_analysis.h"
 

@@ -1,6 +1,6 @@
 #include "gage/gage_regression.h"
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 #include "models/estimates.h"
 
 namespace {

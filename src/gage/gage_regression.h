@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "batch/site_estimate.h"
+#include "site/site_estimate.h"
 #include "gage/weighting.h"
 #include "models/weighting.h"
 

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "batch/name_folding.h"
-#include "batch/number_text.h"
+#include "table/name_folding.h"
+#include "numbers/number_text.h"
 #include "gage/calendar.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <array>
 #include <vector>
 
-#include "batch/jsonl_writer.h"
-#include "batch/name_folding.h"
-#include "batch/number_text.h"
-#include "batch/output_buffer.h"
-#include "batch/result_writer.h"
-#include "batch/site_estimate.h"
+#include "site/jsonl_writer.h"
+#include "table/name_folding.h"
+#include "numbers/number_text.h"
+#include "table/output_buffer.h"
+#include "site/result_writer.h"
+#include "site/site_estimate.h"
 #include "io/memory_devices.h"
 #include "models/characteristics.h"
 #include "serve/embedded_files.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/column_names.h"
+#include "site/column_names.h"
 #include "serve/query_text.h"
 
 // One site as a client of the service asks for it: the text of each field

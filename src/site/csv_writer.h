@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "batch/output_buffer.h"
-#include "batch/result_writer.h"
+#include "table/output_buffer.h"
+#include "site/result_writer.h"
 
 // One CSV field, as it is, or quoted (RFC 4180) when it holds the
 // delimiter, a double quote, a carriage return or a line feed; the text

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "batch/record_source.h"
+#include "table/record_source.h"
 #include "io/streams.h"
 
 // Sites as JSON Lines: one JSON object per line (RFC 8259 text, UTF-8),

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "batch/csv_reader.h"
-#include "batch/file_problem.h"
+#include "table/csv_reader.h"
+#include "table/file_problem.h"
 
 // A CSV reading that ended otherwise than at the end, as the batch reports
 // it: why (a file problem), and in words. `max_line` is the limit a row

@@ -1,6 +1,6 @@
-#include "batch/csv_errors.h"
+#include "table/csv_errors.h"
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 
 file_problem problem_of(csv_status status) {
   switch (status) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "batch/csv_reader.h"
-#include "batch/file_problem.h"
-#include "batch/line_cut.h"
+#include "table/csv_reader.h"
+#include "table/file_problem.h"
+#include "table/line_cut.h"
 
 // Where a batch's records come from: a CSV file or JSON Lines. The first
 // record is the header (a CSV file's header row; the keys of a JSON Lines

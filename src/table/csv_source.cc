@@ -1,7 +1,7 @@
-#include "batch/csv_source.h"
+#include "table/csv_source.h"
 
 
-#include "batch/csv_errors.h"
+#include "table/csv_errors.h"
 
 record_status csv_source::next(csv_record& record) {
   const csv_status status = reader_.next(record);

@@ -1,5 +1,5 @@
-#include "batch/csv_reader.h"
-#include "batch/string_room.h"
+#include "table/csv_reader.h"
+#include "table/string_room.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "batch/jsonl_writer.h"
-#include "batch/utf8.h"
+#include "site/jsonl_writer.h"
+#include "table/utf8.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 
 namespace {
 

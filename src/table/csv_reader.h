@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/line_cut.h"
+#include "table/line_cut.h"
 #include "io/streams.h"
 
 // Records of a CSV file (RFC 4180), read from a byte device in large pieces.

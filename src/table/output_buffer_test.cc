@@ -1,4 +1,4 @@
-#include "batch/output_buffer.h"
+#include "table/output_buffer.h"
 
 #include <gtest/gtest.h>
 

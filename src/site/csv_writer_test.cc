@@ -1,4 +1,4 @@
-#include "batch/csv_writer.h"
+#include "site/csv_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/jsonl_writer.h"
+#include "site/jsonl_writer.h"
 
 #include <gtest/gtest.h>
 

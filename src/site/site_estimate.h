@@ -7,7 +7,7 @@
 
 #include "models/characteristics.h"
 #include "models/estimates.h"
-#include "batch/site_notes.h"
+#include "site/site_notes.h"
 #include "models/weighting.h"
 
 // One site of a batch, from the text of its fields (or from numbers) to its

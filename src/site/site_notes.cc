@@ -1,12 +1,12 @@
-#include "batch/site_notes.h"
+#include "site/site_notes.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "batch/column_names.h"
-#include "batch/number_text.h"
+#include "site/column_names.h"
+#include "numbers/number_text.h"
 
 namespace {
 

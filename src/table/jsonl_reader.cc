@@ -1,7 +1,7 @@
-#include "batch/jsonl_reader.h"
-#include "batch/utf8.h"
-#include "batch/number_text.h"
-#include "batch/string_room.h"
+#include "table/jsonl_reader.h"
+#include "table/utf8.h"
+#include "numbers/number_text.h"
+#include "table/string_room.h"
 
 #include <algorithm>
 #include <cstring>

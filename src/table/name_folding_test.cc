@@ -1,4 +1,4 @@
-#include "batch/name_folding.h"
+#include "table/name_folding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "batch/site_estimate.h"
+#include "site/site_estimate.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "batch/column_names.h"
-#include "batch/number_text.h"
-#include "batch/site_notes.h"
+#include "site/column_names.h"
+#include "numbers/number_text.h"
+#include "site/site_notes.h"
 
 namespace {
 

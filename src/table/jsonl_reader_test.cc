@@ -1,4 +1,4 @@
-#include "batch/jsonl_reader.h"
+#include "table/jsonl_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "batch/csv_writer.h"
+#include "site/csv_writer.h"
 
 #include <cmath>
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/output_buffer.h"
-#include "batch/result_writer.h"
+#include "table/output_buffer.h"
+#include "site/result_writer.h"
 
 // `text` as a JSON string, quotes included, as nlohmann::json's dump()
 // writes it with error_handler_t::replace: the two-character escapes for

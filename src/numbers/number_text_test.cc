@@ -1,4 +1,4 @@
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 
 #include <gtest/gtest.h>
 

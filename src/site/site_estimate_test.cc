@@ -1,4 +1,4 @@
-#include "batch/site_estimate.h"
+#include "site/site_estimate.h"
 
 #include <gtest/gtest.h>
 

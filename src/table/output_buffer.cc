@@ -1,4 +1,4 @@
-#include "batch/output_buffer.h"
+#include "table/output_buffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "batch/site_notes.h"
+#include "site/site_notes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "batch/site_estimate.h"
+#include "site/site_estimate.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "batch/column_names.h"
-#include "batch/site_estimate.h"
+#include "site/column_names.h"
+#include "site/site_estimate.h"
 
 // What one output row reports besides the input's fields.
 struct row_report {

@@ -1,4 +1,4 @@
-#include "batch/string_room.h"
+#include "table/string_room.h"
 
 #include <gtest/gtest.h>
 

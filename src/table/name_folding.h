@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch/number_text.h"
+#include "numbers/number_text.h"
 
 // Names as every reader of a header matches them (the batch's columns, a
 // gauge record's, a points file's, a media type): without the blanks around

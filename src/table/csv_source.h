@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "batch/csv_reader.h"
-#include "batch/file_problem.h"
-#include "batch/record_source.h"
+#include "table/csv_reader.h"
+#include "table/file_problem.h"
+#include "table/record_source.h"
 #include "io/streams.h"
 
 // The CSV reader as a source of the batch's records: its errors as the
