@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <cpl_conv.h>
 #include <gdal.h>
 #include <ogr_srs_api.h>
@@ -410,6 +412,57 @@ TEST(BasinCommand, PointsFromAPipeAndAStopSignal) {
   ASSERT_EQ(rows.size(), 1u) << run.out;
   EXPECT_EQ(rows[0].at("site_id"), "A");
   EXPECT_EQ(rows[0].at("cells"), "9");
+}
+
+// Whether a name in the directory is a temporary file of -o's.
+bool has_temporary(const Scratch& dir, std::string& temporary) {
+  for (const std::string& name : dir.names()) {
+    if (name.rfind(".out.csv.", 0) == 0) {
+      temporary = name;
+      return true;
+    }
+  }
+  return false;
+}
+
+// -o FILE, written as the batch writes it: a run stopped by a signal once
+// rows were written, or one that stops at a bad line of the points file,
+// leaves an earlier FILE as it was and no temporary file.
+TEST(BasinCommand, AStoppedOrFailedRunKeepsAnEarlierOutputFile) {
+  Scratch dir;
+  write_plane(dir);
+  dir.write("out.csv", "earlier\n");
+  q7est_test::ProgramSetup setup;
+  setup.args = {"basin", "--dem", "plane.tif", "--points", "-", "--region", "3", "-o", "out.csv"};
+  setup.directory = dir.path();
+  {
+    q7est_test::RunningProgram basin(setup);
+    ASSERT_TRUE(basin.type("site_id,x,y\nA,503500,4090500\n"));
+    // The row is handed on before the next read of the points: wait until
+    // the temporary file holds it.
+    std::string temporary;
+    for (int tries = 0; tries < 2000; ++tries) {
+      if (has_temporary(dir, temporary) && dir.read(temporary).find("\nA,503500,") != std::string::npos) break;
+      ::usleep(10000);
+    }
+    ASSERT_NE(dir.read(temporary).find("\nA,503500,"), std::string::npos);
+    basin.signal(SIGTERM);
+    const q7est_test::RunResult run = basin.finish(true);
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.signal, SIGTERM);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+  std::string left;
+  EXPECT_FALSE(has_temporary(dir, left)) << left;
+  EXPECT_EQ(dir.read("out.csv"), "earlier\n");
+
+  const q7est_test::RunResult failed = run_q7est(dir, setup.args, "site_id,x,y\nA,503500,4090500\n\"B,1\n");
+  EXPECT_EQ(failed.exit_status, 1);
+  EXPECT_EQ(failed.err, "q7est: (standard input):3: a quoted field is not closed\n");
+  EXPECT_EQ(failed.out, "");
+  EXPECT_FALSE(has_temporary(dir, left)) << left;
+  EXPECT_EQ(dir.read("out.csv"), "earlier\n");
 }
 
 TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {

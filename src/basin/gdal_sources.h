@@ -8,6 +8,7 @@
 
 #include "basin/basin_trace.h"
 #include "basin/flow_grid.h"
+#include "basin/grid_frame.h"
 
 // The basin command's files, read and written through GDAL: the elevation
 // raster, the precipitation raster resampled to its grid, the regions
@@ -28,27 +29,6 @@ class gdal_errors {
  private:
   std::string last_;
 };
-
-// A raster's grid in its coordinates: the affine transform of a north-up
-// raster (x = x0 + column * dx, y = y0 - row * dy at the cells' corners),
-// its coordinate system as WKT and its horizontal unit in metres.
-struct grid_frame {
-  double x0 = 0, y0 = 0, dx = 1, dy = 1;
-  std::size_t width = 0, height = 0;
-  std::string wkt;
-  double metres_per_unit = 1;
-
-  double x_of(double column) const { return x0 + column * dx; }
-  double y_of(double row) const { return y0 - row * dy; }
-  double column_of(double x) const { return (x - x0) / dx; }
-  double row_of(double y) const { return (y0 - y) / dy; }
-};
-
-// US survey foot, metres (1200/3937 exactly); the factor a coordinate
-// system gives within a part in 10^12 of it is taken as this.
-inline constexpr double us_survey_foot = 1200.0 / 3937.0;
-inline constexpr double international_foot = 0.3048;
-inline constexpr double metres_per_mile = 1609.344;
 
 // Reads band 1 of an elevation raster: any raster GDAL reads, north up, in
 // a projected coordinate system. Cells equal to the band's nodata value, or

@@ -10,8 +10,8 @@
 
 #include "numbers/number_text.h"
 #include "cli/error_line.h"
-#include "cli/output_file.h"
 #include "cli/process_setup.h"
+#include "cli/results_sink.h"
 #include "io/descriptor_devices.h"
 
 namespace {
@@ -43,50 +43,6 @@ bool is_same_regular_file(int input_fd, const struct stat& output) {
          input.st_dev == output.st_dev && input.st_ino == output.st_ino;
 }
 
-// Where the results go: standard output, or the file of -o.
-class results_sink {
- public:
-  explicit results_sink(std::string_view path) : path_(path) {}
-  bool to_file() const { return !path_.empty() && path_ != "-"; }
-
-  // What the output is before anything is written; false when it is a file
-  // yet to be made.
-  bool identity(struct stat& status) const {
-    return to_file() ? file_.existing(status) : ::fstat(1, &status) == 0;
-  }
-  int open() { return to_file() ? file_.open(path_) : 0; }
-  int fd() const { return to_file() ? file_.fd() : 1; }
-
-  // The closing steps, each checked; 0 or the errno of the failure.
-  int finish() {
-    if (to_file()) return file_.keep();
-    // Closed anyway when interrupted (EINTR): the close itself was done.
-    return ::close(1) != 0 && errno != EINTR ? errno : 0;
-  }
-  void discard() {
-    if (to_file()) file_.discard();
-  }
-
-  // "cannot write the results: " or "results.csv: cannot write: "
-  std::string cannot_write() const {
-    return to_file() ? path_ + ": cannot write: " : std::string("cannot write the results: ");
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  output_file file_;
-};
-
-// A first stop signal ends the run by that signal, once the output is dealt
-// with: a file is not kept.
-void end_if_stopped(results_sink& sink) {
-  const int number = *stop_signal();
-  if (number == 0) return;
-  sink.discard();
-  end_by_signal(number);
-}
-
 }  // namespace
 
 int run_batch_command(std::string_view file, std::string_view output_path, batch_options options) {
@@ -109,7 +65,7 @@ int run_batch_command(std::string_view file, std::string_view output_path, batch
   if (sink.to_file()) {
     if (const int error = sink.open(); error != 0) {
       if (*stop_signal() != 0) end_by_signal(*stop_signal());
-      write_error_line(sink.path() + ": cannot open: " + std::strerror(error));
+      write_error_line(sink.cannot_open() + std::strerror(error));
       return 1;
     }
   }
@@ -147,14 +103,7 @@ int run_batch_command(std::string_view file, std::string_view output_path, batch
       return 1;
   }
 
-  // Keep the file, or end by a signal that came first: not both, and not a
-  // signal in between.
-  hold_stop_signals(true);
-  end_if_stopped(sink);
-  const int error = sink.finish();
-  hold_stop_signals(false);
-  end_if_stopped(sink);
-  if (error != 0) {
+  if (const int error = finish_unless_stopped(sink); error != 0) {
     write_error_line(sink.cannot_write() + std::strerror(error));
     return 1;
   }

@@ -6,7 +6,7 @@
 #include "gage/at_site.h"
 #include "gage/daily_series.h"
 #include "gage/gage_regression.h"
-#include "gage/weighting.h"
+#include "gage/at_site_weighting.h"
 
 // Everything the gage command reports of one gauge: its years and annual
 // minima, the at-site fit, and, when its basin characteristics are given,

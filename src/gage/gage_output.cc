@@ -69,9 +69,14 @@ std::string flow_text(double flow) {
   return text;
 }
 
-std::string gage_report(std::string_view record_name, const daily_series& series, const gage_options& options,
-                        const gage_analysis& a) {
-  std::string r;
+namespace {
+
+// The report's sections, each appended to `r` in the order they are read.
+
+// The gauge, its record's span and days without a flow, the years counted
+// and those left out with why.
+void add_record(std::string& r, std::string_view record_name, const daily_series& series, const gage_options& options,
+                const gage_analysis& a) {
   const int n = options.minima.days;
   r += "Gaged site: " + std::string(record_name) + "\n";
   const long missing = series.listed_missing + series.gap_days;
@@ -97,14 +102,21 @@ std::string gage_report(std::string_view record_name, const daily_series& series
     if (y.verdict == year_verdict::counted) continue;
     r += "    " + std::to_string(y.year) + "  " + reason_of(y, series, n) + "\n";
   }
+}
 
+// The table of the annual minima counted.
+void add_minima(std::string& r, const gage_options& options, const gage_analysis& a) {
+  const int n = options.minima.days;
   r += "\nAnnual " + std::to_string(n) + "-day minima, cubic feet per second\n";
   r += "    Year     Minimum   Ending on\n";
   for (const climatic_year& y : a.years) {
     if (y.verdict != year_verdict::counted) continue;
     r += "    " + std::to_string(y.year) + padded(flow_text(y.minimum), 12) + "   " + iso_date_text(y.minimum_day) + "\n";
   }
+}
 
+// The log-Pearson type III fit, or why it is refused.
+void add_fit(std::string& r, const gage_analysis& a) {
   r += "\n";
   if (!a.fit.fitted) {
     r += "At-site statistics refused: " + a.fit.refusal + "\n";
@@ -119,6 +131,11 @@ std::string gage_report(std::string_view record_name, const daily_series& series
            "): quantiles at p' = (p - p0)/(1 - p0) of the nonzero years\n";
     }
   }
+}
+
+// Each statistic at the site, by the regression and weighted, as far as
+// each is known.
+void add_statistics(std::string& r, const gage_options& options, const gage_analysis& a) {
   for (const gage_statistic& s : a.statistics) {
     if (!a.fit.fitted && !a.basin_given) break;  // nothing to show of any statistic
     char probability[32];
@@ -147,6 +164,17 @@ std::string gage_report(std::string_view record_name, const daily_series& series
            limits_text(s.weighted.lower, s.weighted.upper) + "\n";
     }
   }
+}
+
+}  // namespace
+
+std::string gage_report(std::string_view record_name, const daily_series& series, const gage_options& options,
+                        const gage_analysis& a) {
+  std::string r;
+  add_record(r, record_name, series, options, a);
+  add_minima(r, options, a);
+  add_fit(r, a);
+  add_statistics(r, options, a);
   if (a.basin_given && !a.regression.outcome.note.empty()) {
     r += "\nRegression: " + a.regression.outcome.note + "\n";
   }

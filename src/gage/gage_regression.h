@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "site/site_estimate.h"
-#include "gage/weighting.h"
+#include "gage/at_site_weighting.h"
 #include "models/weighting.h"
 
 // The regression estimate of a gauge's basin, as the batch makes it (the

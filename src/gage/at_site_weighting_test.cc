@@ -1,4 +1,4 @@
-#include "gage/weighting.h"
+#include "gage/at_site_weighting.h"
 
 #include <gtest/gtest.h>
 

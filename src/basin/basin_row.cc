@@ -1,0 +1,171 @@
+#include "basin/basin_row.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "basin/basin_measure.h"
+#include "numbers/number_text.h"
+
+namespace {
+
+enum field { site_id, x, y, outlet_x, outlet_y, snap_distance, cells, path_miles, area, slope, precip, region, pct1 };
+
+void start_row(point_fields& row, std::string_view id) {
+  for (std::string& text : row.text) text.clear();
+  row.refusal.clear();
+  row.estimated = false;
+  row.text[site_id] = id;
+}
+
+// The figures as text, as far as they are known, and the refusal's words.
+void show_figures(const basin_figures& figures, point_fields& row) {
+  const std::string point = row.text[x] + "," + row.text[y];
+  switch (figures.refusal) {
+    case basin_refusal::outside: row.refusal = "the point " + point + " is outside the raster"; return;
+    case basin_refusal::no_data: row.refusal = "the point " + point + " is on a cell without data"; return;
+    case basin_refusal::no_path:
+    case basin_refusal::none: break;
+  }
+  row.text[outlet_x] = shortest_text(figures.outlet_x);
+  row.text[outlet_y] = shortest_text(figures.outlet_y);
+  row.text[snap_distance] = shortest_text(figures.snap_distance);
+  row.text[cells] = std::to_string(figures.basin.cells);
+  if (figures.refusal == basin_refusal::no_path) {
+    row.refusal = "the outlet drains no other cell: no flow path to measure";
+    return;
+  }
+  row.text[path_miles] = shortest_text(figures.path_miles);
+  row.text[area] = shortest_text(figures.area);
+  row.text[slope] = shortest_text(figures.slope);
+}
+
+// The basin's mean precipitation, NaN without --precip; false for a raster
+// that cannot be read.
+bool add_precip(basin_session& session, const basin_figures& figures, point_fields& row, float& value) {
+  value = std::numeric_limits<float>::quiet_NaN();
+  if (!session.precip) return true;
+  double mean = 0;
+  std::uint64_t missing = 0;
+  if (!session.precip->mean(session.flow, figures.basin, mean, missing, session.error)) {
+    session.error = about_file(session.request.precip, session.error);
+    return false;
+  }
+  if (missing > 0) {
+    row.refusal = "the precipitation raster has no value at " + std::to_string(missing) + " of the basin's " +
+                  std::to_string(figures.basin.cells) + " cells";
+    return true;
+  }
+  value = static_cast<float>(mean);
+  row.text[precip] = shortest_text(value);
+  return true;
+}
+
+// The basin's region: --region's, the one region of the layer that holds
+// every cell, or the shares of those it lies across.
+struct basin_region {
+  std::optional<long long> number;
+  bool across = false;
+  region_shares shares{};
+};
+
+// False for a layer that cannot be read.
+bool add_region(basin_session& session, const basin_figures& figures, point_fields& row, basin_region& found) {
+  found = {};
+  if (!session.regions) {
+    found.number = *session.request.region;
+  } else {
+    std::array<std::uint64_t, 3> counts{};
+    if (!session.regions->count(session.flow, figures.basin, session.frame, counts, session.error)) {
+      session.error = about_file(session.request.regions, session.error);
+      return false;
+    }
+    const std::uint64_t cells = figures.basin.cells;
+    for (int r = 0; r < 3; ++r) {
+      if (counts[r] == cells) found.number = r + 1;
+    }
+    if (!found.number) {
+      if (counts[0] + counts[1] + counts[2] == 0) {
+        row.refusal = "the basin lies outside every region of " + session.request.regions;
+        return true;
+      }
+      // Each share as the batch reads its column: the 32-bit value of the
+      // shortest text written.
+      found.across = true;
+      for (int r = 0; r < 3; ++r) {
+        const float share = static_cast<float>(100.0 * static_cast<double>(counts[r]) / static_cast<double>(cells));
+        found.shares[r] = share;
+        row.text[pct1 + r] = shortest_text(share);
+      }
+    }
+  }
+  if (found.number) row.text[region] = std::to_string(*found.number);
+  return true;
+}
+
+// The basin's outline, path and points in the GeoJSON; false when it
+// cannot be written.
+bool draw_basin(basin_session& session, std::string_view id, const basin_figures& figures) {
+  basin_drawing drawing;
+  drawing.site_id = std::string(id);
+  drawing.area = figures.area;
+  drawing.slope = figures.slope;
+  drawing.path_miles = figures.path_miles;
+  drawing.path = figures.path;
+  drawing.row10 = figures.along.row10;
+  drawing.column10 = figures.along.column10;
+  drawing.row85 = figures.along.row85;
+  drawing.column85 = figures.along.column85;
+  if (session.geojson->add(session.flow, figures.basin, session.frame, drawing, session.error)) return true;
+  session.error = about_file(session.request.geojson, session.error);
+  return false;
+}
+
+}  // namespace
+
+bool answer_point(basin_session& session, std::string_view id, double px, double py, point_fields& row) {
+  start_row(row, id);
+  row.text[x] = shortest_text(px);
+  row.text[y] = shortest_text(py);
+  measure_settings settings;
+  settings.snap = session.request.snap;
+  settings.feet_per_z = session.request.z_units == vertical_unit::foot ? 1.0 : 1.0 / international_foot;
+  const basin_figures figures = measure_basin(session.flow, session.dem.z, session.frame, px, py, settings);
+  const marked_basin marks(session.flow, figures);
+  show_figures(figures, row);
+  if (!row.refusal.empty()) return true;
+
+  float precip_value = 0;
+  basin_region found;
+  if (!add_precip(session, figures, row, precip_value)) return false;
+  if (!row.refusal.empty()) return true;
+  if (!add_region(session, figures, row, found)) return false;
+  if (!row.refusal.empty()) return true;
+
+  estimate_options options;
+  options.extrapolate = session.request.extrapolate;
+  estimate_numbers(found.number, figures.area, figures.slope, precip_value, found.across ? &found.shares : nullptr,
+                   options, row.outcome);
+  row.estimated = true;
+  return !session.geojson || draw_basin(session, id, figures);
+}
+
+void refuse_read_point(const point_row& point, point_fields& row) {
+  start_row(row, point.site_id);
+  row.text[x] = point.x_text;
+  row.text[y] = point.y_text;
+  row.refusal = point.refusal;
+}
+
+void write_row(result_writer& writer, const point_fields& row) {
+  std::array<std::string_view, basin_columns.size()> fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = row.text[i];
+  if (!row.refusal.empty() || !row.estimated) {
+    writer.row(fields, row_report{nullptr, row.refusal, {}});
+    return;
+  }
+  const site_outcome& outcome = row.outcome;
+  writer.row(fields, row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note,
+                                outcome.p_zero});
+}

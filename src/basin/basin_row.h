@@ -1,0 +1,44 @@
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "basin/basin_session.h"
+#include "basin/points_reader.h"
+#include "site/column_names.h"
+#include "site/result_writer.h"
+#include "site/site_estimate.h"
+
+// One point's row of `q7est basin`: its basin measured (basin_measure.h),
+// the precipitation and regions over it, the estimate, and its drawing in
+// the GeoJSON, then the row written as the batch writes one.
+
+// The columns of a basin row, before the batch's results; those the batch
+// reads under its own names.
+inline constexpr std::array<std::string_view, 15> basin_columns = {
+    role_name(input_role::site_id), "x", "y", "outlet_x", "outlet_y", "snap_distance", "cells", "path_miles",
+    role_name(input_role::area), role_name(input_role::slope), role_name(input_role::precip),
+    role_name(input_role::region), share_columns[0], share_columns[1], share_columns[2]};
+
+// Everything a point's row shows: its fields as text, and why it has no
+// basin or what the estimate made of it. Kept from point to point, so that
+// its strings keep their room.
+struct point_fields {
+  std::array<std::string, basin_columns.size()> text;
+  std::string refusal;     // why the point has no basin, or empty
+  bool estimated = false;  // outcome holds this point's estimate
+  site_outcome outcome;
+};
+
+// The basin of one point, measured and estimated, with its drawing added
+// to the GeoJSON; a refused point has its refusal in the row:
+//   (503500, 4090500) on a plane -> the row's fields, estimated
+//   (1, 1) off the raster        -> refusal "the point 1,1 is outside the raster"
+// False only for a failure that ends the run (session.error).
+bool answer_point(basin_session& session, std::string_view id, double x, double y, point_fields& row);
+
+// The row of a point the points file gives no usable coordinates for, its
+// fields as read.
+void refuse_read_point(const point_row& point, point_fields& row);
+
+void write_row(result_writer& writer, const point_fields& row);

@@ -1,0 +1,120 @@
+#include "basin/basin_run.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/error_line.h"
+#include "cli/process_setup.h"
+
+namespace {
+
+// The points file, with the rows already answered handed on before each
+// read of it.
+class flushing_input final : public input_device {
+ public:
+  flushing_input(input_device& source, output_buffer& out) : source_(source), out_(out) {}
+  long read(char* into, std::size_t most) override {
+    out_.flush();
+    return source_.read(into, most);
+  }
+
+ private:
+  input_device& source_;
+  output_buffer& out_;
+};
+
+void write_header(result_writer& writer) {
+  const std::vector<std::string> names(basin_columns.begin(), basin_columns.end());
+  writer.header(names);
+}
+
+// The line for a points file that cannot be read on:
+//   "points.csv:3: a quoted field is not closed"
+std::string points_problem(const basin_request& request, const points_reader& points, points_status read,
+                           int read_error) {
+  const std::string_view name = request.points == "-" ? std::string_view("(standard input)") : request.points;
+  return at_line(name, points.line()) +
+         (read == points_status::file_error ? points.message() : std::string("cannot read: ") + std::strerror(read_error));
+}
+
+}  // namespace
+
+void end_if_stopped(const basin_output& output) {
+  if (*stop_signal() == 0) return;
+  if (!output.sink.to_file()) output.out.flush();
+  end_if_stopped(output.sink);
+}
+
+rows_end answer_at(basin_session& session, const basin_output& output, point_fields& row) {
+  const basin_request& request = session.request;
+  double x = request.at->first, y = request.at->second;
+  std::string error;
+  if (request.at_lonlat && !from_lonlat(session.frame, request.at->first, request.at->second, x, y, error)) {
+    write_error_line(error);
+    return rows_end::ended;
+  }
+  if (!answer_point(session, {}, x, y, row)) {
+    write_error_line(session.error);
+    return rows_end::ended;
+  }
+  if (!row.refusal.empty()) {
+    write_error_line(request.dem + ": " + row.refusal);
+    return rows_end::ended;
+  }
+  write_header(output.writer);
+  write_row(output.writer, row);
+  return rows_end::done;
+}
+
+rows_end answer_points(basin_session& session, const basin_output& output, point_fields& row) {
+  descriptor_input input(session.points_fd, stop_wake());
+  flushing_input flushing(input, output.out);
+  points_reader points(flushing, session.request.delimiter);
+  point_row point;
+  rows_end end = rows_end::done;
+  write_header(output.writer);
+  for (;;) {
+    const points_status read = points.next(point);
+    end_if_stopped(output);
+    if (read == points_status::end) break;
+    if (read == points_status::file_error || read == points_status::read_error) {
+      output.out.flush();
+      write_error_line(points_problem(session.request, points, read, input.error));
+      end = rows_end::bad_input;
+      break;
+    }
+    if (!point.refusal.empty()) {
+      refuse_read_point(point, row);
+    } else if (!answer_point(session, point.site_id, point.x, point.y, row)) {
+      output.out.flush();
+      write_error_line(session.error);
+      return rows_end::ended;
+    }
+    write_row(output.writer, row);
+    if (output.out.failed()) break;
+  }
+  if (session.points_fd > 0) ::close(session.points_fd);
+  return end;
+}
+
+int finish_rows(basin_session& session, const basin_output& output, int status) {
+  std::string error;
+  if (session.geojson && !session.geojson->close(error)) {
+    output.out.flush();
+    write_error_line(about_file(session.request.geojson, error));
+    return 1;
+  }
+  if (!output.out.flush()) {
+    write_error_line(output.sink.cannot_write() + std::strerror(output.device.error));
+    return 1;
+  }
+  if (status != 0) return status;
+  if (const int closed = finish_unless_stopped(output.sink); closed != 0) {
+    write_error_line(output.sink.cannot_write() + std::strerror(closed));
+    return 1;
+  }
+  return 0;
+}
