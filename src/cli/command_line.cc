@@ -98,13 +98,15 @@ bool names_a_file(std::string_view word) {
 
 // Why a word before the command is refused: the first one, named as a
 // FILE, means the batch; else the nearest option or command is suggested.
-std::string program_fault(std::string_view word, bool first) {
+// After "--" every word is meant as a command.
+std::string program_fault(std::string_view word, bool first, bool options_end) {
   if (first && names_a_file(word)) {
     return std::string(word) + ": not a command; to estimate its sites: q7est batch " + std::string(word);
   }
-  if (is_option_word(word)) {
-    constexpr std::array<std::string_view, 2> options = {"--help", "--version"};
+  if (!options_end && is_option_word(word)) {
+    constexpr std::array<std::string_view, 3> options = {"--help", "-h", "--version"};
     const std::string_view typed = word.substr(0, word.find('='));
+    if (std::find(options.begin(), options.end(), typed) != options.end()) return with_command("", typed, "takes no value");
     return with_command("", typed, unknown_word("option", nearest_name(typed, options)));
   }
   return with_command("", word, unknown_word("command", nearest_name(word, command_names)));
@@ -160,7 +162,7 @@ command_request read_command_line(int argc, const char* const* argv) {
     } else if (!options_end && word == "--version") {
       version = true;
     } else if (fault.empty()) {
-      fault = program_fault(word, at == 1);
+      fault = program_fault(word, at == 1, options_end);
     }
   }
   if (version) return answer(action::version);

@@ -66,7 +66,7 @@ std::string with_command(std::string_view command, std::string_view word, std::s
     text += command;
     text += ": ";
   }
-  text += word;
+  text += word.empty() ? std::string_view("\"\"") : word;
   text += ": ";
   text += why;
   return text;

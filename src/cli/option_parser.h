@@ -85,8 +85,10 @@ std::size_t edit_distance(std::string_view a, std::string_view b);
 //   unknown_word("command", "")           -> "unknown command"
 std::string unknown_word(std::string_view what, std::string_view suggestion);
 
-// "COMMAND: WORD: why", or "WORD: why" for the program's own words.
+// "COMMAND: WORD: why", or "WORD: why" for the program's own words; an
+// empty word is shown as "".
 //   with_command("batch", "-j", "a value is missing") -> "batch: -j: a value is missing"
+//   with_command("", "", "unknown command")           -> "\"\": unknown command"
 std::string with_command(std::string_view command, std::string_view word, std::string_view why);
 
 // A word that names an option: "-" alone is standard input, "" a FILE.
@@ -139,6 +141,8 @@ options_read read_options(const command_table<Target>& table, std::span<const ch
       if (!why.empty()) faults.word(with_command(table.command, word, why));
     } else if (word == "--help" || word == "-h") {
       read.help = true;
+    } else if (word.starts_with("--help=") || word.starts_with("-h=")) {
+      faults.word(with_command(table.command, word.substr(0, word.find('=')), "takes no value"));
     } else {
       const std::size_t equals = word.find('=');
       const std::string_view typed = word.substr(0, equals);
