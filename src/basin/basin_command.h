@@ -13,9 +13,10 @@
 //   q7est basin --dem dem.tif --points outlets.csv --precip precip.tif
 //               --regions regions.gpkg --region-field REGION --basin basins.geojson
 //
-// Its options are basin/basin_options.h. Returns the exit status: 0 when every row was written (refused points
-// included), 1 for a file that cannot be read or used, a point refused with
-// --at, or output that cannot be written, 2 for a wrong command line.
+// Its options are basin/basin_options.h. Returns the exit status: 0 when
+// every row was written (refused points included), 1 for a file that cannot
+// be read or used, a point refused with --at, or output that cannot be
+// written, 2 for a wrong command line.
 
 // The whole command, from the words after `basin`.
 int run_basin_command(int argc, const char* const* argv);

@@ -244,14 +244,13 @@ int write_help() {
 
 int run_gage_command(int argc, const char* const* argv) {
   gage_request request;
-  if (const options_read read = read_gage_words(std::span(argv + 1, argv + argc), request); !read.fault.empty()) {
+  const options_read read = read_gage_words(std::span(argv + 1, argv + argc), request);
+  if (!read.fault.empty()) {
     std::string message = read.fault;
     for (char& c : message) c = c == '\n' ? ' ' : c;
     write_error_line(message, gage_usage);
     return 2;
-  } else if (read.help) {
-    request.help = true;
   }
-  if (request.help) return write_help();
+  if (read.help) return write_help();
   return request.sites_given ? run_sites(request) : run_one(request);
 }

@@ -18,7 +18,6 @@ struct gage_request {
   bool file_given = false;
   std::string_view sites;
   bool sites_given = false;
-  bool help = false;
   gage_options options;
   record_columns columns;
   std::optional<gage_format> format;
