@@ -33,11 +33,12 @@
 //
 // A value is the next word, whatever it looks like, or what follows '='
 // in the same word. Options are whole words: no clusters of short options.
-// --help (-h) is every command's. A fault in a known option's value (one
-// missing, not allowed, given twice) ends the reading before --help does;
-// --help comes before an unknown option or a word too many, since a user
-// who asks for help with a half-typed line wants the help. Between faults
-// of the same kind, the first word wins.
+// --help (-h) is every command's. A fault of a known option (its value
+// missing or not allowed, the option given twice) is reported even with
+// --help; an unknown option or a word too many is not, since a user who
+// asks for help on a half-typed line wants the help. Between faults of the
+// same kind the first word's is reported, and the words after an unknown
+// option are read on (so that its value is not reported as a FILE too).
 
 // Why a value cannot be stored, in words that follow "OPTION: "; empty when
 // it was stored. A flag's store gets an empty value.
@@ -66,9 +67,10 @@ struct options_read {
   std::string fault;  // "batch: -j: ...", or empty
 };
 
-// The option of that name or alias among `names` (as a table lists them),
-// or the nearest name worth suggesting: one that the typed name begins, or
-// one within two edits of it (letters changed, added, dropped or swapped).
+// The name among `names` worth suggesting for one typed amiss: the only
+// one that the typed name begins (two letters or more after the dashes),
+// else the nearest within two edits (edit_distance) and within a third of
+// the typed letters; empty when there is none.
 //   nearest_name("--delim", {"--delimiter", "--format"}) -> "--delimiter"
 //   nearest_name("--fromat", {"--delimiter", "--format"}) -> "--format"
 //   nearest_name("bach", {"basin", "batch", "gage"})      -> "batch"

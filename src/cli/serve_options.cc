@@ -47,12 +47,15 @@ bool read_number(std::string_view text, Number low, Number high, Number& value) 
 
 std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
-// What the server can listen on: an IPv4 or IPv6 address, or localhost.
+// What the server can listen on: an IPv4 or IPv6 address (this one with
+// its zone, "fe80::1%eth0", if any), or localhost.
+//   "127.0.0.1", "::", "fe80::1%eth0", "localhost" -> true;  "nowhere", "", "1.2.3" -> false
 bool is_address(std::string_view text) {
   if (text == "localhost") return true;
-  const std::string host(text);
   unsigned char bytes[16];
-  return ::inet_pton(AF_INET, host.c_str(), bytes) == 1 || ::inet_pton(AF_INET6, host.c_str(), bytes) == 1;
+  if (::inet_pton(AF_INET, std::string(text).c_str(), bytes) == 1) return true;
+  const std::string_view address = text.substr(0, text.find('%'));
+  return address.size() + 1 != text.size() && ::inet_pton(AF_INET6, std::string(address).c_str(), bytes) == 1;
 }
 
 bool is_origin(std::string_view value) {
