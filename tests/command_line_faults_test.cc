@@ -106,6 +106,19 @@ const std::vector<Fault> faults = {
     {"--column without =", {"basin", "--column", "area:DA_SQMI"}, "basin: --column: unknown option",
      basin_usage_line},
 
+    // Options each right alone, wrong together (or one that is needed absent).
+    {"together", {"batch", "--decimal-comma", "a.jsonl"},
+     "batch: --decimal-comma: JSON Lines numbers have a decimal point; the option is for CSV files", batch_usage_line},
+    {"together", {"batch", "--column", "area=x", "--column", "slope=X"},
+     "batch: --column: area and slope would both read the column x", batch_usage_line},
+    {"together", {"gage"}, "gage: FILE: missing: the daily record, or --sites FILE", gage_usage_line},
+    {"together", {"gage", "a.csv", "--sites", "t.csv"}, "gage: --sites: give a record FILE or --sites, not both",
+     gage_usage_line},
+    {"together", {"basin", "--at", "1,2", "--region", "3"}, "basin: --dem: missing: the elevation raster, --dem DEM",
+     basin_usage_line},
+    {"together", {"basin", "--dem", "d.tif", "--at", "1,2", "--at-lonlat", "3,4", "--region", "3"},
+     "basin: --at-lonlat: give one of --at X,Y and --at-lonlat LON,LAT", basin_usage_line},
+
     {"-j 0", {"batch", "-j", "0", "x.csv"}, "batch: -j: \"0\" is not a number of threads from 1 to 256",
      batch_usage_line},
     {"-j 0", {"batch", "--jobs", "0", "x.csv"}, "batch: --jobs: \"0\" is not a number of threads from 1 to 256",

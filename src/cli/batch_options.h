@@ -41,7 +41,7 @@ extern const std::string_view ranges_help;
 
 // Reads the words after `batch`: empty, or the fault ("batch: ..."). The
 // checks of the options together come after the words are read:
-//   --column area=x --column slope=X -> "batch: --column: area and slope would both read the column X"
+//   --column area=x --column slope=X -> "batch: --column: area and slope would both read the column x"
 //   --decimal-comma a.jsonl          -> "batch: --decimal-comma: JSON Lines numbers have a decimal point; ..."
 // and with --decimal-comma the delimiter is ';' unless --delimiter is given.
 options_read read_batch_words(std::span<const char* const> words, batch_words& read);
