@@ -23,6 +23,7 @@
 #include <ogr_srs_api.h>
 
 #include "run_program.h"
+#include "usage_line.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -122,10 +123,7 @@ float as_float(const std::string& text) { return std::strtof(text.c_str(), nullp
 
 constexpr double mile = 1609.344;
 constexpr double us_foot = 1200.0 / 3937.0;
-const std::string usage_line =
-    "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
-    " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
-    " [--delimiter CHAR] [--basin OUT.geojson] [-o FILE]\n";
+const std::string& usage_line = basin_usage_line;
 
 // A plane falling towards the south edge: the basin of a point on the
 // lowest row is its column but the north edge's cell (an outlet of its
@@ -544,17 +542,17 @@ TEST(BasinCommand, WrongCommandLines) {
   Scratch dir;
   struct Case { std::vector<std::string> args; std::string err; };
   const Case cases[] = {
-      {{"--at", "1,2", "--region", "3"}, "q7est: basin: --dem DEM is required\n"},
-      {{"--dem", "d.tif", "--region", "3"}, "q7est: basin: give one of --at X,Y, --at-lonlat LON,LAT and --points FILE\n"},
-      {{"--dem", "d.tif", "--at", "1,2"}, "q7est: basin: the region is needed: --region N, or --regions LAYER --region-field NAME\n"},
-      {{"--dem", "d.tif", "--at", "1;2", "--region", "3"}, "q7est: --at: 1;2 is not X,Y\n"},
-      {{"--dem", "d.tif", "--at", "1,2", "--region", "4"}, "q7est: --region: 4 is not a region: 1, 2 or 3\n"},
-      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--z-units", "yd"}, "q7est: --z-units: yd not in {m,ft}\n"},
-      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--dem", "e.tif"}, "q7est: --dem: given twice\n"},
-      {{"--dem", "d.tif", "--at", "1,2", "--regions", "r.gpkg"}, "q7est: basin: --regions needs --region-field NAME\n"},
+      {{"--at", "1,2", "--region", "3"}, "q7est: basin: --dem: missing: the elevation raster, --dem DEM\n"},
+      {{"--dem", "d.tif", "--region", "3"}, "q7est: basin: --at: give one of --at X,Y, --at-lonlat LON,LAT and --points FILE\n"},
+      {{"--dem", "d.tif", "--at", "1,2"}, "q7est: basin: --region: missing: --region N, or --regions LAYER --region-field NAME\n"},
+      {{"--dem", "d.tif", "--at", "1;2", "--region", "3"}, "q7est: basin: --at: \"1;2\" is not X,Y\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "4"}, "q7est: basin: --region: \"4\" is not a region: 1, 2 or 3\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--z-units", "yd"}, "q7est: basin: --z-units: \"yd\" is not m or ft\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--dem", "e.tif"}, "q7est: basin: --dem: given twice\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--regions", "r.gpkg"}, "q7est: basin: --regions: needs --region-field NAME\n"},
       {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--frobnicate"},
-       "q7est: basin: the following argument was not expected: --frobnicate\n"},
-      {{"--dem"}, "q7est: --dem: a value is missing\n"},
+       "q7est: basin: --frobnicate: unknown option\n"},
+      {{"--dem"}, "q7est: basin: --dem: a value is missing\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"basin"};

@@ -117,26 +117,27 @@ TEST(CommandLine, Version) {
 struct UsageCase {
   std::vector<std::string> args;
   std::string message;  // the first line of standard error, after "q7est: "
+  const std::string& usage = usage_line;  // the line after it
 };
 
 const std::vector<UsageCase> usage_cases = {
-    {{"--frobnicate"}, "The following argument was not expected: --frobnicate"},
-    {{"-x"}, "The following argument was not expected: -x"},
+    {{"--frobnicate"}, "--frobnicate: unknown option"},
+    {{"-x"}, "-x: unknown option"},
     // A file's name for a command: its name says so, or it exists.
-    {{"sites.csv"}, "sites.csv is not a command; to estimate its sites: q7est batch sites.csv"},
-    {{"sites.txt"}, "sites.txt is not a command; to estimate its sites: q7est batch sites.txt"},
-    {{"missing.txt"}, "The following argument was not expected: missing.txt"},
-    {{"dialogue"}, "The following argument was not expected: dialogue"},
+    {{"sites.csv"}, "sites.csv: not a command; to estimate its sites: q7est batch sites.csv"},
+    {{"sites.txt"}, "sites.txt: not a command; to estimate its sites: q7est batch sites.txt"},
+    {{"missing.txt"}, "missing.txt: unknown command"},
+    {{"dialogue"}, "dialogue: unknown command"},
     {{"--"}, "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue"},
-    {{"batch", "a.csv", "b.csv"}, "The following argument was not expected: b.csv"},
-    {{"batch", "--frobnicate"}, "The following argument was not expected: --frobnicate"},
-    {{"batch", "--format", "xml"}, "--format: xml not in {csv,jsonl}"},
-    {{"batch", "--format=CSV"}, "--format: CSV not in {csv,jsonl}"},
-    {{"batch", "--format"}, "--format: 1 required TEXT:{csv,jsonl} missing"},
-    {{"batch", "--version"}, "The following argument was not expected: --version"},
-    {{"batch", "--extrapolate=yes"}, "The following argument was not expected: --extrapolate=yes"},
-    {{"--extrapolate", "batch"}, "The following argument was not expected: --extrapolate"},
-    {{"batch", "--format", "--extrapolate"}, "--format: --extrapolate not in {csv,jsonl}"},
+    {{"batch", "a.csv", "b.csv"}, "batch: b.csv: unexpected argument (a.csv is the FILE)", batch_usage_line},
+    {{"batch", "--frobnicate"}, "batch: --frobnicate: unknown option", batch_usage_line},
+    {{"batch", "--format", "xml"}, "batch: --format: \"xml\" is not csv or jsonl", batch_usage_line},
+    {{"batch", "--format=CSV"}, "batch: --format: \"CSV\" is not csv or jsonl", batch_usage_line},
+    {{"batch", "--format"}, "batch: --format: a value is missing", batch_usage_line},
+    {{"batch", "--version"}, "batch: --version: unknown option", batch_usage_line},
+    {{"batch", "--extrapolate=yes"}, "batch: --extrapolate: takes no value", batch_usage_line},
+    {{"--extrapolate", "batch"}, "--extrapolate: unknown option"},
+    {{"batch", "--format", "--extrapolate"}, "batch: --format: \"--extrapolate\" is not csv or jsonl", batch_usage_line},
 };
 
 TEST(CommandLine, UsageErrorsExitWith2) {
@@ -149,7 +150,7 @@ TEST(CommandLine, UsageErrorsExitWith2) {
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "q7est: " + c.message + "\n" + usage_line);
+    EXPECT_EQ(run.err, "q7est: " + c.message + "\n" + c.usage);
   }
 }
 

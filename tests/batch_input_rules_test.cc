@@ -165,10 +165,10 @@ std::vector<InputCase> input_cases() {
        "", "q7est: (standard input):1: the header lacks the column DA_SQMI (area, by --column); it has the columns "
            "\"site_id\", \"region\", \"area\", \"slope\", \"precip\"\n", 1},
       {"--column with a role the batch does not read", {"batch", "--column", "acres=A"}, "", sites + "\n", "",
-       "q7est: --column: \"acres\" is not a column the batch reads: site_id, region, area, slope, precip, "
-       "pct_region1, pct_region2, pct_region3\n" + usage_line, 2},
+       "q7est: batch: --column: \"acres\" is not a column the batch reads: site_id, region, area, slope, precip, "
+       "pct_region1, pct_region2, pct_region3\n" + batch_usage_line, 2},
       {"--column mapping two roles to one column", {"batch", "--column", "area=x", "--column", "slope=X"}, "",
-       sites + "\n", "", "q7est: --column: area and slope would both read the column x\n" + usage_line, 2},
+       sites + "\n", "", "q7est: batch: --column: area and slope would both read the column x\n" + batch_usage_line, 2},
 
       // Missing-value markers read as an empty field, and are passed through.
       {"NA, NaN, #N/A, null, None", {"batch"}, "",
@@ -253,7 +253,7 @@ std::vector<InputCase> input_cases() {
                                "is a comma)\";;\n",
        "", 0},
       {"--decimal-comma with JSON Lines", {"batch", "--decimal-comma", "sites.jsonl"}, "sites.jsonl", "", "",
-       "q7est: --decimal-comma: JSON Lines numbers have a decimal point; the option is for CSV files\n" + usage_line, 2},
+       "q7est: batch: --decimal-comma: JSON Lines numbers have a decimal point; the option is for CSV files\n" + batch_usage_line, 2},
   };
 }
 

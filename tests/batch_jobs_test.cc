@@ -124,20 +124,20 @@ TEST(BatchJobs, UsageErrors) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"-j", "0"}, "--jobs: 0 is not a number of threads from 1 to 256"},
-      {{"--jobs", "257"}, "--jobs: 257 is not a number of threads from 1 to 256"},
-      {{"-j", "x"}, "--jobs: x is not a number of threads from 1 to 256"},
-      {{"-j=-2"}, "--jobs: -2 is not a number of threads from 1 to 256"},
-      {{"--jobs"}, "--jobs: 1 required N missing"},
-      {{"-j", "2", "--jobs", "2"}, "--jobs: At Most 1 required but received 2"},
-      {{"-j4"}, "The following argument was not expected: -j4"},
+      {{"-j", "0"}, "batch: -j: \"0\" is not a number of threads from 1 to 256"},
+      {{"--jobs", "257"}, "batch: --jobs: \"257\" is not a number of threads from 1 to 256"},
+      {{"-j", "x"}, "batch: -j: \"x\" is not a number of threads from 1 to 256"},
+      {{"-j=-2"}, "batch: -j: \"-2\" is not a number of threads from 1 to 256"},
+      {{"--jobs"}, "batch: --jobs: a value is missing"},
+      {{"-j", "2", "--jobs", "2"}, "batch: --jobs: given twice"},
+      {{"-j4"}, "batch: -j4: unknown option"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const q7est_test::RunResult run = run_batch({mixed_rows(20), false}, c.args);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "q7est: " + c.message + "\n" + usage_line);
+    EXPECT_EQ(run.err, "q7est: " + c.message + "\n" + batch_usage_line);
   }
 }
 

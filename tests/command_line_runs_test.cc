@@ -106,7 +106,7 @@ std::vector<CommandLineRun> runs() {
   const std::string area_0_in_3 = ",,,,,,,area 0 is out of range: region 3 takes 3.7 to 510,,\n";
   const std::string many_refused = sites_header + repeated(refused_row, 20);
   const std::string many_refused_out = csv_header_out + repeated(refused_csv_out, 20);
-  const std::string bad_delimiter = "q7est: --delimiter: \"|\" is not a delimiter: , ; or a tab (tab or \\t)\n";
+  const std::string bad_delimiter = "q7est: batch: --delimiter: \"|\" is not a delimiter: , ; or a tab (tab or \\t)\n";
   return {
       // A file-size limit is a failed write like any other.
       {"dialogue past the file-size limit", {}, "q\n", StdoutKind::captured, limit, 12,
@@ -144,15 +144,15 @@ std::vector<CommandLineRun> runs() {
        "\"site_id;region;area;slope;precip\"; --delimiter ';' would find them\n",
        ""},
       {"--delimiter |", {"batch", "--delimiter", "|"}, delimited('|'), StdoutKind::captured, -1, 2,
-       bad_delimiter + usage_line, ""},
+       bad_delimiter + batch_usage_line, ""},
       {"--delimiter TAB", {"batch", "--delimiter", "TAB"}, "", StdoutKind::captured, -1, 2,
-       "q7est: --delimiter: \"TAB\" is not a delimiter: , ; or a tab (tab or \\t)\n" + usage_line, ""},
+       "q7est: batch: --delimiter: \"TAB\" is not a delimiter: , ; or a tab (tab or \\t)\n" + batch_usage_line, ""},
       {"--delimiter ;;", {"batch", "--delimiter", ";;"}, "", StdoutKind::captured, -1, 2,
-       "q7est: --delimiter: \";;\" is not a delimiter: , ; or a tab (tab or \\t)\n" + usage_line, ""},
+       "q7est: batch: --delimiter: \";;\" is not a delimiter: , ; or a tab (tab or \\t)\n" + batch_usage_line, ""},
       {"--delimiter empty", {"batch", "--delimiter", ""}, "", StdoutKind::captured, -1, 2,
-       "q7est: --delimiter: \"\" is not a delimiter: , ; or a tab (tab or \\t)\n" + usage_line, ""},
+       "q7est: batch: --delimiter: \"\" is not a delimiter: , ; or a tab (tab or \\t)\n" + batch_usage_line, ""},
       {"--delimiter without its value", {"batch", "--delimiter"}, "", StdoutKind::captured, -1, 2,
-       "q7est: --delimiter: 1 required CHAR missing\n" + usage_line, ""},
+       "q7est: batch: --delimiter: a value is missing\n" + batch_usage_line, ""},
 
       // --extrapolate takes no value: the word after it is the FILE.
       {"--extrapolate", {"batch", "--extrapolate"}, sites_header + refused_row, StdoutKind::captured, -1, 0, "",
@@ -162,9 +162,9 @@ std::vector<CommandLineRun> runs() {
       {"--extrapolate after the FILE", {"batch", "missing.csv", "--extrapolate", "--format", "jsonl"}, "",
        StdoutKind::captured, -1, 1, "q7est: missing.csv: cannot open: No such file or directory\n", ""},
       {"--extrapolate with a value", {"batch", "--extrapolate=yes"}, "", StdoutKind::captured, -1, 2,
-       "q7est: The following argument was not expected: --extrapolate=yes\n" + usage_line, ""},
+       "q7est: batch: --extrapolate: takes no value\n" + batch_usage_line, ""},
       {"--extrapolate, then two FILEs", {"batch", "--extrapolate", "a.csv", "b.csv"}, "", StdoutKind::captured, -1, 2,
-       "q7est: The following argument was not expected: b.csv\n" + usage_line, ""},
+       "q7est: batch: b.csv: unexpected argument (a.csv is the FILE)\n" + batch_usage_line, ""},
 
       // Diagnostics 171 and 176 show the whole value, however long.
       {"171 with a value of 20,001 digits", {}, "KL-7\n" + long_region + "\n", StdoutKind::captured, -1, 8,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "usage_line.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -187,21 +188,21 @@ TEST(GageCommand, TooShortARecordIsRefusedInItsReport) {
 }
 
 TEST(GageCommand, UsageErrors) {
-  const std::string usage = "Usage: q7est gage [OPTIONS] FILE, or q7est gage --sites FILE [OPTIONS]\n";
+  const std::string& usage = gage_usage_line;
   struct Case {
     std::vector<std::string> args;
     const char* err;
   };
   const Case cases[] = {
-      {{}, "q7est: gage: FILE is required: the daily record\n"},
+      {{}, "q7est: gage: FILE: missing: the daily record, or --sites FILE\n"},
       {{"a.csv", "--days", "0"}, "q7est: gage: --days: \"0\" is not a whole number from 1 to 366\n"},
       {{"a.csv", "--year-start", "02-29"},
        "q7est: gage: --year-start: \"02-29\" is not a day of every year (MM-DD, not 02-29)\n"},
       {{"a.csv", "--recurrence", "2,1"},
        "q7est: gage: --recurrence: \"1\" is not a recurrence interval (a number of years above 1)\n"},
-      {{"a.csv", "--format", "xml"}, "q7est: gage: --format: xml not in {report,csv,jsonl}\n"},
-      {{"a.csv", "b.csv"}, "q7est: gage: The following argument was not expected: b.csv\n"},
-      {{"a.csv", "--sites", "s.csv"}, "q7est: gage: a record FILE and --sites: give one or the other\n"},
+      {{"a.csv", "--format", "xml"}, "q7est: gage: --format: \"xml\" is not report, csv or jsonl\n"},
+      {{"a.csv", "b.csv"}, "q7est: gage: b.csv: unexpected argument (a.csv is the FILE)\n"},
+      {{"a.csv", "--sites", "s.csv"}, "q7est: gage: --sites: give a record FILE or --sites, not both\n"},
       {{"a.csv", "--days"}, "q7est: gage: --days: a value is missing\n"},
       {{"a.csv", "--days", "7", "--days=8"}, "q7est: gage: --days: given twice\n"},
   };

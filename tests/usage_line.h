@@ -1,11 +1,32 @@
 #pragma once
 #include <string>
 
-// The usage line the program writes after a wrong command line, with its line
-// feed: written out here in full, so that a change to it shows in every test
-// that reads it.
+// The usage lines the program writes after a wrong command line, with
+// their line feeds: written out here in full, so that a change to one shows
+// in every test that reads it. The program's own follows a fault before
+// any command; each command's follows a fault in its words.
 inline const std::string usage_line =
     "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES]"
     " [--input-format csv|jsonl]"
     " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [-j N] [FILE]"
     " | basin [OPTIONS] | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]\n";
+
+inline const std::string batch_usage_line =
+    "Usage: q7est batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES] [--input-format csv|jsonl]"
+    " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [-j N] [FILE]\n";
+
+inline const std::string ranges_usage_line = "Usage: q7est ranges [--format csv|jsonl]\n";
+
+inline const std::string gage_usage_line =
+    "Usage: q7est gage [--date NAME] [--flow NAME] [--days N] [--year-start MM-DD] [--allow-missing N]"
+    " [--recurrence LIST] [--min-years N] [--format report|csv|jsonl] [--region R --area A --slope S [--precip P]"
+    " | --pct-region1 X --pct-region2 X --pct-region3 X] [--extrapolate] (FILE | --sites FILE)\n";
+
+inline const std::string serve_usage_line =
+    "Usage: q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN] [--max-body BYTES]"
+    " [--read-timeout SECONDS] [--max-connections N]\n";
+
+inline const std::string basin_usage_line =
+    "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
+    " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
+    " [--delimiter CHAR] [--basin OUT.geojson] [-o FILE]\n";

@@ -20,7 +20,7 @@ int run_basin_program(int argc, char** argv) {
   path.erase(path.rfind('/') + 1);
   path += "q7est-basin";
   std::vector<char*> words{path.data()};
-  for (int i = 2; i < argc; ++i) words.push_back(argv[i]);
+  for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
   words.push_back(nullptr);
   ::execv(path.c_str(), words.data());
   if (errno == ENOENT) {

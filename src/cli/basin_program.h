@@ -9,4 +9,5 @@
 //   is built and installed with it where GDAL is installed (libgdal-dev)
 // (one line), or for another failure
 //   q7est: basin: cannot run /usr/local/bin/q7est-basin: Permission denied
+// argv[0] is "basin".
 int run_basin_program(int argc, char** argv);

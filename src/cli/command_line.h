@@ -21,22 +21,19 @@
 //                                       usage error with JSON Lines input
 //   q7est ranges [--format csv|jsonl]   the applicable ranges (cli/ranges_command.h)
 //   q7est basin ...                     the program q7est-basin (cli/basin_program.h)
+//   q7est gage ..., q7est serve ...     cli/gage_command.h, cli/serve_command.h
 //   q7est batch --help, ranges --help   the command's usage, 0
-//   anything else                       two lines on standard error, 2:
-//     q7est: The following argument was not expected: --frobnicate
+//   anything else                       two lines on standard error, 2: what is
+//                                       wrong (cli/option_parser.h) and the usage
+//                                       line of the command, or of the program:
+//     q7est: batch: --delim: unknown option; did you mean --delimiter?
+//     Usage: q7est batch [--format csv|jsonl] ... [FILE]
+//     q7est: bach: unknown command; did you mean batch?
 //     Usage: q7est [--help | --version | batch [--format csv|jsonl] ... | ranges ...]
 //   q7est sites.csv                     the same, suggesting what was meant:
-//     q7est: sites.csv is not a command; to estimate its sites: q7est batch sites.csv
+//     q7est: sites.csv: not a command; to estimate its sites: q7est batch sites.csv
 //
-// The delimiter is ',' (the default), ';' or a tab, given as a tab
-// character or spelled "tab" or "\t":
-//   --delimiter ';'  --delimiter tab  --delimiter '\t'  -> a delimiter
-//   --delimiter '|'                                     -> usage error, 2
-// The longest row, --max-line, is bytes, or K, M or G for KiB, MiB or GiB,
-// from 1 byte to 1024G:
-//   --max-line 64M  -> 67108864;  --max-line 0, 1.5M, 2T -> usage error, 2
-// The jobs (-j or --jobs) are the threads that estimate rows, 1 to 256;
-// without the option, options.jobs is 0: one per core.
+// The batch's and the ranges' options are cli/batch_options.h.
 //
 // Help, version and ranges texts that cannot be written (or whose close
 // fails) end the run with status 1 and one line on standard error:
@@ -45,36 +42,34 @@ int run_command_line(int argc, char** argv);
 
 // What a command line asks for, read without running anything.
 //
-// Before the command (`batch` or `ranges`) the words are --help (-h) and
-// --version; after it the command's options, in any order, among at most
-// one FILE for the batch. An option's value
-// is the next word, whatever it looks like, or follows '=' in the same
-// word. `--` ends the options: before `batch`, those of the program (the
-// command may follow); after it, the batch's, whose later words are FILEs.
-// Options are whole words: no clusters of short options, no "--help=1".
-// Decided in this order:
-//   a value missing at the end      "--format: 1 required TEXT:{csv,jsonl} missing"
-//   --version before `batch`        the version, whatever else is there
-//   a value that is not allowed     "--format: xml not in {csv,jsonl}"
-//   an option given twice           "--format: At Most 1 required but received 2"
-//   --help or -h, anywhere          the command's help after a command, else the program's
-//   a file's name first, no command "sites.csv is not a command; to estimate its sites: ..."
-//                                   (a name ending in .csv, .tsv or .jsonl, or an existing file)
-//   unknown words, all named        "The following arguments were not expected: b.csv -x"
-//   no command                      "no command: the commands are batch and ranges, and no ..."
+// Before the command the words are --help (-h) and --version; `--` ends
+// them (the command may follow). --version gives the version whatever
+// else is there; --help the help of the command that follows, or the
+// program's. After the command come its own options (cli/batch_options.h).
+// The first word that is no option of the program nor a command is the
+// fault, unless --help is given: with a name a FILE would have (ending in
+// .csv, .tsv or .jsonl, or an existing file) first, the batch was meant.
 // Examples:
 //   batch --format=jsonl --extrapolate sites.csv -> batch, jsonl, extrapolate, "sites.csv"
 //   batch --extrapolate -                        -> batch, extrapolate, standard input
 //   batch -o out.csv sites.csv                   -> batch, output "out.csv", "sites.csv"
 //   ranges --format jsonl                        -> ranges, jsonl
 //   --help batch --frobnicate                    -> the batch's help
-//   batch --format xml --help                    -> usage error
+//   batch --format xml --help                    -> "batch: --format: \"xml\" is not csv or jsonl"
+//   --                                           -> "no command: the commands are basin, batch, ..."
+//   serve --port 1                               -> serve, words_at 2 (the command reads its words)
 struct command_request {
-  enum class action { batch, ranges, help, batch_help, ranges_help, version, usage_error };
+  enum class action { batch, ranges, gage, serve, basin, help, batch_help, ranges_help, version, usage_error };
   action what = action::usage_error;
   std::string_view file = "-";  // "-" for standard input
   std::string_view output;      // -o: empty (or "-") for standard output
   batch_options options;
-  std::string message;  // for a usage error: what is wrong, without "q7est: "
+  int words_at = 0;             // gage, serve, basin: argv[words_at - 1] is the command's name
+  std::string message;          // for a usage error: what is wrong, without "q7est: "
+  std::string_view usage;       // and the usage line that follows it
 };
 command_request read_command_line(int argc, const char* const* argv);
+
+// The program's usage line (after a fault in its own words) and its help.
+extern const std::string_view program_usage;
+extern const std::string_view program_help;

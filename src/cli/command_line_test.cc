@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "cli/batch_options.h"
 
 #include <gtest/gtest.h>
 
@@ -94,73 +95,87 @@ const std::vector<Case> cases = {
     {{"batch", "--frobnicate", "a", "b", "--help"}, action::batch_help, ""},
 
     // Usage errors, each as it ends up after "q7est: ".
-    {{"--frobnicate"}, action::usage_error, "The following argument was not expected: --frobnicate"},
-    {{"-"}, action::usage_error, "The following argument was not expected: -"},
-    {{""}, action::usage_error, "The following argument was not expected: "},
-    {{"batch", "--version"}, action::usage_error, "The following argument was not expected: --version"},
-    {{"batch", "-", "-"}, action::usage_error, "The following argument was not expected: -"},
-    {{"batch", "--extrapolate=yes"}, action::usage_error, "The following argument was not expected: --extrapolate=yes"},
-    {{"batch", "--extrapolat"}, action::usage_error, "The following argument was not expected: --extrapolat"},
-    {{"-hh"}, action::usage_error, "The following argument was not expected: -hh"},
-    {{"--help=1"}, action::usage_error, "The following argument was not expected: --help=1"},
-    {{"--", "--help"}, action::usage_error, "The following argument was not expected: --help"},
-    {{"batch", "a", "b", "c"}, action::usage_error, "The following arguments were not expected: b c"},
-    {{"-x", "batch", "--zap", "a", "b"}, action::usage_error, "The following arguments were not expected: -x --zap b"},
-    {{"--format", "csv"}, action::usage_error, "The following arguments were not expected: --format csv"},
+    {{"--frobnicate"}, action::usage_error, "--frobnicate: unknown option"},
+    {{"-"}, action::usage_error, "-: unknown command"},
+    {{""}, action::usage_error, "\"\": unknown command"},
+    {{"batch", "--version"}, action::usage_error, "batch: --version: unknown option"},
+    {{"batch", "-", "-"}, action::usage_error, "batch: -: unexpected argument (- is the FILE)"},
+    {{"batch", "--extrapolate=yes"}, action::usage_error, "batch: --extrapolate: takes no value"},
+    {{"batch", "--extrapolat"}, action::usage_error, "batch: --extrapolat: unknown option; did you mean --extrapolate?"},
+    {{"-hh"}, action::usage_error, "-hh: unknown option"},
+    {{"--help=1"}, action::usage_error, "--help: takes no value"},
+    {{"--", "--help"}, action::usage_error, "--help: unknown command"},
+    {{"batch", "a", "b", "c"}, action::usage_error, "batch: b: unexpected argument (a is the FILE)"},
+    {{"-x", "batch", "--zap", "a", "b"}, action::usage_error, "-x: unknown option"},
+    {{"--format", "csv"}, action::usage_error, "--format: unknown option"},
     {{"--"}, action::usage_error, "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue"},
-    {{"batch", "--format"}, action::usage_error, "--format: 1 required TEXT:{csv,jsonl} missing"},
-    {{"batch", "--format="}, action::usage_error, "--format: 1 required TEXT:{csv,jsonl} missing"},
-    {{"--version", "batch", "--format"}, action::usage_error, "--format: 1 required TEXT:{csv,jsonl} missing"},
-    {{"batch", "--delimiter"}, action::usage_error, "--delimiter: 1 required CHAR missing"},
-    {{"batch", "--delimiter="}, action::usage_error, "--delimiter: 1 required CHAR missing"},
-    {{"batch", "--format", ""}, action::usage_error, "--format:  not in {csv,jsonl}"},
-    {{"batch", "--format", "--help"}, action::usage_error, "--format: --help not in {csv,jsonl}"},
-    {{"batch", "--format", "--extrapolate"}, action::usage_error, "--format: --extrapolate not in {csv,jsonl}"},
-    {{"batch", "--format", "xml", "--help"}, action::usage_error, "--format: xml not in {csv,jsonl}"},
-    {{"batch", "--format", "csv", "--format", "jsonl"}, action::usage_error,
-     "--format: At Most 1 required but received 2"},
+    {{"batch", "--format"}, action::usage_error, "batch: --format: a value is missing"},
+    {{"batch", "--format="}, action::usage_error, "batch: --format: a value is missing"},
+    {{"--version", "batch", "--format"}, action::version, ""},
+    {{"batch", "--delimiter"}, action::usage_error, "batch: --delimiter: a value is missing"},
+    {{"batch", "--delimiter="}, action::usage_error, "batch: --delimiter: a value is missing"},
+    {{"batch", "--format", ""}, action::usage_error, "batch: --format: \"\" is not csv or jsonl"},
+    {{"batch", "--format", "--help"}, action::usage_error, "batch: --format: \"--help\" is not csv or jsonl"},
+    {{"batch", "--format", "--extrapolate"}, action::usage_error, "batch: --format: \"--extrapolate\" is not csv or jsonl"},
+    {{"batch", "--format", "xml", "--help"}, action::usage_error, "batch: --format: \"xml\" is not csv or jsonl"},
+    {{"batch", "--format", "csv", "--format", "jsonl"}, action::usage_error, "batch: --format: given twice"},
     {{"batch", "--format", "csv", "--format", "jsonl", "--format", "x"}, action::usage_error,
-     "--format: x not in {csv,jsonl}"},
-    {{"batch", "--delimiter", "|", "--format", "xml"}, action::usage_error, "--format: xml not in {csv,jsonl}"},
-    {{"batch", "--delimiter", "|", "--help"}, action::usage_error, "--delimiter: \"|" + bad_delimiter},
-    {{"batch", "--delimiter", ";", "--delimiter", ";"}, action::usage_error,
-     "--delimiter: At Most 1 required but received 2"},
-    {{"batch", "--frobnicate", "--format", "xml"}, action::usage_error, "--format: xml not in {csv,jsonl}"},
-    {{"batch", "-o"}, action::usage_error, "--output: 1 required FILE missing"},
-    {{"batch", "--output="}, action::usage_error, "--output: 1 required FILE missing"},
-    {{"batch", "-o", "a", "--output", "b"}, action::usage_error, "--output: At Most 1 required but received 2"},
-    {{"ranges", "sites.csv"}, action::usage_error, "The following argument was not expected: sites.csv"},
-    {{"ranges", "--delimiter", ";"}, action::usage_error, "The following arguments were not expected: --delimiter ;"},
-    {{"ranges", "-o", "x"}, action::usage_error, "The following arguments were not expected: -o x"},
-    {{"ranges", "--max-line", "1M"}, action::usage_error, "The following arguments were not expected: --max-line 1M"},
-    {{"ranges", "--extrapolate"}, action::usage_error, "The following argument was not expected: --extrapolate"},
-    {{"ranges", "--format", "xml"}, action::usage_error, "--format: xml not in {csv,jsonl}"},
-    {{"-o", "x", "batch"}, action::usage_error, "The following arguments were not expected: -o x"},
+     "batch: --format: given twice"},
+    // Between faults of known options, the first word's.
+    {{"batch", "--delimiter", "|", "--format", "xml"}, action::usage_error, "batch: --delimiter: \"|" + bad_delimiter},
+    {{"batch", "--format", "xml", "--delimiter", "|"}, action::usage_error, "batch: --format: \"xml\" is not csv or jsonl"},
+    {{"batch", "--delimiter", "|", "--help"}, action::usage_error, "batch: --delimiter: \"|" + bad_delimiter},
+    {{"batch", "--delimiter", ";", "--delimiter", ";"}, action::usage_error, "batch: --delimiter: given twice"},
+    // A known option's fault before an unknown word's, whatever their order.
+    {{"batch", "--frobnicate", "--format", "xml"}, action::usage_error, "batch: --format: \"xml\" is not csv or jsonl"},
+    {{"batch", "-o"}, action::usage_error, "batch: -o: a value is missing"},
+    {{"batch", "--output="}, action::usage_error, "batch: --output: a value is missing"},
+    {{"batch", "-o", "a", "--output", "b"}, action::usage_error, "batch: --output: given twice"},
+    {{"batch", "--output", "a", "-o", "b"}, action::usage_error, "batch: -o: given twice"},
+    {{"ranges", "sites.csv"}, action::usage_error, "ranges: sites.csv: unexpected argument"},
+    {{"ranges", "--delimiter", ";"}, action::usage_error, "ranges: --delimiter: unknown option"},
+    {{"ranges", "-o", "x"}, action::usage_error, "ranges: -o: unknown option"},
+    {{"ranges", "--max-line", "1M"}, action::usage_error, "ranges: --max-line: unknown option"},
+    {{"ranges", "--extrapolate"}, action::usage_error, "ranges: --extrapolate: unknown option"},
+    {{"ranges", "--format", "xml"}, action::usage_error, "ranges: --format: \"xml\" is not csv or jsonl"},
+    {{"ranges", "--formats=csv"}, action::usage_error, "ranges: --formats: unknown option; did you mean --format?"},
+    {{"-o", "x", "batch"}, action::usage_error, "-o: unknown option"},
+    // Near misses of an option or a command.
+    {{"batch", "--delim", ";", "f.csv"}, action::usage_error, "batch: --delim: unknown option; did you mean --delimiter?"},
+    {{"batch", "--fromat", "csv"}, action::usage_error, "batch: --fromat: unknown option; did you mean --format?"},
+    {{"batch", "--jbos=2"}, action::usage_error, "batch: --jbos: unknown option; did you mean --jobs?"},
+    {{"bach", "sites.csv"}, action::usage_error, "bach: unknown command; did you mean batch?"},
+    {{"range"}, action::usage_error, "range: unknown command; did you mean ranges?"},
+    {{"dialogue"}, action::usage_error, "dialogue: unknown command"},
+    {{"--verison"}, action::usage_error, "--verison: unknown option; did you mean --version?"},
+    {{"batch", "--column", "area:DA_SQMI"}, action::usage_error,
+     "batch: --column: \"area:DA_SQMI\" is not ROLE=NAME, e.g. --column area=DA_SQMI"},
+    {{"batch", "-j", "0"}, action::usage_error, "batch: -j: \"0\" is not a number of threads from 1 to 256"},
 
     // A file's name where the command belongs: the batch was meant.
-    {{"sites.csv"}, action::usage_error, "sites.csv is not a command; to estimate its sites: q7est batch sites.csv"},
+    {{"sites.csv"}, action::usage_error, "sites.csv: not a command; to estimate its sites: q7est batch sites.csv"},
     {{"Sites.CSV", "--format", "jsonl"}, action::usage_error,
-     "Sites.CSV is not a command; to estimate its sites: q7est batch Sites.CSV"},
+     "Sites.CSV: not a command; to estimate its sites: q7est batch Sites.CSV"},
     {{"gis/export.tsv"}, action::usage_error,
-     "gis/export.tsv is not a command; to estimate its sites: q7est batch gis/export.tsv"},
-    {{"sites.jsonl"}, action::usage_error, "sites.jsonl is not a command; to estimate its sites: q7est batch sites.jsonl"},
-    {{".csv"}, action::usage_error, "The following argument was not expected: .csv"},
+     "gis/export.tsv: not a command; to estimate its sites: q7est batch gis/export.tsv"},
+    {{"sites.jsonl"}, action::usage_error, "sites.jsonl: not a command; to estimate its sites: q7est batch sites.jsonl"},
+    {{".csv"}, action::usage_error, ".csv: unknown command"},
     {{"--frobnicate", "sites.csv"}, action::usage_error,
-     "The following arguments were not expected: --frobnicate sites.csv"},
+     "--frobnicate: unknown option"},
     {{"sites.csv", "--help"}, action::help, ""},
-    {{"batch", "--max-line"}, action::usage_error, "--max-line: 1 required BYTES missing"},
-    {{"batch", "--max-line", "0"}, action::usage_error, "--max-line: \"0" + bad_size},
-    {{"batch", "--max-line", "0K"}, action::usage_error, "--max-line: \"0K" + bad_size},
-    {{"batch", "--max-line", "1.5M"}, action::usage_error, "--max-line: \"1.5M" + bad_size},
-    {{"batch", "--max-line", "2T"}, action::usage_error, "--max-line: \"2T" + bad_size},
-    {{"batch", "--max-line", "M"}, action::usage_error, "--max-line: \"M" + bad_size},
-    {{"batch", "--max-line", "-5"}, action::usage_error, "--max-line: \"-5" + bad_size},
-    {{"batch", "--max-line", "1025G"}, action::usage_error, "--max-line: \"1025G" + bad_size},
-    {{"batch", "--max-line", "1099511627777"}, action::usage_error, "--max-line: \"1099511627777" + bad_size},
+    {{"batch", "--max-line"}, action::usage_error, "batch: --max-line: a value is missing"},
+    {{"batch", "--max-line", "0"}, action::usage_error, "batch: --max-line: \"0" + bad_size},
+    {{"batch", "--max-line", "0K"}, action::usage_error, "batch: --max-line: \"0K" + bad_size},
+    {{"batch", "--max-line", "1.5M"}, action::usage_error, "batch: --max-line: \"1.5M" + bad_size},
+    {{"batch", "--max-line", "2T"}, action::usage_error, "batch: --max-line: \"2T" + bad_size},
+    {{"batch", "--max-line", "M"}, action::usage_error, "batch: --max-line: \"M" + bad_size},
+    {{"batch", "--max-line", "-5"}, action::usage_error, "batch: --max-line: \"-5" + bad_size},
+    {{"batch", "--max-line", "1025G"}, action::usage_error, "batch: --max-line: \"1025G" + bad_size},
+    {{"batch", "--max-line", "1099511627777"}, action::usage_error, "batch: --max-line: \"1099511627777" + bad_size},
     {{"batch", "--max-line", "99999999999999999999"}, action::usage_error,
-     "--max-line: \"99999999999999999999" + bad_size},
+     "batch: --max-line: \"99999999999999999999" + bad_size},
     {{"batch", "--max-line", "1M", "--max-line", "2M"}, action::usage_error,
-     "--max-line: At Most 1 required but received 2"},
+     "batch: --max-line: given twice"},
 };
 
 TEST(ReadCommandLine, EachCase) {
@@ -199,19 +214,19 @@ TEST(ReadCommandLine, InputOptions) {
       {{"batch", "--input-format", "jsonl"}, "", batch_format::jsonl},
       {{"batch", "--input-format=csv", "sites.jsonl"}, "", batch_format::csv},
       {{"batch", "sites.JSONL"}, "", batch_format::csv},
-      {{"batch", "--input-format", "xml"}, "--input-format: xml not in {csv,jsonl}"},
-      {{"batch", "--input-format", "csv", "--input-format", "csv"}, "--input-format: At Most 1 required but received 2"},
+      {{"batch", "--input-format", "xml"}, "batch: --input-format: \"xml\" is not csv or jsonl"},
+      {{"batch", "--input-format", "csv", "--input-format", "csv"}, "batch: --input-format: given twice"},
       {{"batch", "--decimal-comma"}, "", batch_format::csv, ';', true},
       {{"batch", "--decimal-comma", "--delimiter", "tab"}, "", batch_format::csv, '\t', true},
       {{"batch", "--delimiter", ",", "--decimal-comma"}, "", batch_format::csv, ',', true},
       {{"batch", "--decimal-comma", "a.jsonl"},
-       "--decimal-comma: JSON Lines numbers have a decimal point; the option is for CSV files"},
+       "batch: --decimal-comma: JSON Lines numbers have a decimal point; the option is for CSV files"},
       {{"batch", "--column", "area=DA_SQMI"}, "", batch_format::csv, ',', false, "DA_SQMI"},
       {{"batch", "--column=area=DA_SQMI", "--column", "slope=CSL"}, "", batch_format::csv, ',', false, "DA_SQMI"},
-      {{"batch", "--column"}, "--column: 1 required ROLE=NAME missing"},
-      {{"batch", "--column", "area"}, "--column: \"area\" needs a name: --column area=NAME"},
-      {{"batch", "--column", "area=A", "--column", "area=B"}, "--column: area is given twice"},
-      {{"batch", "--column", "area=slope"}, "--column: area and slope would both read the column slope"},
+      {{"batch", "--column"}, "batch: --column: a value is missing"},
+      {{"batch", "--column", "area"}, "batch: --column: \"area\" needs a name: --column area=NAME"},
+      {{"batch", "--column", "area=A", "--column", "area=B"}, "batch: --column: area is given twice"},
+      {{"batch", "--column", "area=slope"}, "batch: --column: area and slope would both read the column slope"},
       {{"batch", "--column", "area=slope", "--column", "slope=CSL"}, "", batch_format::csv, ',', false, "slope"},
   };
   for (const InputCase& c : cases) {
@@ -260,11 +275,62 @@ TEST(ReadCommandLine, Jobs) {
     const command_request request = read(c.words);
     if (c.jobs < 0) {
       EXPECT_EQ(request.what, action::usage_error);
-      EXPECT_TRUE(request.message.starts_with("--jobs: ")) << request.message;
+      EXPECT_TRUE(request.message.starts_with("batch: -j: ")) << request.message;
     } else {
       EXPECT_EQ(request.what, action::batch);
       EXPECT_EQ(request.options.jobs, c.jobs);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A fault is followed by the usage line of the command it is in, or the
+// program's when it comes before any command.
+TEST(ReadCommandLine, UsageLineOfTheFault) {
+  struct UsageCase {
+    std::vector<const char*> words;
+    std::string_view usage;
+  };
+  const UsageCase cases[] = {
+      {{"batch", "--frobnicate"}, batch_usage},
+      {{"batch", "-j", "0"}, batch_usage},
+      {{"batch", "--decimal-comma", "a.jsonl"}, batch_usage},
+      {{"ranges", "x"}, ranges_usage},
+      {{"bach"}, program_usage},
+      {{"-x", "batch"}, program_usage},
+      {{"--"}, program_usage},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.words.begin(), c.words.end())));
+    const command_request request = read(c.words);
+    EXPECT_EQ(request.what, action::usage_error);
+    EXPECT_EQ(request.usage, c.usage);
+  }
+}
+
+// The commands that read their own words start where they follow.
+TEST(ReadCommandLine, OtherCommandsReadTheirOwnWords) {
+  struct OwnCase {
+    std::vector<const char*> words;
+    action what;
+    int words_at;
+  };
+  const OwnCase cases[] = {
+      {{"gage", "a.csv"}, action::gage, 2},
+      {{"serve", "--frobnicate"}, action::serve, 2},
+      {{"basin"}, action::basin, 2},
+      {{"--", "serve"}, action::serve, 3},
+      {{"--help", "gage"}, action::help, 0},
+      {{"--version", "serve"}, action::version, 0},
+  };
+  for (const OwnCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.words.begin(), c.words.end())));
+    const command_request request = read(c.words);
+    EXPECT_EQ(request.what, c.what);
+    EXPECT_EQ(request.words_at, c.words_at);
   }
 }
 

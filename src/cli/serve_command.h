@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/serve_options.h"
 #include "serve/http_server.h"
 
 // `q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN]
@@ -12,11 +13,8 @@
 // When it listens it writes one line to standard error, the address to
 // open, "http://127.0.0.1:8080/"; with --log a line per request follows.
 // Returns the exit status: 0 after a stop by signal, or after --help; 1 for
-// a bad option ("q7est: serve: --port: \"x\" is not a port number (0 to
-// 65535)"), or an address that cannot be listened on ("q7est: serve: cannot
-// listen on 127.0.0.1:8080: Address already in use").
+// an address that cannot be listened on ("q7est: serve: cannot listen on
+// 127.0.0.1:8080: Address already in use"); 2 for a wrong command line
+// ("q7est: serve: --port: \"x\" is not a port number (0 to 65535)", then
+// the usage line; cli/serve_options.h).
 int run_serve_command(int argc, const char* const* argv);
-
-// The settings a command line asks for (argv[0] is "serve"): the settings,
-// or nothing with `error` set; `help` for --help.
-std::optional<server_settings> read_serve_options(int argc, const char* const* argv, bool& help, std::string& error);

@@ -315,20 +315,27 @@ def test_command_line(binary, source):
 
     code, out, err = run("--help")
     check(code == 0 and out.startswith("Serve the web page") and "--max-body" in out and err == "", (code, err))
+    # A wrong command line: status 2, the fault and the usage line.
+    usage = ("Usage: q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN] [--max-body BYTES]"
+             " [--read-timeout SECONDS] [--max-connections N]\n")
     cases = [
         (["--port", "x"], 'q7est: serve: --port: "x" is not a port number (0 to 65535)\n'),
         (["--port", "65536"], 'q7est: serve: --port: "65536" is not a port number (0 to 65535)\n'),
         (["--threads", "0"], 'q7est: serve: --threads: "0" is not a number of threads (1 to 256)\n'),
-        (["--frobnicate"], 'q7est: serve: "--frobnicate" is not an option of serve (q7est serve --help)\n'),
+        (["--frobnicate"], "q7est: serve: --frobnicate: unknown option\n"),
+        (["--prot", "8080"], "q7est: serve: --prot: unknown option; did you mean --port?\n"),
         (["--port"], "q7est: serve: --port: a value is missing\n"),
         (["--port", "1", "--port=2"], "q7est: serve: --port: given twice\n"),
         (["--host", "nowhere"], 'q7est: serve: --host: "nowhere" is not an IP address (127.0.0.1, ::1, 0.0.0.0, ...)\n'),
-        (["--host", "192.0.2.1", "--port", "0"], "q7est: serve: cannot listen on 192.0.2.1:0: Cannot assign requested address\n"),
         (["--cors", "*"], 'q7est: serve: --cors: "*" is not an origin (http://host:port or https://host:port, no path)\n'),
     ]
     for words, want in cases:
         code, out, err = run(*words)
-        check(code == 1 and out == "" and err == want, "%s: %d %r" % (words, code, err))
+        check(code == 2 and out == "" and err == want + usage, "%s: %d %r" % (words, code, err))
+    # An address that cannot be listened on: status 1, one line.
+    code, out, err = run("--host", "192.0.2.1", "--port", "0")
+    check(code == 1 and out == "" and err == "q7est: serve: cannot listen on 192.0.2.1:0: Cannot assign requested address\n",
+          (code, err))
     # A port in use.
     with Server(binary) as server:
         code, out, err = run("--port", str(server.port))

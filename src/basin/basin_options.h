@@ -1,0 +1,48 @@
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "batch/batch_run.h"
+#include "cli/option_parser.h"
+
+// The options of `q7est basin` as a table (cli/option_parser.h), its usage
+// line and its help text.
+
+enum class vertical_unit { metre, foot };
+
+struct basin_request {
+  std::string dem;
+  // One of: a point in the raster's coordinates, one in longitude and
+  // latitude, or a file of points.
+  std::optional<std::pair<double, double>> at;
+  bool at_lonlat = false;
+  std::string points;
+  char delimiter = ',';
+  vertical_unit z_units = vertical_unit::metre;
+  std::optional<double> snap;  // the horizontal unit; default two cells
+  std::string precip;
+  std::string regions;
+  std::string region_field;
+  std::optional<int> region;
+  bool extrapolate = false;
+  batch_format format = batch_format::csv;
+  std::string geojson;
+  std::string output;  // -o: empty or "-" for standard output
+};
+
+
+extern const std::span<const option<basin_request>> basin_option_table;
+extern const char* const basin_usage;
+extern const char* const basin_help;
+
+// Reads the words after `basin` (all of argv); false with `message` (without
+// "q7est: ") for a wrong command line, `help` set for --help. Then what the
+// options mean together:
+//   --region 4              -> "basin: --region: \"4\" is not a region: 1, 2 or 3"
+//   --at 1;2                -> "basin: --at: \"1;2\" is not X,Y"
+//   (no --dem)              -> "basin: --dem: missing: the elevation raster, --dem DEM"
+//   --at 1,2 --points p.csv -> "basin: --points: give one of --at X,Y, --at-lonlat LON,LAT and --points FILE"
+bool read_basin_command(int argc, const char* const* argv, basin_request& request, bool& help, std::string& message);

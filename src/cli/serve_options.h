@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/option_parser.h"
+#include "serve/http_server.h"
+
+// The options of `q7est serve` as a table (cli/option_parser.h), its usage
+// line and its help text.
+//   --port x        -> "serve: --port: \"x\" is not a port number (0 to 65535)"
+//   --host nowhere  -> "serve: --host: \"nowhere\" is not an IP address (127.0.0.1, ::1, 0.0.0.0, ...)"
+//   --threads 4     -> 4 threads answering requests, and as many (2 at least) for batches
+extern const std::span<const option<server_settings>> serve_option_table;
+extern const std::string_view serve_usage;
+extern const std::string_view serve_help;
+
+// The settings the words after `serve` ask for (threads: one per core
+// unless --threads says otherwise), or the fault ("serve: ...").
+options_read read_serve_words(std::span<const char* const> words, server_settings& settings);
+
+// The same for a whole command line (argv[0] is "serve"): the settings, or
+// nothing with `error` set (without "q7est: "); `help` for --help.
+std::optional<server_settings> read_serve_options(int argc, const char* const* argv, bool& help, std::string& error);
