@@ -76,6 +76,6 @@ request_fault site_from_query(const std::vector<query_parameter>& parameters, si
 //   {"area":1,"area":2}                  -> one site, area "1", refused: key "area" appears twice in the object
 //   {"depth":2}                          -> one site, refused: key "depth" is not a site field (the keys are ...)
 //   [3]                                  -> one site, refused: not a JSON object (...)
-//   {"area":1,}                          -> fault: the body is not JSON: a key that is not a string at byte 10
+//   {"area":1,}                          -> fault: the body is not JSON: a key that is not a string at byte 11
 //   3                                    -> fault: the body must be a JSON object, or an array of them, not a number
 request_fault sites_from_json(std::string_view body, std::vector<site_request>& sites, bool& many);

@@ -24,7 +24,7 @@
 //   {"area":[1,2],"slope":{}}
 //        -> area "[1,2]", slope "{}" (nested); refusal:
 //           key "area" holds an array, not a string, number or null
-//   {"a":1,}  -> fault: a key that is not a string, at byte 8
+//   {"a":1,}  -> fault: a key that is not a string, at offset 7 (its 8th byte)
 //   [1]       -> fault: not_object
 //
 // Keys given twice are both kept, in their order: the reader of the object
