@@ -63,10 +63,10 @@ class json_object {
   std::size_t size() const { return members_.size(); }
   std::string_view key(std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : members_[i - 1].value_end;
-    return std::string_view(text_).substr(begin, members_[i].key_end - begin);
+    return {text_.data() + begin, members_[i].key_end - begin};
   }
   std::string_view value(std::size_t i) const {
-    return std::string_view(text_).substr(members_[i].key_end, members_[i].value_end - members_[i].key_end);
+    return {text_.data() + members_[i].key_end, members_[i].value_end - members_[i].key_end};
   }
   json_value_kind kind(std::size_t i) const { return members_[i].kind; }
   // Why the object is no site: its first nested value, or empty.

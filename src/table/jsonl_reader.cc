@@ -72,7 +72,8 @@ bool jsonl_reader::parse_line() {
   object_.make_room(line_.size(), max_line_);
   std::size_t at = 0;
   const bool read = object_.read(line_, at, max_keys_);
-  refusal_.assign(object_.refusal());
+  refusal_.clear();
+  if (!object_.refusal().empty()) refusal_ = object_.refusal();
   const json_fault& fault = object_.fault();
   if (!read && fault.not_object) {
     fail(file_problem::not_json, "not a JSON object (JSON Lines has one object on each line)");
