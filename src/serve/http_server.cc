@@ -18,9 +18,9 @@ std::string endpoint_text(const tcp::endpoint& endpoint) {
   return text;
 }
 
-http_server::core::core(const service& answers, server_settings settings)
-    : answers(answers),
-      settings(std::move(settings)),
+http_server::core::core(const service& service_answers, server_settings given)
+    : answers(service_answers),
+      settings(std::move(given)),
       io(static_cast<int>(std::max(1u, this->settings.threads))),
       acceptor_strand(net::make_strand(io)),
       acceptor(acceptor_strand),

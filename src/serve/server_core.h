@@ -21,7 +21,7 @@ std::string endpoint_text(const tcp::endpoint& endpoint);
 // pool the batches run on.
 class http_server::core : public std::enable_shared_from_this<core> {
  public:
-  core(const service& answers, server_settings settings);
+  core(const service& service_answers, server_settings given);
 
   const service& answers;
   const server_settings settings;
