@@ -10,7 +10,12 @@
 //   - a 200 estimate is one row, or an array of rows, each with a status
 //     string and each result a number or null;
 //   - a refusal is {"error": text} and, when it names a parameter, its text
-//     begins with that parameter's name.
+//     begins with that parameter's name;
+//   - one object posted on a line of its own is answered with the row
+//     `q7est batch --input-format jsonl` writes for the same object on the
+//     line after a header line (the JSON reader is the same one), unless it
+//     names what only the service reads (extrapolate, a key of no site
+//     field) or the shares (which a JSON Lines input always has room for).
 #ifndef Q7EST_FUZZ_SERVE_CHECKS_H_
 #define Q7EST_FUZZ_SERVE_CHECKS_H_
 
@@ -19,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "batch/batch_run.h"
+#include "io/memory_devices.h"
 #include "serve/api.h"
 #include "serve/service.h"
 
@@ -44,6 +51,27 @@ inline std::string check_refusal(const http_answer& answer) {
     const std::string parameter = error["parameter"].get<std::string>();
     if (!error["error"].get<std::string>().starts_with(parameter + ": ")) return "a refusal naming another parameter: " + answer.body;
   }
+  return {};
+}
+
+// The row of one posted object against the batch's row for the same object
+// as a JSON Lines line; empty when they agree or cannot be compared.
+inline std::string check_as_json_lines(std::string_view body, const std::string& answer) {
+  if (body.find('\n') != std::string_view::npos || body.find("extrapolate") != std::string_view::npos ||
+      body.find("pct_region") != std::string_view::npos || answer.find("is not a site field") != std::string::npos) {
+    return {};
+  }
+  const std::string header = R"({"site_id":"H","region":3,"area":100,"slope":10,"precip":null})";
+  memory_input input(header + "\n" + std::string(body) + "\n");
+  memory_output output;
+  batch_options options;
+  options.input_format = batch_format::jsonl;
+  options.format = batch_format::jsonl;
+  if (run_batch(input, output, options).stop != batch_stop::finished) return "a posted object the batch stops at";
+  std::string row = output.bytes.substr(output.bytes.find('\n') + 1);
+  const std::string shares = R"("pct_region1":"","pct_region2":"","pct_region3":"",)";
+  if (const std::size_t at = row.find(shares); at != std::string::npos) row.erase(at, shares.size());
+  if (row != answer) return "a posted object answered otherwise than its JSON Lines row: " + answer + " / " + row;
   return {};
 }
 
@@ -94,7 +122,10 @@ inline std::string check_serve_request(std::string_view input) {
   if (kind.path != "/api/v1/estimate") return {};
   if (!nlohmann::json::accept(answer.body)) return "an estimate that is not JSON: " + answer.body;
   const nlohmann::json rows = nlohmann::json::parse(answer.body);
-  if (!rows.is_array()) return check_row(rows);
+  if (!rows.is_array()) {
+    if (std::string problem = check_row(rows); !problem.empty()) return problem;
+    return kind.method == "POST" && query.empty() ? check_as_json_lines(body, answer.body) : std::string{};
+  }
   if (kind.method != "POST") return "an array answering a GET";
   for (const nlohmann::json& row : rows) {
     if (std::string problem = check_row(row); !problem.empty()) return problem;

@@ -67,11 +67,17 @@ void write_site(const site_request& site, bool extrapolate, memory_output& body)
   output_buffer out(body, 4096);
   jsonl_results writer(out);
   writer.header(names);
-  const site_fields reads{fields[1], fields[2], fields[3], fields[4], {fields[5], fields[6], fields[7]}};
-  site_outcome outcome;
-  estimate_site(reads, estimate_options{extrapolate || site.extrapolate}, outcome);
-  writer.row(std::span<const std::string_view>(fields.data(), columns),
-             row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note, outcome.p_zero});
+  const std::span<const std::string_view> row(fields.data(), columns);
+  if (!site.refusal.empty()) {
+    // Refused as the batch refuses the row: its fields, no estimate.
+    writer.row(row, row_report{nullptr, site.refusal, {}});
+  } else {
+    const site_fields reads{fields[1], fields[2], fields[3], fields[4], {fields[5], fields[6], fields[7]}};
+    site_outcome outcome;
+    estimate_site(reads, estimate_options{extrapolate || site.extrapolate}, outcome);
+    writer.row(row, row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note,
+                               outcome.p_zero});
+  }
   out.flush();
   if (!body.bytes.empty() && body.bytes.back() == '\n') body.bytes.pop_back();
 }

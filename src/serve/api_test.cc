@@ -7,6 +7,7 @@
 
 #include "batch/batch_run.h"
 #include "io/memory_devices.h"
+#include "table/json_object_cases.h"
 
 namespace {
 
@@ -64,6 +65,94 @@ TEST(ApiService, APostedArrayIsTheRowsInOrder) {
   rows[rows.find('\n')] = ',';
   rows.pop_back();
   EXPECT_EQ(answer.body, "[" + rows + "]\n");
+}
+
+// What `q7est batch --input-format jsonl --format jsonl` writes for one
+// JSON Lines input, and how it ends.
+batch_outcome batch_of_lines(const std::string& lines, std::string& rows) {
+  memory_input input(lines);
+  memory_output output;
+  batch_options options;
+  options.input_format = batch_format::jsonl;
+  options.format = batch_format::jsonl;
+  const batch_outcome outcome = run_batch(input, output, options);
+  rows = output.bytes;
+  return outcome;
+}
+
+// Each object of json_object_cases.h posted alone: the batch's row for the
+// same object on a line of its own, or, when it is no JSON, a 400 where the
+// batch stops at that line for the same reason.
+TEST(ApiService, APostedObjectIsAnsweredAsTheBatchAnswersItsLine) {
+  for (const json_object_cases::site_case& c : json_object_cases::cases) {
+    SCOPED_TRACE(c.what);
+    const http_answer answer = ask("POST", "/api/v1/estimate", c.object, "application/json");
+    std::string rows;
+    const batch_outcome batch = batch_of_lines(json_object_cases::header_line + "\n" + c.object + "\n", rows);
+    if (!c.not_json.empty()) {
+      const std::string where = c.not_json + " at byte " + std::to_string(c.byte);
+      EXPECT_EQ(answer.status, 400u);
+      EXPECT_EQ(nlohmann::json::parse(answer.body), nlohmann::json({{"error", "the body is not JSON: " + where}}));
+      EXPECT_EQ(batch.stop, batch_stop::file_error);
+      EXPECT_EQ(batch.line, 2);
+      EXPECT_EQ(batch.message, "not a JSON object: " + where);
+      continue;
+    }
+    ASSERT_EQ(answer.status, 200u) << answer.body;
+    ASSERT_EQ(batch.stop, batch_stop::finished);
+    // The batch's row, less the empty shares a JSON Lines input always has
+    // room for (a later line may give them), which the service's answer
+    // has only when they are given.
+    std::string row_of_batch = rows.substr(rows.find('\n') + 1);
+    const std::string shares = R"("pct_region1":"","pct_region2":"","pct_region3":"",)";
+    ASSERT_NE(row_of_batch.find(shares), std::string::npos) << row_of_batch;
+    row_of_batch.erase(row_of_batch.find(shares), shares.size());
+    EXPECT_EQ(answer.body, row_of_batch);
+    const nlohmann::json row = nlohmann::json::parse(answer.body);
+    EXPECT_EQ(row["status"], c.status);
+    const char* const names[] = {"site_id", "region", "area", "slope", "precip"};
+    for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(row[names[i]], c.fields[i]) << names[i];
+  }
+}
+
+// An array of every object that reads, and items that are no objects: each
+// answered in its place, none lost for another.
+TEST(ApiService, APostedArrayAnswersEveryItemTheBadOnesWithTheirRefusal) {
+  std::string body = "[";
+  std::vector<std::string> statuses;
+  for (const json_object_cases::site_case& c : json_object_cases::cases) {
+    if (!c.not_json.empty()) continue;
+    body += c.object + ",\n";
+    statuses.push_back(c.status);
+  }
+  body += R"(3, "x", [{"region":3}], null, {"region":3,"area":100,"slope":10,"depth":1}])";
+  const std::string not_object = "not a JSON object (the array holds one object per site)";
+  statuses.insert(statuses.end(), 4, not_object);
+  statuses.push_back(
+      "key \"depth\" is not a site field (the keys are site_id, region, area, slope, precip, pct_region1, "
+      "pct_region2, pct_region3, extrapolate)");
+  const http_answer answer = ask("POST", "/api/v1/estimate", body, "application/json");
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const nlohmann::json rows = nlohmann::json::parse(answer.body);
+  ASSERT_EQ(rows.size(), statuses.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]["status"], statuses[i]) << i;
+  EXPECT_EQ(rows.back()["region"], "3");
+  EXPECT_TRUE(rows.back()["q72"].is_null());
+}
+
+// A characteristic given as a missing-value marker reads as the batch reads
+// it: an empty field, estimated when the region needs none.
+TEST(ApiService, TheQueryReadsTheMissingValueMarkers) {
+  for (const std::string marker : {"NA", "N/A", "%23N/A", "NaN", "nan", "null", "NULL", "None"}) {
+    SCOPED_TRACE(marker);
+    const http_answer answer = ask("GET", "/api/v1/estimate?region=3&area=100&slope=10&precip=" + marker);
+    ASSERT_EQ(answer.status, 200u) << answer.body;
+    const std::string shown = marker == "%23N/A" ? "#N/A" : marker;
+    EXPECT_EQ(answer.body, batch_jsonl("site_id,region,area,slope,precip\n,3,100,10," + shown + "\n"));
+    EXPECT_EQ(nlohmann::json::parse(answer.body)["status"], "ok");
+  }
+  const http_answer needed = ask("GET", "/api/v1/estimate?region=2&area=100&slope=10&precip=None");
+  EXPECT_EQ(nlohmann::json::parse(needed.body)["status"], "precip is empty, region 2 needs it");
 }
 
 TEST(ApiService, EachResourceAnswersItsMethodsAndRefusesOthers) {

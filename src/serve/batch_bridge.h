@@ -7,7 +7,7 @@
 
 #include "io/streams.h"
 
-// A batch running on a thread of its own, between a connection and
+// A batch running on a worker of the server's pool, between a connection and
 // run_batch: the batch's input device takes the body's pieces as the
 // connection reads them, its output device queues bytes for the connection
 // to send as chunks. The batch's thread blocks; the connection's side never

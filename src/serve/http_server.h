@@ -31,11 +31,17 @@
 //   loopback name is refused (421), so that a page elsewhere cannot reach the
 //   server through a name that resolves to 127.0.0.1.
 //
-// A request the service streams (a batch) runs on a thread of its own, fed
-// from the body as it arrives and answering in chunks as its rows come, so
-// that the first rows leave before the last arrive; at most batch_threads
-// run at once, others are 503. A client gone in the middle costs nothing
-// further: the batch's next write fails and it stops.
+// A request the service streams (a batch) runs on a worker of a pool of
+// batch_threads threads that the server owns and joins when it stops
+// (batch_pool.h), fed from the body as it arrives and answering in chunks
+// as its rows come, so that the first rows leave before the last arrive
+// (batch_stream.h); when every worker is busy, a batch is 503. A client gone
+// in the middle costs nothing further: the batch's next write fails and it
+// stops.
+//
+// The files: this one's server (listening, accepting, stopping), its
+// shared core (server_core.h), one connection (connection.h), the batch
+// streamed over a connection (batch_stream.h) and the pool it runs on.
 //
 // SIGINT and SIGTERM stop the server: it stops listening, closes the idle
 // connections, finishes every request in flight, and run() returns.

@@ -1,11 +1,10 @@
 #include "serve/site_request.h"
 
-#include <charconv>
-#include <cstdint>
-#include <nlohmann/json.hpp>
+#include <limits>
 #include <optional>
 
 #include "numbers/number_text.h"
+#include "table/json_object.h"
 
 namespace {
 
@@ -44,152 +43,140 @@ request_fault fault(std::string_view parameter, std::string_view what) {
   return {std::move(message), std::string(parameter)};
 }
 
-// Every field but the site id must read as a number, or be empty: a value
-// out of range is the batch's refusal, text that is no number at all is a
-// malformed request.
+// Every field but the site id must read as a number, be empty, or be a
+// missing-value marker: a value out of range is the batch's refusal, text
+// that is no number at all is a malformed request.
 request_fault check_number(std::size_t index, std::string_view text, std::string_view parameter) {
   if (index == static_cast<std::size_t>(site_field::site_id)) return {};
-  if (parse_real(text).kind != real_kind::not_a_number) return {};
+  if (parse_real(text).kind != real_kind::not_a_number || is_missing_value_marker(text)) return {};
   return fault(parameter, in_quotes(text) + " is not a number");
 }
 
-// The members of one object of a JSON body, as the SAX parser meets them.
-class site_reader final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  explicit site_reader(std::vector<site_request>& sites) : sites_(sites) {}
-
-  bool many = false;
-  request_fault result;
-
-  bool null() override { return value_is(std::nullopt, "null"); }
-  bool boolean(bool value) override {
-    if (!in_member()) return unexpected("a boolean");
-    if (member_ != extrapolate_name) return refuse_member("must be a number or a string, not a boolean");
-    if (!take_member()) return false;
-    sites_.back().extrapolate = value;
-    return true;
+constexpr std::string_view kind_words(json_value_kind kind) {
+  switch (kind) {
+    case json_value_kind::string: return "a string";
+    case json_value_kind::number: return "a number";
+    case json_value_kind::null: return "null";
+    case json_value_kind::boolean: return "a boolean";
+    case json_value_kind::nested: return "an object or an array";
   }
-  bool number_integer(number_integer_t value) override { return integer(value); }
-  bool number_unsigned(number_unsigned_t value) override { return integer(value); }
-  bool number_float(number_float_t, const string_t& text) override { return value_is(text, "a number"); }
-  bool string(string_t& text) override { return value_is(text, "a string"); }
-  bool binary(binary_t&) override { return unexpected("binary data"); }
+  return "a value";
+}
 
-  bool start_object(std::size_t) override {
-    if (depth_ == 0 || (depth_ == 1 && many)) {
-      ++depth_;
-      sites_.emplace_back();
-      seen_.fill(false);
-      extrapolate_seen_ = false;
-      return true;
+constexpr std::size_t extrapolate_seen = site_field_names.size();  // after the fields' own in `seen`
+
+// The extrapolate member: true or false, null for not given.
+void take_extrapolate(const json_object& object, std::size_t i, std::array<bool, 9>& seen, site_request& site) {
+  const json_value_kind kind = object.kind(i);
+  const bool refused = !site.refusal.empty();
+  if (seen[extrapolate_seen]) {
+    if (!refused) append_key_twice(site.refusal, object.key(i));
+  } else if (kind == json_value_kind::boolean) {
+    site.extrapolate = object.value(i) == "true";
+  } else if (kind != json_value_kind::null && !refused) {
+    site.refusal = "key \"extrapolate\" holds ";
+    site.refusal += kind_words(kind);
+    site.refusal += ", not true, false or null";
+  }
+  seen[extrapolate_seen] = true;
+}
+
+// The member `i` of `object` into `site`, or the reason the site is refused
+// for it when it has none yet (the first reason is the one given, as the
+// batch gives a row's).
+void take_member(const json_object& object, std::size_t i, std::array<bool, 9>& seen, site_request& site) {
+  const std::string_view key = object.key(i);
+  if (key == extrapolate_name) return take_extrapolate(object, i, seen, site);
+  const bool refused = !site.refusal.empty();
+  const std::optional<std::size_t> index = field_index(key);
+  if (!index) {
+    if (refused) return;
+    site.refusal = "key \"";
+    site.refusal += key;
+    site.refusal += "\" is not a site field (the keys are ";
+    site.refusal += known_parameters();
+    site.refusal += ')';
+    return;
+  }
+  if (seen[*index]) {
+    if (!refused) append_key_twice(site.refusal, key);
+    return;
+  }
+  seen[*index] = true;
+  if (object.kind(i) == json_value_kind::null) return;
+  site.texts[*index] = object.value(i);
+  site.given[*index] = true;
+}
+
+// One site from the object just read: a nested value's refusal first, as
+// the batch's reader gives it before it looks at the keys.
+void site_of(const json_object& object, site_request& site) {
+  site.refusal = object.refusal();
+  std::array<bool, 9> seen{};
+  for (std::size_t i = 0; i < object.size(); ++i) take_member(object, i, seen, site);
+}
+
+request_fault not_json(std::string_view why, std::size_t at) {
+  std::string message = "the body is not JSON: ";
+  message.append(why);
+  message += " at byte ";
+  append_count(message, at + 1);
+  return {std::move(message), {}};
+}
+
+request_fault not_json(const json_fault& fault) { return not_json(fault.why, fault.at); }
+
+void skip_blanks(std::string_view body, std::size_t& at) {
+  while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\r' || body[at] == '\n')) ++at;
+}
+
+// A posted object may have as many keys as the body has room for.
+constexpr std::size_t any_keys = std::numeric_limits<std::size_t>::max();
+
+// One item of an array: a site, or an item refused for being no object.
+request_fault read_item(std::string_view body, std::size_t& at, json_object& object, std::vector<site_request>& sites) {
+  site_request& site = sites.emplace_back();
+  if (object.read(body, at, any_keys)) {
+    site_of(object, site);
+    return {};
+  }
+  if (!object.fault().not_object) return not_json(object.fault());
+  if (!object.skip_value(body, at)) return not_json(object.fault());
+  site.refusal = "not a JSON object (the array holds one object per site)";
+  return {};
+}
+
+// The items of an array after its opening bracket, up to its closing one.
+request_fault read_items(std::string_view body, std::size_t& at, std::vector<site_request>& sites) {
+  json_object object;
+  skip_blanks(body, at);
+  if (at < body.size() && body[at] == ']') {
+    ++at;
+    return {};
+  }
+  for (;;) {
+    if (request_fault wrong = read_item(body, at, object, sites); wrong.faulty()) return wrong;
+    skip_blanks(body, at);
+    if (at < body.size() && body[at] == ']') {
+      ++at;
+      return {};
     }
-    return unexpected("an object");
+    if (at == body.size() || body[at] != ',') return not_json("an array without a comma or a closing bracket", at);
+    ++at;
   }
-  bool key(string_t& name) override {
-    member_ = name;
-    return true;
-  }
-  bool end_object() override {
-    --depth_;
-    member_.clear();
-    return true;
-  }
-  bool start_array(std::size_t) override {
-    if (depth_ == 0) {
-      ++depth_;
-      many = true;
-      return true;
-    }
-    return unexpected("an array");
-  }
-  bool end_array() override {
-    --depth_;
-    return true;
-  }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& error) override {
-    if (result.faulty()) return false;
-    // nlohmann's text names the position already; drop its "[json.exception...] " prefix.
-    std::string_view what = error.what();
-    if (const std::size_t close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
-    std::string message = "the body is not JSON: ";
-    message.append(what);
-    static_cast<void>(position);
-    result = {std::move(message), {}};
-    return false;
-  }
+}
 
- private:
-  bool in_member() const { return depth_ == 1 + (many ? 1 : 0) && !sites_.empty(); }
-
-  // "[2].area" in an array, "area" in an object.
-  std::string where() const {
-    if (!many) return member_;
-    std::string text = "[";
-    append_count(text, sites_.size() - 1);
-    text += "].";
-    text += member_;
-    return text;
-  }
-  bool refuse_member(std::string_view what) {
-    result = fault(where(), what);
-    return false;
-  }
-  bool unexpected(std::string_view what) {
-    if (in_member()) return refuse_member(std::string("must be a number or a string, not ") + std::string(what));
-    result = {std::string(many ? "the body must be an array of objects, one per site, not of " : "the body must be a JSON object, or an array of them, not ") +
-                  std::string(what),
-              {}};
-    return false;
-  }
-
-  // A member once only, and one of the names known.
-  bool take_member() {
-    if (member_ == extrapolate_name) {
-      if (extrapolate_seen_) return refuse_member("the member is given twice");
-      extrapolate_seen_ = true;
-      return true;
-    }
-    const std::optional<std::size_t> index = field_index(member_);
-    if (!index) return refuse_member(std::string("no such member (the members are ") + known_parameters() + ")");
-    if (seen_[*index]) return refuse_member("the member is given twice");
-    seen_[*index] = true;
-    return true;
-  }
-
-  template <class Integer>
-  bool integer(Integer value) {
-    char digits[24];
-    const std::string text(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    return value_is(text, "a number");
-  }
-
-  // A member's value: its text (nothing for null).
-  bool value_is(std::optional<std::string_view> text, std::string_view kind) {
-    if (!in_member()) return unexpected(kind);
-    if (!take_member()) return false;
-    if (member_ == extrapolate_name) {
-      if (!text) return true;
-      return refuse_member(std::string("must be true or false, not ") + std::string(kind));
-    }
-    if (!text) return true;
-    const std::size_t index = *field_index(member_);
-    request_fault number = check_number(index, *text, where());
-    if (number.faulty()) {
-      result = std::move(number);
-      return false;
-    }
-    site_request& site = sites_.back();
-    site.texts[index] = *text;
-    site.given[index] = true;
-    return true;
-  }
-
-  std::vector<site_request>& sites_;
-  int depth_ = 0;
-  std::string member_;
-  std::array<bool, 8> seen_{};
-  bool extrapolate_seen_ = false;
-};
+// A body that is JSON, but neither an object nor an array (else no JSON).
+request_fault neither_object_nor_array(std::string_view body, std::size_t at) {
+  const char first = body[at];
+  json_object value;
+  if (!value.skip_value(body, at)) return not_json(value.fault());
+  const std::string_view kind = first == '"'                  ? "a string"
+                                : first == 'n'                  ? "null"
+                                : first == 't' || first == 'f' ? "a boolean"
+                                                               : "a number";
+  return {"the body must be a JSON object, or an array of them, not " + std::string(kind), {}};
+}
 
 }  // namespace
 
@@ -225,10 +212,22 @@ request_fault site_from_query(const std::vector<query_parameter>& parameters, si
 
 request_fault sites_from_json(std::string_view body, std::vector<site_request>& sites, bool& many) {
   sites.clear();
-  site_reader reader(sites);
-  const bool read = nlohmann::json::sax_parse(body.begin(), body.end(), &reader);
-  many = reader.many;
-  if (!read && !reader.result.faulty()) reader.result = {"the body is not JSON", {}};
-  if (read && sites.empty() && !many) reader.result = {"the body must be a JSON object, or an array of them", {}};
-  return reader.result;
+  many = false;
+  std::size_t at = 0;
+  skip_blanks(body, at);
+  if (at == body.size()) return not_json("a value missing at the end of the body", at);
+  if (body[at] == '[') {
+    many = true;
+    ++at;
+    if (request_fault wrong = read_items(body, at, sites); wrong.faulty()) return wrong;
+  } else if (body[at] == '{') {
+    json_object object;
+    if (!object.read(body, at, any_keys)) return not_json(object.fault());
+    site_of(object, sites.emplace_back());
+  } else {
+    return neither_object_nor_array(body, at);
+  }
+  skip_blanks(body, at);
+  if (at != body.size()) return not_json("text after the body's JSON", at);
+  return {};
 }

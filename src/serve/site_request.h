@@ -22,6 +22,10 @@ struct site_request {
   std::array<std::string, 8> texts{};  // empty when not given
   std::array<bool, 8> given{};
   bool extrapolate = false;
+  // Why the site is refused before its fields are judged, as the batch
+  // refuses a JSON Lines row (a key twice, a value that is an array, ...):
+  // empty when it is not.
+  std::string refusal;
   // Whether any of pct_region1..3 was given: then the answer has those
   // columns, as a batch whose file has them.
   bool has_shares() const { return given[5] || given[6] || given[7]; }
@@ -42,21 +46,36 @@ request_fault read_extrapolate(const query_parameter& parameter, bool& extrapola
 
 // The site of GET /api/v1/estimate. Every parameter is one of
 // site_field_names or extrapolate, given at most once; a characteristic or
-// the region must read as a number (or be empty), whatever its range, which
-// is the batch's to judge; extrapolate is true or false.
+// the region must read as a number, be empty or be a missing-value marker
+// (NA, NaN, null, None, ...: number_text.h), whatever its range, which is
+// the batch's to judge; extrapolate is true or false.
 //   region=3&area=100&slope=10           -> site {region "3", area "100", slope "10"}
+//   region=3&area=100&slope=10&precip=None
+//                                        -> site {..., precip "None"}, which the batch reads as empty
 //   region=3&area=abc                    -> fault: area: "abc" is not a number
 //   region=3&region=2                    -> fault: region: the parameter is given twice
 //   region=3&depth=2                     -> fault: depth: no such parameter (...)
 request_fault site_from_query(const std::vector<query_parameter>& parameters, site_request& site);
 
 // The sites of POST /api/v1/estimate: a JSON object, or an array of them,
-// whose members are those of the query above; a characteristic may be a
-// JSON number (its text as written is the field) or a string, site_id a
-// string or a number, extrapolate a boolean, and null stands for a member
-// not given. `many` tells an array from a single object.
+// each read by json_object (table/json_object.h) as a JSON Lines row is, so
+// that an object gets the batch's answer: a value's text is the field
+// (a number as written, a string decoded, true or false as that word), its
+// range and form the batch's to judge; site_id and the characteristics are
+// the members, extrapolate a boolean, and null stands for a member not
+// given. `many` tells an array from a single object.
+//
+// Only a body that cannot be read is a fault. A site whose object the batch
+// would refuse as a row, or an item of the array that is no object, is read
+// with its refusal, and the other sites stay:
 //   {"region":3,"area":100,"slope":10}   -> one site
+//   {"region":3,"area":1e999,"slope":10} -> one site, area "1e999" (out of range, for the batch to say)
 //   [{"region":3,...},{"region":2,...}]  -> two sites
-//   {"region":3,"area":[1]}              -> fault: area: must be a number or a string
-//   [{"region":3},{"area":"x"}]          -> fault: [1].area: "x" is not a number
+//   {"region":3,"area":[1]}              -> one site, area "[1]", refused:
+//                                           key "area" holds an array, not a string, number or null
+//   {"area":1,"area":2}                  -> one site, area "1", refused: key "area" appears twice in the object
+//   {"depth":2}                          -> one site, refused: key "depth" is not a site field (the keys are ...)
+//   [3]                                  -> one site, refused: not a JSON object (...)
+//   {"area":1,}                          -> fault: the body is not JSON: a key that is not a string at byte 11
+//   3                                    -> fault: the body must be a JSON object, or an array of them, not a number
 request_fault sites_from_json(std::string_view body, std::vector<site_request>& sites, bool& many);

@@ -41,6 +41,10 @@ const std::vector<QuerySiteCase> query_site_cases = {
     {"extrapolate=false", {}, false, "", ""},
     {"area=12a", {}, false, "area: \"12a\" is not a number", "area"},
     {"slope=inf", {}, false, "slope: \"inf\" is not a number", "slope"},
+    // A missing-value marker, as the batch reads it (an empty field there).
+    {"precip=None&area=NA&slope=NaN", {{"precip", "None"}, {"area", "NA"}, {"slope", "NaN"}}, false, "", ""},
+    {"region=null", {{"region", "null"}}, false, "", ""},
+    {"precip=none", {}, false, "precip: \"none\" is not a number", "precip"},
     {"pct_region2=half", {}, false, "pct_region2: \"half\" is not a number", "pct_region2"},
     {"region=3&region=3", {}, false, "region: the parameter is given twice", "region"},
     {"extrapolate=true&extrapolate=true", {}, false, "extrapolate: the parameter is given twice", "extrapolate"},
@@ -66,47 +70,77 @@ TEST(SiteFromQuery, TakesEachKnownParameterOnceAsANumber) {
 struct JsonCase {
   std::string body;
   std::vector<texts> sites;
+  std::vector<std::string> refusals;  // one per site
   bool many;
   std::string fault;
-  std::string parameter;
 };
 
+const std::string known_keys =
+    "(the keys are site_id, region, area, slope, precip, pct_region1, pct_region2, pct_region3, extrapolate)";
+
 const std::vector<JsonCase> json_cases = {
-    {R"({"region":3,"area":100,"slope":10})", {{{"region", "3"}, {"area", "100"}, {"slope", "10"}}}, false, "", ""},
+    {R"({"region":3,"area":100,"slope":10})", {{{"region", "3"}, {"area", "100"}, {"slope", "10"}}}, {""}, false, ""},
     // A number's text as written: the batch reads 1e2 and 10.50 as a CSV field would hold them.
     {R"({"area":1e2,"slope":10.50,"precip":-0.0,"region":"3"})",
-     {{{"area", "1e2"}, {"slope", "10.50"}, {"precip", "-0.0"}, {"region", "3"}}}, false, "", ""},
-    {R"({"site_id":7,"region":null,"pct_region1":"60"})", {{{"site_id", "7"}, {"pct_region1", "60"}}}, false, "", ""},
-    {R"([{"region":1},{},{"area":"5"}])", {{{"region", "1"}}, {}, {{"area", "5"}}}, true, "", ""},
-    {"[]", {}, true, "", ""},
-    {R"( {"site_id":"caf\u00e9 \"x\""} )", {{{"site_id", "caf\xC3\xA9 \"x\""}}}, false, "", ""},
-    {R"({"area":"abc"})", {}, false, "area: \"abc\" is not a number", "area"},
-    {R"([{"area":1},{"slope":"x"}])", {}, true, "[1].slope: \"x\" is not a number", "[1].slope"},
-    {R"({"area":{"value":1}})", {}, false, "area: must be a number or a string, not an object", "area"},
-    {R"({"region":true})", {}, false, "region: must be a number or a string, not a boolean", "region"},
-    {R"({"extrapolate":"yes"})", {}, false, "extrapolate: must be true or false, not a string", "extrapolate"},
-    {R"({"area":1,"area":2})", {}, false, "area: the member is given twice", "area"},
-    {R"({"depth":1})", {}, false,
-     "depth: no such member (the members are site_id, region, area, slope, precip, pct_region1, pct_region2, "
-     "pct_region3, extrapolate)",
-     "depth"},
-    {"3", {}, false, "the body must be a JSON object, or an array of them, not a number", ""},
-    {"[3]", {}, true, "the body must be an array of objects, one per site, not of a number", ""},
-    {"[[]]", {}, true, "the body must be an array of objects, one per site, not of an array", ""},
+     {{{"area", "1e2"}, {"slope", "10.50"}, {"precip", "-0.0"}, {"region", "3"}}}, {""}, false, ""},
+    {R"({"site_id":7,"region":null,"pct_region1":"60"})", {{{"site_id", "7"}, {"pct_region1", "60"}}}, {""}, false, ""},
+    {R"([{"region":1},{},{"area":"5"}])", {{{"region", "1"}}, {}, {{"area", "5"}}}, {"", "", ""}, true, ""},
+    {"[]", {}, {}, true, ""},
+    {" [ ] ", {}, {}, true, ""},
+    {R"( {"site_id":"caf\u00e9 \"x\""} )", {{{"site_id", "caf\xC3\xA9 \"x\""}}}, {""}, false, ""},
+    // What the batch would refuse as a row is that site's refusal, the others answered.
+    {R"({"area":"abc"})", {{{"area", "abc"}}}, {""}, false, ""},
+    {R"([{"area":1},{"slope":"x"}])", {{{"area", "1"}}, {{"slope", "x"}}}, {"", ""}, true, ""},
+    {R"({"area":{"value":1}})", {{{"area", "{\"value\":1}"}}},
+     {"key \"area\" holds an object, not a string, number or null"}, false, ""},
+    {R"({"region":true,"site_id":false})", {{{"region", "true"}, {"site_id", "false"}}}, {""}, false, ""},
+    {R"({"extrapolate":"yes"})", {{}}, {"key \"extrapolate\" holds a string, not true, false or null"}, false, ""},
+    {R"({"extrapolate":[true]})", {{}}, {"key \"extrapolate\" holds an array, not a string, number or null"}, false,
+     ""},
+    {R"({"extrapolate":true,"extrapolate":null})", {{}}, {"key \"extrapolate\" appears twice in the object"}, false,
+     ""},
+    {R"({"area":1,"area":2})", {{{"area", "1"}}}, {"key \"area\" appears twice in the object"}, false, ""},
+    {R"({"depth":1,"area":2,"area":3})", {{{"area", "2"}}}, {"key \"depth\" is not a site field " + known_keys},
+     false, ""},
+    {R"({"Region":3})", {{}}, {"key \"Region\" is not a site field " + known_keys}, false, ""},
+    {R"([3,{"area":2},"x",[{}],null,true])", {{}, {{"area", "2"}}, {}, {}, {}, {}},
+     {"not a JSON object (the array holds one object per site)", "",
+      "not a JSON object (the array holds one object per site)",
+      "not a JSON object (the array holds one object per site)",
+      "not a JSON object (the array holds one object per site)",
+      "not a JSON object (the array holds one object per site)"},
+     true, ""},
+    // Only a body that is no object or array of them, or no JSON, is a fault.
+    {"3", {}, {}, false, "the body must be a JSON object, or an array of them, not a number"},
+    {" \"x\"", {}, {}, false, "the body must be a JSON object, or an array of them, not a string"},
+    {"null", {}, {}, false, "the body must be a JSON object, or an array of them, not null"},
+    {"false", {}, {}, false, "the body must be a JSON object, or an array of them, not a boolean"},
+    {R"({"area":1,})", {}, {}, false, "the body is not JSON: a key that is not a string at byte 11"},
+    {R"([{"area":1} {"area":2}])", {}, {}, true,
+     "the body is not JSON: an array without a comma or a closing bracket at byte 13"},
+    {R"([{"area":1}, 1.])", {}, {}, true, "the body is not JSON: a number without digits after its point at byte 16"},
+    {R"({"area":1} x)", {}, {}, false, "the body is not JSON: text after the body's JSON at byte 12"},
+    {"", {}, {}, false, "the body is not JSON: a value missing at the end of the body at byte 1"},
 };
 
 TEST(SitesFromJson, ReadsAnObjectOrAnArrayOfThem) {
   for (const JsonCase& c : json_cases) {
+    SCOPED_TRACE(c.body);
     std::vector<site_request> sites;
     bool many = false;
     const request_fault fault = sites_from_json(c.body, sites, many);
-    EXPECT_EQ(fault.message, c.fault) << c.body;
-    EXPECT_EQ(fault.parameter, c.parameter) << c.body;
+    EXPECT_EQ(fault.message, c.fault);
+    EXPECT_EQ(fault.parameter, "");
     if (!c.fault.empty()) continue;
-    EXPECT_EQ(many, c.many) << c.body;
+    EXPECT_EQ(many, c.many);
     std::vector<texts> got;
-    for (const site_request& site : sites) got.push_back(given_of(site));
-    EXPECT_EQ(got, c.sites) << c.body;
+    std::vector<std::string> refusals;
+    for (const site_request& site : sites) {
+      got.push_back(given_of(site));
+      refusals.push_back(site.refusal);
+    }
+    EXPECT_EQ(got, c.sites);
+    EXPECT_EQ(refusals, c.refusals);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "table/json_object.h"
 #include "table/record_source.h"
 #include "io/streams.h"
 
@@ -19,10 +20,11 @@
 //   and leave any out (an empty field); a key that is not among the first
 //   object's (nor added by add_columns), or one given twice, refuses the
 //   row (refusal()).
-// - A value is a string (its text, escapes decoded), a number (its text as
-//   written: 100.5, 1e3), null (an empty field), true or false (that
-//   text). An object or array as a value refuses the row; its JSON text is
-//   the field.
+// - Each line's object is read by json_object (json_object.h), as the
+//   service reads an object posted to it: a value is a string (its text,
+//   escapes decoded), a number (its text as written: 100.5, 1e3), null (an
+//   empty field), true or false (that text). An object or array as a value
+//   refuses the row; its JSON text is the field.
 // - A line with nothing but blanks is no record. A UTF-8 byte order mark at
 //   the very start is dropped; a carriage return before a line feed is a
 //   blank.
@@ -51,7 +53,7 @@ class jsonl_reader final : public record_source {
   static constexpr std::size_t default_max_keys = std::size_t{1} << 20;
   static constexpr std::size_t block_size = std::size_t{1} << 16;
   // Objects and arrays inside a value nest at most this deep.
-  static constexpr int max_depth = 64;
+  static constexpr int max_depth = json_object::max_depth;
 
   explicit jsonl_reader(input_device& source, std::size_t max_line = default_max_line,
                         std::size_t max_keys = default_max_keys);
@@ -99,11 +101,7 @@ class jsonl_reader final : public record_source {
   std::string line_;
   long line_number_ = 0;
 
-  // The object just parsed: its keys and values, unescaped, one after the
-  // other in text_, each ending where ends_ says.
-  std::string text_;
-  std::vector<std::size_t> key_ends_;    // index into text_: key i ends here...
-  std::vector<std::size_t> value_ends_;  // ...and its value here
+  json_object object_;  // the object just parsed: its keys and values, unescaped
   std::string refusal_;
 
   // The header: the first object's keys, and where each stands.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/memory_devices.h"
+#include "table/json_object_cases.h"
 
 namespace {
 
@@ -135,6 +136,26 @@ TEST(JsonlReader, Inputs) {
         EXPECT_EQ(read.problem, c.message.find("nested too deep") != std::string::npos ? file_problem::nested_too_deep
                                                                                         : file_problem::not_json);
       }
+    }
+  }
+}
+
+// The objects the service reads too (json_object_cases.h), each on the line
+// after a header line.
+TEST(JsonlReader, ReadsEachSiteObjectAsTheServiceDoes) {
+  for (const json_object_cases::site_case& c : json_object_cases::cases) {
+    SCOPED_TRACE(c.what);
+    const Read read = read_all(json_object_cases::header_line + "\n" + c.object + "\n");
+    if (c.not_json.empty()) {
+      EXPECT_EQ(read.ended, record_status::end) << read.message;
+      ASSERT_EQ(read.records.size(), 3u);
+      const Read::Record want{std::vector<std::string>(c.fields.begin(), c.fields.end()), 2, c.refusal};
+      EXPECT_EQ(read.records[2], want);
+    } else {
+      EXPECT_EQ(read.ended, record_status::file_error);
+      EXPECT_EQ(read.message, "not a JSON object: " + c.not_json + " at byte " + std::to_string(c.byte));
+      EXPECT_EQ(read.error_line, 2);
+      EXPECT_EQ(read.records.size(), 2u);
     }
   }
 }

@@ -100,6 +100,75 @@ def test_estimate_post_matches_batch(binary, source):
         check(status == 200 and body == b"[]\n", body)
 
 
+# Objects posted to /api/v1/estimate and the same objects as lines of a JSON
+# Lines file (after a first line naming the fields) are read by one reader:
+# each answer is the batch's row, a refusal included, none lost for another.
+JSON_HEADER = '{"site_id":"H","region":3,"area":100,"slope":10,"precip":null}'
+JSON_SITES = [
+    '{"site_id":"A","region":3,"area":1e999,"slope":10}',
+    '{"site_id":"B","region":3,"area":"x","slope":10}',
+    '{"site_id":"C","region":3,"area":[1],"slope":10}',
+    '{"site_id":"D","region":3,"region":2,"area":100,"slope":10}',
+    '{"site_id":"E","region":3,"area":true,"slope":10}',
+    '{"site_id":"F","region":3,"area":100,"slope":10,"precip":"None"}',
+    '{"site_id":"G","region":2,"area":100,"slope":10,"precip":"NA"}',
+    '{"site_id":"I","region":2,"area":100,"slope":10,"precip":60}',
+]
+JSON_STATUSES = [
+    "area 1e999 is out of range: region 3 takes 3.7 to 510",
+    'area "x" is not a number',
+    'key "area" holds an array, not a string, number or null',
+    'key "region" appears twice in the object',
+    'area "true" is not a number',
+    "ok",
+    "precip is empty, region 2 needs it",
+    "ok",
+]
+
+
+def test_estimate_post_reads_as_json_lines(binary, source):
+    lines = (JSON_HEADER + "\n" + "\n".join(JSON_SITES) + "\n").encode()
+    rows = run_batch(binary, lines, "--input-format", "jsonl", "--format", "jsonl").decode().splitlines(keepends=True)[1:]
+    # A JSON Lines input has room for the shares a later line may give; the
+    # service's answer has them only when they are given.
+    shares = '"pct_region1":"","pct_region2":"","pct_region3":"",'
+    check(all(shares in row for row in rows), rows)
+    rows = [row.replace(shares, "") for row in rows]
+    check([json.loads(row)["status"] for row in rows] == JSON_STATUSES, rows)
+    json_type = {"Content-Type": "application/json"}
+    with Server(binary) as server:
+        for site, row in zip(JSON_SITES, rows):
+            status, _, body = server.request("POST", "/api/v1/estimate", site, json_type)
+            check(status == 200 and body.decode() == row, (site, status, body, row))
+        status, _, body = server.request("POST", "/api/v1/estimate", "[" + ",".join(JSON_SITES) + "]", json_type)
+        want = "[" + ",".join(row.rstrip("\n") for row in rows) + "]\n"
+        check(status == 200 and body.decode() == want, "%r\n%r" % (body, want))
+        # What only the service reads: a key of no site field, extrapolate, an item that is no object.
+        status, _, body = server.request(
+            "POST", "/api/v1/estimate",
+            '[{"reg":3},{"region":3,"area":900,"slope":10,"extrapolate":1},[1],{"region":3,"area":900,"slope":10,"extrapolate":true}]',
+            json_type)
+        answers = json.loads(body)
+        check(status == 200 and [a["status"] for a in answers] == [
+            'key "reg" is not a site field (the keys are site_id, region, area, slope, precip, pct_region1, '
+            'pct_region2, pct_region3, extrapolate)',
+            'key "extrapolate" holds a number, not true, false or null',
+            "not a JSON object (the array holds one object per site)",
+            "extrapolated"], answers)
+
+
+def test_estimate_get_reads_missing_value_markers(binary, source):
+    with Server(binary) as server:
+        for marker in ("NA", "N/A", "#N/A", "NaN", "nan", "null", "NULL", "None"):
+            for region, precip_needed in (("3", False), ("2", True)):
+                site = ["M", region, "100", "10", marker]
+                status, _, body = server.request("GET", "/api/v1/estimate?" + query(FIELDS, site))
+                line = batch_lines(binary, [site])[0]
+                check(status == 200 and body.decode() == line, (marker, status, body, line))
+                want = "precip is empty, region 2 needs it" if precip_needed else "ok"
+                check(json.loads(body)["status"] == want, (marker, body))
+
+
 def test_batch_matches_batch(binary, source):
     examples = os.path.join(source, "examples")
     cases = [
@@ -207,15 +276,15 @@ def test_malformed_requests(binary, source):
         ("GET", "/api/v1/estimate?region=3&extrapolate=yes", None, {}, 400, 'extrapolate: must be true or false, not "yes"', "extrapolate"),
         ("GET", "/api/v1/estimate?area=%zz", None, {}, 400, '"%zz" is not a percent escape', None),
         ("GET", "/api/v1/estimate?slope=1%2", None, {}, 400, '"%2" is not a percent escape', None),
-        ("POST", "/api/v1/estimate", '{"region":3,"area":"x"}', json_type, 400, 'area: "x" is not a number', "area"),
-        ("POST", "/api/v1/estimate", '[{"region":3},{"area":[1]}]', json_type, 400, "[1].area: must be a number or a string, not an array", "[1].area"),
-        ("POST", "/api/v1/estimate", '{"region":3,"region":2}', json_type, 400, "region: the member is given twice", "region"),
-        ("POST", "/api/v1/estimate", '{"reg":3}', json_type, 400, "reg: no such member", "reg"),
-        ("POST", "/api/v1/estimate", '{"area":true}', json_type, 400, "area: must be a number or a string, not a boolean", "area"),
-        ("POST", "/api/v1/estimate", '{"extrapolate":1}', json_type, 400, "extrapolate: must be true or false", "extrapolate"),
-        ("POST", "/api/v1/estimate", '{"region":3', json_type, 400, "the body is not JSON", None),
-        ("POST", "/api/v1/estimate", '3', json_type, 400, "the body must be a JSON object", None),
-        ("POST", "/api/v1/estimate", '[[1]]', json_type, 400, "the body must be an array of objects", None),
+        # A body that cannot be read; what can be read is answered (test_estimate_post_reads_as_json_lines).
+        ("POST", "/api/v1/estimate", '{"region":3', json_type, 400,
+         "the body is not JSON: an object without a comma or a closing brace at byte 12", None),
+        ("POST", "/api/v1/estimate", '[{"region":3},', json_type, 400, "the body is not JSON: a value missing at the end", None),
+        ("POST", "/api/v1/estimate", '[{"area":' + "[" * 70 + "]" * 70 + "}]", json_type, 400,
+         "the body is not JSON: objects or arrays nested too deep at byte 73", None),
+        ("POST", "/api/v1/estimate", b'{"site_id":"\xff"}', json_type, 400, "the body is not JSON: bytes that are not UTF-8 at byte 13", None),
+        ("POST", "/api/v1/estimate", '3', json_type, 400, "the body must be a JSON object, or an array of them, not a number", None),
+        ("POST", "/api/v1/estimate?extrapolate=1", '{}', json_type, 400, 'extrapolate: must be true or false, not "1"', "extrapolate"),
         ("POST", "/api/v1/estimate", '{"region":3}', {"Content-Type": "text/plain"}, 415, "Content-Type application/json", None),
         ("POST", "/api/v1/estimate?format=csv", '{}', json_type, 400, "format: no such parameter", "format"),
         ("POST", "/api/v1/batch?format=xml", "site_id,region,area,slope,precip\n", {}, 400, 'format: "xml" is not csv or jsonl', "format"),
@@ -344,6 +413,7 @@ def test_command_line(binary, source):
 
 
 if __name__ == "__main__":
-    main([test_estimate_get_matches_batch, test_estimate_post_matches_batch, test_batch_matches_batch,
+    main([test_estimate_get_matches_batch, test_estimate_post_matches_batch, test_estimate_post_reads_as_json_lines,
+          test_estimate_get_reads_missing_value_markers, test_batch_matches_batch,
           test_batch_streams, test_regions_version_openapi_page, test_malformed_requests,
           test_security_headers_and_cors, test_log_lines, test_command_line])

@@ -1,0 +1,300 @@
+#include "serve/connection.h"
+
+#include <charconv>
+#include <utility>
+
+namespace {
+
+constexpr std::string_view content_security_policy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
+    "form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
+
+// After an answer that closes the connection, what the client still sends is
+// read and dropped for a while, so that the close does not reset the
+// connection before the client has read the answer.
+constexpr std::size_t drain_limit = std::size_t{1} << 20;
+constexpr std::chrono::seconds drain_time{1};
+
+bool is_loopback_host(std::string_view host) {
+  // Without the port: "127.0.0.1:8080", "[::1]:8080", "localhost".
+  if (host.starts_with('[')) {
+    host = host.substr(0, host.find(']') + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  if (host == "localhost" || host == "[::1]") return true;
+  boost::system::error_code ec;
+  const net::ip::address address = net::ip::make_address_v4(std::string(host), ec);
+  return !ec && address.is_loopback();
+}
+
+// Bytes from a client, fit for a log line on a terminal.
+void append_printable(std::string& line, std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    line += byte < 0x20 || byte >= 0x7F || c == '"' ? '?' : c;
+  }
+}
+
+}  // namespace
+
+connection::connection(tcp::socket&& socket, std::shared_ptr<http_server::core> shared)
+    : stream_(std::move(socket)),
+      core_(std::move(shared)),
+      buffer_(core_->settings.max_request_line + core_->settings.max_header + 2 * batch_stream::piece_size) {
+  boost::system::error_code ec;
+  // Answers go out in pieces (a chunk's size line, its bytes): none may
+  // wait for the client's acknowledgement of the one before.
+  stream_.socket().set_option(tcp::no_delay(true), ec);
+  const tcp::endpoint remote = stream_.socket().remote_endpoint(ec);
+  if (!ec) remote_ = endpoint_text(remote);
+}
+
+connection::~connection() {
+  --core_->connections;
+  std::lock_guard lock(core_->list_mutex);
+  if (listed_) core_->open.erase(place_);
+}
+
+void connection::start() {
+  {
+    std::lock_guard lock(core_->list_mutex);
+    place_ = core_->open.insert(core_->open.end(), weak_from_this());
+    listed_ = true;
+  }
+  net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_request(); });
+}
+
+void connection::stop_if_idle() {
+  net::post(stream_.get_executor(), [self = shared_from_this()] {
+    if (self->idle_) self->close_now();
+  });
+}
+
+void connection::read_request() {
+  if (core_->stopping) return close_now();
+  idle_ = true;
+  header_.emplace();
+  header_->header_limit(static_cast<std::uint32_t>(settings().max_request_line + settings().max_header));
+  header_->body_limit(settings().max_body);
+  stream_.expires_after(settings().read_timeout);
+  http::async_read_header(stream_, buffer_, *header_,
+                          beast::bind_front_handler(&connection::on_header, shared_from_this()));
+}
+
+// Whether the request line alone is past its limit: no line end within it.
+bool connection::request_line_too_long() const {
+  const std::string_view bytes(static_cast<const char*>(buffer_.data().data()), buffer_.data().size());
+  return bytes.substr(0, settings().max_request_line + 2).find("\r\n") == std::string_view::npos;
+}
+
+void connection::on_header(beast::error_code ec, std::size_t header_bytes) {
+  idle_ = false;
+  started_ = std::chrono::steady_clock::now();
+  if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+    if (request_line_too_long()) {
+      return refuse(414, "the request line is longer than " + std::to_string(settings().max_request_line) + " bytes");
+    }
+    return refuse(431, "the request's header fields are longer than " + std::to_string(settings().max_header) + " bytes");
+  }
+  if (ec == http::error::body_limit) return refuse_body_size();
+  if (is_disconnect(ec)) return close_now();
+  if (ec.category() == http::make_error_code(http::error::bad_target).category()) {
+    return refuse(400, "the request is not HTTP/1.1: " + ec.message());
+  }
+  if (ec) return close_now();
+  if (!take_request(header_bytes)) return;
+
+  if (method_ == "OPTIONS" && cors_allowed()) return answer_preflight();
+  if (core_->answers.streams(view_)) {
+    batch_.emplace(*this);
+    return batch_->start(core_->answers.plan_stream(view_));
+  }
+  whole_.emplace(std::move(*header_));
+  whole_->body_limit(settings().max_body);
+  continue_then([this] { read_whole_body(); });
+}
+
+bool connection::take_request(std::size_t header_bytes) {
+  const auto& request = header_->get();
+  method_ = request.method_string();
+  target_ = request.target();
+  content_type_ = request[http::field::content_type];
+  origin_ = request[http::field::origin];
+  keep_alive_ = request.keep_alive();
+  head_ = request.method() == http::verb::head;
+  if (target_.size() > settings().max_request_line) {
+    refuse(414, "the request line is longer than " + std::to_string(settings().max_request_line) + " bytes");
+    return false;
+  }
+  // The header fields' part of what was read: all of it but the request line.
+  if (header_bytes > method_.size() + target_.size() + 11 + settings().max_header) {
+    refuse(431, "the request's header fields are longer than " + std::to_string(settings().max_header) + " bytes");
+    return false;
+  }
+  if (!target_.starts_with('/')) {
+    refuse(400, "the request target must be a path, starting with /");
+    return false;
+  }
+  if (core_->loopback_only && !is_loopback_host(request[http::field::host])) {
+    refuse(421, "this server answers only requests to a loopback name (127.0.0.1, localhost, [::1]), not \"" +
+                    std::string(request[http::field::host]) + "\"");
+    return false;
+  }
+  const std::size_t question = target_.find('?');
+  view_.method = method_;
+  view_.path = std::string_view(target_).substr(0, question);
+  view_.query = question == std::string::npos ? std::string_view{} : std::string_view(target_).substr(question + 1);
+  view_.content_type = content_type_;
+  expects_continue_ = beast::iequals(request[http::field::expect], "100-continue");
+  return true;
+}
+
+// A client that asked for "Expect: 100-continue" is told to send its body.
+void connection::continue_then(std::function<void()> next) {
+  if (!expects_continue_) return next();
+  expects_continue_ = false;
+  continue_.emplace(http::status::continue_, 11);
+  stream_.expires_after(settings().write_timeout);
+  http::async_write(stream_, *continue_,
+                    [self = shared_from_this(), next = std::move(next)](beast::error_code ec, std::size_t) {
+                      if (ec) return self->close_now();
+                      next();
+                    });
+}
+
+// A body is read in large pieces: Beast reads what room the buffer has
+// left, which after a header alone can be a few hundred bytes.
+void connection::make_room_for_body() {
+  if (buffer_.capacity() - buffer_.size() < batch_stream::piece_size) {
+    buffer_.reserve(buffer_.size() + batch_stream::piece_size);
+  }
+}
+
+void connection::read_whole_body() {
+  if (!whole_->is_done()) make_room_for_body();
+  stream_.expires_after(settings().read_timeout);
+  http::async_read(stream_, buffer_, *whole_, beast::bind_front_handler(&connection::on_body, shared_from_this()));
+}
+
+void connection::on_body(beast::error_code ec, std::size_t) {
+  if (ec == http::error::body_limit) return refuse_body_size();
+  if (is_disconnect(ec)) return close_now();
+  if (ec) return refuse(400, "the request's body cannot be read: " + ec.message());
+  http_answer answer;
+  core_->answers.answer(view_, whole_->get().body(), answer);
+  whole_.reset();
+  send(std::move(answer), keep_alive_);
+}
+
+void connection::refuse(unsigned status, std::string message) {
+  http_answer answer;
+  answer.status = status;
+  answer.content_type = json_type;
+  answer.body = error_body(message);
+  send(std::move(answer), false);
+}
+
+void connection::refuse_body_size() {
+  refuse(413, "the request's body is longer than " + std::to_string(settings().max_body) + " bytes (--max-body)");
+}
+
+template <class Message>
+void connection::set_common_fields(Message& message, bool cacheable) const {
+  message.set(http::field::server, "q7est");
+  message.set("X-Content-Type-Options", "nosniff");
+  message.set("Content-Security-Policy", content_security_policy);
+  message.set("Referrer-Policy", "no-referrer");
+  message.set("X-Frame-Options", "DENY");
+  message.set(http::field::cache_control, cacheable ? "no-cache" : "no-store");
+  if (cors_allowed()) {
+    message.set(http::field::access_control_allow_origin, settings().cors_origin);
+    message.set(http::field::vary, "Origin");
+  } else {
+    message.set("Cross-Origin-Resource-Policy", "same-origin");
+  }
+}
+
+template void connection::set_common_fields(http::response<http::empty_body>&, bool) const;
+
+void connection::answer_preflight() {
+  response_ = {};
+  response_.version(11);
+  response_.result(204);
+  set_common_fields(response_, false);
+  response_.set(http::field::access_control_allow_methods, "GET, HEAD, POST");
+  response_.set(http::field::access_control_allow_headers, "Content-Type");
+  response_.set(http::field::access_control_max_age, "600");
+  write_response(keep_alive_ && header_->is_done());
+}
+
+void connection::send(http_answer answer, bool keep_alive) {
+  response_ = {};
+  response_.version(11);
+  response_.result(answer.status);
+  response_.set(http::field::content_type, answer.content_type);
+  if (!answer.allow.empty()) response_.set(http::field::allow, answer.allow);
+  if (!answer.retry_after.empty()) response_.set(http::field::retry_after, answer.retry_after);
+  set_common_fields(response_, answer.cacheable);
+  response_.body() = std::move(answer.body);
+  response_.prepare_payload();
+  if (head_) response_.body().clear();
+  write_response(keep_alive);
+}
+
+void connection::write_response(bool keep_alive) {
+  keep_alive = keep_alive && !core_->stopping;
+  response_.keep_alive(keep_alive);
+  status_ = response_.result_int();
+  stream_.expires_after(settings().write_timeout);
+  http::async_write(stream_, response_, [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t bytes) {
+    self->log_request(bytes);
+    if (ec) return self->close_now();
+    if (!keep_alive) return self->close_gracefully();
+    self->read_request();
+  });
+}
+
+void connection::log_request(std::size_t bytes) const {
+  if (!settings().log) return;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+  std::string line = remote_;
+  line += " \"";
+  append_printable(line, method_);
+  line += ' ';
+  append_printable(line, target_.substr(0, 200));
+  line += "\" ";
+  line += std::to_string(status_);
+  line += ' ';
+  line += std::to_string(bytes);
+  char digits[32];
+  line += ' ';
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, ms, std::chars_format::fixed, 3).ptr);
+  line += " ms\n";
+  core_->log(line);
+}
+
+// The connection ends: no more is written, what the client sends is read
+// for a moment so that it can read the answer, then the socket closes.
+void connection::close_gracefully() {
+  beast::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  drained_ = 0;
+  stream_.expires_after(drain_time);
+  drain();
+}
+
+void connection::drain() {
+  stream_.async_read_some(net::buffer(drain_buffer_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+    self->drained_ += n;
+    if (ec || self->drained_ > drain_limit) return self->close_now();
+    self->drain();
+  });
+}
+
+void connection::close_now() {
+  idle_ = false;
+  beast::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+  stream_.close();
+}
