@@ -139,6 +139,7 @@ class chunk_estimator {
         piece.read_on_from = input_.handed() - reader_->buffered();
         piece.read_on_line = reader_->line();
         piece.read_on_after_carriage_return = reader_->after_carriage_return();
+        ++held_back_;
         break;
       }
       const record_status status = reader_->next(record_);
@@ -166,6 +167,10 @@ class chunk_estimator {
     sink_.into = nullptr;
   }
 
+  // Times the bound on a chunk's output held this thread back; read once
+  // the thread is joined.
+  long held_back() const { return held_back_; }
+
  private:
   const std::size_t most_output_;  // a chunk's output, at most, but for its last row
   chunk_input input_;
@@ -175,6 +180,7 @@ class chunk_estimator {
   output_buffer staging_;
   std::unique_ptr<result_writer> writer_;
   row_step step_;
+  long held_back_ = 0;
 };
 
 class chunked_rows;
@@ -300,6 +306,12 @@ class chunked_rows final : public chunked_run {
       filling_ = nullptr;
     }
 
+    outcome.threads = threads_;
+    outcome.threads.estimating = static_cast<int>(estimators_.size());
+    outcome.threads.chunks = submitted_;
+    for (const std::unique_ptr<chunk_estimator>& estimator : estimators_) {
+      outcome.threads.held_back += estimator->held_back();
+    }
     outcome.rows += rows_;
     outcome.skipped += skipped_;
     outcome.estimated += estimated_;
@@ -440,6 +452,7 @@ class chunked_rows final : public chunked_run {
       return;
     }
     write_out(piece->output);
+    ++threads_.chunks_estimated;
     rows_ += piece->rows;
     skipped_ += piece->skipped;
     estimated_ += piece->estimated;
@@ -463,6 +476,7 @@ class chunked_rows final : public chunked_run {
   // thread, until one ends where a chunk does (the next chunk then starts
   // with a record), or the input ends.
   void read_own(chunk* first, std::size_t from, long line, bool after_carriage_return) {
+    ++threads_.read_by_writer;
     feed_.start(first, from);
     own_reader_->read_anew(line, after_carriage_return);
     for (;;) {
@@ -555,6 +569,7 @@ class chunked_rows final : public chunked_run {
   file_problem error_problem_ = file_problem::none;
   std::string error_message_;
   long error_line_ = 0;
+  batch_threads threads_;  // what the writing thread counts: chunks_estimated, read_by_writer
 
   sized_thread writer_;
   std::unique_ptr<sized_thread[]> workers_;  // one for each estimator
