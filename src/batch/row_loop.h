@@ -32,9 +32,9 @@ inline void add_rows(const row_counts& counts, batch_outcome& outcome) {
 // thread with one job; with several, each estimating thread over its
 // chunks, and the writing thread over the stretches it reads itself):
 // records read from `reader` one after another; one whose fields are all
-// empty (and that the reader does not refuse: a JSON object with nothing
-// but a key twice is a row) is skipped; every other one is counted and
-// written as a row by `step` through `writer`.
+// empty is skipped, unless the reader refuses it (a JSON object of empty
+// values that gives a key twice is a row, refused); every other one is
+// counted and written as a row by `step` through `writer`.
 //
 // Where it stops is `pace`'s, asked inline (no call through a pointer):
 //   pace.before_next()        false: stop before reading another record
