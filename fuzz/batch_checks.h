@@ -139,6 +139,10 @@ inline std::string check_two_threads(std::string_view input, std::size_t chunk, 
   if (threaded_out.bytes != one_thread_bytes || !same_outcome(on_threads, one_thread)) {
     return "two threads made another output or outcome than one";
   }
+  // A run that got to its rows ran them with the two threads asked for.
+  if (one_thread.rows > 0 && on_threads.threads.estimating != 2) {
+    return "two threads asked for, and the rows not run on them";
+  }
   return "";
 }
 

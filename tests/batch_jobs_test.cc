@@ -2,7 +2,9 @@
 // default, one per core), run as a child process: the same standard
 // output, standard error and exit status for every number of threads, on
 // an input that mixes every kind of row, from a file and through a pipe,
-// when the run finishes and when a file error stops it in the middle.
+// when the run finishes and when a file error stops it in the middle; and
+// in the process, that each way of choosing the threads runs the rows on
+// that many.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "batch/chunked_run.h"
 #include "batch/mixed_rows_test_support.h"
+#include "cli/command_line.h"
 #include "run_program.h"
 #include "usage_line.h"
 
@@ -115,6 +119,36 @@ TEST(BatchJobs, AFileErrorInTheMiddle) {
     EXPECT_EQ(one.exit_status, 1);
     EXPECT_EQ(one.err, "q7est: (standard input):" + std::to_string(line) + message);
     EXPECT_TRUE(one.out == whole.out);
+  }
+}
+
+TEST(BatchJobs, EachChoiceRunsTheRowsOnItsThreads) {
+  // The command line read as `q7est batch` reads it, and the batch run in
+  // memory with what it asks for: its threads are the ones started, and the
+  // rows went through them. (The child processes above show only that the
+  // bytes are the same.)
+  struct Case {
+    std::vector<const char*> words;
+    int threads;  // 0: one per core
+  };
+  const std::vector<Case> cases = {{{"-j", "1"}, 1}, {{"-j", "2"}, 2}, {{"--jobs", "3"}, 3}, {{"--jobs=8"}, 8}, {{}, 0}};
+  const std::string input = mixed_rows(3000);  // some 140 KB: several chunks
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.words.begin(), c.words.end())));
+    std::vector<const char*> argv{"q7est", "batch"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    argv.push_back("-");
+    argv.push_back(nullptr);
+    const command_request request = read_command_line(static_cast<int>(argv.size() - 1), argv.data());
+    ASSERT_EQ(request.what, command_request::action::batch) << request.message;
+    const q7est_test::batch_run_result run = q7est_test::run_in_memory(input, request.options, request.options.jobs);
+    ASSERT_EQ(run.outcome.stop, batch_stop::finished);
+    const int threads = c.threads > 0 ? c.threads : default_jobs();
+    if (threads > 1) {
+      q7est_test::expect_rows_on_threads(run.outcome.threads, threads);
+    } else {
+      q7est_test::expect_threads_started(run.outcome.threads, 1);
+    }
   }
 }
 

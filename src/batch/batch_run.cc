@@ -12,8 +12,9 @@
 #include "site/jsonl_writer.h"
 #include "numbers/number_text.h"
 #include "table/output_buffer.h"
-#include "table/record_source.h"
+#include "table/chunk_source.h"
 #include "site/result_writer.h"
+#include "batch/row_loop.h"
 #include "batch/row_step.h"
 #include "site/site_estimate.h"
 
@@ -39,28 +40,52 @@ class flushing_input final : public input_device {
   read_gate* rows_ = nullptr;
 };
 
-// Rows written as they are read, on the reading thread: every row handed
-// on at once with `flush_each_row`, else whatever is buffered before each
-// read (flushing_input).
-class direct_rows {
- public:
-  direct_rows(output_buffer& out, result_writer& writer, const header_layout& layout,
-              const estimate_options& estimating, bool flush_each_row)
-      : out_(out), writer_(writer), step_(layout, estimating), flush_each_row_(flush_each_row) {}
+// Whether the run was told to stop (batch_options::stop).
+bool stop_asked(const batch_options& options) { return options.stop != nullptr && *options.stop != 0; }
 
-  void take(const row_input& row, batch_outcome& outcome) {
-    ++(step_.write(writer_, row) ? outcome.estimated : outcome.refused);
-    if (flush_each_row_) out_.flush();
+// The pace of the rows read on the reading thread (row_loop.h): all of
+// them with one job; with several, only a row read with the header (JSON
+// Lines' first), the rest handed on to the threads.
+class direct_pace {
+ public:
+  direct_pace(const chunk_source& reader, output_buffer& out, const batch_options& options, bool threaded)
+      : reader_(reader), out_(out), options_(options), threaded_(threaded) {}
+
+  bool before_next() {
+    if (!threaded_ || reader_.row_owed()) return true;
+    handed_on_ = true;
+    return false;
+  }
+  bool after_next(record_status status) {
+    // A request to stop is honoured here, between rows: the rows taken are
+    // all written by finish().
+    if (stop_asked(options_)) {
+      interrupted_ = true;
+      return false;
+    }
+    // After a failed write the input ends early: a record then read may be
+    // cut short.
+    return status != record_status::record || !out_.failed();
+  }
+  bool after_record(bool row) {
+    if (!row) return true;
+    if (options_.flush_each_row) out_.flush();
+    return !out_.failed();
   }
 
+  bool handed_on() const { return handed_on_; }     // the rest is the threads'
+  bool interrupted() const { return interrupted_; }  // told to stop
+
  private:
+  const chunk_source& reader_;
   output_buffer& out_;
-  result_writer& writer_;
-  row_step step_;
-  bool flush_each_row_;
+  const batch_options& options_;
+  bool threaded_;
+  bool handed_on_ = false;
+  bool interrupted_ = false;
 };
 
-std::unique_ptr<record_source> source_for(const batch_options& options, input_device& input) {
+std::unique_ptr<chunk_source> source_for(const batch_options& options, input_device& input) {
   if (options.input_format == batch_format::jsonl) {
     return std::make_unique<jsonl_reader>(input, options.max_line, max_columns);
   }
@@ -72,78 +97,69 @@ std::unique_ptr<result_writer> writer_for(const batch_options& options, output_b
   return std::make_unique<csv_results>(out, options.delimiter);
 }
 
-}  // namespace
+// Every way out after the header is sought: whatever is buffered handed
+// on. A failed write outranks whatever else ended the run: after one the
+// reader is told the input ends.
+batch_outcome finish(output_buffer& out, batch_outcome& outcome) {
+  if (!out.flush()) outcome.stop = batch_stop::write_error;
+  if (outcome.stop == batch_stop::write_error) outcome.message.clear();
+  return std::move(outcome);
+}
 
-batch_outcome run_batch(input_device& input, output_device& output, const batch_options& options) {
-  batch_outcome outcome;
-  output_buffer out(output);
-  flushing_input flushing(input, out);
-  const std::unique_ptr<record_source> reader = source_for(options, flushing);
-  const std::unique_ptr<result_writer> writer = writer_for(options, out);
-  // Every way out after the header. A failed write outranks whatever else
-  // ended the run: after one the reader is told the input ends.
-  const auto finish = [&] {
-    if (!out.flush()) outcome.stop = batch_stop::write_error;
-    if (outcome.stop == batch_stop::write_error) outcome.message.clear();
-    return outcome;
-  };
-  const auto stop_at = [&](record_status status) {
-    if (status == record_status::read_failed) {
-      outcome.stop = batch_stop::read_error;
-    } else {
-      outcome.stop = batch_stop::file_error;
-      outcome.problem = reader->error_problem();
-      outcome.message = reader->error_message();
-    }
-    outcome.line = reader->error_line();
-    return finish();
-  };
+// A read that gave no record: a failed read, or a file error and why.
+void stop_at(const record_source& reader, record_status status, batch_outcome& outcome) {
+  if (status == record_status::read_failed) {
+    outcome.stop = batch_stop::read_error;
+  } else {
+    outcome.stop = batch_stop::file_error;
+    outcome.problem = reader.error_problem();
+    outcome.message = reader.error_message();
+  }
+  outcome.line = reader.error_line();
+}
 
-  // Asked after each record is read, before it is used.
-  const auto stopped = [&] {
-    if (options.stop == nullptr || *options.stop == 0) return false;
-    outcome.stop = batch_stop::interrupted;
-    return true;
-  };
-
-  // A header wider than any allowed is counted, not kept.
-  reader->keep_fields(max_columns);
-  csv_record record;
-  record_status status = reader->next(record);
-  while (status == record_status::record && reader->skips_empty_headers() && record.all_empty()) {
+// The first record that is a header: CSV records of empty fields before it
+// are counted as skipped.
+record_status first_record(chunk_source& reader, csv_record& record, batch_outcome& outcome) {
+  record_status status = reader.next(record);
+  while (status == record_status::record && reader.skips_empty_headers() && record.all_empty()) {
     ++outcome.skipped;
-    status = reader->next(record);
+    status = reader.next(record);
   }
-  if (stopped()) return finish();
-  if (status == record_status::end) {
-    outcome.stop = batch_stop::file_error;
-    outcome.problem = file_problem::no_header;
-    outcome.line = 1;
-    outcome.message = outcome.skipped == 0 ? "no header row: the input is empty"
-                                           : "no header row: the input has only empty rows";
-    return outcome;
-  }
-  if (status != record_status::record) return stop_at(status);
+  return status;
+}
 
-  if (record.field_count > max_columns) {
+batch_outcome no_header(batch_outcome& outcome) {
+  outcome.stop = batch_stop::file_error;
+  outcome.problem = file_problem::no_header;
+  outcome.line = 1;
+  outcome.message = outcome.skipped == 0 ? "no header row: the input is empty"
+                                         : "no header row: the input has only empty rows";
+  return std::move(outcome);
+}
+
+// The header's columns found in `header` (a header wider than any allowed
+// refused first); false, the outcome told why, when it cannot be used.
+bool find_columns(chunk_source& reader, const csv_record& header, const batch_options& options,
+                  header_layout& layout, batch_outcome& outcome) {
+  if (header.field_count > max_columns) {
     outcome.stop = batch_stop::file_error;
+    outcome.line = header.line;
     outcome.problem = file_problem::header_too_wide;
-    outcome.line = record.line;
     outcome.message = "the header has ";
-    append_count(outcome.message, record.field_count);
+    append_count(outcome.message, header.field_count);
     outcome.message += " columns, more than the ";
     append_count(outcome.message, max_columns);
     outcome.message += " a header may have";
-    return outcome;
+    return false;
   }
-  std::vector<std::string> names(record.fields.begin(), record.fields.end());
+  std::vector<std::string> names(header.fields.begin(), header.fields.end());
   header_rules rules;
   rules.mapping = &options.columns;
   rules.delimiter = options.delimiter;
   rules.csv_input = options.input_format == batch_format::csv;
   rules.json_output = options.format == batch_format::jsonl;
-  rules.mark_dropped = reader->dropped_byte_order_mark();
-  header_layout layout;
+  rules.mark_dropped = reader.dropped_byte_order_mark();
   header_refusal refusal = read_header(names, rules, layout);
   if (refusal.problem == file_problem::none && !rules.csv_input) {
     // JSON objects leave keys out: the optional columns the first one lacks
@@ -154,67 +170,94 @@ batch_outcome run_batch(input_device& input, output_device& output, const batch_
       if (!layout.has(role)) optional.emplace_back(options.columns.name_of(role));
     }
     if (!optional.empty()) {
-      reader->add_columns(optional);
+      reader.add_columns(optional);
       names.insert(names.end(), optional.begin(), optional.end());
       refusal = read_header(names, rules, layout);
     }
   }
-  if (refusal.problem != file_problem::none) {
-    outcome.stop = batch_stop::file_error;
-    outcome.problem = refusal.problem;
-    outcome.message = std::move(refusal.message);
-    outcome.line = record.line;
-    return outcome;
+  if (refusal.problem == file_problem::none) return true;
+  outcome.stop = batch_stop::file_error;
+  outcome.problem = refusal.problem;
+  outcome.message = std::move(refusal.message);
+  outcome.line = header.line;
+  return false;
+}
+
+// What the jobs' threads are told: the run's reader (the header read),
+// its layout, options and writers.
+chunked_setup threads_setup(const chunk_source& reader, result_writer& own_rows, const header_layout& layout,
+                            const batch_options& options, int jobs) {
+  chunked_setup setup;
+  setup.jobs = jobs;
+  setup.like = &reader;
+  setup.chunk_bytes = options.chunk_bytes;
+  setup.flush_each_chunk = options.flush_each_row;
+  setup.layout = &layout;
+  setup.estimating = options.estimating;
+  setup.make_writer = [&options](output_buffer& into) { return writer_for(options, into); };
+  setup.own_rows = &own_rows;
+  setup.stop = options.stop;
+  return setup;
+}
+
+// The rows after the header (read into `record`): on this thread with one
+// job, else over the jobs' threads in chunks of the input's bytes (on this
+// thread after all when they cannot be started). The outcome told how the
+// reading ended; what is buffered is left for finish().
+void run_rows(chunk_source& reader, csv_record& record, flushing_input& flushing, output_buffer& out,
+              result_writer& writer, const header_layout& layout, const batch_options& options,
+              batch_outcome& outcome) {
+  std::unique_ptr<chunked_run> chunked;
+  const int jobs = options.jobs > 0 ? options.jobs : default_jobs();
+  if (jobs > 1) {
+    const chunked_setup setup = threads_setup(reader, writer, layout, options, jobs);
+    chunked = start_chunked_run(out, setup);
   }
+  direct_pace pace(reader, out, options, chunked != nullptr);
+  row_step step(layout, options.estimating);
+  row_counts counts;
+  const record_status status = read_rows(reader, record, step, writer, counts, pace);
+  add_rows(counts, outcome);
+  if (pace.interrupted()) {
+    outcome.stop = batch_stop::interrupted;
+  } else if (status == record_status::file_error || status == record_status::read_failed) {
+    stop_at(reader, status, outcome);
+  } else if (pace.handed_on()) {
+    flushing.hand_on_through(*chunked);
+    if (!chunked->read_rest(reader, outcome)) outcome.stop = batch_stop::write_error;
+  }
+}
+
+}  // namespace
+
+batch_outcome run_batch(input_device& input, output_device& output, const batch_options& options) {
+  batch_outcome outcome;
+  output_buffer out(output);
+  flushing_input flushing(input, out);
+  const std::unique_ptr<chunk_source> reader = source_for(options, flushing);
+  const std::unique_ptr<result_writer> writer = writer_for(options, out);
+
+  // A header wider than any allowed is counted, not kept.
+  reader->keep_fields(max_columns);
+  csv_record record;
+  const record_status status = first_record(*reader, record, outcome);
+  if (stop_asked(options)) {
+    outcome.stop = batch_stop::interrupted;
+    return finish(out, outcome);
+  }
+  if (status == record_status::end) return no_header(outcome);
+  if (status != record_status::record) {
+    stop_at(*reader, status, outcome);
+    return finish(out, outcome);
+  }
+  header_layout layout;
+  if (!find_columns(*reader, record, options, layout, outcome)) return outcome;
   writer->header(layout.kept_names);
   if (options.flush_each_row) out.flush();
   // A row is never held wider than the header: the fields after its width
   // are only counted, for the refusal.
   reader->keep_fields(layout.width);
 
-  // The rows: on this thread with one job, else over the jobs' threads in
-  // chunks of the input's bytes (on this thread after all when they cannot
-  // be started).
-  const estimate_options& estimating = options.estimating;
-  direct_rows direct(out, *writer, layout, estimating, options.flush_each_row);
-  std::unique_ptr<chunked_run> chunked;
-  const int jobs = options.jobs > 0 ? options.jobs : default_jobs();
-  if (jobs > 1) {
-    chunked_setup setup;
-    setup.jobs = jobs;
-    setup.like = reader.get();
-    setup.chunk_bytes = options.chunk_bytes;
-    setup.flush_each_chunk = options.flush_each_row;
-    setup.layout = &layout;
-    setup.estimating = estimating;
-    setup.make_writer = [&options](output_buffer& into) { return writer_for(options, into); };
-    setup.own_rows = writer.get();
-    setup.stop = options.stop;
-    chunked = start_chunked_run(out, setup);
-  }
-
-  for (;;) {
-    // A row read with the header (JSON Lines' first) goes out here, first.
-    if (chunked != nullptr && !reader->row_owed()) {
-      flushing.hand_on_through(*chunked);
-      if (!chunked->read_rest(*reader, outcome)) outcome.stop = batch_stop::write_error;
-      break;
-    }
-    status = reader->next(record);
-    // A request to stop is honoured here, between rows: the rows taken are
-    // all written by finish().
-    if (stopped()) break;
-    if (status == record_status::end) break;
-    if (status != record_status::record) return stop_at(status);
-    if (out.failed()) break;
-
-    if (record.all_empty() && reader->refusal().empty()) {
-      ++outcome.skipped;
-      continue;
-    }
-    ++outcome.rows;
-    direct.take(row_input{record.fields, record.field_count, reader->refusal(), record.plain, record.text}, outcome);
-    if (out.failed()) break;
-  }
-  return finish();
+  run_rows(*reader, record, flushing, out, *writer, layout, options, outcome);
+  return finish(out, outcome);
 }

@@ -99,6 +99,26 @@ struct batch_options {
   std::size_t chunk_bytes = default_chunk_bytes;
 };
 
+// What the threads of a run did (chunked_run.h), so that a test can see
+// that the rows went where it asked; nothing written depends on it. Counted
+// per chunk, never per row. All zero when every row went on the reading
+// thread (one job, or threads that could not be started).
+//   2 jobs, 200 KiB of short rows, 64 KiB chunks:
+//     {estimating 2, chunks 4, chunks_estimated 4, read_by_writer 0, held_back 0}
+struct batch_threads {
+  int estimating = 0;         // estimating threads started
+  long chunks = 0;            // chunks of the input's lines the reading thread handed them
+  long chunks_estimated = 0;  // of them, those whose rows the estimating threads made and the writing thread wrote
+  // Stretches of the input the writing thread read as records itself: from
+  // a record across a chunk's end (a quoted field, a line longer than a
+  // chunk) to a record that ends where a chunk does, or the rest of a chunk
+  // an estimating thread was held back from.
+  long read_by_writer = 0;
+  // Times the bound on a chunk's output (eight times its input) held an
+  // estimating thread back, the rest of its chunk left to the writing thread.
+  long held_back = 0;
+};
+
 struct batch_outcome {
   batch_stop stop = batch_stop::finished;
   long rows = 0;       // rows read after the header, each written
@@ -108,6 +128,7 @@ struct batch_outcome {
   long line = 0;       // file and read errors: the line of the input
   std::string message; // file errors: what is wrong, in a few words
   file_problem problem = file_problem::none;  // file errors: why
+  batch_threads threads;  // what the threads did, with several jobs
 };
 
 // Runs the batch. Output goes out in large blocks, and whatever is buffered

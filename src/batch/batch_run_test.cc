@@ -838,6 +838,8 @@ TEST(BatchStop, RowsReadBeforeTheStopAreWrittenWholeAndNoneAfter) {
       options.jobs = jobs;
       const batch_outcome outcome = run_batch(in, out, options);
       EXPECT_EQ(outcome.stop, batch_stop::interrupted);
+      // The threads start once the header is read.
+      EXPECT_EQ(outcome.threads.estimating, jobs > 1 && whole_lines > 0 ? jobs : 0);
       EXPECT_EQ(outcome.rows, std::max(whole_lines - 1, 0L));
       EXPECT_EQ(outcome.estimated, outcome.rows);
       EXPECT_EQ(std::count(out.bytes.begin(), out.bytes.end(), '\n'), whole_lines) << out.bytes;

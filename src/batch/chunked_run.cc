@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/row_loop.h"
 #include "batch/sized_thread.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct chunk {
     size = 0;
     ended = cut::line_end;
     output.clear();
-    rows = skipped = estimated = refused = 0;
+    counts = {};
     status = record_status::end;
     problem = file_problem::none;
     message.clear();
@@ -57,10 +58,7 @@ struct chunk {
   // the chunk's output grew past `most_output` (rows far shorter than their
   // results: so that a chunk's output stays within a bound).
   std::string output;
-  long rows = 0;
-  long skipped = 0;
-  long estimated = 0;
-  long refused = 0;
+  row_counts counts;
   record_status status = record_status::end;
   file_problem problem = file_problem::none;
   std::string message;
@@ -129,52 +127,54 @@ class chunk_estimator {
     sink_.into = &piece.output;
     input_.set(piece.bytes.get(), piece.size);
     reader_->read_anew(1, false);
-    for (;;) {
-      if (piece.output.size() + staging_.held() >= most_output_) {
-        // Rows far shorter than their results: the rest is the writing
-        // thread's, so that no chunk's output grows without bound.
-        piece.status = record_status::record;
-        piece.lines = reader_->line() - 1;
-        piece.read_on = true;
-        piece.read_on_from = input_.handed() - reader_->buffered();
-        piece.read_on_line = reader_->line();
-        piece.read_on_after_carriage_return = reader_->after_carriage_return();
-        break;
-      }
-      const record_status status = reader_->next(record_);
-      if (status != record_status::record) {
-        // (A chunk is read from memory: no read fails.)
-        piece.status = status;
-        piece.lines = reader_->line() - 1;
-        if (status == record_status::file_error) {
-          piece.problem = reader_->error_problem();
-          piece.error_line = reader_->error_line();
-          piece.read_on = reader_->open_at_end(piece.read_on_from, piece.read_on_line);
-          if (!piece.read_on) piece.message = reader_->error_message();
-        }
-        break;
-      }
-      if (record_.all_empty() && reader_->refusal().empty()) {
-        ++piece.skipped;
-        continue;
-      }
-      ++piece.rows;
-      const row_input row{record_.fields, record_.field_count, reader_->refusal(), record_.plain, record_.text};
-      ++(step_.write(*writer_, row) ? piece.estimated : piece.refused);
+    bounded_pace pace{piece, staging_, most_output_};
+    const record_status status = read_rows(*reader_, record_, step_, *writer_, piece.counts, pace);
+    // (A chunk is read from memory: no read fails.)
+    piece.status = status;
+    piece.lines = reader_->line() - 1;
+    if (status == record_status::record) {
+      // Rows far shorter than their results: the rest is the writing
+      // thread's, so that no chunk's output grows without bound.
+      piece.read_on = true;
+      piece.read_on_from = input_.handed() - reader_->buffered();
+      piece.read_on_line = reader_->line();
+      piece.read_on_after_carriage_return = reader_->after_carriage_return();
+      ++held_back_;
+    } else if (status == record_status::file_error) {
+      piece.problem = reader_->error_problem();
+      piece.error_line = reader_->error_line();
+      piece.read_on = reader_->open_at_end(piece.read_on_from, piece.read_on_line);
+      if (!piece.read_on) piece.message = reader_->error_message();
     }
     staging_.flush();
     sink_.into = nullptr;
   }
 
+  // Times the bound on a chunk's output held this thread back; read once
+  // the thread is joined.
+  long held_back() const { return held_back_; }
+
  private:
+  // The pace of a chunk's rows (row_loop.h): to the chunk's end, unless
+  // its output grows past the bound first.
+  struct bounded_pace {
+    const chunk& piece;
+    const output_buffer& staging;
+    std::size_t most_output;
+    bool before_next() const { return piece.output.size() + staging.held() < most_output; }
+    static bool after_next(record_status) { return true; }
+    static bool after_record(bool) { return true; }
+  };
+
   const std::size_t most_output_;  // a chunk's output, at most, but for its last row
   chunk_input input_;
-  std::unique_ptr<record_source> reader_;
+  std::unique_ptr<chunk_source> reader_;
   csv_record record_;
   chunk_output sink_;
   output_buffer staging_;
   std::unique_ptr<result_writer> writer_;
   row_step step_;
+  long held_back_ = 0;
 };
 
 class chunked_rows;
@@ -243,7 +243,7 @@ class chunked_rows final : public chunked_run {
     return started;
   }
 
-  bool read_rest(record_source& reader, batch_outcome& outcome) override {
+  bool read_rest(chunk_source& reader, batch_outcome& outcome) override {
     lines_before_ = reader.line() - 1;
     bool interrupted = false;
     for (;;) {
@@ -300,18 +300,7 @@ class chunked_rows final : public chunked_run {
       filling_ = nullptr;
     }
 
-    outcome.rows += rows_;
-    outcome.skipped += skipped_;
-    outcome.estimated += estimated_;
-    outcome.refused += refused_;
-    if (error_ != batch_stop::finished) {
-      outcome.stop = error_;
-      outcome.line = error_line_;
-      outcome.problem = error_problem_;
-      outcome.message = std::move(error_message_);
-    } else if (interrupted) {
-      outcome.stop = batch_stop::interrupted;
-    }
+    tell(outcome, interrupted);
     return !failed();
   }
 
@@ -389,6 +378,25 @@ class chunked_rows final : public chunked_run {
     filling_ = nullptr;
   }
 
+  // What the threads did, told once they are joined.
+  void tell(batch_outcome& outcome, bool interrupted) {
+    outcome.threads = threads_;
+    outcome.threads.estimating = static_cast<int>(estimators_.size());
+    outcome.threads.chunks = submitted_;
+    for (const std::unique_ptr<chunk_estimator>& estimator : estimators_) {
+      outcome.threads.held_back += estimator->held_back();
+    }
+    add_rows(counts_, outcome);
+    if (error_ != batch_stop::finished) {
+      outcome.stop = error_;
+      outcome.line = error_line_;
+      outcome.problem = error_problem_;
+      outcome.message = std::move(error_message_);
+    } else if (interrupted) {
+      outcome.stop = batch_stop::interrupted;
+    }
+  }
+
   // Every thread told to end once the chunks in flight are done, and joined.
   void close() {
     {
@@ -440,10 +448,8 @@ class chunked_rows final : public chunked_run {
       return;
     }
     write_out(piece->output);
-    rows_ += piece->rows;
-    skipped_ += piece->skipped;
-    estimated_ += piece->estimated;
-    refused_ += piece->refused;
+    ++threads_.chunks_estimated;
+    counts_.add(piece->counts);
     if (piece->status == record_status::end) {
       lines_before_ += piece->lines;
       release(piece);
@@ -463,43 +469,45 @@ class chunked_rows final : public chunked_run {
   // thread, until one ends where a chunk does (the next chunk then starts
   // with a record), or the input ends.
   void read_own(chunk* first, std::size_t from, long line, bool after_carriage_return) {
+    ++threads_.read_by_writer;
     feed_.start(first, from);
     own_reader_->read_anew(line, after_carriage_return);
-    for (;;) {
-      const record_status status = own_reader_->next(record_);
-      // A record cut short by a stop is no record: its end was not read.
-      if (feed_.cut_short()) break;
-      if (status == record_status::end) break;
-      if (status == record_status::read_failed) {
-        end_with(batch_stop::read_error, file_problem::none, {}, own_reader_->error_line());
-        break;
-      }
-      if (status != record_status::record) {
-        end_with(batch_stop::file_error, own_reader_->error_problem(), std::string(own_reader_->error_message()),
-                 own_reader_->error_line());
-        break;
-      }
-      if (record_.all_empty() && own_reader_->refusal().empty()) {
-        ++skipped_;
-      } else {
-        ++rows_;
-        const row_input row{record_.fields, record_.field_count, own_reader_->refusal(), record_.plain,
-                            record_.text};
-        ++(own_step_.write(*setup_.own_rows, row) ? estimated_ : refused_);
-        if (setup_.flush_each_chunk) out_.flush();
-        if (out_.failed()) {
-          failed_.store(true, std::memory_order_relaxed);
-          break;
-        }
-      }
-      if (own_reader_->all_read() && feed_.at_chunk_end() &&
-          (!own_reader_->after_carriage_return() || feed_.chunk_ends_line())) {
-        lines_before_ = own_reader_->line() - 1;
-        break;
-      }
+    own_pace pace{*this};
+    const record_status status = read_rows(*own_reader_, record_, own_step_, *setup_.own_rows, counts_, pace);
+    if (status == record_status::read_failed) {
+      end_with(batch_stop::read_error, file_problem::none, {}, own_reader_->error_line());
+    } else if (status == record_status::file_error) {
+      end_with(batch_stop::file_error, own_reader_->error_problem(), std::string(own_reader_->error_message()),
+               own_reader_->error_line());
     }
     feed_.finish();
   }
+
+  // The pace of the writing thread's own reading (row_loop.h): on until a
+  // record ends where a chunk does, a write fails, or the reading was told
+  // to stop.
+  struct own_pace {
+    chunked_rows& rows;
+    static bool before_next() { return true; }
+    // A record cut short by a stop is no record: its end was not read.
+    bool after_next(record_status) const { return !rows.feed_.cut_short(); }
+    bool after_record(bool row) {
+      if (row) {
+        if (rows.setup_.flush_each_chunk) rows.out_.flush();
+        if (rows.out_.failed()) {
+          rows.failed_.store(true, std::memory_order_relaxed);
+          return false;
+        }
+      }
+      const chunk_source& reader = *rows.own_reader_;
+      if (reader.all_read() && rows.feed_.at_chunk_end() &&
+          (!reader.after_carriage_return() || rows.feed_.chunk_ends_line())) {
+        rows.lines_before_ = reader.line() - 1;
+        return false;
+      }
+      return true;
+    }
+  };
 
   void write_out(const std::string& output) {
     out_.append(output);
@@ -515,7 +523,17 @@ class chunked_rows final : public chunked_run {
     ended_.store(true, std::memory_order_relaxed);
   }
 
-  output_buffer& out_;  // the writing thread's while it runs, else the reading thread's
+  // The run's output. It changes hands with the mutex's help, never
+  // while in use:
+  // - the reading thread's until start() (the header is in it), whose
+  //   starting of the writing thread hands it over;
+  // - the writing thread's while chunks come: each chunk's rows go into it
+  //   before the chunk is released (under the mutex);
+  // - the reading thread's in before_read(), from drain() on (every chunk
+  //   queued released, so the writing thread waits for one only the reading
+  //   thread can queue) to its next submit();
+  // - the reading thread's again once close() has joined the threads.
+  output_buffer& out_;
   const chunked_setup setup_;
   const std::size_t capacity_;
   const std::size_t slots_;  // chunks in flight, at most
@@ -543,18 +561,20 @@ class chunked_rows final : public chunked_run {
   std::atomic<bool> ended_{false};
   // The writing thread's; read after it is joined.
   chunk_feed feed_{*this};
-  std::unique_ptr<record_source> own_reader_;
+  std::unique_ptr<chunk_source> own_reader_;
   csv_record record_;
   row_step own_step_;
-  long lines_before_ = 0;  // line ends before the next chunk in order
-  long rows_ = 0;
-  long skipped_ = 0;
-  long estimated_ = 0;
-  long refused_ = 0;
+  // Line ends before the next chunk in order. Set by the reading thread in
+  // read_rest() before it queues its first chunk (the mutex of submit()
+  // hands it over: the writing thread reads it only once it has taken a
+  // chunk); the writing thread's alone from then on.
+  long lines_before_ = 0;
+  row_counts counts_;
   batch_stop error_ = batch_stop::finished;
   file_problem error_problem_ = file_problem::none;
   std::string error_message_;
   long error_line_ = 0;
+  batch_threads threads_;  // what the writing thread counts: chunks_estimated, read_by_writer
 
   sized_thread writer_;
   std::unique_ptr<sized_thread[]> workers_;  // one for each estimator

@@ -6,7 +6,7 @@
 
 #include "batch/batch_run.h"
 #include "table/output_buffer.h"
-#include "table/record_source.h"
+#include "table/chunk_source.h"
 #include "site/result_writer.h"
 #include "batch/row_step.h"
 #include "io/streams.h"
@@ -15,7 +15,7 @@
 // output bytes and outcome as on one:
 //
 //   reading thread      the input's bytes, as they come, copied into chunks
-//                       of whole lines (record_source::take_lines); it reads
+//                       of whole lines (chunk_source::take_lines); it reads
 //                       no record
 //   `jobs` threads      each chunk read as records, as if one started the
 //                       chunk, and its rows estimated into the chunk's own
@@ -45,7 +45,7 @@
 struct chunked_setup {
   int jobs = 2;  // estimating threads, 2 or more
   // The run's reader, the header read: the other threads' are made like it.
-  const record_source* like = nullptr;
+  const chunk_source* like = nullptr;
   // The bytes of input a chunk holds at most (tests make it small, so that
   // records cross its ends).
   std::size_t chunk_bytes = default_chunk_bytes;
@@ -83,7 +83,7 @@ class chunked_run : public read_gate {
   // a file or read error on its line, or interrupted. The reader's device
   // must ask before_read() of this run before each read. Returns false when
   // a write failed.
-  virtual bool read_rest(record_source& reader, batch_outcome& outcome) = 0;
+  virtual bool read_rest(chunk_source& reader, batch_outcome& outcome) = 0;
 };
 
 // The run, its threads started, to write into `out` after what it already

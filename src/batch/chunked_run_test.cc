@@ -17,6 +17,8 @@
 
 namespace {
 
+using q7est_test::expect_rows_on_threads;
+using q7est_test::expect_threads_started;
 using q7est_test::mixed_rows;
 
 using ChunkRun = q7est_test::batch_run_result;
@@ -28,6 +30,18 @@ ChunkRun run(const std::string& input, batch_options options, int jobs, std::siz
 }
 
 void expect_same(const ChunkRun& one, const ChunkRun& many) { q7est_test::expect_same_run(one, many); }
+
+// The threads asked for started, and where chunks hold records whole (of
+// 256 bytes and more: every line of these inputs but the long ones is
+// shorter), they estimated some.
+void expect_threads(const ChunkRun& many, int jobs, std::size_t chunk_bytes) {
+  if (chunk_bytes >= 256) {
+    expect_rows_on_threads(many.outcome.threads, jobs);
+  } else {
+    expect_threads_started(many.outcome.threads, jobs);
+    EXPECT_GT(many.outcome.threads.chunks, 0);
+  }
+}
 
 // Chunks smaller than a record, about one, a few, and many.
 constexpr std::size_t chunk_sizes[] = {5, 61, 256, 4093};
@@ -84,7 +98,9 @@ TEST(ChunkedRun, RecordsAcrossEveryCut) {
     for (const int jobs : {2, 3}) {
       for (const std::size_t chunk_bytes : chunk_sizes) {
         SCOPED_TRACE(testing::Message() << jobs << " jobs, chunks of " << chunk_bytes);
-        expect_same(one, run(c.input, {}, jobs, chunk_bytes));
+        const ChunkRun many = run(c.input, {}, jobs, chunk_bytes);
+        expect_same(one, many);
+        expect_threads(many, jobs, chunk_bytes);
         // Reads of one byte: the reader's buffer never holds a whole line.
         if (chunk_bytes == 61) expect_same(one, run(c.input, {}, jobs, chunk_bytes, false, 1));
       }
@@ -132,7 +148,9 @@ TEST(ChunkedRun, ErrorsInRecordsThatSpanChunks) {
     for (const int jobs : {2, 3}) {
       for (const std::size_t chunk_bytes : chunk_sizes) {
         SCOPED_TRACE(testing::Message() << jobs << " jobs, chunks of " << chunk_bytes);
-        expect_same(one, run(c.input, options, jobs, chunk_bytes));
+        const ChunkRun many = run(c.input, options, jobs, chunk_bytes);
+        expect_same(one, many);
+        expect_threads(many, jobs, chunk_bytes);
       }
     }
   }
@@ -146,7 +164,9 @@ TEST(ChunkedRun, AReadThatFails) {
     ASSERT_EQ(one.outcome.stop, batch_stop::read_error);
     for (const std::size_t chunk_bytes : chunk_sizes) {
       SCOPED_TRACE(chunk_bytes);
-      expect_same(one, run(input, {}, 3, chunk_bytes, true));
+      const ChunkRun many = run(input, {}, 3, chunk_bytes, true);
+      expect_same(one, many);
+      expect_threads(many, 3, chunk_bytes);
     }
   }
 }
@@ -196,8 +216,12 @@ TEST(ChunkedRun, JsonLinesAcrossEveryCut) {
       const ChunkRun failing = run(c.input, options, 1, default_chunk_bytes, true);
       for (const std::size_t chunk_bytes : chunk_sizes) {
         SCOPED_TRACE(chunk_bytes);
-        expect_same(one, run(c.input, options, 3, chunk_bytes));
-        expect_same(failing, run(c.input, options, 2, chunk_bytes, true));
+        const ChunkRun many = run(c.input, options, 3, chunk_bytes);
+        expect_same(one, many);
+        expect_threads(many, 3, chunk_bytes);
+        const ChunkRun failing_many = run(c.input, options, 2, chunk_bytes, true);
+        expect_same(failing, failing_many);
+        expect_threads(failing_many, 2, chunk_bytes);
       }
     }
   }
@@ -219,6 +243,35 @@ TEST(ChunkedRun, RecordsOverSeveralReadsAreHandedOnWhenWhole) {
     ASSERT_EQ(many.stop, batch_stop::finished);
     EXPECT_EQ(many.lines_out, one.lines_out);
     EXPECT_EQ(many.output, one.output);
+    expect_rows_on_threads(many.threads, 3);
+  }
+}
+
+TEST(ChunkedRun, TheOutputBoundHoldsAThreadBack) {
+  // Rows of two bytes ("a" and its line end), each refused with a status
+  // of some 30 bytes ("row has 1 field, the header has 9") and its empty
+  // fields: more than eight times their input, so that no chunk full of
+  // them is estimated whole. The rest of each is read by the writing
+  // thread, to the same bytes.
+  const std::size_t header_bytes = std::strlen(q7est_test::mixed_header) + 1;
+  std::string tiny = mixed_rows(0);
+  for (int i = 0; i < 4000; ++i) tiny += "a\n";
+  const std::string input = tiny + rows_after_header(200) + tiny.substr(header_bytes);
+  const ChunkRun one = run(input, {}, 1, default_chunk_bytes);
+  ASSERT_EQ(one.outcome.stop, batch_stop::finished);
+  // The rows' output is indeed more than eight times their bytes.
+  ASSERT_GT(one.output.size(), 8 * input.size());
+  for (const int jobs : {2, 3}) {
+    for (const std::size_t chunk_bytes : {std::size_t{61}, std::size_t{4093}}) {
+      SCOPED_TRACE(testing::Message() << jobs << " jobs, chunks of " << chunk_bytes);
+      const ChunkRun many = run(input, {}, jobs, chunk_bytes);
+      expect_same(one, many);
+      expect_rows_on_threads(many.outcome.threads, jobs);
+      // 16,000 bytes of such rows: some chunks full of them, each held
+      // back, its rest read by the writing thread.
+      EXPECT_GE(many.outcome.threads.held_back, static_cast<long>(16'000 / chunk_bytes) - 2);
+      EXPECT_GE(many.outcome.threads.read_by_writer, many.outcome.threads.held_back);
+    }
   }
 }
 

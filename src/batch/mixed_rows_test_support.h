@@ -88,13 +88,34 @@ struct slow_run {
   batch_stop stop = batch_stop::finished;
   std::string output;
   std::vector<long> lines_out;
+  batch_threads threads;
 };
 
 inline slow_run run_slowly(const std::string& input, const batch_options& options) {
   memory_output out;
   slow_lines in(input, out);
-  const batch_stop stop = run_batch(in, out, options).stop;
-  return {stop, std::move(out.bytes), std::move(in.lines_out)};
+  const batch_outcome outcome = run_batch(in, out, options);
+  return {outcome.stop, std::move(out.bytes), std::move(in.lines_out), outcome.threads};
+}
+
+// The threads a run was asked for started (none for one job: every row on
+// the reading thread).
+inline void expect_threads_started(const batch_threads& threads, int jobs) {
+  EXPECT_EQ(threads.estimating, jobs > 1 ? jobs : 0);
+  if (jobs <= 1) {
+    EXPECT_EQ(threads.chunks, 0);
+    EXPECT_EQ(threads.chunks_estimated, 0);
+    EXPECT_EQ(threads.read_by_writer, 0);
+    EXPECT_EQ(threads.held_back, 0);
+  }
+}
+
+// And rows went through them: the estimating threads made the rows of at
+// least one chunk, and the writing thread wrote them.
+inline void expect_rows_on_threads(const batch_threads& threads, int jobs) {
+  expect_threads_started(threads, jobs);
+  EXPECT_GT(threads.chunks_estimated, 0);
+  EXPECT_LE(threads.chunks_estimated, threads.chunks);
 }
 
 // One run of a batch in memory: how it ended, what it wrote, and how much

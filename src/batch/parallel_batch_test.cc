@@ -18,6 +18,8 @@
 
 namespace {
 
+using q7est_test::expect_rows_on_threads;
+using q7est_test::expect_threads_started;
 using q7est_test::mixed_rows;
 
 using BatchRun = q7est_test::batch_run_result;
@@ -32,8 +34,8 @@ void expect_same(const BatchRun& one, const BatchRun& many) { q7est_test::expect
 constexpr int job_counts[] = {2, 3, 8};
 
 // 14 records make 12 rows (8 estimated, 9 with --extrapolate) and 1
-// skipped: see mixed_rows. 28,000 records are some 1.3 MB, twenty chunks and
-// more.
+// skipped: see mixed_rows. 28,000 records are some 800 KB, thirteen chunks
+// and more.
 constexpr long mixed_records = 28'000;
 
 TEST(ParallelBatch, SameBytesAndOutcomeForEveryJobCount) {
@@ -52,11 +54,20 @@ TEST(ParallelBatch, SameBytesAndOutcomeForEveryJobCount) {
         EXPECT_EQ(one.outcome.rows, mixed_records / 14 * 12);
         EXPECT_EQ(one.outcome.skipped, mixed_records / 14);
         EXPECT_EQ(one.outcome.estimated, mixed_records / 14 * (extrapolate ? 9 : 8));
+        expect_threads_started(one.outcome.threads, 1);
         for (const int jobs : job_counts) {
           // Reads of a file's size, and of an odd size that splits records.
           for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{4093}}) {
             SCOPED_TRACE(testing::Message() << jobs << " jobs, reads of " << chunk);
-            expect_same(one, run_with(input, options, jobs, chunk));
+            const BatchRun many = run_with(input, options, jobs, chunk);
+            expect_same(one, many);
+            // Lines far shorter than a chunk: at least as many chunks as
+            // the input holds chunks' bytes, most of them read and
+            // estimated by the threads (a quoted field across a chunk's
+            // end aside).
+            expect_rows_on_threads(many.outcome.threads, jobs);
+            EXPECT_GE(many.outcome.threads.chunks, static_cast<long>(input.size() / default_chunk_bytes));
+            EXPECT_GE(many.outcome.threads.chunks_estimated, many.outcome.threads.chunks / 2);
           }
         }
       }
@@ -69,7 +80,11 @@ TEST(ParallelBatch, FewRowsAndNone) {
   for (const std::string& input : {header, header + "A,3,100,10,,,,,\n", header + ",,,,,,,,\n", mixed_rows(15)}) {
     for (const int jobs : job_counts) {
       SCOPED_TRACE(testing::Message() << jobs << " jobs: " << input);
-      expect_same(run_with(input, {}, 1), run_with(input, {}, jobs));
+      const BatchRun many = run_with(input, {}, jobs);
+      expect_same(run_with(input, {}, 1), many);
+      expect_threads_started(many.outcome.threads, jobs);
+      // What follows the header fits in one chunk.
+      EXPECT_EQ(many.outcome.threads.chunks, input == header ? 0 : 1);
     }
   }
 }
@@ -83,7 +98,9 @@ TEST(ParallelBatch, OutputToATerminal) {
   const BatchRun one = run_with(input, options, 1);
   for (const int jobs : job_counts) {
     SCOPED_TRACE(jobs);
-    expect_same(one, run_with(input, options, jobs));
+    const BatchRun many = run_with(input, options, jobs);
+    expect_same(one, many);
+    expect_rows_on_threads(many.outcome.threads, jobs);
   }
 }
 
@@ -105,7 +122,12 @@ TEST(ParallelBatch, RowsLongerThanAChunk) {
     ASSERT_EQ(one.outcome.stop, batch_stop::finished);
     for (const int jobs : job_counts) {
       SCOPED_TRACE(jobs);
-      expect_same(one, run_with(input, options, jobs));
+      const BatchRun many = run_with(input, options, jobs);
+      expect_same(one, many);
+      expect_rows_on_threads(many.outcome.threads, jobs);
+      // Each of the six long rows is read by the writing thread, from the
+      // chunk it starts in on.
+      EXPECT_GE(many.outcome.threads.read_by_writer, 6);
     }
   }
 }
@@ -184,7 +206,10 @@ TEST(ParallelBatch, TheHeaderAndTheReadersRulesOnEveryThread) {
       for (const int jobs : job_counts) {
         for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{4093}}) {
           SCOPED_TRACE(testing::Message() << jobs << " jobs, reads of " << chunk);
-          expect_same(one, run_with(input, options, jobs, chunk));
+          const BatchRun many = run_with(input, options, jobs, chunk);
+          expect_same(one, many);
+          expect_rows_on_threads(many.outcome.threads, jobs);
+          EXPECT_GT(many.outcome.threads.read_by_writer, 0);  // the long rows
         }
       }
     }
@@ -224,7 +249,9 @@ TEST(ParallelBatch, AFileErrorInTheMiddle) {
       for (const int jobs : job_counts) {
         for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{4093}}) {
           SCOPED_TRACE(testing::Message() << jobs << " jobs, reads of " << chunk);
-          expect_same(one, run_with(input, options, jobs, chunk));
+          const BatchRun many = run_with(input, options, jobs, chunk);
+          expect_same(one, many);
+          expect_rows_on_threads(many.outcome.threads, jobs);
         }
       }
     }
@@ -237,7 +264,9 @@ TEST(ParallelBatch, AReadErrorInTheMiddle) {
   ASSERT_EQ(one.outcome.stop, batch_stop::read_error);
   for (const int jobs : job_counts) {
     SCOPED_TRACE(testing::Message() << jobs << " jobs");
-    expect_same(one, run_with(input, {}, jobs, 4093, true));
+    const BatchRun many = run_with(input, {}, jobs, 4093, true);
+    expect_same(one, many);
+    expect_rows_on_threads(many.outcome.threads, jobs);
   }
 }
 
@@ -263,6 +292,9 @@ TEST(ParallelBatch, RowsAreHandedOnBeforeAReadThatMayWait) {
       ASSERT_EQ(many.stop, batch_stop::finished);
       EXPECT_EQ(many.lines_out, one.lines_out);
       EXPECT_EQ(many.output, one.output);
+      // Each line a chunk of its own, handed on before the read after it.
+      expect_rows_on_threads(many.threads, jobs);
+      EXPECT_EQ(many.threads.chunks, 40);
     }
   }
 }
@@ -279,6 +311,7 @@ TEST(ParallelBatch, AFailedWriteEndsTheReading) {
       options.jobs = jobs;
       const batch_outcome outcome = run_batch(in, out, options);
       EXPECT_EQ(outcome.stop, batch_stop::write_error);
+      expect_threads_started(outcome.threads, jobs);
       EXPECT_EQ(outcome.message, "");
       EXPECT_EQ(out.bytes.size(), room);
       EXPECT_TRUE(whole.output.starts_with(out.bytes));
@@ -310,7 +343,13 @@ TEST(ParallelBatch, DefaultJobs) {
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
   // Jobs 0 runs with them, to the same bytes.
   const std::string input = mixed_rows(3000);
-  expect_same(run_with(input, {}, 1), run_with(input, {}, 0));
+  const BatchRun defaults = run_with(input, {}, 0);
+  expect_same(run_with(input, {}, 1), defaults);
+  if (default_jobs() > 1) {
+    expect_rows_on_threads(defaults.outcome.threads, default_jobs());
+  } else {
+    expect_threads_started(defaults.outcome.threads, 1);
+  }
 }
 
 }  // namespace

@@ -88,14 +88,24 @@ std::string batch_in_memory(const std::string& body) {
 }
 
 TEST(BatchBridge, TheBatchOverTheBridgeWritesWhatItWritesInMemory) {
-  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
-    const std::string body = sites(piece == 1 ? 50 : 5000);
-    fake_connection connection(body, piece);
-    const batch_outcome outcome = run_batch(connection.bridge, connection.bridge, batch_options{});
-    connection.bridge.drain();
-    EXPECT_EQ(outcome.stop, batch_stop::finished) << piece;
-    EXPECT_FALSE(connection.bridge.network_failed());
-    EXPECT_EQ(connection.sent, batch_in_memory(body)) << piece;
+  // On the batch's thread alone, and on threads of its own beside it.
+  for (const int jobs : {1, 3}) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
+      SCOPED_TRACE(testing::Message() << jobs << " jobs, pieces of " << piece);
+      const std::string body = sites(piece == 1 ? 50 : 5000);
+      fake_connection connection(body, piece);
+      batch_options options;
+      options.jobs = jobs;
+      const batch_outcome outcome = run_batch(connection.bridge, connection.bridge, options);
+      connection.bridge.drain();
+      EXPECT_EQ(outcome.stop, batch_stop::finished);
+      EXPECT_FALSE(connection.bridge.network_failed());
+      EXPECT_EQ(connection.sent, batch_in_memory(body));
+      EXPECT_EQ(outcome.threads.estimating, jobs > 1 ? jobs : 0);
+      if (jobs > 1) {
+        EXPECT_GT(outcome.threads.chunks_estimated, 0);
+      }
+    }
   }
 }
 

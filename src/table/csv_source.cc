@@ -16,7 +16,7 @@ record_status csv_source::next(csv_record& record) {
   }
 }
 
-std::unique_ptr<record_source> csv_source::reader_like(input_device& input, std::size_t block) const {
+std::unique_ptr<chunk_source> csv_source::reader_like(input_device& input, std::size_t block) const {
   auto like = std::make_unique<csv_source>(input, delimiter_, reader_.max_record(), block);
   like->keep_fields(keep_);
   return like;

@@ -8,12 +8,12 @@
 
 #include "table/csv_reader.h"
 #include "table/file_problem.h"
-#include "table/record_source.h"
+#include "table/chunk_source.h"
 #include "io/streams.h"
 
 // The CSV reader as a source of the batch's records: its errors as the
 // batch reports them (csv_errors.h).
-class csv_source final : public record_source {
+class csv_source final : public chunk_source {
  public:
   csv_source(input_device& source, char delimiter, std::size_t max_line,
              std::size_t block = csv_reader::default_buffer)
@@ -36,7 +36,7 @@ class csv_source final : public record_source {
   bool refill() override { return reader_.refill(); }
   bool read_failed() const override { return reader_.read_failed(); }
   long line() const override { return reader_.line(); }
-  std::unique_ptr<record_source> reader_like(input_device& input, std::size_t block) const override;
+  std::unique_ptr<chunk_source> reader_like(input_device& input, std::size_t block) const override;
   void read_anew(long first_line, bool after_carriage_return) override {
     reader_.read_anew(first_line, after_carriage_return);
   }

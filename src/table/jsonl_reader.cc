@@ -202,7 +202,7 @@ bool jsonl_reader::refill() {
   return false;
 }
 
-std::unique_ptr<record_source> jsonl_reader::reader_like(input_device& input, std::size_t block) const {
+std::unique_ptr<chunk_source> jsonl_reader::reader_like(input_device& input, std::size_t block) const {
   static_cast<void>(block);  // a line at a time, however long the chunk
   auto like = std::make_unique<jsonl_reader>(input, max_line_, max_keys_);
   like->header_given_ = header_given_;

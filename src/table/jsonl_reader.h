@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "table/chunk_source.h"
 #include "table/json_object.h"
-#include "table/record_source.h"
 #include "io/streams.h"
 
 // Sites as JSON Lines: one JSON object per line (RFC 8259 text, UTF-8),
@@ -46,7 +46,7 @@
 //                                                          not a JSON object (JSON Lines has one object on each line)
 //   {"a":1,}                                            -> file error: not a JSON object: a key that is not a
 //                                                          string at byte 8
-class jsonl_reader final : public record_source {
+class jsonl_reader final : public chunk_source {
  public:
   // The longest line by default, in bytes, its line end not counted.
   static constexpr std::size_t default_max_line = std::size_t{64} << 20;
@@ -68,14 +68,14 @@ class jsonl_reader final : public record_source {
   bool row_owed() const override { return first_row_owed_; }
 
   // The input as bytes of whole lines, and readers like this one, for
-  // several threads (record_source). A line ends at a line feed alone: a
+  // several threads (chunk_source). A line ends at a line feed alone: a
   // carriage return is a blank between JSON's tokens.
   lines_taken take_lines(char* into, std::size_t room, bool piece) override;
   std::size_t buffered() const override { return filled_ - position_; }
   bool refill() override;
   bool read_failed() const override { return failed_; }
   long line() const override { return line_number_ + 1; }
-  std::unique_ptr<record_source> reader_like(input_device& input, std::size_t block) const override;
+  std::unique_ptr<chunk_source> reader_like(input_device& input, std::size_t block) const override;
   void read_anew(long first_line, bool after_carriage_return) override;
   bool all_read() const override { return position_ == filled_; }
 

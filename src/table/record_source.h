@@ -1,19 +1,18 @@
 #pragma once
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "table/csv_reader.h"
 #include "table/file_problem.h"
-#include "table/line_cut.h"
 
 // Where a batch's records come from: a CSV file or JSON Lines. The first
 // record is the header (a CSV file's header row; the keys of a JSON Lines
 // file's first object), every later one a row of fields in the header's
 // order. A record's field_count is all its fields, its fields those kept.
+// This is the reading of records alone; a source whose input can also be
+// read on several threads, in chunks, is a chunk_source (chunk_source.h).
 
 enum class record_status {
   record,       // a record was read
@@ -63,38 +62,4 @@ class record_source {
   // Whether a record was read whose row next() gives without reading (a
   // JSON Lines header is its first row too).
   virtual bool row_owed() const { return false; }
-
-  // For the input read on several threads (chunked_run.h). The reading
-  // thread's reader, once the header is read, hands the input on as bytes
-  // of whole lines (take_lines(): csv_reader::take_lines has the rules; JSON
-  // Lines lines end at line feeds alone) and reads on with refill(); the
-  // other threads read those bytes as records, each with a reader like it
-  // (reader_like()), anew for each chunk (read_anew()).
-  virtual lines_taken take_lines(char* into, std::size_t room, bool piece) = 0;
-  virtual std::size_t buffered() const = 0;
-  virtual bool refill() = 0;
-  virtual bool read_failed() const = 0;
-  // The line the next record starts on, from 1.
-  virtual long line() const = 0;
-  // A reader of the same kind, options and header, over `input`, reading
-  // it in reads of `block` bytes (at least a chunk's) where it can choose.
-  virtual std::unique_ptr<record_source> reader_like(input_device& input, std::size_t block) const = 0;
-  // From here on the device is read anew from a record's start, the input
-  // known to be text, its first line numbered `first_line`;
-  // `after_carriage_return`: a line feed first is part of the line end
-  // before it (csv_reader::read_anew).
-  virtual void read_anew(long first_line, bool after_carriage_return) = 0;
-  // Whether every byte read from the device has been read as records.
-  virtual bool all_read() const = 0;
-  // Whether the last record ended with a carriage return whose line feed
-  // may yet come.
-  virtual bool after_carriage_return() const { return false; }
-  // After a file error: whether it is only that the input ended inside a
-  // record (a quoted field still open), which more input would go on; then
-  // where in the input that record starts, in bytes, and on which line.
-  virtual bool open_at_end(std::uint64_t& start, long& line) const {
-    static_cast<void>(start);
-    static_cast<void>(line);
-    return false;
-  }
 };
