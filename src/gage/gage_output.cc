@@ -7,6 +7,7 @@
 
 #include "site/csv_writer.h"
 #include "site/jsonl_writer.h"
+#include "numbers/number_format.h"
 #include "numbers/number_text.h"
 #include "gage/calendar.h"
 
@@ -15,9 +16,7 @@ namespace {
 // Fixed notation; a value that rounds to zero shows no sign ("0.0000",
 // not "-0.0000").
 std::string decimals(double value, int places) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", places, value);
-  std::string shown = text;
+  std::string shown = number_text(value, fixed_format(places));
   if (shown[0] == '-' && shown.find_first_not_of("-0.") == std::string::npos) shown.erase(0, 1);
   return shown;
 }
@@ -121,9 +120,8 @@ std::string gage_report(std::string_view record_name, const daily_series& series
   }
   for (const gage_statistic& s : a.statistics) {
     if (!a.fit.fitted && !a.basin_given) break;  // nothing to show of any statistic
-    char probability[32];
-    std::snprintf(probability, sizeof probability, "%.4g", 1.0 / options.fit.recurrence[&s - a.statistics.data()]);
-    r += "\n" + s.label + ", nonexceedance probability " + probability + "\n";
+    const double probability = 1.0 / options.fit.recurrence[&s - a.statistics.data()];
+    r += "\n" + s.label + ", nonexceedance probability " + number_text(probability, significant_format(4)) + "\n";
     if (a.fit.fitted) {
       if (s.site.zero) {
         r += "  at-site     0 cfs: 1/T is at most p0\n";

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "numbers/number_format.h"
 #include "serve/batch_bridge.h"
 
 namespace net = boost::asio;
@@ -364,9 +365,8 @@ class connection : public std::enable_shared_from_this<connection> {
     line += std::to_string(status_);
     line += ' ';
     line += std::to_string(bytes);
-    char digits[32];
     line += ' ';
-    line.append(digits, std::to_chars(digits, digits + sizeof digits, ms, std::chars_format::fixed, 3).ptr);
+    append_number(line, ms, fixed_format(3));
     line += " ms\n";
     core_->log(line);
   }
