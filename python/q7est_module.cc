@@ -116,14 +116,15 @@ py::tuple estimate_site_numbers(double region, double area, double slope, double
 }
 
 // One site given as the texts of its CSV fields, read by the batch's own
-// rules: what the batch writes for the same row.
+// rules: what the batch writes for the same row (with decimal_comma, what
+// the batch's --decimal-comma writes).
 py::tuple estimate_site_fields(const std::string& region, const std::string& area,
                                const std::string& slope, const std::string& precip,
                                const std::string& pct_region1, const std::string& pct_region2,
-                               const std::string& pct_region3, bool extrapolate) {
+                               const std::string& pct_region3, bool extrapolate, bool decimal_comma) {
   site_outcome outcome;
   estimate_site({region, area, slope, precip, {pct_region1, pct_region2, pct_region3}},
-                estimate_options{extrapolate}, outcome);
+                estimate_options{extrapolate, decimal_comma}, outcome);
   return outcome_tuple(results_of(outcome), outcome);
 }
 
@@ -615,8 +616,10 @@ PYBIND11_MODULE(_core, module) {
   module.def("estimate_fields", &estimate_site_fields, py::arg("region"), py::arg("area"),
              py::arg("slope"), py::arg("precip"), py::arg("pct_region1") = "",
              py::arg("pct_region2") = "", py::arg("pct_region3") = "",
-             py::arg("extrapolate") = false,
-             "One site as the texts of its batch CSV fields, read as the batch reads them: "
+             py::arg("extrapolate") = false, py::arg("decimal_comma") = false,
+             "One site as the texts of its batch CSV fields, read as the batch reads them "
+             "(decimal_comma: as --decimal-comma reads them, 100,5 for 100.5, the numbers in "
+             "the status and note with a comma too): "
              "(q72, q72_lo, q72_hi, q710, q710_lo, q710_hi, status, note, p_zero).");
   // No conversion: the package hands over arrays of exactly these types.
   module.def("estimate_sites", &estimate_site_arrays, py::arg("region").noconvert(),

@@ -69,7 +69,7 @@ std::unique_ptr<record_source> source_for(const batch_options& options, input_de
 
 std::unique_ptr<result_writer> writer_for(const batch_options& options, output_buffer& out) {
   if (options.format == batch_format::jsonl) return std::make_unique<jsonl_results>(out);
-  return std::make_unique<csv_results>(out, options.delimiter);
+  return std::make_unique<csv_results>(out, options.delimiter, options.estimating.mark());
 }
 
 }  // namespace
