@@ -83,17 +83,15 @@ void csv_results::write_results(const row_report& report) {
   const region_estimates* results = report.results;
   if (results == nullptr) {
     out_.append(std::string_view(empty_results_.data(), empty_results_.size()));
-  } else {
+  } else if (mark_ == decimal_mark::point) {
     for (float value : in_column_order(*results)) {
-      char* at = out_.room(shortest_room + 3);
-      if (!std::isnan(value)) {
-        char* const begin = at;
-        at = write_shortest(at, value);
-        if (mark_ != decimal_mark::point) at = with_comma(begin, at);
-      }
+      char* at = out_.room(shortest_room + 1);
+      if (!std::isnan(value)) at = write_shortest(at, value);
       *at++ = delimiter_;
       out_.commit(at);
     }
+  } else {
+    write_with_comma(*results);
   }
   write_csv_field(out_, report.status, delimiter_);
   out_.push(delimiter_);
@@ -106,6 +104,15 @@ void csv_results::write_results(const row_report& report) {
     out_.commit(end);
   }
   out_.push('\n');
+}
+
+void csv_results::write_with_comma(const region_estimates& results) {
+  for (float value : in_column_order(results)) {
+    char* at = out_.room(shortest_room + 3);
+    if (!std::isnan(value)) at = with_comma(at, write_shortest(at, value));
+    *at++ = delimiter_;
+    out_.commit(at);
+  }
 }
 
 char* csv_results::with_comma(char* begin, char* end) {

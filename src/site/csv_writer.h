@@ -46,8 +46,11 @@ class csv_results final : public result_writer {
  private:
   // Everything after the input's fields.
   void write_results(const row_report& report);
+  // The six results with the decimal comma (the point's way is the loop in
+  // write_results).
+  void write_with_comma(const region_estimates& results);
   // The number just written from `begin` to `end` in the decimal comma's
-  // way; returns its new end.
+  // way, quoted where the delimiter is a comma; returns its new end.
   char* with_comma(char* begin, char* end);
 
   output_buffer& out_;
