@@ -463,11 +463,11 @@ void settle_numbers(const renumbering& numbering, py::ssize_t count, int threads
   for_every_run<no_state>(numbering.read.size(), threads, [&](std::size_t run, no_state&) {
     const site_range range = range_of_run(run, count);
     const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
-                            PyObject** slots, const std::vector<PyObject*>& texts) {
+                            PyObject** site_slots, const std::vector<PyObject*>& texts) {
       for (py::ssize_t site = range.begin; site < range.end; ++site) {
         auto& number = numbers[site];
         if (!whole_numbers.empty()) number = whole_numbers[static_cast<std::size_t>(number)];
-        if (slots != nullptr) slots[site] = texts[static_cast<std::size_t>(number)];
+        if (site_slots != nullptr) site_slots[site] = texts[static_cast<std::size_t>(number)];
       }
     };
     if (objects || !numbering.status_numbers[run].empty()) {
