@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 
 #include "numbers/number_text.h"
 
@@ -15,18 +17,47 @@ char* without_trailing_zeros(char* begin, char* end) {
   return end;
 }
 
+// Fixed notation, a value that rounds to zero without its sign.
+char* write_fixed(char* out, double value, int decimals) {
+  char* end = std::to_chars(out, out + number_room, value, std::chars_format::fixed, decimals).ptr;
+  if (out[0] == '-' && std::all_of(out + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+    std::memmove(out, out + 1, static_cast<std::size_t>(end - out - 1));
+    --end;
+  }
+  return end;
+}
+
+// The decimals of `figures` significant figures at the value's magnitude,
+// at most 12; where rounding carries into one more whole digit (9.996 ->
+// 10.00), one decimal fewer. Above the figures, whole tens, hundreds, ...
+char* write_figures(char* out, double value, int figures) {
+  if (!std::isfinite(value)) return write_shortest(out, value);
+  if (value == 0.0) {
+    *out = '0';
+    return out + 1;
+  }
+  int places = figures - 1 - static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  if (places < 0) {
+    const double scale = std::pow(10.0, -places);
+    return write_fixed(out, std::round(value / scale) * scale, 0);
+  }
+  places = std::min(places, 12);
+  char* end = write_fixed(out, value, places);
+  double shown = 0.0;
+  std::from_chars(out, end, shown);
+  if (places > 0 && std::fabs(shown) >= std::pow(10.0, figures - places)) end = write_fixed(out, value, places - 1);
+  return end;
+}
+
 char* write_with_point(char* out, double value, number_format format) {
-  char* const room_end = out + number_room;
   const int digits = std::clamp(format.digits, 0, most_format_digits);
   switch (format.how) {
     case number_format::style::shortest: return write_shortest(out, value);
-    case number_format::style::fixed: return std::to_chars(out, room_end, value, std::chars_format::fixed, digits).ptr;
-    case number_format::style::trimmed: {
-      char* end = std::to_chars(out, room_end, value, std::chars_format::fixed, digits).ptr;
-      return without_trailing_zeros(out, end);
-    }
+    case number_format::style::fixed: return write_fixed(out, value, digits);
+    case number_format::style::trimmed: return without_trailing_zeros(out, write_fixed(out, value, digits));
     case number_format::style::significant:
-      return std::to_chars(out, room_end, value, std::chars_format::general, digits).ptr;
+      return std::to_chars(out, out + number_room, value, std::chars_format::general, digits).ptr;
+    case number_format::style::figures: return write_figures(out, value, digits);
   }
   return out;
 }

@@ -14,6 +14,12 @@
 //   trimmed, n       n decimals, trailing zeros and a bare point dropped
 //   significant, n   n significant digits, the shorter of fixed and
 //                    scientific notation, trailing zeros dropped   ("%.*g")
+//   figures, n       n significant figures in fixed notation, zeros kept,
+//                    as an engineer's report shows a flow
+//
+// A value that rounds to zero in fixed notation is written without its sign
+// ("0.000", where printf writes "-0.000"): the sign of nothing tells a
+// reader nothing.
 //
 // and with either decimal mark: a point, or a comma for the files of the
 // many countries that write 100,5.
@@ -22,9 +28,11 @@
 enum class decimal_mark : char { point = '.', comma = ',' };
 
 struct number_format {
-  enum class style : std::uint8_t { shortest, fixed, trimmed, significant };
+  enum class style : std::uint8_t { shortest, fixed, trimmed, significant, figures };
   style how = style::shortest;
-  int digits = 0;  // decimals (fixed, trimmed) or significant digits, 0 to most_format_digits
+  // Decimals (fixed, trimmed) or significant digits (significant, figures),
+  // 0 to most_format_digits.
+  int digits = 0;
   decimal_mark mark = decimal_mark::point;
 };
 
@@ -47,16 +55,22 @@ constexpr number_format trimmed_format(int decimals, decimal_mark mark = decimal
 constexpr number_format significant_format(int digits, decimal_mark mark = decimal_mark::point) {
   return {number_format::style::significant, digits, mark};
 }
+constexpr number_format figures_format(int figures, decimal_mark mark = decimal_mark::point) {
+  return {number_format::style::figures, figures, mark};
+}
 
 // `value` in `format`, written at `out` (number_room characters); returns
 // the end of the text. Infinities are "inf" and "-inf"; not-a-number is
 // "nan" in the shortest format, and as printf writes it ("nan", "-nan")
 // in the others.
 //   shortest:        0.1 -> "0.1",  2.5e-05 -> "2.5e-05",  100.0 -> "100"
-//   fixed, 3:        2.0 -> "2.000",  0.12345 -> "0.123",  -0.0004 -> "-0.000"
+//   fixed, 3:        2.0 -> "2.000",  0.12345 -> "0.123",  -0.0004 -> "0.000"
 //   trimmed, 1:      59.79899 -> "59.8",  60.0 -> "60",  0.04 -> "0"
 //   significant, 3:  390.0 -> "390",  1.8 -> "1.8",  1234.5 -> "1.23e+03"
 //   significant, 17: 0.1 -> "0.10000000000000001"
+//   figures, 3:      4.09252 -> "4.09",  9.996 -> "10.0",  1234.5 -> "1230",
+//                    0.0123456 -> "0.0123",  0.0 -> "0" (at most 12 decimals:
+//                    1e-15 -> "0.000000000000")
 //   trimmed, 2, comma: 0.4 -> "0,4"
 char* write_number(char* out, double value, number_format format);
 

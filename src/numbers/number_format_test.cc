@@ -37,7 +37,9 @@ const FormatCase format_cases[] = {
     {2.0, fixed_format(3), "2.000"},
     {0.12345, fixed_format(3), "0.123"},
     {0.9996, fixed_format(3), "1.000"},
-    {-0.0004, fixed_format(3), "-0.000"},
+    {-0.0004, fixed_format(3), "0.000"},  // nothing, without a sign
+    {-0.0005001, fixed_format(3), "-0.001"},
+    {-0.0, fixed_format(1), "0.0"},
     {2.5, fixed_format(0), "2"},    // 2.5 exactly: the tie to even
     {3.5, fixed_format(0), "4"},
     {-0.1234, fixed_format(4), "-0.1234"},
@@ -52,6 +54,7 @@ const FormatCase format_cases[] = {
     {0.1004, trimmed_format(2), "0.1"},
     {0.1004, trimmed_format(4), "0.1004"},
     {100.0, trimmed_format(0), "100"},
+    {-0.04, trimmed_format(1), "0"},
     // significant: %g's choice of fixed or scientific, trailing zeros dropped
     {390.0, significant_format(3), "390"},
     {1.8, significant_format(3), "1.8"},
@@ -64,6 +67,25 @@ const FormatCase format_cases[] = {
     {0.1, significant_format(17), "0.10000000000000001"},
     {500000.0, significant_format(17), "500000"},
     {-1234567.0, significant_format(17), "-1234567"},
+    // figures: n significant figures in fixed notation, zeros kept
+    {4.09252, figures_format(3), "4.09"},
+    {10.0, figures_format(3), "10.0"},
+    {9.996, figures_format(3), "10.0"},  // 10.00 would be four figures
+    {9.999999999999998, figures_format(3), "10.0"},
+    {0.5, figures_format(3), "0.500"},
+    {0.0123456, figures_format(3), "0.0123"},
+    {123.4, figures_format(3), "123"},
+    {999.6, figures_format(3), "1000"},
+    {1234.5, figures_format(3), "1230"},
+    {99960.0, figures_format(3), "100000"},
+    {-2.5, figures_format(3), "-2.50"},
+    {1.23456, figures_format(5), "1.2346"},
+    {1e-15, figures_format(3), "0.000000000000"},  // at most 12 decimals
+    {-1e-15, figures_format(3), "0.000000000000"},
+    {0.0, figures_format(3), "0"},
+    {inf, figures_format(3), "inf"},
+    {-inf, figures_format(3), "-inf"},
+    {std::numeric_limits<double>::quiet_NaN(), figures_format(3), "nan"},
     // the decimal comma, in every format
     {16.220165, shortest_format(comma), "16,220165"},
     {1.5e-05, shortest_format(comma), "1,5e-05"},
@@ -73,6 +95,8 @@ const FormatCase format_cases[] = {
     {60.0, trimmed_format(1, comma), "60"},
     {1.8, significant_format(3, comma), "1,8"},
     {1234.5, significant_format(3, comma), "1,23e+03"},
+    {0.0123456, figures_format(3, comma), "0,0123"},
+    {1234.5, figures_format(3, comma), "1230"},
 };
 
 TEST(NumberFormat, Texts) {
@@ -115,7 +139,13 @@ TEST(NumberFormat, FloatTexts) {
   }
 }
 
-// The C library's printf is an independent writer of the same formats.
+// The C library's printf is an independent writer of the same formats
+// (but for the sign of a fixed zero, which printf keeps).
+std::string without_sign_of_zero(std::string printed) {
+  if (printed[0] == '-' && printed.find_first_not_of("-0.") == std::string::npos) printed.erase(0, 1);
+  return printed;
+}
+
 TEST(NumberFormat, AsPrintfWritesThem) {
   std::mt19937_64 random(27);
   std::uniform_real_distribution<double> exponent(-30.0, 30.0);
@@ -125,7 +155,7 @@ TEST(NumberFormat, AsPrintfWritesThem) {
     const int digits = i % (most_format_digits + 1);
     char printed[400];
     std::snprintf(printed, sizeof printed, "%.*f", digits, value);
-    ASSERT_EQ(number_text(value, fixed_format(digits)), printed) << value;
+    ASSERT_EQ(number_text(value, fixed_format(digits)), without_sign_of_zero(printed)) << value;
     std::snprintf(printed, sizeof printed, "%.*g", digits, value);
     ASSERT_EQ(number_text(value, significant_format(digits)), printed) << value;
   }
