@@ -5,9 +5,9 @@
 
 // The texts numbers are shown with, everywhere a value is written for a
 // reader: in a result, a note, a status, a report, a log line. One family of
-// formats, each as the C library's printf would write it (std::to_chars
-// with a precision is defined so), or the shortest decimal of
-// number_text.h:
+// formats on std::to_chars (whose texts with a precision are printf's) and
+// the shortest decimal of number_text.h, with either decimal mark: a point,
+// or a comma for the files of the many countries that write 100,5.
 //
 //   shortest         the fewest digits that read back as the value
 //   fixed, n         n decimals                                    ("%.*f")
@@ -20,9 +20,6 @@
 // A value that rounds to zero in fixed notation is written without its sign
 // ("0.000", where printf writes "-0.000"): the sign of nothing tells a
 // reader nothing.
-//
-// and with either decimal mark: a point, or a comma for the files of the
-// many countries that write 100,5.
 
 // The character between a number's whole part and its fraction.
 enum class decimal_mark : char { point = '.', comma = ',' };
