@@ -116,14 +116,15 @@ py::tuple estimate_site_numbers(double region, double area, double slope, double
 }
 
 // One site given as the texts of its CSV fields, read by the batch's own
-// rules: what the batch writes for the same row.
+// rules: what the batch writes for the same row (with decimal_comma, what
+// the batch's --decimal-comma writes).
 py::tuple estimate_site_fields(const std::string& region, const std::string& area,
                                const std::string& slope, const std::string& precip,
                                const std::string& pct_region1, const std::string& pct_region2,
-                               const std::string& pct_region3, bool extrapolate) {
+                               const std::string& pct_region3, bool extrapolate, bool decimal_comma) {
   site_outcome outcome;
   estimate_site({region, area, slope, precip, {pct_region1, pct_region2, pct_region3}},
-                estimate_options{extrapolate}, outcome);
+                estimate_options{extrapolate, decimal_comma}, outcome);
   return outcome_tuple(results_of(outcome), outcome);
 }
 
@@ -378,27 +379,17 @@ struct result_storage {
   }
 };
 
-// Sites in arrays of one length (the package has checked; an array of
-// stride 0 gives its one value to every site): a tuple of the six result
-// arrays, the statuses and their distinct texts, the notes and their
-// distinct texts, and p_zero. The shares are None when no site has any. The
-// statuses and notes are each site's number in the texts, or with `objects`
-// arrays of str whose sites share one object for each text. Sites are
-// computed in runs of run_sites, shared among up to `threads` threads; the
-// results are the same for every number of threads.
-py::tuple estimate_site_arrays(const region_array& region, const value_array& area,
-                               const value_array& slope, const value_array& precip,
-                               bool extrapolate, const py::object& pct_region1,
-                               const py::object& pct_region2, const py::object& pct_region3,
-                               int threads, bool objects) {
+// The columns of the sites, checked to be of one length. Shares not given
+// are read as NaN from one value, stride 0; `share_arrays` holds those given
+// while the columns are read.
+site_columns columns_of(const region_array& region, const value_array& area, const value_array& slope,
+                        const value_array& precip, const std::array<const py::object*, 3>& given_shares,
+                        std::array<share_array, 3>& share_arrays) {
   const py::ssize_t count = region.ndim() == 1 ? region.size() : -1;
   check_column(region, count);
   for (const value_array* values : {&area, &slope, &precip}) check_column(*values, count);
   site_columns sites{view_of(region), view_of(area), view_of(slope), view_of(precip), std::nullopt};
-  // Shares not given are read as NaN from one value, stride 0.
   static constexpr double no_share = not_given;
-  std::array<share_array, 3> share_arrays;
-  const py::object* given_shares[3] = {&pct_region1, &pct_region2, &pct_region3};
   for (std::size_t i = 0; i < 3; ++i) {
     if (given_shares[i]->is_none()) continue;
     if (!py::isinstance<share_array>(*given_shares[i])) {
@@ -412,17 +403,20 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
     }
     (*sites.shares)[i] = view_of(share_arrays[i]);
   }
+  return sites;
+}
 
-  result_storage results(count);
-  const result_arrays out = results.arrays();
-  const std::size_t run_count = static_cast<std::size_t>((count + run_sites - 1) / run_sites);
+// Every run of `count` sites estimated into `out`, on up to `threads`
+// threads, their statuses and notes numbered in `numbering` in the order
+// they first appear. False on an interrupt.
+bool estimate_runs(const site_columns& sites, const estimate_options& options, py::ssize_t count, int threads,
+                   const result_arrays& out, renumbering& numbering) {
+  const std::size_t run_count = numbering.read.size();
   std::vector<site_texts> runs(run_count);
   std::vector<std::atomic<bool>> done(run_count);
-  renumbering numbering(run_count);
   bool finished = false;
   {
     const py::gil_scoped_release unlocked;
-    const estimate_options options{extrapolate};
     const auto estimate_a_run = [&](std::size_t run, site_outcome& outcome) {
       estimate_run(sites, options, range_of_run(run, count), out, runs[run], outcome);
       done[run].store(true, std::memory_order_release);
@@ -439,60 +433,85 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
     };
     finished = for_every_run<site_outcome>(run_count, threads, estimate_a_run, look_in, &window);
   }
-  if (!finished) throw py::error_already_set();
+  if (!finished) return false;
   numbering.read_done(runs, done);
   std::vector<site_texts>().swap(runs);
   numbering.put_in_order();
+  return true;
+}
 
-  py::array status_objects, note_objects;
-  PyObject** status_slots = nullptr;
-  PyObject** note_slots = nullptr;
-  if (objects) {
-    status_objects = empty_objects(count);
-    note_objects = empty_objects(count);
-    status_slots = static_cast<PyObject**>(status_objects.mutable_data());
-    note_slots = static_cast<PyObject**>(note_objects.mutable_data());
-  }
-  {
-    // Each site's number in its run's table becomes its number in the whole
-    // call's, or its text's object.
-    const py::gil_scoped_release unlocked;
-    // Until their references are counted below, the slots must not outlive
-    // a failure: NumPy would give up references it does not hold.
-    struct unowned_slots {
-      PyObject** statuses;
-      PyObject** notes;
-      py::ssize_t count;
-      bool counted = false;
-      ~unowned_slots() {
-        if (counted || statuses == nullptr) return;
-        std::fill_n(statuses, count, nullptr);
-        std::fill_n(notes, count, nullptr);
+// Each site's number in its run's table becomes its number in the whole
+// call's, and, where `status_slots` and `note_slots` are given, its text's
+// object (their references not yet counted).
+void settle_numbers(const renumbering& numbering, py::ssize_t count, int threads, const result_arrays& out,
+                    PyObject** status_slots, PyObject** note_slots) {
+  const py::gil_scoped_release unlocked;
+  // Until they are all set, the slots must not outlive a failure: NumPy
+  // would give up references it does not hold.
+  struct unowned_slots {
+    PyObject** statuses;
+    PyObject** notes;
+    py::ssize_t count;
+    bool counted = false;
+    ~unowned_slots() {
+      if (counted || statuses == nullptr) return;
+      std::fill_n(statuses, count, nullptr);
+      std::fill_n(notes, count, nullptr);
+    }
+  } slots{status_slots, note_slots, count};
+  const bool objects = status_slots != nullptr;
+  for_every_run<no_state>(numbering.read.size(), threads, [&](std::size_t run, no_state&) {
+    const site_range range = range_of_run(run, count);
+    const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
+                            PyObject** site_slots, const std::vector<PyObject*>& texts) {
+      for (py::ssize_t site = range.begin; site < range.end; ++site) {
+        auto& number = numbers[site];
+        if (!whole_numbers.empty()) number = whole_numbers[static_cast<std::size_t>(number)];
+        if (site_slots != nullptr) site_slots[site] = texts[static_cast<std::size_t>(number)];
       }
-    } slots{status_slots, note_slots, count};
-    for_every_run<no_state>(run_count, threads, [&](std::size_t run, no_state&) {
-      const site_range range = range_of_run(run, count);
-      const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
-                              PyObject** slots, const std::vector<PyObject*>& texts) {
-        for (py::ssize_t site = range.begin; site < range.end; ++site) {
-          auto& number = numbers[site];
-          if (!whole_numbers.empty()) number = whole_numbers[static_cast<std::size_t>(number)];
-          if (slots != nullptr) slots[site] = texts[static_cast<std::size_t>(number)];
-        }
-      };
-      if (objects || !numbering.status_numbers[run].empty()) {
-        settle(out.statuses, numbering.status_numbers[run], status_slots, numbering.statuses.objects);
-      }
-      if (objects || !numbering.note_numbers[run].empty()) {
-        settle(out.notes, numbering.note_numbers[run], note_slots, numbering.notes.objects);
-      }
-    }, [] { return true; });
-    slots.counted = true;
+    };
+    if (objects || !numbering.status_numbers[run].empty()) {
+      settle(out.statuses, numbering.status_numbers[run], status_slots, numbering.statuses.objects);
+    }
+    if (objects || !numbering.note_numbers[run].empty()) {
+      settle(out.notes, numbering.note_numbers[run], note_slots, numbering.notes.objects);
+    }
+  }, [] { return true; });
+  slots.counted = true;
+}
+
+// Sites in arrays of one length (the package has checked; an array of
+// stride 0 gives its one value to every site): a tuple of the six result
+// arrays, the statuses and their distinct texts, the notes and their
+// distinct texts, and p_zero. The shares are None when no site has any. The
+// statuses and notes are each site's number in the texts, or with `objects`
+// arrays of str whose sites share one object for each text. Sites are
+// computed in runs of run_sites, shared among up to `threads` threads; the
+// results are the same for every number of threads.
+py::tuple estimate_site_arrays(const region_array& region, const value_array& area,
+                               const value_array& slope, const value_array& precip,
+                               bool extrapolate, const py::object& pct_region1,
+                               const py::object& pct_region2, const py::object& pct_region3,
+                               int threads, bool objects) {
+  std::array<share_array, 3> share_arrays;
+  const site_columns sites =
+      columns_of(region, area, slope, precip, {&pct_region1, &pct_region2, &pct_region3}, share_arrays);
+  const py::ssize_t count = region.size();
+  result_storage results(count);
+  const result_arrays out = results.arrays();
+  renumbering numbering(static_cast<std::size_t>((count + run_sites - 1) / run_sites));
+  if (!estimate_runs(sites, estimate_options{extrapolate}, count, threads, out, numbering)) {
+    throw py::error_already_set();
   }
   if (!objects) {
+    settle_numbers(numbering, count, threads, out, nullptr, nullptr);
     return results.tuple(results.statuses, numbering.statuses.texts, results.notes,
                          numbering.notes.texts);
   }
+  py::array status_objects = empty_objects(count);
+  py::array note_objects = empty_objects(count);
+  settle_numbers(numbering, count, threads, out, static_cast<PyObject**>(status_objects.mutable_data()),
+                 static_cast<PyObject**>(note_objects.mutable_data()));
   numbering.statuses.count_references();
   numbering.notes.count_references();
   return results.tuple(status_objects, numbering.statuses.texts, note_objects,
@@ -615,8 +634,10 @@ PYBIND11_MODULE(_core, module) {
   module.def("estimate_fields", &estimate_site_fields, py::arg("region"), py::arg("area"),
              py::arg("slope"), py::arg("precip"), py::arg("pct_region1") = "",
              py::arg("pct_region2") = "", py::arg("pct_region3") = "",
-             py::arg("extrapolate") = false,
-             "One site as the texts of its batch CSV fields, read as the batch reads them: "
+             py::arg("extrapolate") = false, py::arg("decimal_comma") = false,
+             "One site as the texts of its batch CSV fields, read as the batch reads them "
+             "(decimal_comma: as --decimal-comma reads them, 100,5 for 100.5, the numbers in "
+             "the status and note with a comma too): "
              "(q72, q72_lo, q72_hi, q710, q710_lo, q710_hi, status, note, p_zero).");
   // No conversion: the package hands over arrays of exactly these types.
   module.def("estimate_sites", &estimate_site_arrays, py::arg("region").noconvert(),

@@ -9,6 +9,7 @@
 // called directly, not through the batch) in std::to_chars' shortest digits;
 // the rest of each row is written out by hand.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -72,6 +73,12 @@ std::string six(const region_estimates& e, char delimiter = ',') {
   return text;
 }
 const std::string six_empty = ",,,,,,";
+
+// The same digits with a decimal comma, as --decimal-comma writes them.
+std::string with_commas(std::string text) {
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
 
 std::string json_six(const region_estimates& e) {
   const char* names[] = {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi"};
@@ -249,7 +256,7 @@ std::vector<InputCase> input_cases() {
       {"--decimal-comma: 100,5 with ';' between fields", {"batch", "--decimal-comma"}, "",
        "site_id;region;area;slope;precip\nA;2;100,5;10;60\nB;2;100.5;10;60\n",
        "site_id;region;area;slope;precip;q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status;note;p_zero\nA;2;100,5;10;60" +
-           six(r2_100_5, ';') + ";ok;;\nB;2;100.5;10;60;;;;;;;\"area \"\"100.5\"\" is not a number (the decimal mark "
+           with_commas(six(r2_100_5, ';')) + ";ok;;\nB;2;100.5;10;60;;;;;;;\"area \"\"100.5\"\" is not a number (the decimal mark "
                                "is a comma)\";;\n",
        "", 0},
       {"--decimal-comma with JSON Lines", {"batch", "--decimal-comma", "sites.jsonl"}, "sites.jsonl", "", "",

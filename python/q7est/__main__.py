@@ -47,17 +47,19 @@ def _column_mapping(text):
     return role, name.strip()
 
 
-def _region_of(text):
+def _region_of(text, decimal_comma=False):
     try:
-        return float(text)
+        return float(text.replace(",", ".") if decimal_comma else text)
     except ValueError:
         return math.nan
 
 
-def _read_sites(path, extrapolate=False, *, delimiter=",", mapping=(), limit=None):
+def _read_sites(path, extrapolate=False, *, delimiter=",", mapping=(), limit=None,
+                decimal_comma=False):
     """The sites of a batch CSV file, estimated as the batch estimates them:
     (site ids, the result columns with "region"), and whether the file has
-    more than `limit` sites, of which only `limit` are read."""
+    more than `limit` sites, of which only `limit` are read; with
+    decimal_comma, read as q7est batch --decimal-comma reads them."""
     names = dict.fromkeys(_ROLES)
     names.update({role: role for role in _ROLES})
     given = dict(mapping)
@@ -102,10 +104,10 @@ def _read_sites(path, extrapolate=False, *, delimiter=",", mapping=(), limit=Non
                 # The batch's own reading of the fields and its statuses.
                 fields = [row[where[name]] for name in _SITE_COLUMNS[1:]]
                 fields += ["" if index is None else row[index] for index in shares]
-                site = _core.estimate_fields(*fields, extrapolate)
+                site = _core.estimate_fields(*fields, extrapolate, decimal_comma)
                 for column, value in zip(RESULT_COLUMNS, site):
                     columns[column].append(value)
-                columns["region"].append(_region_of(fields[0]))
+                columns["region"].append(_region_of(fields[0], decimal_comma))
         except csv.Error as error:
             raise _Refusal(f"{path}:{rows.line_num}: {error}") from error
     return ids, columns, more
@@ -132,9 +134,11 @@ def _plot(arguments):
         limit = per_page
     try:
         pages = _page_files(arguments.output) if arguments.pages else None
+        # The files that write 100,5 separate their fields with ';'.
+        delimiter = arguments.delimiter or (";" if arguments.decimal_comma else ",")
         ids, results, more = _read_sites(arguments.file, arguments.extrapolate,
-                                         delimiter=arguments.delimiter,
-                                         mapping=arguments.column, limit=limit)
+                                         delimiter=delimiter, mapping=arguments.column,
+                                         limit=limit, decimal_comma=arguments.decimal_comma)
         if more and arguments.first is None:
             if arguments.pages:
                 raise _Refusal(f"{arguments.file}: more than {limit} sites, more than "
@@ -219,9 +223,12 @@ def main(argv=None):
     plot.add_argument("--extrapolate", action="store_true",
                       help="estimate values outside the applicable ranges (positive and finite) "
                       "by the same equations, without intervals, as q7est batch --extrapolate")
-    plot.add_argument("--delimiter", type=_delimiter, default=",", metavar="CHAR",
+    plot.add_argument("--delimiter", type=_delimiter, metavar="CHAR",
                       help="the field separator, as q7est batch reads it: , (the default), ; "
                       "or a tab (tab or \\t)")
+    plot.add_argument("--decimal-comma", action="store_true",
+                      help="read 100,5 as 100.5 (and refuse 100.5), as q7est batch "
+                      "--decimal-comma; the delimiter is then ; unless --delimiter says otherwise")
     plot.add_argument("--column", type=_column_mapping, action="append", default=[],
                       metavar="ROLE=NAME",
                       help="read ROLE (site_id, region, area, slope, precip, pct_region1 to "

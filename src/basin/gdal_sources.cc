@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,6 +20,8 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include "numbers/number_format.h"
+
 namespace {
 
 // The most rows read, resampled or burnt at once: blocks of a basin's rows
@@ -31,12 +32,6 @@ void keep_error(CPLErr level, CPLErrorNum, const char* message) {
   if (level < CE_Failure) return;
   auto* last = static_cast<std::string*>(CPLGetErrorHandlerUserData());
   if (last != nullptr) *last = message;
-}
-
-std::string number_text(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
 }
 
 // The reason for a failure: GDAL's message, or `fallback` when it gave none.
@@ -198,10 +193,12 @@ bool precip_grid::open(const std::string& path, const grid_frame& frame, std::st
     error = "the raster has no coordinate system";
     return false;
   }
-  const std::string west = number_text(frame.x0);
-  const std::string east = number_text(frame.x_of(static_cast<double>(frame.width)));
-  const std::string north = number_text(frame.y0);
-  const std::string south = number_text(frame.y_of(static_cast<double>(frame.height)));
+  // Seventeen digits: the corners read back as the same doubles.
+  constexpr number_format corner_format = significant_format(17);
+  const std::string west = number_text(frame.x0, corner_format);
+  const std::string east = number_text(frame.x_of(static_cast<double>(frame.width)), corner_format);
+  const std::string north = number_text(frame.y0, corner_format);
+  const std::string south = number_text(frame.y_of(static_cast<double>(frame.height)), corner_format);
   const std::string columns = std::to_string(frame.width);
   const std::string rows = std::to_string(frame.height);
   const char* words[] = {"-of", "VRT", "-t_srs", frame.wkt.c_str(), "-te", west.c_str(), south.c_str(),

@@ -94,7 +94,7 @@ std::unique_ptr<chunk_source> source_for(const batch_options& options, input_dev
 
 std::unique_ptr<result_writer> writer_for(const batch_options& options, output_buffer& out) {
   if (options.format == batch_format::jsonl) return std::make_unique<jsonl_results>(out);
-  return std::make_unique<csv_results>(out, options.delimiter);
+  return std::make_unique<csv_results>(out, options.delimiter, options.estimating.mark());
 }
 
 // Every way out after the header is sought: whatever is buffered handed

@@ -1,8 +1,8 @@
 #include "gage/gage_analysis.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "numbers/number_format.h"
 #include "numbers/number_text.h"
 
 namespace {
@@ -10,13 +10,6 @@ namespace {
 void add_part(std::string& note, const std::string& part) {
   if (!note.empty()) note += "; ";
   note += part;
-}
-
-// A probability in a note, three decimals.
-std::string three_decimals(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
 }
 
 }  // namespace
@@ -58,7 +51,7 @@ void analyse_gage(const daily_series& series, const gage_options& options, const
       add_part(analysis.note, s.label + " is 0: " + std::to_string(analysis.fit.zero_years) + " of " +
                                   std::to_string(analysis.fit.years) +
                                   (analysis.fit.zero_years == 1 ? " years has" : " years have") + " a zero minimum, p0 " +
-                                  three_decimals(analysis.fit.p0) + " is at least 1/T = " + shortest_text(s.site.p));
+                                  number_text(analysis.fit.p0, fixed_format(3)) + " is at least 1/T = " + shortest_text(s.site.p));
     }
     if (basin != nullptr && analysis.fit.fitted) {
       if (which < 0) {

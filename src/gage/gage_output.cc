@@ -3,24 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "site/csv_writer.h"
 #include "site/jsonl_writer.h"
+#include "numbers/number_format.h"
 #include "numbers/number_text.h"
 #include "gage/calendar.h"
 
 namespace {
-
-// Fixed notation; a value that rounds to zero shows no sign ("0.0000",
-// not "-0.0000").
-std::string decimals(double value, int places) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", places, value);
-  std::string shown = text;
-  if (shown[0] == '-' && shown.find_first_not_of("-0.") == std::string::npos) shown.erase(0, 1);
-  return shown;
-}
 
 // Why a year is left out, past the edges of the record.
 std::string reason_of(const climatic_year& y, const daily_series& series, int days) {
@@ -50,24 +40,7 @@ std::string month_day(const minima_options& o) {
 
 }  // namespace
 
-std::string flow_text(double flow) {
-  if (std::isnan(flow)) return "nan";
-  if (std::isinf(flow)) return flow > 0 ? "inf" : "-inf";
-  if (flow == 0.0) return "0";
-  int places = 2 - static_cast<int>(std::floor(std::log10(std::fabs(flow))));
-  if (places < 0) {
-    // Rounded to three significant figures, without a decimal point.
-    const double scale = std::pow(10.0, -places);
-    return decimals(std::round(flow / scale) * scale, 0);
-  }
-  if (places > 12) places = 12;
-  std::string text = decimals(flow, places);
-  // 9.996 rounds up to 10.00: one decimal fewer keeps three figures.
-  if (places > 0 && std::fabs(std::strtod(text.c_str(), nullptr)) >= std::pow(10.0, 3 - places)) {
-    text = decimals(flow, places - 1);
-  }
-  return text;
-}
+std::string flow_text(double flow) { return number_text(flow, figures_format(3)); }
 
 namespace {
 
@@ -123,11 +96,12 @@ void add_fit(std::string& r, const gage_analysis& a) {
   } else {
     const sample_moments& m = a.fit.moments;
     r += "Log-Pearson type III by moments of the log10 of " + std::to_string(m.n) + " nonzero minima\n";
-    r += "  mean " + decimals(m.mean, 4) + ", standard deviation " + decimals(m.sd, 4) + ", skew " +
-         decimals(m.skew, 4) + "\n";
+    constexpr number_format moment_format = fixed_format(4);
+    r += "  mean " + number_text(m.mean, moment_format) + ", standard deviation " + number_text(m.sd, moment_format) +
+         ", skew " + number_text(m.skew, moment_format) + "\n";
     if (a.fit.zero_years > 0) {
       r += "  " + std::to_string(a.fit.zero_years) + " of " + std::to_string(a.fit.years) +
-           " years with a zero minimum (p0 " + decimals(a.fit.p0, 3) +
+           " years with a zero minimum (p0 " + number_text(a.fit.p0, fixed_format(3)) +
            "): quantiles at p' = (p - p0)/(1 - p0) of the nonzero years\n";
     }
   }
@@ -138,15 +112,14 @@ void add_fit(std::string& r, const gage_analysis& a) {
 void add_statistics(std::string& r, const gage_options& options, const gage_analysis& a) {
   for (const gage_statistic& s : a.statistics) {
     if (!a.fit.fitted && !a.basin_given) break;  // nothing to show of any statistic
-    char probability[32];
-    std::snprintf(probability, sizeof probability, "%.4g", 1.0 / options.fit.recurrence[&s - a.statistics.data()]);
-    r += "\n" + s.label + ", nonexceedance probability " + probability + "\n";
+    const double probability = 1.0 / options.fit.recurrence[&s - a.statistics.data()];
+    r += "\n" + s.label + ", nonexceedance probability " + number_text(probability, significant_format(4)) + "\n";
     if (a.fit.fitted) {
       if (s.site.zero) {
         r += "  at-site     0 cfs: 1/T is at most p0\n";
       } else {
         r += "  at-site     " + flow_text(s.site.value) + " cfs, 90% confidence limits " +
-             limits_text(s.site.lower, s.site.upper) + " (K " + decimals(s.site.k, 4) + ")\n";
+             limits_text(s.site.lower, s.site.upper) + " (K " + number_text(s.site.k, fixed_format(4)) + ")\n";
       }
     }
     if (a.basin_given && (s.has_regression || !a.regression.outcome.estimated)) {

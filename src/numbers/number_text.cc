@@ -84,11 +84,13 @@ real_text parse_comma_real(std::string_view text, std::string& room) {
 
 std::optional<int> parse_whole(std::string_view field) { return parse_trimmed_whole(trim_blanks(field)); }
 
-std::optional<int> parse_trimmed_whole(std::string_view trimmed) {
+namespace {
+
+std::optional<int> whole_with_mark(std::string_view trimmed, char mark) {
   std::string_view text = without_plus(trimmed);
-  // A point and zeros after the digits: integer columns with a missing value
+  // A mark and zeros after the digits: integer columns with a missing value
   // come out of pandas as 3.0, and some writers leave "3.".
-  const std::size_t point = text.find('.');
+  const std::size_t point = text.find(mark);
   if (point != std::string_view::npos) {
     if (point == 0 || !is_digit(text[point - 1])) return std::nullopt;
     for (const char c : text.substr(point + 1)) {
@@ -102,6 +104,12 @@ std::optional<int> parse_trimmed_whole(std::string_view trimmed) {
   if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
   return value;
 }
+
+}  // namespace
+
+std::optional<int> parse_trimmed_whole(std::string_view trimmed) { return whole_with_mark(trimmed, '.'); }
+
+std::optional<int> parse_comma_whole(std::string_view trimmed) { return whole_with_mark(trimmed, ','); }
 
 namespace {
 

@@ -85,6 +85,11 @@ std::optional<int> parse_whole(std::string_view field);
 // The same for a text already without blanks around it.
 std::optional<int> parse_trimmed_whole(std::string_view text);
 
+// The same with a comma as the decimal mark, as a sheet of 100,5 writes a
+// whole number it holds as a real; a text without blanks around it.
+//   "2,0" and "2," -> 2,  "+3,00" -> 3,  "2,5", ",0", "2.0", "2,0,0" -> nothing
+std::optional<int> parse_comma_whole(std::string_view text);
+
 // Room enough for any float written by write_shortest.
 inline constexpr std::size_t shortest_room = 32;
 
@@ -102,7 +107,7 @@ inline constexpr std::size_t shortest_room = 32;
 char* write_shortest(char* out, float value);
 
 // The same for a double (its own shortest digits, 17 at most).
-//   0.32560427479218415 -> "0.32560427479218415",  0.5 -> "0.5"
+//   0.32560427479218415 -> "0.3256042747921841",  0.5 -> "0.5"
 char* write_shortest(char* out, double value);
 
 // write_shortest of a float at the end of `text`.

@@ -139,6 +139,25 @@ TEST(ParseWhole, Table) {
   }
 }
 
+// A region in a file of decimal commas: the comma stands where the point
+// stood, with the same rule of zeros after it.
+constexpr WholeCase comma_whole_cases[] = {
+    {"2,0", true, 2},   {"3,", true, 3},     {"+3,00", true, 3},  {"-1,0", true, -1}, {"3", true, 3},
+    {"2,5", false, 0},  {"3,01", false, 0},  {",0", false, 0},    {"2,0,0", false, 0}, {"2.0", false, 0},
+    {"3,0e0", false, 0}, {",", false, 0},    {"", false, 0},      {"two", false, 0},
+};
+
+TEST(ParseCommaWhole, Table) {
+  for (const WholeCase& c : comma_whole_cases) {
+    SCOPED_TRACE(std::string("text \"") + c.field + "\"");
+    const std::optional<int> value = parse_comma_whole(c.field);
+    EXPECT_EQ(value.has_value(), c.ok);
+    if (c.ok && value) {
+      EXPECT_EQ(*value, c.value);
+    }
+  }
+}
+
 // The batch looks for a missing-value marker only in a text that does not
 // read as a number: none of them may read as one, whatever the decimal mark.
 TEST(MissingValueMarker, NoneReadsAsANumber) {
@@ -150,6 +169,7 @@ TEST(MissingValueMarker, NoneReadsAsANumber) {
     EXPECT_EQ(parse_trimmed_real(marker).kind, real_kind::not_a_number);
     EXPECT_EQ(parse_comma_real(marker, room).kind, real_kind::not_a_number);
     EXPECT_EQ(parse_trimmed_whole(marker), std::nullopt);
+    EXPECT_EQ(parse_comma_whole(marker), std::nullopt);
   }
   for (const std::string_view other : {"na", "N", "NAN", "nul", "none", "N/A ", "", "1"}) {
     SCOPED_TRACE(std::string(other));

@@ -49,6 +49,10 @@ double scaled(std::uint64_t digits, int scale) {
 
 bool exponent_letter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q'; }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_sign(char c) { return c == '+' || c == '-'; }
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -68,104 +72,82 @@ void real_scan::take_digit(char c) {
 
 real_scan::verdict real_scan::feed(char c) {
   const std::uint64_t index = fed_++;
-  const bool digit = c >= '0' && c <= '9';
-  const bool sign = c == '+' || c == '-';
   switch (state_) {
-    case state::lead:
-      if (c == '+' || c == '0') return verdict::accepted;
-      if (c == '-') {
-        negative_ = true;
-        return verdict::accepted;
-      }
-      if (c == '.') {
-        state_ = state::fraction;
-        return verdict::accepted;
-      }
-      if (digit) {
-        state_ = state::integer;
-        take_digit(c);
-        integer_places_ = 1;
-        return verdict::accepted;
-      }
-      if (exponent_letter(c)) {
-        state_ = state::exponent_letter;
-        return verdict::accepted;
-      }
-      if (upper(c) == 'I' || upper(c) == 'N') {
-        state_ = state::special;
-        word_ = upper(c) == 'I' ? "INF" : "NAN";
-        word_letters_ = 1;
-        word_start_ = {c, index};
-        // Whatever goes wrong from here, even at the end, names this letter.
-        fault_ = word_start_;
-        return verdict::accepted;
-      }
-      return refuse(c, index);
-
-    case state::integer:
-      if (digit) {
-        take_digit(c);
-        ++integer_places_;
-        return verdict::accepted;
-      }
-      if (c == '.') {
-        state_ = state::fraction;
-        return verdict::accepted;
-      }
-      break;
-
-    case state::fraction:
-      if (digit) {
-        // Zeros ahead of the first significant digit only shift the point.
-        if (kept_count_ == 0 && c == '0') {
-          ++fraction_zeros_;
-        } else {
-          take_digit(c);
-        }
-        return verdict::accepted;
-      }
-      break;
-
+    case state::lead: return feed_lead(c, index);
+    case state::integer: return feed_integer(c, index);
+    case state::fraction: return feed_fraction(c, index);
     case state::exponent_letter:
-    case state::exponent_sign:
-      if (c == '0') return verdict::accepted;
-      if (sign && state_ == state::exponent_letter) {
-        state_ = state::exponent_sign;
-        exponent_negative_ = c == '-';
-        return verdict::accepted;
-      }
-      if (digit) {
-        state_ = state::exponent_digits;
-        exponent_ = c - '0';
-        return verdict::accepted;
-      }
-      return refuse(c, index);
-
-    case state::exponent_digits:
-      if (!digit) return refuse(c, index);
-      exponent_ = exponent_ * 10 + (c - '0');
-      if (exponent_ > largest_exponent) {
-        state_ = state::too_large;
-        fault_ = {c, index};
-        return verdict::out_of_range;
-      }
-      return verdict::accepted;
-
-    case state::special:
-      if (word_letters_ < 3 && upper(c) == word_[word_letters_]) {
-        ++word_letters_;
-        return verdict::accepted;
-      }
-      return refuse(word_start_.named, word_start_.index);
-
-    case state::refused:
-      return verdict::bad_character;
-    case state::too_large:
-      return verdict::out_of_range;
+    case state::exponent_sign: return feed_exponent_start(c, index);
+    case state::exponent_digits: return feed_exponent_digit(c, index);
+    case state::special: return feed_special(c);
+    case state::refused: return verdict::bad_character;
+    case state::too_large: return verdict::out_of_range;
   }
+  return verdict::bad_character;
+}
 
-  // Integer and fraction share their way into the exponent.
-  if (sign) {
+// Signs and zeros before anything else; then a digit, the point, an
+// exponent letter, or the first letter of INF or NAN.
+real_scan::verdict real_scan::feed_lead(char c, std::uint64_t index) {
+  if (c == '+' || c == '0') return verdict::accepted;
+  if (c == '-') {
+    negative_ = true;
+    return verdict::accepted;
+  }
+  if (c == '.') {
+    state_ = state::fraction;
+    return verdict::accepted;
+  }
+  if (is_digit(c)) {
+    state_ = state::integer;
+    take_digit(c);
+    integer_places_ = 1;
+    return verdict::accepted;
+  }
+  if (exponent_letter(c)) {
+    state_ = state::exponent_letter;
+    return verdict::accepted;
+  }
+  if (upper(c) == 'I' || upper(c) == 'N') {
+    state_ = state::special;
+    word_ = upper(c) == 'I' ? "INF" : "NAN";
+    word_letters_ = 1;
+    word_start_ = {c, index};
+    // Whatever goes wrong from here, even at the end, names this letter.
+    fault_ = word_start_;
+    return verdict::accepted;
+  }
+  return refuse(c, index);
+}
+
+real_scan::verdict real_scan::feed_integer(char c, std::uint64_t index) {
+  if (is_digit(c)) {
+    take_digit(c);
+    ++integer_places_;
+    return verdict::accepted;
+  }
+  if (c == '.') {
+    state_ = state::fraction;
+    return verdict::accepted;
+  }
+  return into_exponent(c, index);
+}
+
+real_scan::verdict real_scan::feed_fraction(char c, std::uint64_t index) {
+  if (!is_digit(c)) return into_exponent(c, index);
+  // Zeros ahead of the first significant digit only shift the point.
+  if (kept_count_ == 0 && c == '0') {
+    ++fraction_zeros_;
+  } else {
+    take_digit(c);
+  }
+  return verdict::accepted;
+}
+
+// Integer and fraction share their way into the exponent: a sign directly,
+// or a letter.
+real_scan::verdict real_scan::into_exponent(char c, std::uint64_t index) {
+  if (is_sign(c)) {
     state_ = state::exponent_sign;
     exponent_negative_ = c == '-';
     return verdict::accepted;
@@ -175,6 +157,43 @@ real_scan::verdict real_scan::feed(char c) {
     return verdict::accepted;
   }
   return refuse(c, index);
+}
+
+// After the exponent's letter (a sign may follow) or its sign: leading
+// zeros, then the first digit that counts.
+real_scan::verdict real_scan::feed_exponent_start(char c, std::uint64_t index) {
+  if (c == '0') return verdict::accepted;
+  if (is_sign(c) && state_ == state::exponent_letter) {
+    state_ = state::exponent_sign;
+    exponent_negative_ = c == '-';
+    return verdict::accepted;
+  }
+  if (is_digit(c)) {
+    state_ = state::exponent_digits;
+    exponent_ = c - '0';
+    return verdict::accepted;
+  }
+  return refuse(c, index);
+}
+
+real_scan::verdict real_scan::feed_exponent_digit(char c, std::uint64_t index) {
+  if (!is_digit(c)) return refuse(c, index);
+  exponent_ = exponent_ * 10 + (c - '0');
+  if (exponent_ > largest_exponent) {
+    state_ = state::too_large;
+    fault_ = {c, index};
+    return verdict::out_of_range;
+  }
+  return verdict::accepted;
+}
+
+// The rest of INF or NAN, any case; a wrong letter names the word's first.
+real_scan::verdict real_scan::feed_special(char c) {
+  if (word_letters_ < 3 && upper(c) == word_[word_letters_]) {
+    ++word_letters_;
+    return verdict::accepted;
+  }
+  return refuse(word_start_.named, word_start_.index);
 }
 
 real_scan::outcome real_scan::finish() const {

@@ -71,6 +71,14 @@ class real_scan {
 
   verdict refuse(char named, std::uint64_t index);
   void take_digit(char c);
+  // feed's steps, one for each state that takes characters.
+  verdict feed_lead(char c, std::uint64_t index);
+  verdict feed_integer(char c, std::uint64_t index);
+  verdict feed_fraction(char c, std::uint64_t index);
+  verdict into_exponent(char c, std::uint64_t index);
+  verdict feed_exponent_start(char c, std::uint64_t index);
+  verdict feed_exponent_digit(char c, std::uint64_t index);
+  verdict feed_special(char c);
 
   state state_ = state::lead;
   bool negative_ = false;

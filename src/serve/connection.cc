@@ -1,7 +1,8 @@
 #include "serve/connection.h"
 
-#include <charconv>
 #include <utility>
+
+#include "numbers/number_format.h"
 
 namespace {
 
@@ -267,9 +268,8 @@ void connection::log_request(std::size_t bytes) const {
   line += std::to_string(status_);
   line += ' ';
   line += std::to_string(bytes);
-  char digits[32];
   line += ' ';
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, ms, std::chars_format::fixed, 3).ptr);
+  append_number(line, ms, fixed_format(3));
   line += " ms\n";
   core_->log(line);
 }

@@ -1,6 +1,8 @@
 #include "site/csv_writer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "numbers/number_text.h"
 
@@ -81,18 +83,45 @@ void csv_results::write_results(const row_report& report) {
   const region_estimates* results = report.results;
   if (results == nullptr) {
     out_.append(std::string_view(empty_results_.data(), empty_results_.size()));
-  } else {
+  } else if (mark_ == decimal_mark::point) {
     for (float value : in_column_order(*results)) {
       char* at = out_.room(shortest_room + 1);
       if (!std::isnan(value)) at = write_shortest(at, value);
       *at++ = delimiter_;
       out_.commit(at);
     }
+  } else {
+    write_with_comma(*results);
   }
   write_csv_field(out_, report.status, delimiter_);
   out_.push(delimiter_);
   write_csv_field(out_, report.note, delimiter_);
   out_.push(delimiter_);
-  if (!std::isnan(report.p_zero)) out_.commit(write_shortest(out_.room(shortest_room), report.p_zero));
+  if (!std::isnan(report.p_zero)) {
+    char* const begin = out_.room(shortest_room + 2);
+    char* end = write_shortest(begin, report.p_zero);
+    if (mark_ != decimal_mark::point) end = with_comma(begin, end);
+    out_.commit(end);
+  }
   out_.push('\n');
+}
+
+void csv_results::write_with_comma(const region_estimates& results) {
+  for (float value : in_column_order(results)) {
+    char* at = out_.room(shortest_room + 3);
+    if (!std::isnan(value)) at = with_comma(at, write_shortest(at, value));
+    *at++ = delimiter_;
+    out_.commit(at);
+  }
+}
+
+char* csv_results::with_comma(char* begin, char* end) {
+  char* const point = std::find(begin, end, '.');
+  if (point == end) return end;
+  *point = static_cast<char>(mark_);
+  if (delimiter_ != ',') return end;
+  std::memmove(begin + 1, begin, static_cast<std::size_t>(end - begin));
+  *begin = '"';
+  end[1] = '"';
+  return end + 2;
 }

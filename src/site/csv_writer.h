@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "numbers/number_format.h"
 #include "table/output_buffer.h"
 #include "site/result_writer.h"
 
@@ -28,9 +29,12 @@ void write_csv_field(output_buffer& out, std::string_view field, char delimiter 
 //   header site_id,region,area,slope   row KL-7,3,100,10
 //   -> site_id,region,area,slope,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero
 //      KL-7,3,100,10,9.185...,...,ok,,
+// With a decimal comma the results and p_zero are written 9,185...; where
+// the delimiter is a comma too, such a number is quoted ("9,185...").
 class csv_results final : public result_writer {
  public:
-  explicit csv_results(output_buffer& out, char delimiter = ',') : out_(out), delimiter_(delimiter) {
+  explicit csv_results(output_buffer& out, char delimiter = ',', decimal_mark mark = decimal_mark::point)
+      : out_(out), delimiter_(delimiter), mark_(mark) {
     empty_results_.fill(delimiter);
   }
 
@@ -42,9 +46,16 @@ class csv_results final : public result_writer {
  private:
   // Everything after the input's fields.
   void write_results(const row_report& report);
+  // The six results with the decimal comma (the point's way is the loop in
+  // write_results).
+  void write_with_comma(const region_estimates& results);
+  // The number just written from `begin` to `end` in the decimal comma's
+  // way, quoted where the delimiter is a comma; returns its new end.
+  char* with_comma(char* begin, char* end);
 
   output_buffer& out_;
   char delimiter_;
+  decimal_mark mark_;
   std::size_t width_ = 0;
   // A refused row's results: six empty fields, each closed by the delimiter.
   std::array<char, result_columns.size()> empty_results_{};

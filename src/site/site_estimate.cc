@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "site/column_names.h"
+#include "numbers/number_format.h"
 #include "numbers/number_text.h"
 #include "site/site_notes.h"
 
@@ -62,7 +63,8 @@ void refuse_region(std::string& status, std::string_view given) {
 // A range refusal: "area 400 is out of range: region 2 takes 2.08 to 422,
 // or 99 for not applicable" (the last for the slope that also takes "not
 // applicable"). Valid rows never come here.
-void refuse_range(std::string& status, region_id region, characteristic which, std::string_view given) {
+void refuse_range(std::string& status, region_id region, characteristic which, std::string_view given,
+                  decimal_mark mark) {
   start_reason(status);
   status += column_name(which);
   status += ' ';
@@ -71,9 +73,9 @@ void refuse_range(std::string& status, region_id region, characteristic which, s
   status += static_cast<char>('0' + number_of(region));
   status += " takes ";
   const applicable_range range = range_of(region, which);
-  append_shortest(status, range.lower);
+  append_number(status, range.lower, shortest_format(mark));
   status += " to ";
-  append_shortest(status, range.upper);
+  append_number(status, range.upper, shortest_format(mark));
   if (judge(region, which, slope_not_applicable) == value_verdict::not_applicable) {
     status += ", or ";
     append_shortest(status, slope_not_applicable);
@@ -104,13 +106,13 @@ void judge_values(const region_plan& plan, const given_values& given, const esti
         case real_kind::number: {
           if (accepted(judge(region, which, value.value))) break;
           if (options.extrapolate && usable(region, which, value.value)) {
-            note_outside(outside, region, which, value.value);
+            note_outside(outside, region, which, value.value, options.mark());
           } else {
-            refuse_range(status, region, which, value.text);
+            refuse_range(status, region, which, value.text, options.mark());
           }
           break;
         }
-        case real_kind::out_of_float: refuse_range(status, region, which, value.text); break;
+        case real_kind::out_of_float: refuse_range(status, region, which, value.text, options.mark()); break;
         case real_kind::empty:
           if (told_this) break;
           told_this = true;
@@ -180,7 +182,7 @@ std::string not_finite(const region_estimates& e, bool q710_estimated, bool with
 
 // Estimates a row whose values were all judged usable.
 void estimate_planned(const region_plan& plan, const given_values& given, std::string_view outside,
-                      site_outcome& outcome) {
+                      decimal_mark mark, site_outcome& outcome) {
   const site_characteristics site{given[0].value, given[1].value, given[2].value};
   std::array<region_estimates, 3> each{};
   const std::string_view whose = plan.across_regions ? "region 1's " : "";
@@ -193,7 +195,7 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
     each[r] = estimate(region, site, region == region_id::one ? &trace : nullptr);
     if (region == region_id::one) {
       outcome.p_zero = trace.zero_flow_probability;
-      note_zero_flow(outcome.note, outcome.p_zero, whose);
+      note_zero_flow(outcome.note, outcome.p_zero, whose, mark);
     }
     // The equations' Q(7,10) for "not applicable" is 0, which a study would
     // count as a site without flow; it is not estimated instead, and neither
@@ -207,7 +209,7 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
   region_estimates e{};
   if (plan.across_regions) {
     e = weighted(each, plan.weights);
-    note_weights(outcome.note, plan.weights);
+    note_weights(outcome.note, plan.weights, mark);
   } else {
     for (int r = 0; r < 3; ++r) {
       if (plan.kept[r]) e = each[r];
@@ -235,13 +237,13 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
 // Why shares that weights_of refused cannot be used: every share out of
 // its range (`shown` as given), or their sum.
 void refuse_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown,
-                   shares_verdict verdict, std::string& status) {
+                   shares_verdict verdict, decimal_mark mark, std::string& status) {
   if (verdict == shares_verdict::not_100) {
     status += share_columns[0];
     status += " to ";
     status += share_columns[2];
     status += " add up to ";
-    append_shortest(status, float(shares[0] + shares[1] + shares[2]));
+    append_number(status, float(shares[0] + shares[1] + shares[2]), shortest_format(mark));
     status += ", not 100";
     return;
   }
@@ -280,7 +282,7 @@ void estimate_given(const region_plan& plan, const given_values& given, const es
                     site_outcome& outcome) {
   judge_values(plan, given, options, outcome.status, outcome.outside);
   if (!outcome.status.empty()) return;
-  estimate_planned(plan, given, outcome.outside, outcome);
+  estimate_planned(plan, given, outcome.outside, options.mark(), outcome);
 }
 
 }  // namespace
@@ -290,7 +292,8 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
   // value_text of the region, a missing-value marker looked for only in a
   // text that is no whole number.
   const std::string_view region_trimmed = trim_blanks(fields.region);
-  const std::optional<int> number = parse_trimmed_whole(region_trimmed);
+  std::optional<int> number = parse_trimmed_whole(region_trimmed);
+  if (!number && options.decimal_comma) number = parse_comma_whole(region_trimmed);
   const std::string_view region_text =
       number || !is_missing_value_marker(region_trimmed) ? region_trimmed : std::string_view{};
   bool has_shares = false;
@@ -321,7 +324,7 @@ void estimate_site(const site_fields& fields, const estimate_options& options, s
     if (!outcome.status.empty()) return;
     const shares_plan planned = plan_shares(shares);
     if (planned.verdict != shares_verdict::usable) {
-      refuse_shares(shares, shown, planned.verdict, outcome.status);
+      refuse_shares(shares, shown, planned.verdict, options.mark(), outcome.status);
       return;
     }
     plan = planned.plan;
@@ -351,14 +354,14 @@ void estimate_numbers(std::optional<long long> region_number, float area, float 
       outcome.status = both_given;
       return;
     }
-    std::array<char[32], 3> digits{};
+    std::array<char[shortest_room], 3> digits{};
     std::array<std::string_view, 3> shown{};
     for (std::size_t i = 0; i < shown.size(); ++i) {
-      shown[i] = std::string_view(digits[i], std::to_chars(digits[i], digits[i] + 32, (*shares)[i]).ptr);
+      shown[i] = std::string_view(digits[i], write_shortest(digits[i], (*shares)[i]));
     }
     const shares_plan planned = plan_shares(*shares);
     if (planned.verdict != shares_verdict::usable) {
-      refuse_shares(*shares, shown, planned.verdict, outcome.status);
+      refuse_shares(*shares, shown, planned.verdict, options.mark(), outcome.status);
       return;
     }
     plan = planned.plan;

@@ -7,6 +7,7 @@
 
 #include "models/characteristics.h"
 #include "models/estimates.h"
+#include "numbers/number_format.h"
 #include "site/site_notes.h"
 #include "models/weighting.h"
 
@@ -32,8 +33,12 @@ struct estimate_options {
   // estimated by the same equations, without prediction limits.
   bool extrapolate = false;
   // Fields read a comma as the decimal mark ("100,5" is 100.5) and refuse a
-  // point; for fields given as text only.
+  // point, for fields given as text only; a region reads "2,0" as 2 (and
+  // still "2.0"). The numbers in the status and the note are written with
+  // a comma too.
   bool decimal_comma = false;
+
+  decimal_mark mark() const { return decimal_comma ? decimal_mark::comma : decimal_mark::point; }
 };
 
 // Everything a batch row reports about one site.
@@ -65,6 +70,8 @@ struct site_outcome {
 //   region 3, area 0, slope 30 -> area 0 is out of range: region 3 takes 3.7 to 510; slope 30 is out of range: ...
 //   region 3, area 1e30, extrapolating
 //                              -> no finite result: Q(7,2) is inf, Q(7,10) is inf
+//   region 2, area "2,07", decimal comma
+//                              -> area 2,07 is out of range: region 2 takes 2,08 to 423
 // A value is shown as given, without the blanks around it. A missing-value
 // marker (NA, NaN, null, ..., number_text.h) reads as an empty field.
 //

@@ -1,11 +1,10 @@
 #include "site/site_notes.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "site/column_names.h"
+#include "numbers/number_format.h"
 #include "numbers/number_text.h"
 
 namespace {
@@ -14,52 +13,27 @@ void start_part(std::string& note) {
   if (!note.empty()) note += "; ";
 }
 
-// Fixed-point digits with their trailing zeros and a bare point dropped.
-char* without_trailing_zeros(char* begin, char* end) {
-  char* last = end;
-  if (std::find(begin, end, '.') == end) return last;
-  while (last[-1] == '0') --last;
-  if (last[-1] == '.') --last;
-  return last;
-}
-
-// `value` to `decimals` decimals, trailing zeros and a bare point dropped.
-void append_fixed(std::string& text, double value, int decimals) {
-  char digits[64];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-  char* last = end;
-  if (error == std::errc{} && decimals > 0) last = without_trailing_zeros(digits, end);
-  text.append(digits, last);
-}
-
 // P to 2 decimals, or as many more as it takes for the text to read as more
-// than the threshold; never more than round-trip digits.
-void append_probability(std::string& text, double p, float threshold) {
+// than the threshold (trailing zeros dropped); never more than round-trip
+// digits.
+void append_probability(std::string& text, double p, float threshold, decimal_mark mark) {
   for (int decimals = 2; decimals < 17; ++decimals) {
-    char digits[64];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, p, std::chars_format::fixed, decimals);
+    char digits[number_room];
+    char* const end = write_number(digits, p, trimmed_format(decimals));
     double shown = 0.0;
     std::from_chars(digits, end, shown);
-    if (error == std::errc{} && shown > double(threshold)) {
-      // The digits just made, as append_fixed would make them again.
-      text.append(digits, without_trailing_zeros(digits, end));
+    if (shown > double(threshold)) {
+      put_decimal_mark(digits, end, mark);
+      text.append(digits, end);
       return;
     }
   }
-  char digits[64];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, p).ptr);
-}
-
-// A difference to 3 significant digits: 390, 1.8, 0.01.
-void append_difference(std::string& text, double difference) {
-  char digits[64];
-  const int length = std::snprintf(digits, sizeof digits, "%.3g", difference);
-  if (length > 0) text.append(digits, static_cast<std::size_t>(length));
+  append_number(text, p, shortest_format(mark));
 }
 
 }  // namespace
 
-void note_zero_flow(std::string& note, double p_zero, std::string_view whose) {
+void note_zero_flow(std::string& note, double p_zero, std::string_view whose, decimal_mark mark) {
   const bool q72_zero = p_zero > double(q72_zero_flow_threshold);
   const bool q710_zero = p_zero > double(q710_zero_flow_threshold);
   if (!q710_zero) return;
@@ -67,9 +41,9 @@ void note_zero_flow(std::string& note, double p_zero, std::string_view whose) {
   note += whose;
   note += q72_zero ? "Q(7,2) and Q(7,10) are zero: zero-flow probability " : "Q(7,10) is zero: zero-flow probability ";
   const float threshold = q72_zero ? q72_zero_flow_threshold : q710_zero_flow_threshold;
-  append_probability(note, p_zero, threshold);
+  append_probability(note, p_zero, threshold, mark);
   note += " exceeds ";
-  append_shortest(note, threshold);
+  append_number(note, threshold, shortest_format(mark));
 }
 
 void note_slope_not_applicable(std::string& note, std::string_view whose) {
@@ -86,7 +60,7 @@ void note_equations_cross(std::string& note) {
   note += "Q(7,10) exceeds Q(7,2): the two equations cross here";
 }
 
-void note_weights(std::string& note, const std::array<double, 3>& weights) {
+void note_weights(std::string& note, const std::array<double, 3>& weights, decimal_mark mark) {
   start_part(note);
   note += "weighted: ";
   bool first = true;
@@ -94,26 +68,27 @@ void note_weights(std::string& note, const std::array<double, 3>& weights) {
     if (weights[i] == 0.0) continue;
     if (!first) note += ", ";
     first = false;
-    append_fixed(note, weights[i] * 100.0, 1);
+    append_number(note, weights[i] * 100.0, trimmed_format(1, mark));
     note += "% region ";
     note += static_cast<char>('1' + i);
   }
 }
 
-void note_outside(std::string& part, region_id region, characteristic which, float value) {
+void note_outside(std::string& part, region_id region, characteristic which, float value, decimal_mark mark) {
   const applicable_range range = range_of(region, which);
   const bool below = value < range.lower;
   const float bound = below ? range.lower : range.upper;
   if (!part.empty()) part += ", ";
   part += column_name(which);
   part += ' ';
-  append_shortest(part, value);
+  append_number(part, value, shortest_format(mark));
   part += below ? " is below region " : " is above region ";
   part += static_cast<char>('0' + number_of(region));
   part += "'s ";
-  append_shortest(part, bound);
+  append_number(part, bound, shortest_format(mark));
   part += " by ";
-  append_difference(part, std::fabs(double(value) - double(bound)));
+  // To 3 significant digits: 390, 1.8, 0.01.
+  append_number(part, std::fabs(double(value) - double(bound)), significant_format(3, mark));
 }
 
 void note_extrapolated(std::string& note, std::string_view part) {

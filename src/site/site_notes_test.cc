@@ -73,4 +73,29 @@ TEST(SiteNotes, ZeroFlowAtAndAroundItsThresholds) {
   }
 }
 
+// Every number in a note takes the decimal mark asked for; the rest of the
+// text is as with a point.
+TEST(SiteNotes, WithADecimalComma) {
+  constexpr decimal_mark comma = decimal_mark::comma;
+  std::string note;
+  note_zero_flow(note, 0.1000001, "", comma);
+  EXPECT_EQ(note, "Q(7,10) is zero: zero-flow probability 0,1000001 exceeds 0,1");
+  note.clear();
+  note_zero_flow(note, 0.62, "region 1's ", comma);
+  EXPECT_EQ(note, "region 1's Q(7,2) and Q(7,10) are zero: zero-flow probability 0,62 exceeds 0,5");
+  note.clear();
+  note_weights(note, {0.5979899, 0.0, 0.4020101}, comma);
+  EXPECT_EQ(note, "weighted: 59,8% region 1, 40,2% region 3");
+  note.clear();
+  note_weights(note, {0.6, 0.0, 0.4}, comma);
+  EXPECT_EQ(note, "weighted: 60% region 1, 40% region 3");
+  std::string part;
+  note_outside(part, region_id::three, characteristic::slope, 2.0f, comma);
+  note_outside(part, region_id::three, characteristic::area, 900.25f, comma);
+  EXPECT_EQ(part, "slope 2 is below region 3's 3,8 by 1,8, area 900,25 is above region 3's 510 by 390");
+  note.clear();
+  note_slope_not_applicable(note, "");
+  EXPECT_EQ(note, "Q(7,10) not estimated: slope given as 99 (not applicable)");
+}
+
 }  // namespace
