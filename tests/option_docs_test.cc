@@ -48,7 +48,7 @@ std::vector<command_docs> all_commands() {
   return {
       {"batch", names_of(batch_option_table), batch_help, batch_usage, ".SH BATCH MODE"},
       {"ranges", names_of(ranges_option_table), ranges_help, ranges_usage, ".SH RANGES"},
-      {"gage", names_of(gage_option_table), gage_help, gage_usage, ".SH GAGED SITES"},
+      {"gage", names_of(gage_option_table), gage_help, gage_usage, ".SH GAUGED SITES"},
       {"serve", names_of(serve_option_table), serve_help, serve_usage, ".SH WEB PAGE AND SERVICE"},
       {"basin", names_of(basin_option_table), basin_help, basin_usage, ".SH BASIN"},
   };
