@@ -159,7 +159,7 @@ TEST(GageCommand, RecordErrors) {
       {"date,flow\n2000-01-02,1\n2000-01-01,2\n",
        "q7est: bad.csv:3: column date: 2000-01-01 is before 2000-01-02 of line 2\n"},
       {"date,flow\n2000-02-30,1\n", "q7est: bad.csv:2: column date: \"2000-02-30\" is not a date (YYYY-MM-DD)\n"},
-      {"day,flow\n", "q7est: bad.csv:1: the header has no column named date (--date names another)\n"},
+      {"day,flow\n", "q7est: bad.csv:1: the header lacks the column date; it has the columns \"day\", \"flow\"\n"},
       {"date,flow\n", "q7est: bad.csv: the record has no days\n"},
   };
   for (const Case& c : cases) {
