@@ -259,7 +259,7 @@ TEST(GageCommand, ASitesTableThatCannotBeReadOn) {
     const char* err;
   };
   const Case cases[] = {
-      {"record\nflows.csv\n\"none.csv\n", "q7est: sites.csv:3: a quoted field is not closed properly\n"},
+      {"record\nflows.csv\n\"none.csv\n", "q7est: sites.csv:3: unterminated quote: the quoted field that opens here never closes\n"},
       {std::string("record\nflows.csv\nnone\0.csv\n", 27),
        "q7est: sites.csv:3: a NUL byte: the file is not text (CSV has no NUL bytes)\n"},
   };

@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "cli/size_option.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -141,31 +142,6 @@ constexpr std::string_view ranges_help_text =
 
 constexpr std::string_view version_text = "q7est " Q7EST_VERSION "\n";
 
-// A size in bytes: digits, then K, M or G (either case) for KiB, MiB or
-// GiB; from 1 byte to 1024G.
-//   "64M" -> 67108864   "4096" -> 4096   "0", "1.5M", "2T", "" -> nothing
-std::optional<std::size_t> size_named(std::string_view text) {
-  constexpr std::uint64_t most = std::uint64_t{1} << 40;
-  std::uint64_t unit = 1;
-  if (!text.empty()) {
-    switch (text.back()) {
-      case 'K': case 'k': unit = std::uint64_t{1} << 10; break;
-      case 'M': case 'm': unit = std::uint64_t{1} << 20; break;
-      case 'G': case 'g': unit = std::uint64_t{1} << 30; break;
-      default: break;
-    }
-    if (unit != 1) text.remove_suffix(1);
-  }
-  if (text.empty() || text.size() > 13) return std::nullopt;
-  std::uint64_t count = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    count = count * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (count == 0 || count > most / unit) return std::nullopt;
-  return static_cast<std::size_t>(count * unit);
-}
-
 bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
 
 // A word that names an option rather than a FILE: "-" alone is standard input.
@@ -174,11 +150,6 @@ bool is_option_word(std::string_view word) { return word.size() > 1 && word[0] =
 std::optional<std::string> check_format(std::string_view value) {
   if (value == "csv" || value == "jsonl") return std::nullopt;
   return std::string(value) + " not in {csv,jsonl}";
-}
-
-std::optional<std::string> check_size(std::string_view value) {
-  if (size_named(value)) return std::nullopt;
-  return "\"" + std::string(value) + "\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB";
 }
 
 constexpr int most_jobs = 256;
