@@ -483,7 +483,7 @@ TEST(BasinCommand, FilesThatCannotBeUsed) {
   const q7est_test::RunResult unclosed = run_q7est(dir, {"basin", "--dem", "plane.tif", "--points", "-", "--region", "3"},
                                                    "site_id,x,y\nA,503500,4090500\n\"B,1\n");
   EXPECT_EQ(unclosed.exit_status, 1);
-  EXPECT_EQ(unclosed.err, "q7est: (standard input):3: a quoted field is not closed\n");
+  EXPECT_EQ(unclosed.err, "q7est: (standard input):3: unterminated quote: the quoted field that opens here never closes\n");
   EXPECT_EQ(rows_of(unclosed.out).size(), 1u);
 }
 

@@ -28,6 +28,7 @@
 #include "cli/option_value.h"
 #include "cli/output_file.h"
 #include "cli/process_setup.h"
+#include "cli/size_option.h"
 #include "io/descriptor_devices.h"
 
 const char* const basin_usage =
@@ -52,6 +53,10 @@ const char* const basin_help =
     "                              the raster's coordinates; one output row each\n"
     "  --delimiter CHAR            the points file's separator: , (the default), ; or\n"
     "                              a tab (tab or \\t)\n"
+    "  --column ROLE=NAME          read ROLE (site_id, x or y) of the points file\n"
+    "                              from the column NAME, e.g. --column x=EASTING\n"
+    "  --max-line BYTES            the points file's longest row, in bytes, or with\n"
+    "                              K, M or G (default 64M)\n"
     "  --z-units m|ft              the elevations' unit (default m)\n"
     "  --snap DIST                 move the point to the cell of largest flow\n"
     "                              accumulation within DIST, in the raster's unit\n"
@@ -314,7 +319,7 @@ bool read_basin_command(int argc, const char* const* argv, basin_request& reques
     static constexpr std::string_view valued[] = {"--dem",    "--at",      "--at-lonlat", "--points",
                                                   "--z-units", "--snap",   "--precip",    "--regions",
                                                   "--region-field", "--region", "--format", "--delimiter", "--basin",
-                                                  "--output"};
+                                                  "--output", "--column", "--max-line"};
     bool known = false;
     for (std::string_view option : valued) known |= option == name;
     if (!known || (word != "-o" && (word.size() < 3 || word[0] != '-' || word[1] != '-'))) {
@@ -327,7 +332,7 @@ bool read_basin_command(int argc, const char* const* argv, basin_request& reques
       return false;
     }
     for (std::string_view before : seen) {
-      if (before == name) {
+      if (before == name && name != "--column") {
         message = std::string(name) + ": given twice";
         return false;
       }
@@ -371,6 +376,17 @@ bool read_basin_command(int argc, const char* const* argv, basin_request& reques
       const std::optional<char> delimiter = delimiter_named(value);
       if (!delimiter) return refuse("is not a delimiter: , ; or a tab (tab or \\t)");
       request.delimiter = *delimiter;
+    } else if (name == "--column") {
+      if (std::string problem = request.columns.take(value); !problem.empty()) {
+        message = "--column: " + problem;
+        return false;
+      }
+    } else if (name == "--max-line") {
+      if (std::optional<std::string> problem = check_size(value)) {
+        message = "--max-line: " + *problem;
+        return false;
+      }
+      request.max_line = *size_named(value);
     } else if (name == "--basin") {
       request.geojson = value;
     } else if (name == "--output") {
@@ -382,6 +398,10 @@ bool read_basin_command(int argc, const char* const* argv, basin_request& reques
     message = why;
     return false;
   };
+  if (std::string conflict = request.columns.conflict(); !conflict.empty()) {
+    message = "--column: " + conflict;
+    return false;
+  }
   if (request.dem.empty()) return wrong("basin: --dem DEM is required");
   if (request.at.has_value() == !request.points.empty()) {
     return wrong("basin: give one of --at X,Y, --at-lonlat LON,LAT and --points FILE");
@@ -512,7 +532,7 @@ int run_basin_command(int argc, const char* const* argv) {
   } else {
     descriptor_input input(points_fd, stop_wake());
     flushing_input flushing(input, out);
-    points_reader points(flushing, request.delimiter);
+    points_reader points(flushing, request.delimiter, &request.columns, request.max_line);
     point_row point;
     writer->header(names);
     for (;;) {
