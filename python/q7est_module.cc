@@ -26,6 +26,7 @@
 #include "site/site_estimate.h"
 #include "console/fixed_field.h"
 #include "table_columns.h"
+#include "table_records.h"
 #include "text_table.h"
 #include "thread_runs.h"
 
@@ -644,6 +645,7 @@ PYBIND11_MODULE(_core, module) {
              "Where each of the batch's columns (site_id ... pct_region3) stands in the header "
              "(-1: absent), found as q7est batch finds them, the columns renamed by 'ROLE=NAME' "
              "each; ValueError in the batch's words when the header cannot be used.");
+  table_records::define(module);
   module.def("report_field", &report_field, py::arg("value"),
              "The text of a 32-bit value in the dialogue's report (one decimal, its rounding).");
   module.def("estimate_cells", &estimate_cell_rows, py::arg("region"), py::arg("area"),

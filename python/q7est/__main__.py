@@ -1,7 +1,6 @@
 """python3 -m q7est: draw a batch file's estimates, or run the batch."""
 
 import argparse
-import csv
 import math
 import subprocess
 import sys
@@ -58,34 +57,31 @@ def _read_sites(path, extrapolate=False, *, delimiter=",", mapping=(), limit=Non
     blanks around them, --column's "ROLE=NAME" or (role, name) in `mapping`), precip among
     those the file must have."""
     try:
-        source = sys.stdin if path == "-" else open(path, newline="", encoding="utf-8-sig")
+        source = sys.stdin.buffer if path == "-" else open(path, "rb")
     except OSError as error:
         raise _Refusal(f"{path}: cannot open: {error.strerror}") from error
     ids = []
     columns = {column: [] for column in (*RESULT_COLUMNS, "region")}
     more = False
     with source:
-        rows = csv.reader(source, delimiter=delimiter)
+        # The batch's own reader: its fields, and its faults in its words.
+        rows = _core.CsvRecords(source, delimiter)
         try:
-            header = next(rows, None)
-            while header is not None and not any(header):
-                header = next(rows, None)  # rows of empty fields, as the batch skips them
+            line, header = next(((line, row) for line, row in rows if any(row)), (1, None))
             if header is None:
                 raise _Refusal(f"{path}:1: no header row: the input is empty")
             try:
                 assignments = [m if isinstance(m, str) else "=".join(m) for m in mapping]
                 places = _core.find_columns(header, assignments, list(_SITE_COLUMNS), delimiter)
             except ValueError as error:
-                raise _Refusal(f"{path}:{rows.line_num}: {error}") from error
+                raise _Refusal(f"{path}:{line}: {error}") from error
             where = dict(zip(_ROLES, places))
-            for row in rows:
+            for line, row in rows:
                 if not any(row):
                     continue
                 if len(row) != len(header):
                     noun = "field" if len(row) == 1 else "fields"
-                    raise _Refusal(
-                        f"{path}:{rows.line_num}: row has {len(row)} {noun}, the header has {len(header)}"
-                    )
+                    raise _Refusal(f"{path}:{line}: row has {len(row)} {noun}, the header has {len(header)}")
                 if limit is not None and len(ids) == limit:
                     more = True
                     break
@@ -97,8 +93,8 @@ def _read_sites(path, extrapolate=False, *, delimiter=",", mapping=(), limit=Non
                 for column, value in zip(RESULT_COLUMNS, site):
                     columns[column].append(value)
                 columns["region"].append(_region_of(fields[0]))
-        except csv.Error as error:
-            raise _Refusal(f"{path}:{rows.line_num}: {error}") from error
+        except ValueError as error:  # a fault of the file, "LINE: words"
+            raise _Refusal(f"{path}:{error}") from error
     return ids, columns, more
 
 

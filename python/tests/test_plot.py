@@ -2,6 +2,7 @@
 
 import csv
 import io
+import json
 import itertools
 import os
 import re
@@ -660,3 +661,24 @@ def test_the_plot_command_finds_columns_as_the_batch_does(tmp_path, program):
         batch = subprocess.run([program, "batch", str(bad)], capture_output=True)
         if "precips" not in header:  # the batch needs no precip column
             assert batch.stderr.decode() == f"q7est: {bad}:1: {message}\n"
+
+
+def test_the_plot_command_words_a_files_faults_as_the_batch_does(tmp_path):
+    # The shared table of faults (tests/table_faults.json), read by the
+    # batch's own reader; the plot command has no --max-line, and needs
+    # precip where the batch does not.
+    table = Path(__file__).resolve().parents[2] / "tests" / "table_faults.json"
+    for fault in json.loads(table.read_text())["faults"]:
+        message = fault.get("message") or fault["messages"]["batch"]
+        if "max_line" in fault or "lacks" in message:
+            continue
+        data = fault["files"]["batch"]
+        path = tmp_path / "fault.csv"
+        path.write_bytes(b"\xff\xfe" + data.encode("utf-16-le") if fault.get("utf16") else data.encode())
+        done = run_module("plot", str(path), "-o", str(tmp_path / "x.png"))
+        assert (done.returncode, done.stderr.decode()) == (1, f"q7est: {path}:1: {message}\n"), fault["what"]
+    # A fault after rows: the line where it starts.
+    path.write_text('site_id,region,area,slope,precip\nA,3,100,10,\n"B,3,100,10,\n')
+    done = run_module("plot", str(path), "-o", str(tmp_path / "x.png"))
+    assert done.stderr.decode() == (
+        f"q7est: {path}:3: unterminated quote: the quoted field that opens here never closes\n")
