@@ -199,10 +199,12 @@ inline std::string check_batch(std::string_view data) {
     if (output.size() != input.size()) {
       return "the CSV output has " + std::to_string(output.size()) + " records for " + std::to_string(input.size());
     }
-    // The columns whose name is empty stay behind.
+    // The columns whose name is empty stay behind, but for a first one
+    // (pandas' index, R's row names).
     std::vector<std::size_t> kept;
     for (std::size_t f = 0; f < input[0].size(); ++f) {
-      if (input[0][f].find_first_not_of(" \t") != std::string::npos) kept.push_back(f);
+      const bool named = input[0][f].find_first_not_of(" \t") != std::string::npos;
+      if (named || (f == 0 && input[0].size() > 1)) kept.push_back(f);
     }
     const std::size_t width = kept.size();
     for (std::size_t r = 0; r < output.size(); ++r) {
@@ -238,10 +240,12 @@ inline std::string check_batch(std::string_view data) {
     if (row.is_discarded()) return "JSON Lines line " + std::to_string(lines) + " is not JSON: " + printable(line);
     if (!row.is_object()) return "a JSON Lines line is not an object";
     const auto named = [](const std::string& name) { return name.find_first_not_of(" \t") != std::string::npos; };
-    if (!input.empty() &&
-        row.size() != static_cast<std::size_t>(std::count_if(input[0].begin(), input[0].end(), named)) +
-                          added_columns.size()) {
-      return "a JSON Lines object with keys lost";
+    if (!input.empty()) {
+      const std::size_t first_kept = input[0].size() > 1 && !named(input[0][0]) ? 1 : 0;
+      if (row.size() != static_cast<std::size_t>(std::count_if(input[0].begin(), input[0].end(), named)) + first_kept +
+                            added_columns.size()) {
+        return "a JSON Lines object with keys lost";
+      }
     }
     if (!row.contains("status") || !row["status"].is_string()) return "a JSON Lines object without a status";
   }

@@ -6,6 +6,7 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,8 @@
 #include "numbers/number_text.h"
 #include "site/site_estimate.h"
 #include "console/fixed_field.h"
+#include "table_columns.h"
+#include "table_records.h"
 #include "text_table.h"
 #include "thread_runs.h"
 
@@ -649,6 +652,21 @@ PYBIND11_MODULE(_core, module) {
              "arrays or None (NaN: not given) of one length: (six float32 result arrays, "
              "statuses, status texts, notes, note texts, float64 p_zero), the statuses and "
              "notes as numbers into their texts, or with objects=True as arrays of str.");
+  module.def("folded", [](const std::string& name) { return ::folded(name); }, py::arg("name"),
+             "A column name as the batch matches it: without the blanks around it, ASCII letters in lower case.");
+  module.def("column_problem", &table_columns::column_problem, py::arg("assignment"),
+             "Why one --column ROLE=NAME cannot be taken, in the batch's words, or \"\".");
+  module.def("find_columns",
+             [](const std::vector<std::string>& header, const std::vector<std::string>& columns,
+                const std::vector<std::string>& required, const std::string& delimiter) {
+               return table_columns::find_batch_columns(header, columns, required,
+                                                        delimiter.empty() ? ',' : delimiter[0]);
+             },
+             py::arg("header"), py::arg("columns"), py::arg("required"), py::arg("delimiter") = ",",
+             "Where each of the batch's columns (site_id ... pct_region3) stands in the header "
+             "(-1: absent), found as q7est batch finds them, the columns renamed by 'ROLE=NAME' "
+             "each; ValueError in the batch's words when the header cannot be used.");
+  table_records::define(module);
   module.def("report_field", &report_field, py::arg("value"),
              "The text of a 32-bit value in the dialogue's report (one decimal, its rounding).");
   module.def("estimate_cells", &estimate_cell_rows, py::arg("region"), py::arg("area"),

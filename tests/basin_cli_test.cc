@@ -25,6 +25,7 @@
 #include "run_program.h"
 #include "usage_line.h"
 #include "scratch_dir.h"
+#include "table_faults.h"
 
 namespace {
 
@@ -457,7 +458,7 @@ TEST(BasinCommand, AStoppedOrFailedRunKeepsAnEarlierOutputFile) {
 
   const q7est_test::RunResult failed = run_q7est(dir, setup.args, "site_id,x,y\nA,503500,4090500\n\"B,1\n");
   EXPECT_EQ(failed.exit_status, 1);
-  EXPECT_EQ(failed.err, "q7est: (standard input):3: a quoted field is not closed\n");
+  EXPECT_EQ(failed.err, "q7est: (standard input):3: unterminated quote: the quoted field that opens here never closes\n");
   EXPECT_EQ(failed.out, "");
   EXPECT_FALSE(has_temporary(dir, left)) << left;
   EXPECT_EQ(dir.read("out.csv"), "earlier\n");
@@ -534,8 +535,40 @@ TEST(BasinCommand, FilesThatCannotBeUsed) {
   const q7est_test::RunResult unclosed = run_q7est(dir, {"basin", "--dem", "plane.tif", "--points", "-", "--region", "3"},
                                                    "site_id,x,y\nA,503500,4090500\n\"B,1\n");
   EXPECT_EQ(unclosed.exit_status, 1);
-  EXPECT_EQ(unclosed.err, "q7est: (standard input):3: a quoted field is not closed\n");
+  EXPECT_EQ(unclosed.err, "q7est: (standard input):3: unterminated quote: the quoted field that opens here never closes\n");
   EXPECT_EQ(rows_of(unclosed.out).size(), 1u);
+}
+
+// The faults of a points file in the words every reader of a table uses
+// (tests/table_faults.json, tests/table_faults_test.cc): the header row
+// written, then the fault, status 1.
+TEST(BasinCommand, PointsFileFaultsInTheBatchsWords) {
+  Scratch dir;
+  write_plane(dir);
+  for (const q7est_test::TableFault& fault : q7est_test::table_faults()) {
+    SCOPED_TRACE(fault.what);
+    dir.write("points.csv", fault.files.at("points"));
+    std::vector<std::string> args = {"basin", "--dem", "plane.tif", "--region", "3", "--points", "points.csv"};
+    if (fault.max_line > 0) args.insert(args.end(), {"--max-line", std::to_string(fault.max_line)});
+    const q7est_test::RunResult run = run_q7est(dir, args);
+    EXPECT_EQ(run.err, "q7est: points.csv:1: " + fault.messages.at("points") + "\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  }
+  // The points' columns under names of their own.
+  dir.write("renamed.csv", "ID,Easting,Northing\nA,503500,4090500\n");
+  const q7est_test::RunResult renamed =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--region", "3", "--points", "renamed.csv", "--column",
+                      "site_id=id", "--column", "x=EASTING", "--column=y=northing"});
+  EXPECT_EQ(renamed.exit_status, 0) << renamed.err;
+  EXPECT_EQ(std::count(renamed.out.begin(), renamed.out.end(), '\n'), 2) << renamed.out;
+  EXPECT_NE(renamed.out.find("\nA,503500,4090500,"), std::string::npos) << renamed.out;
+  EXPECT_NE(renamed.out.find(",9,4.970969537898672,"), std::string::npos) << renamed.out;  // the nine cells
+  const q7est_test::RunResult wrong = run_q7est(dir, {"basin", "--dem", "plane.tif", "--region", "3", "--points",
+                                                      "renamed.csv", "--column", "z=Z"});
+  EXPECT_EQ(wrong.err, "q7est: basin: --column: \"z\" is not a column basin --points reads: site_id, x, y\n" +
+                           usage_line);
+  EXPECT_EQ(wrong.exit_status, 2);
 }
 
 TEST(BasinCommand, WrongCommandLines) {

@@ -92,19 +92,19 @@ const std::vector<Fault> faults = {
     {"near-miss command", {"basn"}, "basn: unknown command; did you mean basin?", usage_line},
     {"near-miss command", {"dialogue"}, "dialogue: unknown command", usage_line},
 
-    // --column and -j are the batch's; elsewhere they are unknown options.
+    // --column is read by every command that reads a table; -j is the batch's.
     {"--column without =", {"batch", "--column", "area:DA_SQMI", "f.csv"},
      "batch: --column: \"area:DA_SQMI\" is not ROLE=NAME, e.g. --column area=DA_SQMI", batch_usage_line},
     {"--column without =", {"batch", "--column", "DA_SQMI"},
      "batch: --column: \"DA_SQMI\" is not ROLE=NAME, e.g. --column area=DA_SQMI", batch_usage_line},
     {"--column without =", {"ranges", "--column", "area:DA_SQMI"}, "ranges: --column: unknown option",
      ranges_usage_line},
-    {"--column without =", {"gage", "--column", "area:DA_SQMI", "a.csv"}, "gage: --column: unknown option",
-     gage_usage_line},
+    {"--column without =", {"gage", "--column", "record:FILE", "--sites", "t.csv"},
+     "gage: --column: \"record:FILE\" is not ROLE=NAME, e.g. --column record=FILE", gage_usage_line},
     {"--column without =", {"serve", "--column", "area:DA_SQMI"}, "serve: --column: unknown option",
      serve_usage_line},
-    {"--column without =", {"basin", "--column", "area:DA_SQMI"}, "basin: --column: unknown option",
-     basin_usage_line},
+    {"--column without =", {"basin", "--column", "x:EASTING"},
+     "basin: --column: \"x:EASTING\" is not ROLE=NAME, e.g. --column x=EASTING", basin_usage_line},
 
     // Options each right alone, wrong together (or one that is needed absent).
     {"together", {"batch", "--decimal-comma", "a.jsonl"},

@@ -160,7 +160,7 @@ TEST(GageCommand, RecordErrors) {
       {"date,flow\n2000-01-02,1\n2000-01-01,2\n",
        "q7est: bad.csv:3: column date: 2000-01-01 is before 2000-01-02 of line 2\n"},
       {"date,flow\n2000-02-30,1\n", "q7est: bad.csv:2: column date: \"2000-02-30\" is not a date (YYYY-MM-DD)\n"},
-      {"day,flow\n", "q7est: bad.csv:1: the header has no column named date (--date names another)\n"},
+      {"day,flow\n", "q7est: bad.csv:1: the header lacks the column date; it has the columns \"day\", \"flow\"\n"},
       {"date,flow\n", "q7est: bad.csv: the record has no days\n"},
   };
   for (const Case& c : cases) {
@@ -205,6 +205,14 @@ TEST(GageCommand, UsageErrors) {
       {{"a.csv", "--sites", "s.csv"}, "q7est: gage: --sites: give a record FILE or --sites, not both\n"},
       {{"a.csv", "--days"}, "q7est: gage: --days: a value is missing\n"},
       {{"a.csv", "--days", "7", "--days=8"}, "q7est: gage: --days: given twice\n"},
+      {{"--sites", "s.csv", "--column", "gauge=FILE"},
+       "q7est: gage: --column: \"gauge\" is not a column gage --sites reads: record, region, area, slope, precip, "
+       "pct_region1, pct_region2, pct_region3\n"},
+      {{"--sites", "s.csv", "--column", "record=A", "--column=record=B"}, "q7est: gage: --column: record is given twice\n"},
+      {{"--sites", "s.csv", "--column", "area=record"},
+       "q7est: gage: --column: record and area would both read the column record\n"},
+      {{"a.csv", "--max-line", "0"},
+       "q7est: gage: --max-line: \"0\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB\n"},
   };
   Scratch scratch;
   for (const Case& c : cases) {
@@ -253,6 +261,29 @@ TEST(GageCommand, SitesRefuseABadRecordsRowOnly) {
       << lines[4];
 }
 
+// The table's columns under names of its own, and a row limit that a
+// record's long row passes: that gauge's row alone is refused.
+TEST(GageCommand, SitesColumnsNamedOtherwiseAndTheRowLimit) {
+  Scratch scratch;
+  scratch.write("flows.csv", symmetric_record());
+  scratch.write("long.csv", "date,flow\n2000-01-01,1" + std::string(100, ' ') + "\n");
+  scratch.write("sites.csv", "Gauge File,DA\nflows.csv,100\nlong.csv,100\n");
+  const q7est_test::RunResult got = run(scratch, {"--sites", "sites.csv", "--column", "record=gauge file", "--column",
+                                                  "area=da", "--max-line", "64"});
+  ASSERT_EQ(got.exit_status, 0) << got.err;
+  std::vector<std::string> lines;
+  std::stringstream s(got.out);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(0, 25), "Gauge File,DA,first_year,");
+  EXPECT_EQ(lines[1].substr(0, 27), "flows.csv,100,2001,2010,10,");
+  // The basin given (area, no region): the regression's refusal beside it.
+  const std::string long_end =
+      ",long.csv:2: a row longer than 64 bytes starts on this line (--max-line sets that limit),\"region must be 1, 2 or "
+      "3, not empty\",";
+  EXPECT_EQ(lines[2].substr(lines[2].size() - long_end.size()), long_end);
+}
+
 TEST(GageCommand, ASitesTableThatCannotBeReadOn) {
   // Every reason named for what it is, after the rows before it.
   struct Case {
@@ -260,7 +291,7 @@ TEST(GageCommand, ASitesTableThatCannotBeReadOn) {
     const char* err;
   };
   const Case cases[] = {
-      {"record\nflows.csv\n\"none.csv\n", "q7est: sites.csv:3: a quoted field is not closed properly\n"},
+      {"record\nflows.csv\n\"none.csv\n", "q7est: sites.csv:3: unterminated quote: the quoted field that opens here never closes\n"},
       {std::string("record\nflows.csv\nnone\0.csv\n", 27),
        "q7est: sites.csv:3: a NUL byte: the file is not text (CSV has no NUL bytes)\n"},
   };

@@ -20,7 +20,8 @@ inline const std::string ranges_usage_line = "Usage: q7est ranges [--format csv|
 inline const std::string gage_usage_line =
     "Usage: q7est gage [--date NAME] [--flow NAME] [--days N] [--year-start MM-DD] [--allow-missing N]"
     " [--recurrence LIST] [--min-years N] [--format report|csv|jsonl] [--region R --area A --slope S [--precip P]"
-    " | --pct-region1 X --pct-region2 X --pct-region3 X] [--extrapolate] (FILE | --sites FILE)\n";
+    " | --pct-region1 X --pct-region2 X --pct-region3 X] [--extrapolate] [--column ROLE=NAME]... [--max-line BYTES]"
+    " (FILE | --sites FILE)\n";
 
 inline const std::string serve_usage_line =
     "Usage: q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN] [--max-body BYTES]"
@@ -29,4 +30,4 @@ inline const std::string serve_usage_line =
 inline const std::string basin_usage_line =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
     " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
-    " [--delimiter CHAR] [--basin OUT.geojson] [-o FILE]\n";
+    " [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.geojson] [-o FILE]\n";

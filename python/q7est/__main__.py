@@ -1,7 +1,6 @@
 """python3 -m q7est: draw a batch file's estimates, or run the batch."""
 
 import argparse
-import csv
 import math
 import subprocess
 import sys
@@ -36,15 +35,11 @@ def _delimiter(text):
 
 
 def _column_mapping(text):
-    """--column's value ROLE=NAME: the column NAME holds the role."""
-    role, equals, name = text.partition("=")
-    role = role.strip()
-    if not equals or not name.strip():
-        raise argparse.ArgumentTypeError(f'"{text}" is not ROLE=NAME, as area=DA_SQMI')
-    if role not in _ROLES:
-        raise argparse.ArgumentTypeError(
-            f'"{role}" is not a column of the batch: {", ".join(_ROLES)}')
-    return role, name.strip()
+    """--column's value ROLE=NAME, as the batch takes it: the column NAME holds the role."""
+    problem = _core.column_problem(text)
+    if problem:
+        raise argparse.ArgumentTypeError(problem)
+    return text
 
 
 def _region_of(text, decimal_comma=False):
@@ -59,57 +54,49 @@ def _read_sites(path, extrapolate=False, *, delimiter=",", mapping=(), limit=Non
     """The sites of a batch CSV file, estimated as the batch estimates them:
     (site ids, the result columns with "region"), and whether the file has
     more than `limit` sites, of which only `limit` are read; with
-    decimal_comma, read as q7est batch --decimal-comma reads them."""
-    names = dict.fromkeys(_ROLES)
-    names.update({role: role for role in _ROLES})
-    given = dict(mapping)
-    names.update(given)
+    decimal_comma, read as q7est batch --decimal-comma reads them. The
+    columns are found as the batch finds them (names matched ignoring case
+    and the blanks around them, --column's "ROLE=NAME" or (role, name) in
+    `mapping`), precip among those the file must have."""
     try:
-        source = sys.stdin if path == "-" else open(path, newline="", encoding="utf-8")
+        source = sys.stdin.buffer if path == "-" else open(path, "rb")
     except OSError as error:
         raise _Refusal(f"{path}: cannot open: {error.strerror}") from error
     ids = []
     columns = {column: [] for column in (*RESULT_COLUMNS, "region")}
     more = False
     with source:
-        rows = csv.reader(source, delimiter=delimiter)
+        # The batch's own reader: its fields, and its faults in its words.
+        rows = _core.CsvRecords(source, delimiter)
         try:
-            header = next(rows, None)
+            line, header = next(((line, row) for line, row in rows if any(row)), (1, None))
             if header is None:
-                raise _Refusal(f"{path}:1: the file is empty; the header must name the columns site_id, region, area, slope and precip")
-            header = [name.strip() for name in header]
-            for role in _SITE_COLUMNS:
-                if names[role] not in header:
-                    how = f" (--column {role}={names[role]})" if role in given else ""
-                    raise _Refusal(f"{path}:1: the header lacks the column {names[role]}{how}")
-            for role in _SHARE_COLUMNS:
-                if role in given and names[role] not in header:
-                    raise _Refusal(f"{path}:1: the header lacks the column {names[role]} "
-                                   f"(--column {role}={names[role]})")
-            where = {role: header.index(names[role]) for role in _SITE_COLUMNS}
-            # A share column the file lacks is an empty field in every row.
-            shares = [header.index(names[role]) if names[role] in header else None
-                      for role in _SHARE_COLUMNS]
-            for row in rows:
-                if not row or row == [""]:
+                raise _Refusal(f"{path}:1: no header row: the input is empty")
+            try:
+                assignments = [m if isinstance(m, str) else "=".join(m) for m in mapping]
+                places = _core.find_columns(header, assignments, list(_SITE_COLUMNS), delimiter)
+            except ValueError as error:
+                raise _Refusal(f"{path}:{line}: {error}") from error
+            where = dict(zip(_ROLES, places))
+            for line, row in rows:
+                if not any(row):
                     continue
                 if len(row) != len(header):
-                    raise _Refusal(
-                        f"{path}:{rows.line_num}: row has {len(row)} fields, the header has {len(header)}"
-                    )
+                    noun = "field" if len(row) == 1 else "fields"
+                    raise _Refusal(f"{path}:{line}: row has {len(row)} {noun}, the header has {len(header)}")
                 if limit is not None and len(ids) == limit:
                     more = True
                     break
                 ids.append(row[where["site_id"]])
-                # The batch's own reading of the fields and its statuses.
-                fields = [row[where[name]] for name in _SITE_COLUMNS[1:]]
-                fields += ["" if index is None else row[index] for index in shares]
+                # The batch's own reading of the fields and its statuses; a
+                # share column the file lacks is an empty field in every row.
+                fields = [row[where[role]] if where[role] >= 0 else "" for role in _ROLES[1:]]
                 site = _core.estimate_fields(*fields, extrapolate, decimal_comma)
                 for column, value in zip(RESULT_COLUMNS, site):
                     columns[column].append(value)
                 columns["region"].append(_region_of(fields[0], decimal_comma))
-        except csv.Error as error:
-            raise _Refusal(f"{path}:{rows.line_num}: {error}") from error
+        except ValueError as error:  # a fault of the file, "LINE: words"
+            raise _Refusal(f"{path}:{error}") from error
     return ids, columns, more
 
 

@@ -1,5 +1,6 @@
 """Sites in a pandas DataFrame."""
 
+from . import _core
 from ._sites import RESULT_COLUMNS, _estimate
 
 _SHARES = ("pct_region1", "pct_region2", "pct_region3")
@@ -16,14 +17,29 @@ def _pandas(caller):
     return pd
 
 
+def _places_of(df, column):
+    """Where the columns of `df` named `column` stand, names matched as the
+    batch matches a header's (ASCII case and the blanks around them
+    ignored: "Region" for region)."""
+    wanted = _core.folded(str(column))
+    return [i for i, name in enumerate(df.columns) if isinstance(name, str) and _core.folded(name) == wanted]
+
+
 def _column_of(df, role, column):
-    """The one column of `df` named `column`, for `role`."""
-    found = int((df.columns == column).sum())
-    if found > 1:
-        raise ValueError(
-            f"the frame has {found} columns named {column!r} (for {role}); estimate_frame "
-            f"needs exactly one: rename or drop the others")
-    return df[column]
+    """The one column of `df` named `column`, for `role`, or None."""
+    places = _places_of(df, column)
+    if not places:
+        return None
+    if len(places) > 1:
+        names = [df.columns[i] for i in places]
+        if names[0] == names[1]:
+            raise ValueError(
+                f"the frame has {len(places)} columns named {names[0]!r} (for {role}); estimate_frame "
+                f"needs exactly one: rename or drop the others")
+        # The batch's words for a header with the two.
+        raise ValueError(f'columns "{names[0]}" and "{names[1]}" are the same name (names match ignoring '
+                         f"case and the blanks around them)")
+    return df.iloc[:, places[0]]
 
 
 def estimate_frame(df, region="region", area="area", slope="slope", precip="precip", *,
@@ -32,7 +48,8 @@ def estimate_frame(df, region="region", area="area", slope="slope", precip="prec
     """A copy of the DataFrame `df` with the batch's result columns added.
 
     region, area, slope, precip name the columns that hold the sites'
-    characteristics (precip=None when no site needs one). pct_region1 to
+    characteristics (precip=None when no site needs one), matched as the
+    batch matches a header's names: "Region" is region. pct_region1 to
     pct_region3 name the columns of the shares of a basin across regions:
     used when the frame has them (a name other than the default must be
     there; None: not used). The copy keeps the frame's index and every
@@ -53,18 +70,15 @@ def estimate_frame(df, region="region", area="area", slope="slope", precip="prec
         if column is None and role == "precip":
             columns[role] = None
             continue
-        if column not in df.columns:
+        columns[role] = _column_of(df, role, column)
+        if columns[role] is None:
             hint = " (precip=None when no site needs it)" if role == "precip" else ""
             raise KeyError(f"the frame has no column {column!r} for {role}{hint}")
-        columns[role] = _column_of(df, role, column)
     shares = {}
     for role, column in zip(_SHARES, (pct_region1, pct_region2, pct_region3)):
-        if column is None or (column == role and column not in df.columns):
-            shares[role] = None
-            continue
-        if column not in df.columns:
+        shares[role] = None if column is None else _column_of(df, role, column)
+        if shares[role] is None and column is not None and column != role:
             raise KeyError(f"the frame has no column {column!r} for {role}")
-        shares[role] = _column_of(df, role, column)
     taken = [column for column in RESULT_COLUMNS if column in df.columns]
     if taken:
         raise ValueError(f"the frame already has the result column {taken[0]!r}")

@@ -61,7 +61,25 @@ def test_estimate_frame_without_precip(frame):
     assert list(out["status"])[2] == "precip is empty, region 1 needs it"
 
 
+def test_estimate_frame_finds_columns_as_the_batch_does(frame):
+    # "Region", " AREA " as a spreadsheet's header gives them, by the defaults.
+    renamed = frame.rename(columns={"region": "Region", "area": " AREA ", "slope": "Slope", "precip": "PRECIP"})
+    out = q7est.estimate_frame(renamed)
+    expected = q7est.estimate_frame(frame)
+    for column in RESULTS:
+        assert np.array_equal(bits(out[column].to_numpy()), bits(expected[column].to_numpy()))
+    assert list(out["status"]) == list(expected["status"])
+    # A name given is matched so too.
+    assert list(q7est.estimate_frame(frame.rename(columns={"area": "DA_SQMI"}), area="da_sqmi")["status"]) == list(
+        expected["status"])
+    # Shares under the names of the batch's own columns, in another case.
+    split = frame.assign(region=np.nan, PCT_REGION1=[0, 0, 100, 0], pct_region3=[100, 100, 0, 100])
+    assert list(q7est.estimate_frame(split)["note"])[0] == "weighted: 100% region 3"
+
+
 FRAME_ERRORS = [
+    (lambda f: q7est.estimate_frame(f.assign(Region=f["region"])), ValueError,
+     'columns "region" and "Region" are the same name (names match ignoring case and the blanks around them)'),
     (lambda f: q7est.estimate_frame(f.drop(columns="precip")), KeyError,
      "the frame has no column 'precip' for precip (precip=None when no site needs it)"),
     (lambda f: q7est.estimate_frame(f, area="drainage"), KeyError,

@@ -2,6 +2,7 @@
 
 import csv
 import io
+import json
 import itertools
 import os
 import re
@@ -219,7 +220,8 @@ def test_the_plot_command_says_what_is_wrong(tmp_path):
     bad.write_text("site,region,area,slope,precip\nA,3,100,10,\n")
     done = run_module("plot", str(bad), "-o", str(tmp_path / "x.png"))
     assert done.returncode == 1
-    assert done.stderr.decode() == f"q7est: {bad}:1: the header lacks the column site_id\n"
+    assert done.stderr.decode() == (f'q7est: {bad}:1: the header lacks the column site_id; it has the columns '
+                                    f'"site", "region", "area", "slope", "precip"\n')
     assert not (tmp_path / "x.png").exists()
 
 
@@ -559,9 +561,10 @@ def test_the_plot_command_refuses_a_wrong_mapping(tmp_path):
     path = tmp_path / "gis.csv"
     write_mapped(path, [("A", "3", "100", "10", "", "")], ",")
     usage = [
-        (["--column", "area"], '"area" is not ROLE=NAME, as area=DA_SQMI'),
-        (["--column", "area="], '"area=" is not ROLE=NAME, as area=DA_SQMI'),
-        (["--column", "basin=X"], '"basin" is not a column of the batch: site_id, region, '
+        # The batch's words for each (tests/batch_cli_test.cc).
+        (["--column", "area"], '"area" needs a name: --column area=NAME'),
+        (["--column", "area="], '"area" needs a name: --column area=NAME'),
+        (["--column", "basin=X"], '"basin" is not a column the batch reads: site_id, region, '
                                   'area, slope, precip, pct_region1, pct_region2, pct_region3'),
         (["--delimiter", "|"], '"|" is not a delimiter: , ; or a tab (tab or \\t)'),
     ]
@@ -574,9 +577,11 @@ def test_the_plot_command_refuses_a_wrong_mapping(tmp_path):
                       *MAPPING[:8], "--column", "precip=P")
     assert done.returncode == 1
     assert done.stderr.decode() == (
-        f"q7est: {path}:1: the header lacks the column P (--column precip=P)\n")
+        f'q7est: {path}:1: the header lacks the column P (precip, by --column); it has the columns "ID", "REG", '
+        f'"DA_SQMI", "CSL", "PRECIP", "name"\n')
     done = run_module("plot", str(path), "-o", str(tmp_path / "x.png"), *MAPPING[:2])
-    assert done.stderr.decode() == f"q7est: {path}:1: the header lacks the column region\n"
+    assert done.stderr.decode() == (f'q7est: {path}:1: the header lacks the columns region, area, slope; '
+                                    f'it has the columns "ID", "REG", "DA_SQMI", "CSL", "PRECIP", "name"\n')
     assert not (tmp_path / "x.png").exists()
 
 
@@ -628,3 +633,52 @@ def test_the_plot_command_draws_the_first_sites_or_pages(tmp_path):
     assert done.stderr.decode() == (
         "q7est: --first 41 is more than one picture shows (--max-sites 40): --pages draws "
         "40 a page\n")
+
+
+def test_the_plot_command_finds_columns_as_the_batch_does(tmp_path, program):
+    from q7est.__main__ import _read_sites
+
+    # Names in any case, blanks around them; a nameless first column (pandas' index).
+    path = tmp_path / "cased.csv"
+    path.write_text(",Site_ID , REGION,Area,SLOPE,Precip\n0,KL-7,3,100,10,\n")
+    ids, columns, _ = _read_sites(str(path))
+    assert ids == ["KL-7"]
+    assert columns["q72"][0] == q7est.estimate(3, 100, 10).q72
+    # A name twice, and a close name, in the batch's words.
+    cases = [
+        ("site_id,region,area,slope,precip,Region\n",
+         'columns "region" and "Region" are the same name (names match ignoring case and the blanks around them)'),
+        ("site_id,region,area,slope,precips\n",
+         'the header lacks the column precip; it has the columns "site_id", "region", "area", "slope", "precips"; '
+         '--column precip=precips would read "precips" as precip'),
+    ]
+    for header, message in cases:
+        bad = tmp_path / "bad.csv"
+        bad.write_text(header + "A,3,100,10,\n")
+        done = run_module("plot", str(bad), "-o", str(tmp_path / "x.png"))
+        assert done.returncode == 1
+        assert done.stderr.decode() == f"q7est: {bad}:1: {message}\n"
+        batch = subprocess.run([program, "batch", str(bad)], capture_output=True)
+        if "precips" not in header:  # the batch needs no precip column
+            assert batch.stderr.decode() == f"q7est: {bad}:1: {message}\n"
+
+
+def test_the_plot_command_words_a_files_faults_as_the_batch_does(tmp_path):
+    # The shared table of faults (tests/table_faults.json), read by the
+    # batch's own reader; the plot command has no --max-line, and needs
+    # precip where the batch does not.
+    table = Path(__file__).resolve().parents[2] / "tests" / "table_faults.json"
+    for fault in json.loads(table.read_text())["faults"]:
+        message = fault.get("message") or fault["messages"]["batch"]
+        if "max_line" in fault or "lacks" in message:
+            continue
+        data = fault["files"]["batch"]
+        path = tmp_path / "fault.csv"
+        path.write_bytes(b"\xff\xfe" + data.encode("utf-16-le") if fault.get("utf16") else data.encode())
+        done = run_module("plot", str(path), "-o", str(tmp_path / "x.png"))
+        assert (done.returncode, done.stderr.decode()) == (1, f"q7est: {path}:1: {message}\n"), fault["what"]
+    # A fault after rows: the line where it starts.
+    path.write_text('site_id,region,area,slope,precip\nA,3,100,10,\n"B,3,100,10,\n')
+    done = run_module("plot", str(path), "-o", str(tmp_path / "x.png"))
+    assert done.stderr.decode() == (
+        f"q7est: {path}:3: unterminated quote: the quoted field that opens here never closes\n")

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "basin/points_reader.h"
+#include "cli/size_option.h"
 
 const char* const basin_usage =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
     " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
-    " [--delimiter CHAR] [--basin OUT.geojson] [-o FILE]";
+    " [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.geojson] [-o FILE]";
 
 const char* const basin_help =
     "Measure the basin above a point on an elevation model, and estimate its low\n"
@@ -27,6 +28,10 @@ const char* const basin_help =
     "                              the raster's coordinates; one output row each\n"
     "  --delimiter CHAR            the points file's separator: , (the default), ; or\n"
     "                              a tab (tab or \\t)\n"
+    "  --column ROLE=NAME          read ROLE (site_id, x or y) of the points file\n"
+    "                              from the column NAME, e.g. --column x=EASTING\n"
+    "  --max-line BYTES            the points file's longest row, in bytes, or with\n"
+    "                              K, M or G (default 64M)\n"
     "  --z-units m|ft              the elevations' unit (default m)\n"
     "  --snap DIST                 move the point to the cell of largest flow\n"
     "                              accumulation within DIST, in the raster's unit\n"
@@ -134,6 +139,13 @@ constexpr option<basin_request> basin_table[] = {
        r.delimiter = *delimiter;
        return std::string();
      }},
+    {"--column", "", "ROLE=NAME", [](basin_request& r, std::string_view v) { return r.columns.take(v); }, true},
+    {"--max-line", "", "BYTES",
+     [](basin_request& r, std::string_view v) {
+       if (std::optional<std::string> problem = check_size(v)) return *problem;
+       r.max_line = *size_named(v);
+       return std::string();
+     }},
     {"--basin", "", "OUT.geojson", take_text<&basin_request::geojson>},
     {"--output", "-o", "FILE", take_text<&basin_request::output>},
 };
@@ -141,6 +153,7 @@ constexpr option<basin_request> basin_table[] = {
 // What the options mean together: "OPTION: why", or empty.
 std::string check_together(const basin_request& request) {
   if (request.dem.empty()) return "--dem: missing: the elevation raster, --dem DEM";
+  if (std::string conflict = request.columns.conflict(); !conflict.empty()) return "--column: " + conflict;
   if (request.at.has_value() == !request.points.empty()) {
     return std::string(request.at ? "--points" : "--at") + ": give one of --at X,Y, --at-lonlat LON,LAT and --points FILE";
   }

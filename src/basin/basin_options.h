@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "basin/points_reader.h"
 #include "batch/batch_run.h"
 #include "cli/option_parser.h"
 
@@ -21,6 +22,8 @@ struct basin_request {
   bool at_lonlat = false;
   std::string points;
   char delimiter = ',';
+  points_mapping columns;  // --column ROLE=NAME, for the points file
+  std::size_t max_line = csv_reader::default_max_record;  // --max-line, the points file's longest row
   vertical_unit z_units = vertical_unit::metre;
   std::optional<double> snap;  // the horizontal unit; default two cells
   std::string precip;

@@ -72,7 +72,7 @@ rows_end answer_at(basin_session& session, const basin_output& output, point_fie
 rows_end answer_points(basin_session& session, const basin_output& output, point_fields& row) {
   descriptor_input input(session.points_fd, stop_wake());
   flushing_input flushing(input, output.out);
-  points_reader points(flushing, session.request.delimiter);
+  points_reader points(flushing, session.request.delimiter, &session.request.columns, session.request.max_line);
   point_row point;
   rows_end end = rows_end::done;
   write_header(output.writer);

@@ -6,20 +6,13 @@
 #include <string_view>
 
 #include "table/csv_errors.h"
-#include "table/name_folding.h"
 #include "numbers/number_text.h"
+
+const std::array<std::string_view, 3> point_roles = {"site_id", "x", "y"};
 
 namespace {
 
-// Why the file cannot be read on: the quote errors in this file's own
-// words, the others as the batch words them (no option sets the limit here).
-std::string failure_text(csv_status status) {
-  if (status == csv_status::unterminated_quote) return "a quoted field is not closed";
-  if (status == csv_status::text_after_quote) return "text after a closing quote";
-  return message_of(status, csv_reader::default_max_record, "");
-}
-
-constexpr std::size_t none = static_cast<std::size_t>(-1);
+constexpr std::array<std::size_t, 3> all_required = {0, 1, 2};
 
 }  // namespace
 
@@ -37,50 +30,43 @@ bool parse_coordinate(std::string_view text, double& value) {
   return error == std::errc() && end == digits.data() + digits.size() && std::isfinite(value);
 }
 
-points_reader::points_reader(input_device& source, char delimiter)
-    : reader_(source, csv_reader::default_buffer, delimiter) {}
+points_reader::points_reader(input_device& source, char delimiter, const points_mapping* mapping,
+                             std::size_t max_line)
+    : reader_(source, csv_reader::default_buffer, delimiter, max_line), delimiter_(delimiter), mapping_(mapping) {}
+
+points_status points_reader::stopped(csv_status status) {
+  line_ = reader_.error_line();
+  if (status == csv_status::read_failed) return points_status::read_error;
+  message_ = message_of(status, reader_.max_record());
+  return points_status::file_error;
+}
 
 points_status points_reader::read_header() {
-  for (;;) {
-    const csv_status status = reader_.next(record_);
-    if (status == csv_status::record && record_.all_empty()) continue;
-    if (status == csv_status::record) break;
-    line_ = reader_.error_line();
-    if (status == csv_status::end) {
-      message_ = "no header row: the input is empty";
-      line_ = 1;
-      return points_status::file_error;
-    }
-    if (status == csv_status::read_failed) return points_status::read_error;
-    message_ = failure_text(status);
+  bool skipped = false;
+  csv_status status;
+  while ((status = reader_.next(record_)) == csv_status::record && record_.all_empty()) skipped = true;
+  if (status == csv_status::end) {
+    message_ = no_header_message(skipped);
+    line_ = 1;
     return points_status::file_error;
   }
+  if (status != csv_status::record) return stopped(status);
   line_ = record_.line;
   width_ = record_.fields.size();
-  site_column_ = x_column_ = y_column_ = none;
-  for (std::size_t i = 0; i < width_; ++i) {
-    const std::string_view name = record_.fields[i];
-    for (auto [wanted, place] : {std::pair{"site_id", &site_column_}, {"x", &x_column_}, {"y", &y_column_}}) {
-      if (!names_match(name, wanted)) continue;
-      if (*place != none) {
-        message_ = "column \"" + std::string(trim_blanks(name)) + "\" appears twice in the header";
-        return points_status::file_error;
-      }
-      *place = i;
-    }
-  }
-  std::string missing;
-  int missing_count = 0;
-  for (auto [name, place] : {std::pair{"site_id", site_column_}, {"x", x_column_}, {"y", y_column_}}) {
-    if (place != none) continue;
-    if (!missing.empty()) missing += ", ";
-    missing += name;
-    ++missing_count;
-  }
-  if (missing_count > 0) {
-    message_ = (missing_count == 1 ? "the header lacks the column " : "the header lacks the columns ") + missing;
+  static const points_mapping own_names;
+  const std::vector<std::string> names(record_.fields.begin(), record_.fields.end());
+  column_rules rules;
+  rules.mapping = mapping_ != nullptr ? mapping_ : &own_names;
+  rules.required = all_required;
+  rules.delimiter = delimiter_;
+  column_layout layout;
+  if (header_refusal refusal = find_columns(names, rules, layout); refusal.problem != file_problem::none) {
+    message_ = std::move(refusal.message);
     return points_status::file_error;
   }
+  site_column_ = layout.places[0];
+  x_column_ = layout.places[1];
+  y_column_ = layout.places[2];
   header_read_ = true;
   return points_status::row;
 }
@@ -94,13 +80,11 @@ points_status points_reader::next(point_row& row) {
   do {
     status = reader_.next(record_);
   } while (status == csv_status::record && record_.all_empty());
-  if (status != csv_status::record) {
+  if (status == csv_status::end) {
     line_ = reader_.error_line();
-    if (status == csv_status::end) return points_status::end;
-    if (status == csv_status::read_failed) return points_status::read_error;
-    message_ = failure_text(status);
-    return points_status::file_error;
+    return points_status::end;
   }
+  if (status != csv_status::record) return stopped(status);
   row.line = line_ = record_.line;
   row.refusal.clear();
   row.x = row.y = 0;
@@ -111,9 +95,7 @@ points_status points_reader::next(point_row& row) {
   row.x_text = field_at(x_column_);
   row.y_text = field_at(y_column_);
   if (record_.fields.size() != width_) {
-    row.refusal = "row has " + std::to_string(record_.fields.size()) +
-                  (record_.fields.size() == 1 ? " field, the header has " : " fields, the header has ") +
-                  std::to_string(width_);
+    append_width_refusal(row.refusal, record_.fields.size(), width_);
     return points_status::row;
   }
   for (auto [name, place, value] : {std::tuple{"x", x_column_, &row.x}, {"y", y_column_, &row.y}}) {

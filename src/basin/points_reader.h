@@ -1,24 +1,27 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "table/column_finder.h"
 #include "table/csv_reader.h"
 #include "io/streams.h"
 
 // The points of `q7est basin --points FILE`: a CSV file in the batch's
 // conventions (csv_reader: RFC 4180, the delimiter chosen, blank lines and
-// rows of empty fields skipped) whose header names the columns site_id, x
-// and y, in any order, matched ignoring ASCII case and the blanks around
-// them; other columns are ignored. x and y are in the elevation raster's
+// rows of empty fields skipped, the batch's fault texts) whose header names
+// the columns site_id, x and y (or the names --column gives them), in any
+// order, found as every table's columns are (column_finder.h); other
+// columns are ignored. x and y are in the elevation raster's
 // coordinates, plain decimal or scientific notation, blanks around allowed.
 //
 //   site_id,x,y          ->  header
 //   A,500.5,1200         ->  {"A", 500.5, 1200, ""}
 //   B,east,1200          ->  {"B", refusal "x \"east\" is not a number"}
 //   C,1                  ->  {"C", refusal "row has 2 fields, the header has 3"}
-//   header x,y           ->  file error "the header lacks the column site_id"
+//   header x,y           ->  file error "the header lacks the column site_id; it has the columns "x", "y""
 
 struct point_row {
   std::string_view site_id;  // as read (valid until the next row), as are
@@ -32,9 +35,18 @@ struct point_row {
 
 enum class points_status { row, end, file_error, read_error };
 
+// The names of the points file's columns: --column x=EASTING.
+extern const std::array<std::string_view, 3> point_roles;
+class points_mapping : public role_mapping {
+ public:
+  points_mapping() : role_mapping(point_roles, "basin --points") {}
+};
+
 class points_reader {
  public:
-  explicit points_reader(input_device& source, char delimiter = ',');
+  // `mapping` must outlive the reader; `max_line`: the longest row.
+  explicit points_reader(input_device& source, char delimiter = ',', const points_mapping* mapping = nullptr,
+                         std::size_t max_line = csv_reader::default_max_record);
 
   // The header, then each row; after file_error, message() says what is
   // wrong and line() where; after read_error, line() is the line being read.
@@ -45,7 +57,11 @@ class points_reader {
  private:
   points_status read_header();
 
+  points_status stopped(csv_status status);
+
   csv_reader reader_;
+  char delimiter_;
+  const points_mapping* mapping_;
   csv_record record_;
   bool header_read_ = false;
   std::size_t width_ = 0;

@@ -85,10 +85,15 @@ TEST(PointsReader, FileErrors) {
   struct Case { std::string bytes; const char* message; long line; };
   const Case cases[] = {
       {"", "no header row: the input is empty", 1},
-      {"x,y\n1,2\n", "the header lacks the column site_id", 1},
-      {"\nid,east\n", "the header lacks the columns site_id, x, y", 2},
-      {"site_id,x,y,X\n", "column \"X\" appears twice in the header", 1},
-      {"site_id,x,y\nA,1,\"2\n", "a quoted field is not closed", 2},
+      {",,\n", "no header row: the input has only empty rows", 1},
+      {"x,y\n1,2\n", "the header lacks the column site_id; it has the columns \"x\", \"y\"", 1},
+      {"\nid,east\n", "the header lacks the columns site_id, x, y; it has the columns \"id\", \"east\"", 2},
+      {"site_id,x,y,X\n",
+       "columns \"x\" and \"X\" are the same name (names match ignoring case and the blanks around them)", 1},
+      {"site_id,x,y,note,note\n", "column \"note\" appears twice in the header", 1},
+      {"site_id;x;y\n", "the header lacks the columns site_id, x, y; it has the column \"site_id;x;y\"; --delimiter ';' "
+                        "would find them", 1},
+      {"site_id,x,y\nA,1,\"2\n", "unterminated quote: the quoted field that opens here never closes", 2},
       {std::string("site_id,x,y\nA,1,2\0\n", 19), "a NUL byte: the file is not text (CSV has no NUL bytes)", 2},
   };
   for (const Case& c : cases) {
@@ -100,6 +105,21 @@ TEST(PointsReader, FileErrors) {
   const Read tabs = read_all("site_id\tx\ty\nA\t1\t2\n", '\t');
   ASSERT_EQ(tabs.rows.size(), 1u);
   EXPECT_EQ(tabs.rows[0].y, 2);
+}
+
+TEST(PointsReader, ColumnsNamedByTheCommandLineAndTheRowLimit) {
+  points_mapping mapping;
+  ASSERT_EQ(mapping.take("x=Easting"), "");
+  ASSERT_EQ(mapping.take("y=NORTHING"), "");
+  memory_input input("Site_ID,easting,northing,x\nA,1,2,9\nB,3," + std::string(40, '4') + ",9\n", 3);
+  points_reader reader(input, ',', &mapping, 32);
+  point_row row;
+  ASSERT_EQ(reader.next(row), points_status::row);
+  EXPECT_EQ(row.x, 1);
+  EXPECT_EQ(row.y, 2);
+  EXPECT_EQ(reader.next(row), points_status::file_error);
+  EXPECT_EQ(reader.message(), "a row longer than 32 bytes starts on this line (--max-line sets that limit)");
+  EXPECT_EQ(reader.line(), 3);
 }
 
 }  // namespace

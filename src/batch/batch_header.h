@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "site/column_names.h"
+#include "table/column_finder.h"
 #include "table/file_problem.h"
 #include "table/name_folding.h"
 
@@ -25,29 +26,14 @@ inline constexpr std::array<input_role, 4> required_roles = {input_role::site_id
 std::optional<input_role> role_named(std::string_view name);
 
 // The header names that hold the roles: a role's own name unless the file
-// calls it otherwise (--column area=DA_SQMI).
-class column_mapping {
+// calls it otherwise (--column area=DA_SQMI); role_mapping has the rules.
+class column_mapping : public role_mapping {
  public:
-  // Takes one "role=NAME"; empty when taken, else why not:
-  //   "area=DA_SQMI"                 -> ""
-  //   "acreage=DA"                   -> "\"acreage\" is not a column the batch reads: site_id, region, ..."
-  //   "area" or "area="              -> "\"area\" needs a name: --column area=NAME"
-  //   "area=A" after "area=B"        -> "area is given twice"
-  std::string take(std::string_view assignment);
-
-  // Once all are taken: empty, or the first two roles that would read the
-  // same column (names matched as in a header).
-  //   area=X, slope=x                -> "area and slope would both read the column X"
-  //   area=slope, slope not mapped   -> "area and slope would both read the column slope"
-  //   area=slope, slope=CSL          -> ""
-  std::string conflict() const;
-
-  // The name the header must have for `role`.
-  std::string_view name_of(input_role role) const;
-  bool mapped(input_role role) const { return !names_[static_cast<std::size_t>(role)].empty(); }
-
- private:
-  std::array<std::string, role_count> names_{};  // empty: the role's own name
+  column_mapping() : role_mapping(role_names, "the batch") {}
+  using role_mapping::mapped;
+  using role_mapping::name_of;
+  std::string_view name_of(input_role role) const { return name_of(static_cast<std::size_t>(role)); }
+  bool mapped(input_role role) const { return mapped(static_cast<std::size_t>(role)); }
 };
 
 // Where the columns stand in a usable header.
@@ -56,7 +42,9 @@ struct header_layout {
   std::size_t width = 0;                   // the header's fields
   std::array<std::size_t, role_count> places{};  // of each role, or absent
   // The columns that go on to the output, in order: all but those whose
-  // name is empty (the columns spreadsheets add after the last one used).
+  // name is empty (the columns spreadsheets add after the last one used),
+  // though a nameless first one of a CSV file goes on too (pandas' index,
+  // R's row names).
   std::vector<std::size_t> kept;
   std::vector<std::string> kept_names;
 
@@ -75,19 +63,14 @@ struct header_rules {
   bool mark_dropped = false;
 };
 
-// What is wrong with a header: nothing (problem none, message empty), or
-// the reason and its words.
-struct header_refusal {
-  file_problem problem = file_problem::none;
-  std::string message;
-};
-
 // Reads a header; a refusal with no problem when it can be used, else what
-// is wrong with it and why (the problem). Names match ignoring ASCII case
-// and the blanks around them; a name that is empty (blanks only) is no
-// column and is dropped with its fields.
+// is wrong with it and why (the problem), as find_columns() finds them.
+// Names match ignoring ASCII case and the blanks around them; a name that
+// is empty (blanks only) is no column and is dropped with its fields, but
+// for the first column of a CSV file.
 //   site_id,region,area,slope,precip,stream  -> usable, all six kept
 //   site_id,region,area,slope,,              -> usable, the two nameless dropped
+//   ,site_id,region,area,slope               -> usable, all five kept (the first with its empty name)
 //   site_id,region,area                      -> columns_missing, "the header lacks the column slope; it has
 //                                                the columns "site_id", "region", "area""
 //   site_id;region;area;slope (read with ',') -> columns_missing, "the header lacks the columns site_id,

@@ -6,6 +6,7 @@
 
 #include "batch/batch_header.h"
 #include "batch/chunked_run.h"
+#include "table/csv_errors.h"
 #include "table/csv_source.h"
 #include "site/csv_writer.h"
 #include "table/jsonl_reader.h"
@@ -133,8 +134,7 @@ batch_outcome no_header(batch_outcome& outcome) {
   outcome.stop = batch_stop::file_error;
   outcome.problem = file_problem::no_header;
   outcome.line = 1;
-  outcome.message = outcome.skipped == 0 ? "no header row: the input is empty"
-                                         : "no header row: the input has only empty rows";
+  outcome.message = no_header_message(outcome.skipped > 0);
   return std::move(outcome);
 }
 

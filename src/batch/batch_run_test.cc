@@ -422,7 +422,8 @@ const std::vector<FileErrorCase> file_error_cases = {
      "the header lacks the column slope; it has the columns \"site_id\", \"region\", \"area\"", 0},
     {"names are whole words", "site,regions,areas,slope_,precip\n", 1,
      "the header lacks the columns site_id, region, area, slope; it has the columns \"site\", \"regions\", "
-     "\"areas\", \"slope_\", \"precip\"",
+     "\"areas\", \"slope_\", \"precip\"; --column region=regions --column area=areas --column slope=slope_ would "
+     "read them",
      0},
     {"a name in another case is the same name", "site_id,region,area,slope,precip,Area\n", 1,
      "columns \"area\" and \"Area\" are the same name (names match ignoring case and the blanks around them)", 0},
@@ -431,7 +432,8 @@ const std::vector<FileErrorCase> file_error_cases = {
     {"a result column in another case", "site_id,region,area,slope,precip, Q710_Hi\n", 1,
      "column \" Q710_Hi\" is the name of a result column", 0},
     {"blanks inside a name count", "site_id,region,area,sl ope,precip\n", 1,
-     "the header lacks the column slope; it has the columns \"site_id\", \"region\", \"area\", \"sl ope\", \"precip\"",
+     "the header lacks the column slope; it has the columns \"site_id\", \"region\", \"area\", \"sl ope\", \"precip\"; "
+     "--column 'slope=sl ope' would read \"sl ope\" as slope",
      0},
     {"all-empty records before the header are skipped", ",,,\n\"\",\n" + header + "A,3,100,10,\n\"B\n", 5,
      "unterminated quote: the quoted field that opens here never closes", 1},

@@ -1,6 +1,6 @@
 #include "batch/row_step.h"
 
-#include "numbers/number_text.h"
+#include "table/csv_errors.h"
 
 row_step::row_step(const header_layout& layout, const estimate_options& options) : layout_(&layout), options_(options) {
   kept_fields_.reserve(layout.kept.size());
@@ -11,12 +11,7 @@ bool row_step::write(result_writer& writer, const row_input& row) {
   const std::span<const std::string_view> fields = row.fields;
   // Why the row cannot be estimated before its values are read.
   row_status_ = row.refusal;
-  if (row_status_.empty() && row.field_count != layout.width) {
-    row_status_ = "row has ";
-    append_count(row_status_, row.field_count);
-    row_status_ += row.field_count == 1 ? " field, the header has " : " fields, the header has ";
-    append_count(row_status_, layout.width);
-  }
+  if (row_status_.empty() && row.field_count != layout.width) append_width_refusal(row_status_, row.field_count, layout.width);
   if (row_status_.empty()) row_status_ = nameless_content(fields, layout);
 
   bool estimated = false;

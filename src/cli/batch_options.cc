@@ -129,24 +129,13 @@ std::string take_delimiter(batch_words& words, std::string_view value) {
 }
 
 std::string take_max_line(batch_words& words, std::string_view value) {
-  const std::optional<std::size_t> size = size_named(value);
-  if (!size) return quoted(value) + " is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB";
-  words.options.max_line = *size;
+  if (std::optional<std::string> problem = check_size(value)) return *problem;
+  words.options.max_line = *size_named(value);
   return {};
 }
 
-// ROLE=NAME, or a role alone (which batch_header.h words); anything else
-// is shown how ROLE=NAME is written.
-std::string take_column(batch_words& words, std::string_view value) {
-  if (value.find('=') == std::string_view::npos && !role_named(value)) {
-    const std::size_t colon = value.find(':');
-    const std::string example = colon == std::string_view::npos
-                                    ? std::string("area=DA_SQMI")
-                                    : std::string(value.substr(0, colon)) + "=" + std::string(value.substr(colon + 1));
-    return quoted(value) + " is not ROLE=NAME, e.g. --column " + example;
-  }
-  return words.options.columns.take(value);
-}
+// ROLE=NAME, worded by the column finder as for every table.
+std::string take_column(batch_words& words, std::string_view value) { return words.options.columns.take(value); }
 
 std::string take_jobs(batch_words& words, std::string_view value) {
   const std::optional<int> jobs = jobs_named(value);
@@ -194,28 +183,6 @@ const std::string_view batch_usage =
 const std::string_view ranges_usage = "Usage: q7est ranges [--format csv|jsonl]";
 const std::string_view batch_help = batch_help_text_;
 const std::string_view ranges_help = ranges_help_text_;
-
-std::optional<std::size_t> size_named(std::string_view text) {
-  constexpr std::uint64_t most = std::uint64_t{1} << 40;
-  std::uint64_t unit = 1;
-  if (!text.empty()) {
-    switch (text.back()) {
-      case 'K': case 'k': unit = std::uint64_t{1} << 10; break;
-      case 'M': case 'm': unit = std::uint64_t{1} << 20; break;
-      case 'G': case 'g': unit = std::uint64_t{1} << 30; break;
-      default: break;
-    }
-    if (unit != 1) text.remove_suffix(1);
-  }
-  if (text.empty() || text.size() > 13) return std::nullopt;
-  std::uint64_t count = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    count = count * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (count == 0 || count > most / unit) return std::nullopt;
-  return static_cast<std::size_t>(count * unit);
-}
 
 options_read read_batch_words(std::span<const char* const> words, batch_words& read) {
   read.options.jobs = 0;  // one per core unless -j says otherwise

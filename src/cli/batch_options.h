@@ -6,6 +6,7 @@
 
 #include "batch/batch_run.h"
 #include "cli/option_parser.h"
+#include "cli/size_option.h"
 
 // The options of `q7est batch` and `q7est ranges`, as tables
 // (cli/option_parser.h), with their usage lines and help texts.
@@ -47,7 +48,3 @@ extern const std::string_view ranges_help;
 options_read read_batch_words(std::span<const char* const> words, batch_words& read);
 options_read read_ranges_words(std::span<const char* const> words, batch_words& read);
 
-// A size in bytes: digits, then K, M or G (either case) for KiB, MiB or
-// GiB; from 1 byte to 1024G.
-//   "64M" -> 67108864   "4096" -> 4096   "0", "1.5M", "2T", "" -> nothing
-std::optional<std::size_t> size_named(std::string_view text);

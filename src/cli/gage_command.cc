@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/batch_header.h"
 #include "site/column_names.h"
 #include "table/csv_errors.h"
 #include "table/csv_reader.h"
@@ -23,10 +22,12 @@
 #include "cli/error_line.h"
 #include "cli/gage_options.h"
 #include "cli/process_setup.h"
+#include "cli/size_option.h"
 #include "io/descriptor_devices.h"
 #include "gage/gage_analysis.h"
 #include "gage/gage_output.h"
 #include "gage/record_reader.h"
+#include "gage/sites_table.h"
 
 namespace {
 
@@ -108,122 +109,109 @@ int run_one(const gage_request& request) {
   return finish_output(out, device);
 }
 
+// A count of the gauges on standard error twice a second, for someone
+// watching a terminal, blanked at the end.
+class gauge_progress {
+ public:
+  explicit gauge_progress(bool shown) : shown_(shown) {}
+  void clear() {
+    if (written_ == 0) return;
+    const std::string blank = std::string(written_, ' ') + "\r";
+    std::size_t done = 0;
+    errors_.write(blank.data(), blank.size(), done);
+  }
+  void count(long gauges) {
+    if (!shown_ || std::chrono::steady_clock::now() < next_) return;
+    const std::string progress = "q7est: " + std::to_string(gauges) + " gauges so far\r";
+    std::size_t done = 0;
+    errors_.write(progress.data(), progress.size(), done);
+    written_ = progress.size();
+    next_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  }
+
+ private:
+  bool shown_;
+  descriptor_output errors_{2};
+  std::size_t written_ = 0;
+  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+};
+
+// One gauge of the table: its row written, fitted or refused; whether it
+// was fitted. Record files are named relative to the table's `folder`.
+bool write_gauge(const gage_request& request, const sites_row& row, const std::string& folder, gage_rows& rows) {
+  if (!row.refusal.empty()) {
+    rows.refused_row(row.fields, row.refusal, "");
+    return false;
+  }
+  gage_regression regression;
+  if (row.basin_given) regression_of(row.basin, request.options.regression, regression);
+  const std::string_view regression_status = row.basin_given ? std::string_view(regression.outcome.status) : "";
+  const std::string_view name = row.record;
+  if (name.empty()) {
+    rows.refused_row(row.fields, "the record is empty", regression_status);
+    return false;
+  }
+  const std::string path = name[0] == '/' ? std::string(name) : folder + std::string(name);
+  daily_series series;
+  std::string error;
+  if (!read_record(name, path, request.columns, series, error)) {
+    rows.refused_row(row.fields, error, regression_status);
+    return false;
+  }
+  gage_analysis analysis;
+  analyse_gage(series, request.options, row.basin_given ? &regression : nullptr, analysis);
+  rows.row(row.fields, analysis, series);
+  return analysis.fit.fitted;
+}
+
+// The line that ends a table that cannot be read on.
+std::string table_failure(const opened& table, const sites_table& sites, sites_status status, int error) {
+  return at_line(table.name, sites.line()) +
+         (status == sites_status::read_error ? std::string("cannot read: ") + std::strerror(error) : sites.message());
+}
+
 int run_sites(const gage_request& request) {
   opened table;
   if (!open_input(request.sites, table)) {
     write_error_line(std::string(request.sites) + ": cannot open: " + std::strerror(errno));
     return 1;
   }
-  // Record files are named relative to the table's own folder.
   std::string folder;
   if (request.sites != "-") {
     const std::size_t slash = request.sites.rfind('/');
     if (slash != std::string_view::npos) folder = std::string(request.sites.substr(0, slash + 1));
   }
   descriptor_input input(table.fd);
-  csv_reader reader(input);
-  csv_record record;
-  const csv_status first = reader.next(record);
-  if (first != csv_status::record) {
-    write_error_line(at_line(table.name, first == csv_status::end ? 0 : reader.error_line()) +
-                     (first == csv_status::end ? "the file has no header" : "cannot read the header"));
-    return 1;
-  }
-  std::vector<std::string> header(record.fields.begin(), record.fields.end());
+  sites_table sites(input, request.sites_columns, request.columns.max_line);
   const standard_terminals terminals = find_terminals();
   descriptor_output device(1);
   output_buffer out(device);
   gage_rows rows(out, *request.format, ',', statistic_keys(request.options));
-
-  long record_index = -1;
-  std::array<long, 7> basin_index;  // region, area, slope, precip, pct_region1..3
-  basin_index.fill(-1);
-  // The batch's columns after site_id.
-  static constexpr std::span<const std::string_view> basin_names = std::span(role_names).subspan(1);
-  static_assert(basin_names.size() == 7);
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    const std::string key = folded(header[i]);
-    if (key == "record") record_index = static_cast<long>(i);
-    for (std::size_t b = 0; b < 7; ++b) {
-      if (key == basin_names[b]) basin_index[b] = static_cast<long>(i);
-    }
-    for (const std::string& added : rows.added_columns()) {
-      if (key == added) {
-        write_error_line(at_line(table.name, record.line) + "the column " + added + " is one of the results");
-        return 1;
-      }
-    }
-  }
-  if (record_index < 0) {
-    write_error_line(at_line(table.name, record.line) + "the header lacks the column record");
+  if (const sites_status header = sites.read_header(rows.added_columns()); header != sites_status::row) {
+    write_error_line(table_failure(table, sites, header, input.error));
     return 1;
   }
-  rows.header(header);
+  rows.header(sites.header());
 
   long gauges = 0;
   long fitted = 0;
-  descriptor_output errors(2);
-  std::size_t progress_shown = 0;
-  auto next_progress = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  daily_series series;
-  gage_regression regression;
-  gage_analysis analysis;
-  std::string error;
+  gauge_progress progress(terminals.error);
+  sites_row row;
   for (;;) {
-    const csv_status got = reader.next(record);
-    if (got == csv_status::end) break;
-    if (got != csv_status::record) {
+    const sites_status got = sites.next(row);
+    if (got == sites_status::end) break;
+    if (got != sites_status::row) {
       out.flush();
-      write_error_line(at_line(table.name, reader.error_line()) +
-                       (got == csv_status::read_failed ? std::string("cannot read: ") + std::strerror(input.error)
-                        : got == csv_status::unterminated_quote || got == csv_status::text_after_quote
-                            ? std::string("a quoted field is not closed properly")
-                            : message_of(got, csv_reader::default_max_record, "")));
+      write_error_line(table_failure(table, sites, got, input.error));
       return 1;
     }
-    const std::span<const std::string_view> fields(record.fields);
-    bool all_empty = true;
-    for (std::string_view f : fields) all_empty &= trim_blanks(f).empty();
-    if (all_empty) continue;  // ",,,," as spreadsheets write an empty row
     ++gauges;
-    if (fields.size() != header.size()) {
-      rows.refused_row(fields, "row has " + std::to_string(fields.size()) + " fields, the header has " +
-                                   std::to_string(header.size()), "");
-    } else {
-      const auto field = [&](long index) { return index < 0 ? std::string_view() : fields[index]; };
-      site_fields basin{field(basin_index[0]), field(basin_index[1]), field(basin_index[2]), field(basin_index[3]),
-                        {field(basin_index[4]), field(basin_index[5]), field(basin_index[6])}};
-      bool basin_given = false;
-      for (std::size_t b = 0; b < 7; ++b) basin_given |= !trim_blanks(field(basin_index[b])).empty();
-      if (basin_given) regression_of(basin, request.options.regression, regression);
-      const std::string_view name = trim_blanks(fields[record_index]);
-      const std::string path = !name.empty() && name[0] == '/' ? std::string(name) : folder + std::string(name);
-      if (name.empty()) {
-        rows.refused_row(fields, "the record is empty", basin_given ? regression.outcome.status : "");
-      } else if (!read_record(name, path, request.columns, series, error)) {
-        rows.refused_row(fields, error, basin_given ? regression.outcome.status : "");
-      } else {
-        analyse_gage(series, request.options, basin_given ? &regression : nullptr, analysis);
-        fitted += analysis.fit.fitted ? 1 : 0;
-        rows.row(fields, analysis, series);
-      }
-    }
+    fitted += write_gauge(request, row, folder, rows) ? 1 : 0;
     if (terminals.output) out.flush();
     if (out.failed()) break;
-    // Someone watching a terminal sees the count go up, twice a second.
-    if (terminals.error && std::chrono::steady_clock::now() >= next_progress) {
-      const std::string progress = "q7est: " + std::to_string(gauges) + " gauges so far\r";
-      std::size_t done = 0;
-      errors.write(progress.data(), progress.size(), done);
-      progress_shown = progress.size();
-      next_progress = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    }
+    progress.count(gauges);
   }
-  if (progress_shown > 0) {
-    const std::string blank = std::string(progress_shown, ' ') + "\r";
-    std::size_t done = 0;
-    errors.write(blank.data(), blank.size(), done);
-  }
+  progress.clear();
   const int status = finish_output(out, device);
   if (status == 0 && terminals.error) {
     write_error_line(std::to_string(gauges) + (gauges == 1 ? " gauge, " : " gauges, ") + std::to_string(fitted) +

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/size_option.h"
+
 namespace {
 
 constexpr std::string_view help_text =
@@ -46,6 +48,10 @@ constexpr std::string_view help_text =
     "                              each record file (relative to the table), and\n"
     "                              optionally region, area, slope, precip and\n"
     "                              pct_region1..3; one output row per gauge\n"
+    "  --column ROLE=NAME          read ROLE of the --sites table from the column\n"
+    "                              NAME, e.g. --column record=FILE; repeatable\n"
+    "  --max-line BYTES            the longest row read, in bytes, or with K, M or\n"
+    "                              G (default 64M)\n"
     "\n"
     "Exit status: 0 when the report or every row was written, 1 for a file that\n"
     "cannot be read or used, or output that cannot be written, 2 for a wrong\n"
@@ -174,10 +180,18 @@ constexpr option<gage_request> gage_table[] = {
        r.sites_given = true;
        return std::string();
      }},
+    {"--column", "", "ROLE=NAME", [](gage_request& r, std::string_view v) { return r.sites_columns.take(v); }, true},
+    {"--max-line", "", "BYTES",
+     [](gage_request& r, std::string_view v) {
+       if (std::optional<std::string> problem = check_size(v)) return *problem;
+       r.columns.max_line = *size_named(v);
+       return std::string();
+     }},
 };
 
 // What the options mean together: a fault, or empty.
 std::string check_together(gage_request& request) {
+  if (std::string conflict = request.sites_columns.conflict(); !conflict.empty()) return "--column: " + conflict;
   if (request.sites_given && request.file_given) return "--sites: give a record FILE or --sites, not both";
   if (request.sites_given && request.basin_given) {
     return "--sites: the characteristics come from the sites table, not the command line";
@@ -195,7 +209,8 @@ const std::span<const option<gage_request>> gage_option_table = gage_table;
 const std::string_view gage_usage =
     "Usage: q7est gage [--date NAME] [--flow NAME] [--days N] [--year-start MM-DD] [--allow-missing N]"
     " [--recurrence LIST] [--min-years N] [--format report|csv|jsonl] [--region R --area A --slope S [--precip P]"
-    " | --pct-region1 X --pct-region2 X --pct-region3 X] [--extrapolate] (FILE | --sites FILE)";
+    " | --pct-region1 X --pct-region2 X --pct-region3 X] [--extrapolate] [--column ROLE=NAME]... [--max-line BYTES]"
+    " (FILE | --sites FILE)";
 const std::string_view gage_help = help_text;
 
 options_read read_gage_words(std::span<const char* const> words, gage_request& request) {

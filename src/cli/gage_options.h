@@ -7,6 +7,7 @@
 #include "gage/gage_analysis.h"
 #include "gage/gage_output.h"
 #include "gage/record_reader.h"
+#include "gage/sites_table.h"
 #include "site/site_estimate.h"
 
 // The options of `q7est gage` as a table (cli/option_parser.h), its usage
@@ -25,6 +26,7 @@ struct gage_request {
   bool report_asked = false;  // --format report given
   site_fields basin;
   bool basin_given = false;
+  sites_mapping sites_columns;  // --column ROLE=NAME, for the --sites table
 };
 
 extern const std::span<const option<gage_request>> gage_option_table;

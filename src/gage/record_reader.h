@@ -4,22 +4,24 @@
 #include <string_view>
 
 #include "io/streams.h"
+#include "table/csv_reader.h"
 #include "gage/daily_series.h"
 
-// A daily-flow record file: CSV or tab-separated text with a header row.
+// A daily-flow record file: CSV or tab-separated text with a header row,
+// read as the batch reads its CSV (csv_reader: RFC 4180, its faults in the
+// batch's words, csv_errors.h) with these options:
 //
-// - Lines end with a line feed (a carriage return before it is dropped);
-//   lines that start with '#' and empty lines are skipped; a UTF-8 byte
-//   order mark at the very start is dropped. A line may be at most
-//   max_line_bytes long.
+// - Lines that start with '#' are comments and skipped, as are empty lines
+//   and rows of empty fields. A row may be at most `max_line` bytes long.
 // - The header is the first other line. Its fields are separated by tabs
 //   when it holds a tab, by commas otherwise, and so is every line after it.
-//   A field may be quoted ("...", a doubled quote inside standing for one).
-// - The date column is the one named `date_column` (ASCII case ignored,
-//   blanks around names too), "date" by default, or else the first column
-//   when its name is empty, as pandas' Series.to_csv writes an unnamed
-//   index. The flow column is the one named `flow_column`, "flow" by
-//   default, or else the other column of a two-column file.
+// - Columns are found as the batch finds them (column_finder.h: ASCII case
+//   and the blanks around names ignored, a name twice refused). The date
+//   column is the one named `date` ("date" by default; gage's --date), or
+//   else the first column when its name is empty, as pandas' Series.to_csv
+//   writes an unnamed index. The flow column is the one named `flow`
+//   ("flow" by default; --flow), or else the other column of a two-column
+//   file.
 // - Dates are "YYYY-MM-DD", each after the one before it. A flow that is
 //   empty or not a number (a qualifier code, a dash, "nan") is a missing
 //   day; a negative flow is an error.
@@ -27,26 +29,26 @@
 //   date,flow\n2000-01-01,2.5\n2000-01-02,A\n2000-01-04,3  (blanks aside)
 //     -> first day 2000-01-01, flows {2.5, NaN, NaN, 3}, listed_missing 1, gap_days 1
 
-inline constexpr std::size_t max_line_bytes = std::size_t{1} << 16;
-
 struct record_columns {
   std::string_view date;  // empty: "date", or an unnamed first column
   std::string_view flow;  // empty: "flow", or the other of two columns
+  std::size_t max_line = csv_reader::default_max_record;  // the longest row, in bytes
 };
 
 struct record_outcome {
   bool ok = false;
   long line = 0;        // where the error is (0: the file as a whole)
   std::string message;  // what is wrong, naming the column:
-  //   the header has no column named date (--date names another)
+  //   the header lacks the column date; it has the columns "when", "flow"
   //   column date: "2000-13-01" is not a date (YYYY-MM-DD)
   //   column date: 2000-01-05 repeats the date of line 4
   //   column date: 2000-01-03 is before 2000-01-05 of line 4
   //   column flow: -3.5 is negative
   //   column flow: 1e999 is too large
-  //   the line has 1 field; column flow is field 2
-  //   column flow: unterminated quote
-  //   line longer than 65536 bytes
+  //   row has 1 field, the header has 2
+  //   unterminated quote: the quoted field that opens here never closes
+  //   the file is UTF-16; save it as UTF-8
+  //   no header row: the input is empty
   //   the record has no days
   //   the record spans more than 1000000 days
   //   cannot read  (read_failed: the device's own error says why)
@@ -54,5 +56,5 @@ struct record_outcome {
 };
 
 // Reads a record from `source` in blocks into `series`. Memory: one block
-// for the lines and the series itself.
+// for the lines, at most max_line bytes of a row, and the series itself.
 record_outcome read_daily_record(input_device& source, const record_columns& columns, daily_series& series);

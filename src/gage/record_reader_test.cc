@@ -67,18 +67,28 @@ TEST(RecordReader, ColumnsFound) {
 
 TEST(RecordReader, Errors) {
   struct Case {
-    const char* file;
+    std::string file;
     record_columns columns;
     long line;
     const char* message;
   };
+  const std::string unterminated = "unterminated quote: the quoted field that opens here never closes";
   const Case cases[] = {
-      {"", {}, 0, "the file has no header"},
-      {"# only a comment\n", {}, 0, "the file has no header"},
+      {"", {}, 1, "no header row: the input is empty"},
+      {"# only a comment\n\n", {}, 1, "no header row: the input is empty"},
+      {",\n# and a comment\n", {}, 1, "no header row: the input has only empty rows"},
       {"date,flow\n", {}, 0, "the record has no days"},
-      {"when,flow\n2000-01-01,1\n", {}, 1, "the header has no column named date (--date names another)"},
-      {"date,q,x\n2000-01-01,1,2\n", {}, 1, "the header has no column named flow (--flow names another)"},
-      {"date,flow\n", {"day", ""}, 1, "the header has no column named day (--date names another)"},
+      {"when,flow\n2000-01-01,1\n", {}, 1, "the header lacks the column date; it has the columns \"when\", \"flow\""},
+      {"Dates,flow\n2000-01-01,1\n", {}, 1,
+       "the header lacks the column date; it has the columns \"Dates\", \"flow\"; --date Dates would read \"Dates\" "
+       "as date"},
+      {"date,q,x\n2000-01-01,1,2\n", {}, 1, "the header lacks the column flow; it has the columns \"date\", \"q\", \"x\""},
+      {"when,q,x\n", {}, 1, "the header lacks the columns date, flow; it has the columns \"when\", \"q\", \"x\""},
+      {"date,flow\n", {"day", ""}, 1,
+       "the header lacks the column day (date, by --date); it has the columns \"date\", \"flow\""},
+      {"date,flow\n", {"flow", ""}, 1, "date and flow would both read the column flow"},
+      {"date,flow,Flow\n", {}, 1,
+       "columns \"flow\" and \"Flow\" are the same name (names match ignoring case and the blanks around them)"},
       {"date,flow\n2000-01-01,1\n2000-13-01,2\n", {}, 3, "column date: \"2000-13-01\" is not a date (YYYY-MM-DD)"},
       {"date,flow\n2000-01-01,1\n01/02/2000,2\n", {}, 3, "column date: \"01/02/2000\" is not a date (YYYY-MM-DD)"},
       {"date,flow\n,2\n", {}, 2, "column date: the date is empty"},
@@ -87,11 +97,13 @@ TEST(RecordReader, Errors) {
       {"date,flow\n2000-01-04,1\n\n2000-01-04,2\n", {}, 4, "column date: 2000-01-04 repeats the date of line 2"},
       {"date,flow\n2000-01-04,1\n2000-01-05,1\n2000-01-03,2\n", {}, 4,
        "column date: 2000-01-03 is before 2000-01-05 of line 3"},
-      {"code,date,flow\nA,2000-01-04\n", {}, 2, "the line has 2 fields; column flow is field 3"},
-      {"flow,date\n1\n", {}, 2, "the line has 1 field; column date is field 2"},
-      {"date,flow\n2000-01-04,\"1\n", {}, 2, "column flow: unterminated quote"},
-      {"date,flow\n\"2000-01-04\"x,1\n", {}, 2, "column date: text after the closing quote"},
-      {"date,\"flow\n", {}, 1, "column 2: unterminated quote"},
+      {"code,date,flow\nA,2000-01-04\n", {}, 2, "row has 2 fields, the header has 3"},
+      {"flow,date\n1\n", {}, 2, "row has 1 field, the header has 2"},
+      {"date,flow\n2000-01-04,\"1\n", {}, 2, unterminated.c_str()},
+      {"date,flow\n\"2000-01-04\"x,1\n", {}, 2,
+       "text after a closing quote (a double quote inside a quoted field is written twice)"},
+      {"date,\"flow\n", {}, 1, unterminated.c_str()},
+      {"\xFF\xFE" "d\0a\0t\0e\0", {}, 1, "the file is UTF-16; save it as UTF-8"},
       {",0\n2000-01-01,x\n2000-01-01,1\n", {}, 3, "column 1: 2000-01-01 repeats the date of line 2"},
       {"date,flow\n0001-01-01,1\n9999-12-31,1\n", {}, 3, "the record spans more than 1000000 days"},
   };
@@ -104,16 +116,22 @@ TEST(RecordReader, Errors) {
   }
 }
 
-TEST(RecordReader, LongLinesAndFailedReads) {
+TEST(RecordReader, LongLinesNulsAndFailedReads) {
   daily_series series;
-  std::string file = "date,flow\n2000-01-01," + std::string(max_line_bytes, '1') + "\n";
-  record_outcome got = read(file, series, {}, 4096);
+  record_columns limited;
+  limited.max_line = 64;
+  std::string file = "date,flow\n2000-01-01,1" + std::string(53, ' ') + "\n";
+  record_outcome got = read(file, series, limited, 5);
   EXPECT_EQ(got.line, 2);
-  EXPECT_EQ(got.message, "line longer than 65536 bytes");
-  // The longest line allowed reads (here as a flow too long to be a usable number).
-  file = "date,flow\n2000-01-01,1" + std::string(max_line_bytes - 12, ' ') + "\n";
-  got = read(file, series);
+  EXPECT_EQ(got.message, "a row longer than 64 bytes starts on this line (--max-line sets that limit)");
+  // The longest row allowed reads.
+  file = "date,flow\n2000-01-01,1" + std::string(52, ' ') + "\n";
+  got = read(file, series, limited, 5);
   EXPECT_TRUE(got.ok) << got.message;
+
+  got = read(std::string("date,flow\n2000-01-01,1\0\n", 24), series);
+  EXPECT_EQ(got.line, 2);
+  EXPECT_EQ(got.message, "a NUL byte: the file is not text (CSV has no NUL bytes)");
 
   memory_input failing("date,flow\n2000-01-01,1\n");
   failing.fail_at_end();

@@ -256,9 +256,17 @@ stream_plan api_service::plan_stream(const request_view& request) const {
   for (const query_parameter& parameter : parameters) {
     const std::string& name = parameter.name;
     const std::string& value = parameter.value;
+    if (name == "column") {
+      // Given once for each column it maps, as --column is.
+      if (std::string problem = plan.options.columns.take(value); !problem.empty()) {
+        return refuse_plan(400, "column: " + problem, name);
+      }
+      continue;
+    }
     const std::size_t which = name == "format" ? 0 : name == "delimiter" ? 1 : name == extrapolate_name ? 2 : 3;
     if (which == 3) {
-      return refuse_plan(400, name + ": no such parameter (the parameters are format, delimiter, extrapolate)", name);
+      return refuse_plan(400, name + ": no such parameter (the parameters are format, delimiter, extrapolate, column)",
+                         name);
     }
     if (seen[which]) return refuse_plan(400, name + ": the parameter is given twice", name);
     seen[which] = true;
@@ -274,6 +282,9 @@ stream_plan api_service::plan_stream(const request_view& request) const {
     } else if (request_fault wrong = read_extrapolate(parameter, plan.options.estimating.extrapolate); wrong.faulty()) {
       return refuse_plan(400, wrong.message, wrong.parameter);
     }
+  }
+  if (std::string conflict = plan.options.columns.conflict(); !conflict.empty()) {
+    return refuse_plan(400, "column: " + conflict, "column");
   }
   plan.content_type = plan.options.format == batch_format::jsonl ? jsonl_type : csv_type;
   return plan;

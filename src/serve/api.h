@@ -6,7 +6,7 @@
 //   GET  /                     the page (page/index.html), /page.css, /page.js, /icon.svg
 //   GET  /api/v1/estimate?...  one site: the batch's JSON Lines row for the same fields
 //   POST /api/v1/estimate      a JSON object, or an array of them: the row, or an array of rows
-//   POST /api/v1/batch?format=csv|jsonl&delimiter=,&extrapolate=true
+//   POST /api/v1/batch?format=csv|jsonl&delimiter=,&extrapolate=true&column=area=DA_SQMI
 //                              a CSV body: exactly the bytes of `q7est batch`, streamed
 //   GET  /api/v1/regions       each region's characteristics, units and ranges; the statistics
 //   GET  /api/v1/openapi.json  an OpenAPI 3 description of the above

@@ -36,3 +36,14 @@ std::string message_of(csv_status status, std::size_t max_line, std::string_view
     default: return {};
   }
 }
+
+std::string_view no_header_message(bool only_empty_rows) {
+  return only_empty_rows ? "no header row: the input has only empty rows" : "no header row: the input is empty";
+}
+
+void append_width_refusal(std::string& text, std::size_t fields, std::size_t width) {
+  text += "row has ";
+  append_count(text, fields);
+  text += fields == 1 ? " field, the header has " : " fields, the header has ";
+  append_count(text, width);
+}

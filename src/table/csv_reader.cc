@@ -46,9 +46,43 @@ csv_reader::csv_reader(input_device& source, std::size_t buffer_size, char delim
       // Not zero-filled: only the bytes read are ever looked at.
       buffer_(std::make_unique_for_overwrite<char[]>(size_ + 1)) {
   buffer_[0] = '\n';
-  for (const char stop : {delimiter, '\n', '\r', '"', '\0'}) stops_[byte_of(stop)] = true;
   for (const char stop : {'"', '\n', '\r', '\0'}) quoted_stops_[byte_of(stop)] = true;
-  in_place_ = delimiter != '\n' && delimiter != '\r' && delimiter != '"' && delimiter != '\0';
+  set_delimiter(delimiter);
+}
+
+void csv_reader::set_delimiter(char delimiter) {
+  delimiter_ = delimiter;
+  stops_.fill(false);
+  for (const char stop : {delimiter, '\n', '\r', '"', '\0'}) stops_[byte_of(stop)] = true;
+  in_place_ = !field_by_field_ && delimiter != '\n' && delimiter != '\r' && delimiter != '"' && delimiter != '\0';
+}
+
+void csv_reader::choose_delimiter() {
+  delimiter_found_ = true;
+  // The whole line in the block, as far as it fits.
+  for (;;) {
+    const char* const begin = buffer_.get() + position_;
+    const char* at = begin;
+    while (*at != '\n' && *at != '\r') ++at;  // the line feed after the block at the latest
+    const bool line_held = at != buffer_.get() + filled_;
+    if (line_held || input_ended_ || failed_ || filled_ - position_ >= size_ || !fill()) {
+      const std::string_view line(buffer_.get() + position_, static_cast<std::size_t>(at - begin));
+      set_delimiter(line.find('\t') != std::string_view::npos ? '\t' : ',');
+      return;
+    }
+  }
+}
+
+csv_status csv_reader::skip_comment() {
+  for (;;) {
+    if (at_end()) return failed_ ? csv_status::read_failed : csv_status::record;
+    const char* const data = buffer_.get();
+    const char* at = data + position_;
+    while (*at != '\n' && *at != '\r' && *at != '\0') ++at;
+    position_ = static_cast<std::size_t>(at - data);
+    if (*at == '\0') return csv_status::nul_byte;
+    if (position_ < filled_) return csv_status::record;  // at the line end, which the caller takes
+  }
 }
 
 bool csv_reader::fill() {
@@ -169,8 +203,15 @@ csv_status csv_reader::read_record(csv_record& record) {
       error_line_ = line_;
       return csv_status::nul_byte;
     }
+    if (c == comment_) {
+      const csv_status skipped = skip_comment();
+      if (skipped == csv_status::record) continue;
+      error_line_ = line_;
+      return skipped;
+    }
     break;
   }
+  if (!delimiter_found_) choose_delimiter();
 
   record.line = line_;
   record.plain = false;

@@ -97,7 +97,23 @@ class csv_reader {
   // (17 %), and the writers hand its text on whole (csv_record::plain). From
   // this call on every record goes field by field; the reader's tests and
   // the batch fuzz target read both ways and compare.
-  void read_field_by_field() { in_place_ = false; }
+  void read_field_by_field() {
+    in_place_ = false;
+    field_by_field_ = true;
+  }
+
+  // Options for files that are not the batch's, set before the first read:
+  //
+  // Lines that start with `mark` ('#') where a record would start are
+  // comments, skipped as blank lines are (a mark inside a record, or after
+  // blanks, is data).
+  //   skip_comments(), then "# by hand" LF "a,b" -> {"a","b"} on line 2
+  void skip_comments(char mark = '#') { comment_ = mark; }
+  // The delimiter is found from the first record's line: a tab when it
+  // holds one (among the bytes the block holds), else a comma.
+  //   find_delimiter(), then "date" TAB "flow, cfs" -> {"date", "flow, cfs"}
+  void find_delimiter() { delimiter_found_ = false; }
+  char delimiter() const { return delimiter_; }
 
   long error_line() const { return error_line_; }
   std::size_t max_record() const { return max_record_; }
@@ -155,6 +171,12 @@ class csv_reader {
   csv_status start();
   // next() once the input is known to be text.
   csv_status read_record(csv_record& record);
+  // Skips a comment line up to its line end; nul_byte or read_failed when
+  // the reading must stop, else record.
+  csv_status skip_comment();
+  // find_delimiter()'s look at the first record's line, at position_.
+  void choose_delimiter();
+  void set_delimiter(char delimiter);
 
   // The common record, whole in the block and free of doubled quotes and
   // line ends within quotes, with no more fields than are kept, as views
@@ -211,6 +233,11 @@ class csv_reader {
   std::array<bool, 256> stops_{};
   std::array<bool, 256> quoted_stops_{};
   bool in_place_ = true;  // false for a delimiter that is itself one of the others
+  bool field_by_field_ = false;  // read_field_by_field() was asked for
+  // The mark of a comment line; a line feed (which the blank lines take
+  // first) when there are none.
+  char comment_ = '\n';
+  bool delimiter_found_ = true;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   std::uint64_t block_start_ = 0;   // where in the input the block's first byte stands

@@ -316,3 +316,53 @@ TEST(CsvReader, LongFieldsAcrossManyRefills) {
 }
 
 }  // namespace
+
+namespace {
+
+// Comment lines and a delimiter found from the first record, as a gauge's
+// daily record is read; in pieces of every size and both ways of reading.
+TEST(CsvReaderOptions, CommentsAndTheDelimiterFound) {
+  struct OptionCase {
+    const char* what;
+    std::string input;
+    std::vector<Record> records;
+    csv_status ended = csv_status::end;
+    long error_line = 0;
+  };
+  const std::vector<OptionCase> option_cases = {
+      {"comments before and among records, CR LF and CR", "# a\r\n#b\rdate,flow\n# c\n1,2\n#",
+       {{{"date", "flow"}, 3}, {{"1", "2"}, 5}}},
+      {"a mark after blanks or inside a record is data", " #a,b\nx,#y\n\"#\n\"\n",
+       {{{" #a", "b"}, 1}, {{"x", "#y"}, 2}, {{"#\n"}, 3}}},
+      {"a tab in the header: tabs", "# note, with a comma\nagency\tdate\tflow, cfs\nUSGS\t2000-01-01\t1,5\n",
+       {{{"agency", "date", "flow, cfs"}, 2}, {{"USGS", "2000-01-01", "1,5"}, 3}}},
+      {"no tab: commas, tabs after the header are data", "date,flow\n1\t2,3\n", {{{"date", "flow"}, 1}, {{"1\t2", "3"}, 2}}},
+      {"a tab on a later line only", "a,b\r\nc\td,e\r\n", {{{"a", "b"}, 1}, {{"c\td", "e"}, 2}}},
+      {"a NUL in a comment", std::string("date,flow\n# x\0y\n", 16), {{{"date", "flow"}, 1}}, csv_status::nul_byte, 2},
+  };
+  for (const OptionCase& c : option_cases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+      for (const bool in_place : {true, false}) {
+        SCOPED_TRACE(std::string(c.what) + ", chunk " + std::to_string(chunk) + (in_place ? "" : ", field by field"));
+        memory_input device(c.input, chunk);
+        csv_reader reader(device, 8);
+        reader.skip_comments();
+        reader.find_delimiter();
+        if (!in_place) reader.read_field_by_field();
+        std::vector<Record> records;
+        csv_record record;
+        csv_status status;
+        while ((status = reader.next(record)) == csv_status::record) {
+          records.push_back({std::vector<std::string>(record.fields.begin(), record.fields.end()), record.line});
+        }
+        EXPECT_EQ(records, c.records);
+        EXPECT_EQ(status, c.ended);
+        if (c.ended != csv_status::end) {
+          EXPECT_EQ(reader.error_line(), c.error_line);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

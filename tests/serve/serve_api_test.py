@@ -236,6 +236,37 @@ def test_batch_streams(binary, source):
         check(b"B,2,100,10,60,17.914822" in rest, "the last row")
 
 
+def test_table_faults_and_columns(binary, source):
+    """A body's faults in the words every reader of a table uses
+    (tests/table_faults.json; the service has no --max-line), and columns
+    under names of their own by column=ROLE=NAME, as the batch's --column."""
+    faults = json.load(open(os.path.join(source, "tests", "table_faults.json")))["faults"]
+    with Server(binary) as server:
+        for fault in faults:
+            if "max_line" in fault:
+                continue
+            data = fault["files"]["batch"]
+            data = (b"\xff\xfe" + data.encode("utf-16-le")) if fault.get("utf16") else data.encode()
+            message = fault.get("message") or fault["messages"]["batch"]
+            status, _, body = server.request("POST", "/api/v1/batch", data, {"Content-Type": "text/csv"})
+            check(status == 400 and json.loads(body)["error"] == "line 1: " + message, (fault["what"], status, body))
+        renamed = b"Station,REGION,DA_SQMI,slope\nA,3,100,10\n"
+        mappings = ["site_id=station", "area=DA_SQMI"]
+        want = run_batch(binary, renamed, *[word for m in mappings for word in ("--column", m)])
+        target = "/api/v1/batch?" + urllib.parse.urlencode([("column", m) for m in mappings])
+        status, _, body = server.request("POST", target, renamed, {"Content-Type": "text/csv"})
+        check(status == 200 and body == want and b",ok," in body, (status, body, want))
+        for query, error in (
+                ("column=acres=DA", 'column: "acres" is not a column the batch reads: site_id, region, area, slope, '
+                                    'precip, pct_region1, pct_region2, pct_region3'),
+                ("column=area", 'column: "area" needs a name: --column area=NAME'),
+                ("column=area%3DA&column=area%3DB", "column: area is given twice"),
+                ("column=area%3Dslope", "column: area and slope would both read the column slope")):
+            status, _, body = server.request("POST", "/api/v1/batch?" + query, renamed, {"Content-Type": "text/csv"})
+            answer = json.loads(body)
+            check(status == 400 and answer["error"] == error and answer["parameter"] == "column", (query, answer))
+
+
 def test_regions_version_openapi_page(binary, source):
     with Server(binary) as server:
         status, headers, body = server.request("GET", "/api/v1/regions")
@@ -414,6 +445,6 @@ def test_command_line(binary, source):
 
 if __name__ == "__main__":
     main([test_estimate_get_matches_batch, test_estimate_post_matches_batch, test_estimate_post_reads_as_json_lines,
-          test_estimate_get_reads_missing_value_markers, test_batch_matches_batch,
+          test_estimate_get_reads_missing_value_markers, test_batch_matches_batch, test_table_faults_and_columns,
           test_batch_streams, test_regions_version_openapi_page, test_malformed_requests,
           test_security_headers_and_cors, test_log_lines, test_command_line])

@@ -233,6 +233,10 @@ async function estimateFile(event) {
   const delimiterChoice = $("batch-delimiter").value;
   const params = new URLSearchParams({ delimiter: delimiterChoice });
   if ($("batch-extrapolate").checked) params.set("extrapolate", "true");
+  // "area=DA_SQMI, site_id=Station": one column= for each, as --column.
+  for (const mapping of $("batch-columns").value.split(",")) {
+    if (mapping.trim() !== "") params.append("column", mapping.trim());
+  }
   let response, text;
   try {
     response = await fetch("/api/v1/batch?" + params, { method: "POST", headers: { "Content-Type": "text/csv" }, body: file });
