@@ -390,9 +390,9 @@ TEST(RunBatch, RowByRowForATerminal) {
 TEST(RunBatch, HeaderOnlyAndBlankLines) {
   memory_input only_header(header);
   memory_output out1;
-  const batch_outcome none = run_batch(only_header, out1, in_format(batch_format::csv));
-  EXPECT_EQ(none.stop, batch_stop::finished);
-  EXPECT_EQ(none.rows, 0);
+  const batch_outcome headed_only = run_batch(only_header, out1, in_format(batch_format::csv));
+  EXPECT_EQ(headed_only.stop, batch_stop::finished);
+  EXPECT_EQ(headed_only.rows, 0);
   EXPECT_EQ(out1.bytes, "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n");
 
   memory_input blanks("\n" + header + "\nA,3,100,10,\n\n\nB,9,1,1,\n\n");
@@ -494,8 +494,8 @@ TEST(RunBatch, WriteFailureStopsTheRun) {
   EXPECT_EQ(output.bytes.size(), 1000u);
 
   memory_input small(header + "S,3,100,10,\n");
-  memory_output none(0);
-  EXPECT_EQ(run_batch(small, none, in_format(batch_format::jsonl)).stop, batch_stop::write_error);
+  memory_output full(0);
+  EXPECT_EQ(run_batch(small, full, in_format(batch_format::jsonl)).stop, batch_stop::write_error);
 }
 
 // What spreadsheets and pandas write: names in any case with blanks around

@@ -118,7 +118,7 @@ command_request read_table_command(action what, bool help, std::span<const char*
   const bool batch = what == action::batch;
   const options_read outcome = batch ? read_batch_words(words, read) : read_ranges_words(words, read);
   if (!outcome.fault.empty()) return usage_error(outcome.fault, batch ? batch_usage : ranges_usage);
-  if (help || outcome.help) return answer(batch ? action::batch_help : action::ranges_help);
+  if (help || outcome.help) return answer(batch ? action::help_of_batch : action::help_of_ranges);
   command_request request = answer(what);
   request.file = read.file;
   request.output = read.output;
@@ -199,9 +199,9 @@ int run_command_line(int argc, char** argv) {
       return run_basin_program(argc - at + 1, argv + at - 1);
     case action::help:
       return write_answer(help_text);
-    case action::batch_help:
+    case action::help_of_batch:
       return write_answer(batch_help);
-    case action::ranges_help:
+    case action::help_of_ranges:
       return write_answer(ranges_help);
     case action::version:
       return write_answer(version_text);

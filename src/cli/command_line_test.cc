@@ -32,7 +32,7 @@ command_request read(const std::vector<const char*>& words) {
 const std::string bad_size = "\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB";
 const std::string bad_delimiter = "\" is not a delimiter: , ; or a tab (tab or \\t)";
 
-const std::vector<Case> cases = {
+const std::vector<Case> command_cases = {
     // The batch and its options, in any order around one FILE.
     {{"batch"}, action::batch, ""},
     {{"batch", "-"}, action::batch, ""},
@@ -68,8 +68,8 @@ const std::vector<Case> cases = {
     {{"ranges"}, action::ranges, ""},
     {{"ranges", "--format", "jsonl"}, action::ranges, "", "-", batch_format::jsonl},
     {{"--", "ranges", "--format=csv"}, action::ranges, ""},
-    {{"ranges", "--help"}, action::ranges_help, ""},
-    {{"-h", "ranges"}, action::ranges_help, ""},
+    {{"ranges", "--help"}, action::help_of_ranges, ""},
+    {{"-h", "ranges"}, action::help_of_ranges, ""},
     // The longest row: bytes, KiB, MiB, GiB, up to 1024G.
     {{"batch", "--max-line", "1"}, action::batch, "", "-", batch_format::csv, ',', false, "", 1},
     {{"batch", "--max-line=4096"}, action::batch, "", "-", batch_format::csv, ',', false, "", 4096},
@@ -87,12 +87,12 @@ const std::vector<Case> cases = {
     {{"--help", "--version"}, action::version, ""},
     {{"x", "--version"}, action::version, ""},
     {{"--version", "batch", "--format", "xml"}, action::version, ""},
-    {{"batch", "--help"}, action::batch_help, ""},
-    {{"batch", "-h"}, action::batch_help, ""},
-    {{"-h", "batch"}, action::batch_help, ""},
-    {{"batch", "sites.csv", "--help"}, action::batch_help, ""},
-    {{"batch", "--extrapolate", "--help"}, action::batch_help, ""},
-    {{"batch", "--frobnicate", "a", "b", "--help"}, action::batch_help, ""},
+    {{"batch", "--help"}, action::help_of_batch, ""},
+    {{"batch", "-h"}, action::help_of_batch, ""},
+    {{"-h", "batch"}, action::help_of_batch, ""},
+    {{"batch", "sites.csv", "--help"}, action::help_of_batch, ""},
+    {{"batch", "--extrapolate", "--help"}, action::help_of_batch, ""},
+    {{"batch", "--frobnicate", "a", "b", "--help"}, action::help_of_batch, ""},
 
     // Usage errors, each as it ends up after "q7est: ".
     {{"--frobnicate"}, action::usage_error, "--frobnicate: unknown option"},
@@ -179,7 +179,7 @@ const std::vector<Case> cases = {
 };
 
 TEST(ReadCommandLine, EachCase) {
-  for (const Case& c : cases) {
+  for (const Case& c : command_cases) {
     SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.words.begin(), c.words.end())));
     const command_request request = read(c.words);
     EXPECT_EQ(request.what, c.what);

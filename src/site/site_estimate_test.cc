@@ -151,7 +151,7 @@ TEST(EstimateSite, Region2SlopeNotApplicable) {
 
 // Numbers given directly read as the batch reads their shortest text.
 TEST(EstimateNumbers, RefusalsReadAsTheBatchs) {
-  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float no_value = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     long long region;
     float area, slope, precip;
@@ -160,13 +160,13 @@ TEST(EstimateNumbers, RefusalsReadAsTheBatchs) {
   const Case cases[] = {
       {4, 100.0f, 10.0f, 60.0f, "region must be 1, 2 or 3, not \"4\""},
       {-1, 100.0f, 10.0f, 60.0f, "region must be 1, 2 or 3, not \"-1\""},
-      {2, 100.0f, 10.0f, nan, "precip is empty, region 2 needs it"},
-      {3, 900.0f, 10.0f, nan, "area 900 is out of range: region 3 takes 3.7 to 510"},
+      {2, 100.0f, 10.0f, no_value, "precip is empty, region 2 needs it"},
+      {3, 900.0f, 10.0f, no_value, "area 900 is out of range: region 3 takes 3.7 to 510"},
       {2, 2.07f, 98.0f, 60.0f,
        "area 2.07 is out of range: region 2 takes 2.08 to 423; "
        "slope 98 is out of range: region 2 takes 2.2 to 47.8, or 99 for not applicable"},
       {1, 100.0f, 10.0f, 56.0f, "ok"},
-      {3, 100.0f, 10.0f, nan, "ok"},
+      {3, 100.0f, 10.0f, no_value, "ok"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);

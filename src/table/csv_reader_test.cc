@@ -45,13 +45,13 @@ Read read_all(const std::string& input, std::size_t chunk, std::size_t buffer = 
   return read;
 }
 
-struct Case {
+struct RecordCase {
   const char* what;
   std::string input;
   std::vector<Record> records;
 };
 
-const std::vector<Case> cases = {
+const std::vector<RecordCase> record_cases = {
     {"plain fields", "a,b,c\n1,2,3\n", {{{"a", "b", "c"}, 1}, {{"1", "2", "3"}, 2}}},
     {"no line end after the last record", "a,b\n1,2", {{{"a", "b"}, 1}, {{"1", "2"}, 2}}},
     {"CR LF line ends", "a,b\r\n1,2\r\n", {{{"a", "b"}, 1}, {{"1", "2"}, 2}}},
@@ -86,7 +86,7 @@ const std::vector<Case> cases = {
 };
 
 TEST(CsvReader, Records) {
-  for (const Case& c : cases) {
+  for (const RecordCase& c : record_cases) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
       SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk);
       for (const bool in_place : {true, false}) {
@@ -99,7 +99,7 @@ TEST(CsvReader, Records) {
 }
 
 TEST(CsvReader, TinyBufferGivesTheSameRecords) {
-  for (const Case& c : cases) {
+  for (const RecordCase& c : record_cases) {
     SCOPED_TRACE(c.what);
     const Read read = read_all(c.input, 1 << 20, 3);
     EXPECT_EQ(read.ended, csv_status::end);
