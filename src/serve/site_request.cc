@@ -63,13 +63,13 @@ constexpr std::string_view kind_words(json_value_kind kind) {
   return "a value";
 }
 
-constexpr std::size_t extrapolate_seen = site_field_names.size();  // after the fields' own in `seen`
+constexpr std::size_t extrapolate_slot = site_field_names.size();  // after the fields' own in `seen`
 
 // The extrapolate member: true or false, null for not given.
 void take_extrapolate(const json_object& object, std::size_t i, std::array<bool, 9>& seen, site_request& site) {
   const json_value_kind kind = object.kind(i);
   const bool refused = !site.refusal.empty();
-  if (seen[extrapolate_seen]) {
+  if (seen[extrapolate_slot]) {
     if (!refused) append_key_twice(site.refusal, object.key(i));
   } else if (kind == json_value_kind::boolean) {
     site.extrapolate = object.value(i) == "true";
@@ -78,7 +78,7 @@ void take_extrapolate(const json_object& object, std::size_t i, std::array<bool,
     site.refusal += kind_words(kind);
     site.refusal += ", not true, false or null";
   }
-  seen[extrapolate_seen] = true;
+  seen[extrapolate_slot] = true;
 }
 
 // The member `i` of `object` into `site`, or the reason the site is refused
