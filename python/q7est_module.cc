@@ -543,7 +543,7 @@ std::string_view cell_text(py::handle cell, char* room, Write write) {
 // 32-bit range an infinity.
 float float_of(double number) {
   constexpr double overflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
-  if (std::fabs(number) >= overflow) return std::copysign(std::numeric_limits<float>::infinity(), number);
+  if (std::fabs(number) >= overflow) return number > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
   return static_cast<float>(number);
 }
 
