@@ -69,6 +69,10 @@ inline std::string check_as_json_lines(std::string_view body, const std::string&
   options.format = batch_format::jsonl;
   if (run_batch(input, output, options).stop != batch_stop::finished) return "a posted object the batch stops at";
   std::string row = output.bytes.substr(output.bytes.find('\n') + 1);
+  // An object of empty values ({} or all null) is a row of empty fields,
+  // which the batch skips as a filter does; the service answers each site
+  // it is sent, so there is no row to compare with.
+  if (row.empty()) return {};
   const std::string shares = R"("pct_region1":"","pct_region2":"","pct_region3":"",)";
   if (const std::size_t at = row.find(shares); at != std::string::npos) row.erase(at, shares.size());
   if (row != answer) return "a posted object answered otherwise than its JSON Lines row: " + answer + " / " + row;
