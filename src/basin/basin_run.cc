@@ -32,7 +32,7 @@ void write_header(result_writer& writer) {
 }
 
 // The line for a points file that cannot be read on:
-//   "points.csv:3: a quoted field is not closed"
+//   "points.csv:3: unterminated quote: the quoted field that opens here never closes"
 std::string points_problem(const basin_request& request, const points_reader& points, points_status read,
                            int read_error) {
   const std::string_view name = request.points == "-" ? std::string_view("(standard input)") : request.points;
