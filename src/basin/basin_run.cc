@@ -33,11 +33,11 @@ void write_header(result_writer& writer) {
 
 // The line for a points file that cannot be read on:
 //   "points.csv:3: a quoted field is not closed"
-std::string points_problem(const basin_request& request, const points_reader& points, points_status read,
+std::string points_problem(const basin_request& request, const points_reader& points, record_status read,
                            int read_error) {
   const std::string_view name = request.points == "-" ? std::string_view("(standard input)") : request.points;
   return at_line(name, points.line()) +
-         (read == points_status::file_error ? points.message() : std::string("cannot read: ") + std::strerror(read_error));
+         (read == record_status::file_error ? points.message() : std::string("cannot read: ") + std::strerror(read_error));
 }
 
 }  // namespace
@@ -77,10 +77,10 @@ rows_end answer_points(basin_session& session, const basin_output& output, point
   rows_end end = rows_end::done;
   write_header(output.writer);
   for (;;) {
-    const points_status read = points.next(point);
+    const record_status read = points.next(point);
     end_if_stopped(output);
-    if (read == points_status::end) break;
-    if (read == points_status::file_error || read == points_status::read_error) {
+    if (read == record_status::end) break;
+    if (read == record_status::file_error || read == record_status::read_failed) {
       output.out.flush();
       write_error_line(points_problem(session.request, points, read, input.error));
       end = rows_end::bad_input;

@@ -165,9 +165,9 @@ bool write_gauge(const gage_request& request, const sites_row& row, const std::s
 }
 
 // The line that ends a table that cannot be read on.
-std::string table_failure(const opened& table, const sites_table& sites, sites_status status, int error) {
+std::string table_failure(const opened& table, const sites_table& sites, record_status status, int error) {
   return at_line(table.name, sites.line()) +
-         (status == sites_status::read_error ? std::string("cannot read: ") + std::strerror(error) : sites.message());
+         (status == record_status::read_failed ? std::string("cannot read: ") + std::strerror(error) : sites.message());
 }
 
 int run_sites(const gage_request& request) {
@@ -187,7 +187,7 @@ int run_sites(const gage_request& request) {
   descriptor_output device(1);
   output_buffer out(device);
   gage_rows rows(out, *request.format, ',', statistic_keys(request.options));
-  if (const sites_status header = sites.read_header(rows.added_columns()); header != sites_status::row) {
+  if (const record_status header = sites.read_header(rows.added_columns()); header != record_status::record) {
     write_error_line(table_failure(table, sites, header, input.error));
     return 1;
   }
@@ -198,9 +198,9 @@ int run_sites(const gage_request& request) {
   gauge_progress progress(terminals.error);
   sites_row row;
   for (;;) {
-    const sites_status got = sites.next(row);
-    if (got == sites_status::end) break;
-    if (got != sites_status::row) {
+    const record_status got = sites.next(row);
+    if (got == record_status::end) break;
+    if (got != record_status::record) {
       out.flush();
       write_error_line(table_failure(table, sites, got, input.error));
       return 1;
