@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "basin/basin_measure.h"
 #include "numbers/number_text.h"
@@ -48,8 +50,8 @@ bool add_precip(basin_session& session, const basin_figures& figures, point_fiel
   if (!session.precip) return true;
   double mean = 0;
   std::uint64_t missing = 0;
-  if (!session.precip->mean(session.flow, figures.basin, mean, missing, session.error)) {
-    session.error = about_file(session.request.precip, session.error);
+  if (std::string why = session.precip->mean(session.flow, figures.basin, mean, missing); !why.empty()) {
+    session.error = about_file(session.request.precip, std::move(why));
     return false;
   }
   if (missing > 0) {
@@ -77,8 +79,8 @@ bool add_region(basin_session& session, const basin_figures& figures, point_fiel
     found.number = *session.request.region;
   } else {
     std::array<std::uint64_t, 3> counts{};
-    if (!session.regions->count(session.flow, figures.basin, session.frame, counts, session.error)) {
-      session.error = about_file(session.request.regions, session.error);
+    if (std::string why = session.regions->count(session.flow, figures.basin, session.frame, counts); !why.empty()) {
+      session.error = about_file(session.request.regions, std::move(why));
       return false;
     }
     const std::uint64_t cells = figures.basin.cells;
@@ -117,8 +119,9 @@ bool draw_basin(basin_session& session, std::string_view id, const basin_figures
   drawing.column10 = figures.along.column10;
   drawing.row85 = figures.along.row85;
   drawing.column85 = figures.along.column85;
-  if (session.geojson->add(session.flow, figures.basin, session.frame, drawing, session.error)) return true;
-  session.error = about_file(session.request.geojson, session.error);
+  std::string why = session.geojson->add(session.flow, figures.basin, session.frame, drawing);
+  if (why.empty()) return true;
+  session.error = about_file(session.request.geojson, std::move(why));
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/error_line.h"
@@ -51,10 +52,11 @@ void end_if_stopped(const basin_output& output) {
 rows_end answer_at(basin_session& session, const basin_output& output, point_fields& row) {
   const basin_request& request = session.request;
   double x = request.at->first, y = request.at->second;
-  std::string error;
-  if (request.at_lonlat && !from_lonlat(session.frame, request.at->first, request.at->second, x, y, error)) {
-    write_error_line(error);
-    return rows_end::ended;
+  if (request.at_lonlat) {
+    if (const std::string why = from_lonlat(session.frame, request.at->first, request.at->second, x, y); !why.empty()) {
+      write_error_line(why);
+      return rows_end::ended;
+    }
   }
   if (!answer_point(session, {}, x, y, row)) {
     write_error_line(session.error);
@@ -101,10 +103,9 @@ rows_end answer_points(basin_session& session, const basin_output& output, point
 }
 
 int finish_rows(basin_session& session, const basin_output& output, int status) {
-  std::string error;
-  if (session.geojson && !session.geojson->close(error)) {
+  if (std::string why = session.geojson ? session.geojson->close() : std::string(); !why.empty()) {
     output.out.flush();
-    write_error_line(about_file(session.request.geojson, error));
+    write_error_line(about_file(session.request.geojson, std::move(why)));
     return 1;
   }
   if (!output.out.flush()) {

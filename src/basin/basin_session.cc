@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "basin/conditioning.h"
 #include "cli/error_line.h"
@@ -23,8 +25,8 @@ namespace {
 // while).
 bool read_and_condition(basin_session& session) {
   const basin_request& request = session.request;
-  if (!read_elevations(request.dem, session.dem, session.frame, session.error)) {
-    session.error = about_file(request.dem, session.error);
+  if (std::string why = read_elevations(request.dem, session.dem, session.frame); !why.empty()) {
+    session.error = about_file(request.dem, std::move(why));
     return false;
   }
   if (::isatty(2) == 1) {
@@ -43,15 +45,15 @@ bool open_session(basin_session& session) {
   std::string& error = session.error;
   if (!request.precip.empty()) {
     session.precip = std::make_unique<precip_grid>();
-    if (!session.precip->open(request.precip, session.frame, error)) {
-      error = about_file(request.precip, error);
+    if (std::string why = session.precip->open(request.precip, session.frame); !why.empty()) {
+      error = about_file(request.precip, std::move(why));
       return false;
     }
   }
   if (!request.regions.empty()) {
     session.regions = std::make_unique<region_layer>();
-    if (!session.regions->open(request.regions, request.region_field, error)) {
-      error = about_file(request.regions, error);
+    if (std::string why = session.regions->open(request.regions, request.region_field); !why.empty()) {
+      error = about_file(request.regions, std::move(why));
       return false;
     }
   }
@@ -64,8 +66,8 @@ bool open_session(basin_session& session) {
   }
   if (!request.geojson.empty()) {
     session.geojson = std::make_unique<basin_geojson>();
-    if (!session.geojson->create(request.geojson, session.frame, error)) {
-      error = about_file(request.geojson, error);
+    if (std::string why = session.geojson->create(request.geojson, session.frame); !why.empty()) {
+      error = about_file(request.geojson, std::move(why));
       return false;
     }
   }
