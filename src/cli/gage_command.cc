@@ -53,20 +53,17 @@ bool open_input(std::string_view file, opened& f) {
   return f.fd >= 0;
 }
 
-// Reads a record; false with the error (its file and line) in `error`.
-bool read_record(std::string_view file, const std::string& path, const record_columns& columns, daily_series& series,
-                 std::string& error) {
+// Reads a record; why it cannot be read (its file and line first), or empty.
+std::string read_record(std::string_view file, const std::string& path, const record_columns& columns,
+                        daily_series& series) {
   opened f;
-  if (!open_input(path, f)) {
-    error = std::string(file) + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
+  if (!open_input(path, f)) return std::string(file) + ": cannot open: " + std::strerror(errno);
   descriptor_input input(f.fd);
   const record_outcome got = read_daily_record(input, columns, series);
-  if (got.ok) return true;
-  error = at_line(file, got.line) + got.message;
-  if (got.read_failed) error += std::string(": ") + std::strerror(input.error);
-  return false;
+  if (got.ok()) return {};
+  std::string why = at_line(file, got.line) + got.message;
+  if (got.read_failed) why += std::string(": ") + std::strerror(input.error);
+  return why;
 }
 
 std::vector<std::string> statistic_keys(const gage_options& options) {
@@ -83,11 +80,10 @@ int finish_output(output_buffer& out, descriptor_output& device) {
 
 int run_one(const gage_request& request) {
   daily_series series;
-  std::string error;
   const std::string path(request.file);
   const std::string_view shown = request.file == "-" ? std::string_view("(standard input)") : request.file;
-  if (!read_record(shown, path, request.columns, series, error)) {
-    write_error_line(error);
+  if (const std::string why = read_record(shown, path, request.columns, series); !why.empty()) {
+    write_error_line(why);
     return 1;
   }
   gage_regression regression;
@@ -153,9 +149,8 @@ bool write_gauge(const gage_request& request, const sites_row& row, const std::s
   }
   const std::string path = name[0] == '/' ? std::string(name) : folder + std::string(name);
   daily_series series;
-  std::string error;
-  if (!read_record(name, path, request.columns, series, error)) {
-    rows.refused_row(row.fields, error, regression_status);
+  if (const std::string why = read_record(name, path, request.columns, series); !why.empty()) {
+    rows.refused_row(row.fields, why, regression_status);
     return false;
   }
   gage_analysis analysis;

@@ -178,7 +178,5 @@ record_outcome read_daily_record(input_device& source, const record_columns& col
   }
   if (!header_read) return failure(1, std::string(no_header_message(skipped)));
   if (builder.empty()) return failure(0, "the record has no days");
-  record_outcome outcome;
-  outcome.ok = true;
-  return outcome;
+  return record_outcome();
 }
