@@ -72,8 +72,8 @@ int run_basin_command(int argc, const char* const* argv) {
   catch_stop_signals();
   gdal_errors errors;
   basin_session session(request);
-  if (!open_session(session)) {
-    write_error_line(session.error);
+  if (const std::string why = open_session(session); !why.empty()) {
+    write_error_line(why);
     return 1;
   }
   // -o FILE appears only whole: written under a temporary name and kept at

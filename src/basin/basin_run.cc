@@ -58,8 +58,8 @@ rows_end answer_at(basin_session& session, const basin_output& output, point_fie
       return rows_end::ended;
     }
   }
-  if (!answer_point(session, {}, x, y, row)) {
-    write_error_line(session.error);
+  if (const std::string why = answer_point(session, {}, x, y, row); !why.empty()) {
+    write_error_line(why);
     return rows_end::ended;
   }
   if (!row.refusal.empty()) {
@@ -90,9 +90,9 @@ rows_end answer_points(basin_session& session, const basin_output& output, point
     }
     if (!point.refusal.empty()) {
       refuse_read_point(point, row);
-    } else if (!answer_point(session, point.site_id, point.x, point.y, row)) {
+    } else if (const std::string why = answer_point(session, point.site_id, point.x, point.y, row); !why.empty()) {
       output.out.flush();
-      write_error_line(session.error);
+      write_error_line(why);
       return rows_end::ended;
     }
     write_row(output.writer, row);
