@@ -47,7 +47,7 @@ void record_from_memory(benchmark::State& state) {
   for (auto _ : state) {
     memory_input input(record_text());
     const record_outcome got = read_daily_record(input, {}, series);
-    if (!got.ok()) state.SkipWithError(got.message.c_str());
+    if (got.faulty()) state.SkipWithError(got.message.c_str());
     benchmark::DoNotOptimize(series.flows.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record_text().size()));
@@ -69,7 +69,7 @@ void record_from_file(benchmark::State& state) {
     descriptor_input input(in);
     const record_outcome got = read_daily_record(input, {}, series);
     close(in);
-    if (!got.ok()) state.SkipWithError(got.message.c_str());
+    if (got.faulty()) state.SkipWithError(got.message.c_str());
   }
   unlink(path);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record_text().size()));

@@ -40,7 +40,7 @@ class fixed_service final : public service {
 int main(int argc, char** argv) {
   server_settings settings;
   const options_read read = read_serve_options(argc, argv, settings);
-  if (!read.fault.empty() || read.help) {
+  if (read.faulty() || read.help) {
     const std::string text = "q7est_serve_fixed: " + (read.help ? std::string("see q7est serve --help") : read.fault) + "\n";
     static_cast<void>(::write(2, text.data(), text.size()));
     return 1;

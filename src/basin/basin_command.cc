@@ -60,7 +60,7 @@ int write_rows(basin_session& session, results_sink& sink) {
 int run_basin_command(int argc, const char* const* argv) {
   basin_request request;
   const options_read read = read_basin_command(argc, argv, request);
-  if (!read.fault.empty()) {
+  if (read.faulty()) {
     write_error_line(read.fault, basin_usage);
     return 2;
   }

@@ -60,7 +60,7 @@ record_status points_reader::read_header() {
   rules.required = all_required;
   rules.delimiter = delimiter_;
   column_layout layout;
-  if (header_refusal refusal = find_columns(names, rules, layout); refusal.problem != file_problem::none) {
+  if (header_refusal refusal = find_columns(names, rules, layout); refusal.faulty()) {
     message_ = std::move(refusal.message);
     return record_status::file_error;
   }

@@ -60,7 +60,7 @@ std::string read_record(std::string_view file, const std::string& path, const re
   if (!open_input(path, f)) return std::string(file) + ": cannot open: " + std::strerror(errno);
   descriptor_input input(f.fd);
   const record_outcome got = read_daily_record(input, columns, series);
-  if (got.ok()) return {};
+  if (!got.faulty()) return {};
   std::string why = at_line(file, got.line) + got.message;
   if (got.read_failed) why += std::string(": ") + std::strerror(input.error);
   return why;

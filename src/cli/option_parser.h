@@ -65,6 +65,7 @@ struct command_table {
 struct [[nodiscard]] options_read {
   bool help = false;
   std::string fault;  // "batch: -j: ...", or empty
+  bool faulty() const { return !fault.empty(); }
 };
 
 // The name among `names` worth suggesting for one typed amiss: the only

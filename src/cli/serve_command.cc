@@ -46,7 +46,7 @@ int run_serve_command(int argc, const char* const* argv) {
     error_line("cannot write the help");
     return 1;
   }
-  if (!read.fault.empty()) {
+  if (read.faulty()) {
     write_error_line(read.fault, serve_usage);
     return 2;
   }

@@ -81,7 +81,7 @@ std::string find_record_columns(const csv_record& record, const record_columns& 
   rules.mapping = &mapping;
   rules.csv_input = false;  // the delimiter is found, not chosen
   column_layout layout;
-  if (header_refusal refusal = find_columns(names, rules, layout); refusal.problem != file_problem::none) {
+  if (header_refusal refusal = find_columns(names, rules, layout); refusal.faulty()) {
     return std::move(refusal.message);
   }
   std::size_t& date = layout.places[date_role];

@@ -35,9 +35,9 @@ struct record_columns {
   std::size_t max_line = csv_reader::default_max_record;  // the longest row, in bytes
 };
 
-// The record read (ok), or why not and where.
+// The record read, or why not and where (faulty).
 struct [[nodiscard]] record_outcome {
-  bool ok() const { return message.empty(); }
+  bool faulty() const { return !message.empty(); }
   long line = 0;        // where the error is (0: the file as a whole)
   std::string message;  // what is wrong, or empty; naming the column:
   //   the header lacks the column date; it has the columns "when", "flow"

@@ -43,7 +43,7 @@ record_status sites_table::read_header(std::span<const std::string> results) {
   rules.reserved = reserved;
   rules.csv_input = false;  // no --delimiter to suggest: the table is read with commas
   header_refusal refusal = find_columns(names_, rules, layout_);
-  if (refusal.problem == file_problem::none) return record_status::record;
+  if (!refusal.faulty()) return record_status::record;
   message_ = std::move(refusal.message);
   return record_status::file_error;
 }

@@ -91,9 +91,10 @@ struct column_layout {
 
 // What is wrong with a header: nothing (problem none, message empty), or
 // the reason and its words.
-struct header_refusal {
+struct [[nodiscard]] header_refusal {
   file_problem problem = file_problem::none;
   std::string message;
+  bool faulty() const { return problem != file_problem::none; }
 };
 
 // Finds the roles' columns in a header, every role by its mapped name.
