@@ -47,11 +47,12 @@ class points_reader {
   explicit points_reader(input_device& source, char delimiter = ',', const points_mapping* mapping = nullptr,
                          std::size_t max_line = csv_reader::default_max_record);
 
-  // The header, then each row (record_status::record); after file_error, message() says what is
-  // wrong and line() where; after read_failed, line() is the line being read.
+  // The header, then each row (record_status::record); after file_error,
+  // error_message() says what is wrong and error_line() where; after
+  // read_failed, error_line() is the line being read.
   record_status next(point_row& row);
-  const std::string& message() const { return message_; }
-  long line() const { return line_; }
+  const std::string& error_message() const { return message_; }
+  long error_line() const { return line_; }
 
  private:
   record_status read_header();

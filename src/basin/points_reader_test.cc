@@ -48,8 +48,8 @@ Read read_all(const std::string& bytes, char delimiter = ',') {
     read.coordinates.push_back(std::string(row.x_text) + " " + std::string(row.y_text));
     read.rows.push_back(row);
   }
-  read.message = reader.message();
-  read.line = reader.line();
+  read.message = reader.error_message();
+  read.line = reader.error_line();
   return read;
 }
 
@@ -118,8 +118,8 @@ TEST(PointsReader, ColumnsNamedByTheCommandLineAndTheRowLimit) {
   EXPECT_EQ(row.x, 1);
   EXPECT_EQ(row.y, 2);
   EXPECT_EQ(reader.next(row), record_status::file_error);
-  EXPECT_EQ(reader.message(), "a row longer than 32 bytes starts on this line (--max-line sets that limit)");
-  EXPECT_EQ(reader.line(), 3);
+  EXPECT_EQ(reader.error_message(), "a row longer than 32 bytes starts on this line (--max-line sets that limit)");
+  EXPECT_EQ(reader.error_line(), 3);
 }
 
 }  // namespace

@@ -49,16 +49,17 @@ class sites_table {
   sites_table(input_device& source, const sites_mapping& mapping, std::size_t max_line);
 
   // The header, refused when it names a column of `results` (the columns
-  // the command adds); after file_error, message() says why and line()
-  // where; after read_failed, line() is the line being read.
+  // the command adds); after file_error, error_message() says why and
+  // error_line() where; after read_failed, error_line() is the line being
+  // read.
   record_status read_header(std::span<const std::string> results);
   const std::vector<std::string>& header() const { return names_; }
 
   // The next row, rows of empty fields skipped.
   record_status next(sites_row& row);
 
-  const std::string& message() const { return message_; }
-  long line() const { return line_; }
+  const std::string& error_message() const { return message_; }
+  long error_line() const { return line_; }
 
  private:
   record_status stopped(csv_status status);
