@@ -47,7 +47,7 @@ void record_from_memory(benchmark::State& state) {
   for (auto _ : state) {
     memory_input input(record_text());
     const record_outcome got = read_daily_record(input, {}, series);
-    if (!got.ok) state.SkipWithError(got.message.c_str());
+    if (got.faulty()) state.SkipWithError(got.message.c_str());
     benchmark::DoNotOptimize(series.flows.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record_text().size()));
@@ -69,7 +69,7 @@ void record_from_file(benchmark::State& state) {
     descriptor_input input(in);
     const record_outcome got = read_daily_record(input, {}, series);
     close(in);
-    if (!got.ok) state.SkipWithError(got.message.c_str());
+    if (got.faulty()) state.SkipWithError(got.message.c_str());
   }
   unlink(path);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * record_text().size()));
@@ -79,7 +79,7 @@ BENCHMARK(record_from_file)->Unit(benchmark::kMicrosecond);
 void analysis_from_memory(benchmark::State& state) {
   daily_series series;
   memory_input input(record_text());
-  read_daily_record(input, {}, series);
+  static_cast<void>(read_daily_record(input, {}, series));
   site_fields basin{"3", "100", "10", "", {}};
   gage_options options;
   gage_regression regression;

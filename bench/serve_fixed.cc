@@ -38,18 +38,17 @@ class fixed_service final : public service {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool help = false;
-  std::string error;
-  std::optional<server_settings> settings = read_serve_options(argc, argv, help, error);
-  if (!settings || help) {
-    const std::string text = "q7est_serve_fixed: " + (help ? std::string("see q7est serve --help") : error) + "\n";
+  server_settings settings;
+  const options_read read = read_serve_options(argc, argv, settings);
+  if (read.faulty() || read.help) {
+    const std::string text = "q7est_serve_fixed: " + (read.help ? std::string("see q7est serve --help") : read.fault) + "\n";
     static_cast<void>(::write(2, text.data(), text.size()));
     return 1;
   }
   const fixed_service answers;
-  http_server server(answers, *settings);
-  if (!server.listen(error)) {
-    const std::string text = "q7est_serve_fixed: " + error + "\n";
+  http_server server(answers, settings);
+  if (const std::string why = server.listen(); !why.empty()) {
+    const std::string text = "q7est_serve_fixed: " + why + "\n";
     static_cast<void>(::write(2, text.data(), text.size()));
     return 1;
   }

@@ -65,9 +65,9 @@ inline std::string check_points(std::string_view input) {
   const std::size_t most = body.size() + 2;
   for (;;) {
     if (++calls > most) return "the reader does not end";
-    const points_status status = reader.next(row);
-    if (status == points_status::end || status == points_status::file_error) return {};
-    if (status == points_status::read_error) return "a read error from memory";
+    const record_status status = reader.next(row);
+    if (status == record_status::end || status == record_status::file_error) return {};
+    if (status == record_status::read_failed) return "a read error from memory";
     if (row.refusal.empty() && !(std::isfinite(row.x) && std::isfinite(row.y))) return "a point that is not finite";
   }
 }

@@ -33,13 +33,10 @@ inline std::string check_record(std::string_view input) {
   daily_series pieces;
   memory_input chunked(file, (control & 0x7F) + 1);
   const record_outcome second = read_daily_record(chunked, columns, pieces);
-  if (first.ok != second.ok || first.line != second.line || first.message != second.message) {
+  if (first.faulty() != second.faulty() || first.line != second.line || first.message != second.message) {
     return "the chunking changed the outcome: " + first.message + " / " + second.message;
   }
-  if (!first.ok) {
-    if (first.message.empty()) return "an error without a message";
-    return "";
-  }
+  if (first.faulty()) return "";
   if (whole.flows.size() != pieces.flows.size() || whole.first_day != pieces.first_day ||
       std::memcmp(whole.flows.data(), pieces.flows.data(), whole.flows.size() * sizeof(double)) != 0) {
     return "the chunking changed the series";

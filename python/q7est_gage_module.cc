@@ -181,7 +181,7 @@ py::tuple read_record(const std::string& path, const std::string& date, const st
   daily_series series;
   const record_outcome got = read_daily_record(input, {date, flow}, series);
   ::close(fd);
-  if (!got.ok) {
+  if (got.faulty()) {
     std::string message = path + (got.line > 0 ? ":" + std::to_string(got.line) : std::string()) + ": " + got.message;
     if (got.read_failed) message += std::string(": ") + std::strerror(input.error);
     throw py::value_error(message);

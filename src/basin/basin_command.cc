@@ -59,13 +59,12 @@ int write_rows(basin_session& session, results_sink& sink) {
 
 int run_basin_command(int argc, const char* const* argv) {
   basin_request request;
-  bool help = false;
-  std::string message;
-  if (!read_basin_command(argc, argv, request, help, message)) {
-    write_error_line(message, basin_usage);
+  const options_read read = read_basin_command(argc, argv, request);
+  if (read.faulty()) {
+    write_error_line(read.fault, basin_usage);
     return 2;
   }
-  if (help) return write_help();
+  if (read.help) return write_help();
 
   // SIGINT, SIGTERM, SIGHUP: the run ends, by that signal, after the
   // conditioning or the point at hand, with every row so far written (and
@@ -73,8 +72,8 @@ int run_basin_command(int argc, const char* const* argv) {
   catch_stop_signals();
   gdal_errors errors;
   basin_session session(request);
-  if (!open_session(session)) {
-    write_error_line(session.error);
+  if (const std::string why = open_session(session); !why.empty()) {
+    write_error_line(why);
     return 1;
   }
   // -o FILE appears only whole: written under a temporary name and kept at

@@ -141,11 +141,7 @@ constexpr option<basin_request> basin_table[] = {
      }},
     {"--column", "", "ROLE=NAME", [](basin_request& r, std::string_view v) { return r.columns.take(v); }, true},
     {"--max-line", "", "BYTES",
-     [](basin_request& r, std::string_view v) {
-       if (std::optional<std::string> problem = check_size(v)) return *problem;
-       r.max_line = *size_named(v);
-       return std::string();
-     }},
+     [](basin_request& r, std::string_view v) { return read_size(v, r.max_line); }},
     {"--basin", "", "OUT.geojson", take_text<&basin_request::geojson>},
     {"--output", "-o", "FILE", take_text<&basin_request::output>},
 };
@@ -170,13 +166,11 @@ std::string check_together(const basin_request& request) {
 
 const std::span<const option<basin_request>> basin_option_table = basin_table;
 
-bool read_basin_command(int argc, const char* const* argv, basin_request& request, bool& help, std::string& message) {
+options_read read_basin_command(int argc, const char* const* argv, basin_request& request) {
   const command_table<basin_request> table{"basin", basin_table, basin_usage};
   options_read read = read_options(table, std::span(argv, argv + argc), request);
-  help = read.help;
   if (read.fault.empty() && !read.help) {
     if (const std::string fault = check_together(request); !fault.empty()) read.fault = "basin: " + fault;
   }
-  message = std::move(read.fault);
-  return message.empty();
+  return read;
 }

@@ -41,11 +41,11 @@ extern const std::span<const option<basin_request>> basin_option_table;
 extern const char* const basin_usage;
 extern const char* const basin_help;
 
-// Reads the words after `basin` (all of argv); false with `message` (without
-// "q7est: ") for a wrong command line, `help` set for --help. Then what the
-// options mean together:
+// Reads the words after `basin` (all of argv): the fault (without
+// "q7est: ") of a wrong command line, or --help. Then what the options
+// mean together:
 //   --region 4              -> "basin: --region: \"4\" is not a region: 1, 2 or 3"
 //   --at 1;2                -> "basin: --at: \"1;2\" is not X,Y"
 //   (no --dem)              -> "basin: --dem: missing: the elevation raster, --dem DEM"
 //   --at 1,2 --points p.csv -> "basin: --points: give one of --at X,Y, --at-lonlat LON,LAT and --points FILE"
-bool read_basin_command(int argc, const char* const* argv, basin_request& request, bool& help, std::string& message);
+options_read read_basin_command(int argc, const char* const* argv, basin_request& request);

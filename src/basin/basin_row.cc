@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "basin/basin_measure.h"
 #include "numbers/number_text.h"
@@ -41,25 +43,24 @@ void show_figures(const basin_figures& figures, point_fields& row) {
   row.text[slope] = shortest_text(figures.slope);
 }
 
-// The basin's mean precipitation, NaN without --precip; false for a raster
-// that cannot be read.
-bool add_precip(basin_session& session, const basin_figures& figures, point_fields& row, float& value) {
+// The basin's mean precipitation, NaN without --precip; why the raster
+// cannot be read, or empty.
+std::string add_precip(basin_session& session, const basin_figures& figures, point_fields& row, float& value) {
   value = std::numeric_limits<float>::quiet_NaN();
-  if (!session.precip) return true;
+  if (!session.precip) return std::string();
   double mean = 0;
   std::uint64_t missing = 0;
-  if (!session.precip->mean(session.flow, figures.basin, mean, missing, session.error)) {
-    session.error = about_file(session.request.precip, session.error);
-    return false;
+  if (std::string why = session.precip->mean(session.flow, figures.basin, mean, missing); !why.empty()) {
+    return about_file(session.request.precip, std::move(why));
   }
   if (missing > 0) {
     row.refusal = "the precipitation raster has no value at " + std::to_string(missing) + " of the basin's " +
                   std::to_string(figures.basin.cells) + " cells";
-    return true;
+    return std::string();
   }
   value = static_cast<float>(mean);
   row.text[precip] = shortest_text(value);
-  return true;
+  return std::string();
 }
 
 // The basin's region: --region's, the one region of the layer that holds
@@ -70,16 +71,15 @@ struct basin_region {
   region_shares shares{};
 };
 
-// False for a layer that cannot be read.
-bool add_region(basin_session& session, const basin_figures& figures, point_fields& row, basin_region& found) {
+// Why the layer cannot be read, or empty.
+std::string add_region(basin_session& session, const basin_figures& figures, point_fields& row, basin_region& found) {
   found = {};
   if (!session.regions) {
     found.number = *session.request.region;
   } else {
     std::array<std::uint64_t, 3> counts{};
-    if (!session.regions->count(session.flow, figures.basin, session.frame, counts, session.error)) {
-      session.error = about_file(session.request.regions, session.error);
-      return false;
+    if (std::string why = session.regions->count(session.flow, figures.basin, session.frame, counts); !why.empty()) {
+      return about_file(session.request.regions, std::move(why));
     }
     const std::uint64_t cells = figures.basin.cells;
     for (int r = 0; r < 3; ++r) {
@@ -88,7 +88,7 @@ bool add_region(basin_session& session, const basin_figures& figures, point_fiel
     if (!found.number) {
       if (counts[0] + counts[1] + counts[2] == 0) {
         row.refusal = "the basin lies outside every region of " + session.request.regions;
-        return true;
+        return std::string();
       }
       // Each share as the batch reads its column: the 32-bit value of the
       // shortest text written.
@@ -101,12 +101,12 @@ bool add_region(basin_session& session, const basin_figures& figures, point_fiel
     }
   }
   if (found.number) row.text[region] = std::to_string(*found.number);
-  return true;
+  return std::string();
 }
 
-// The basin's outline, path and points in the GeoJSON; false when it
-// cannot be written.
-bool draw_basin(basin_session& session, std::string_view id, const basin_figures& figures) {
+// The basin's outline, path and points in the GeoJSON; why they cannot be
+// written, or empty.
+std::string draw_basin(basin_session& session, std::string_view id, const basin_figures& figures) {
   basin_drawing drawing;
   drawing.site_id = std::string(id);
   drawing.area = figures.area;
@@ -117,14 +117,14 @@ bool draw_basin(basin_session& session, std::string_view id, const basin_figures
   drawing.column10 = figures.along.column10;
   drawing.row85 = figures.along.row85;
   drawing.column85 = figures.along.column85;
-  if (session.geojson->add(session.flow, figures.basin, session.frame, drawing, session.error)) return true;
-  session.error = about_file(session.request.geojson, session.error);
-  return false;
+  std::string why = session.geojson->add(session.flow, figures.basin, session.frame, drawing);
+  if (why.empty()) return why;
+  return about_file(session.request.geojson, std::move(why));
 }
 
 }  // namespace
 
-bool answer_point(basin_session& session, std::string_view id, double px, double py, point_fields& row) {
+std::string answer_point(basin_session& session, std::string_view id, double px, double py, point_fields& row) {
   start_row(row, id);
   row.text[x] = shortest_text(px);
   row.text[y] = shortest_text(py);
@@ -134,21 +134,21 @@ bool answer_point(basin_session& session, std::string_view id, double px, double
   const basin_figures figures = measure_basin(session.flow, session.dem.z, session.frame, px, py, settings);
   const marked_basin marks(session.flow, figures);
   show_figures(figures, row);
-  if (!row.refusal.empty()) return true;
+  if (!row.refusal.empty()) return std::string();
 
   float precip_value = 0;
   basin_region found;
-  if (!add_precip(session, figures, row, precip_value)) return false;
-  if (!row.refusal.empty()) return true;
-  if (!add_region(session, figures, row, found)) return false;
-  if (!row.refusal.empty()) return true;
+  if (std::string why = add_precip(session, figures, row, precip_value); !why.empty()) return why;
+  if (!row.refusal.empty()) return std::string();
+  if (std::string why = add_region(session, figures, row, found); !why.empty()) return why;
+  if (!row.refusal.empty()) return std::string();
 
   estimate_options options;
   options.extrapolate = session.request.extrapolate;
   estimate_numbers(found.number, figures.area, figures.slope, precip_value, found.across ? &found.shares : nullptr,
                    options, row.outcome);
   row.estimated = true;
-  return !session.geojson || draw_basin(session, id, figures);
+  return session.geojson ? draw_basin(session, id, figures) : std::string();
 }
 
 void refuse_read_point(const point_row& point, point_fields& row) {

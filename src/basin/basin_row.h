@@ -34,8 +34,8 @@ struct point_fields {
 // to the GeoJSON; a refused point has its refusal in the row:
 //   (503500, 4090500) on a plane -> the row's fields, estimated
 //   (1, 1) off the raster        -> refusal "the point 1,1 is outside the raster"
-// False only for a failure that ends the run (session.error).
-bool answer_point(basin_session& session, std::string_view id, double x, double y, point_fields& row);
+// The line to report for a failure that ends the run, or empty.
+[[nodiscard]] std::string answer_point(basin_session& session, std::string_view id, double x, double y, point_fields& row);
 
 // The row of a point the points file gives no usable coordinates for, its
 // fields as read.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/error_line.h"
@@ -33,11 +34,11 @@ void write_header(result_writer& writer) {
 
 // The line for a points file that cannot be read on:
 //   "points.csv:3: unterminated quote: the quoted field that opens here never closes"
-std::string points_problem(const basin_request& request, const points_reader& points, points_status read,
+std::string points_problem(const basin_request& request, const points_reader& points, record_status read,
                            int read_error) {
   const std::string_view name = request.points == "-" ? std::string_view("(standard input)") : request.points;
-  return at_line(name, points.line()) +
-         (read == points_status::file_error ? points.message() : std::string("cannot read: ") + std::strerror(read_error));
+  return at_line(name, points.error_line()) +
+         (read == record_status::file_error ? points.error_message() : std::string("cannot read: ") + std::strerror(read_error));
 }
 
 }  // namespace
@@ -51,13 +52,14 @@ void end_if_stopped(const basin_output& output) {
 rows_end answer_at(basin_session& session, const basin_output& output, point_fields& row) {
   const basin_request& request = session.request;
   double x = request.at->first, y = request.at->second;
-  std::string error;
-  if (request.at_lonlat && !from_lonlat(session.frame, request.at->first, request.at->second, x, y, error)) {
-    write_error_line(error);
-    return rows_end::ended;
+  if (request.at_lonlat) {
+    if (const std::string why = from_lonlat(session.frame, request.at->first, request.at->second, x, y); !why.empty()) {
+      write_error_line(why);
+      return rows_end::ended;
+    }
   }
-  if (!answer_point(session, {}, x, y, row)) {
-    write_error_line(session.error);
+  if (const std::string why = answer_point(session, {}, x, y, row); !why.empty()) {
+    write_error_line(why);
     return rows_end::ended;
   }
   if (!row.refusal.empty()) {
@@ -77,10 +79,10 @@ rows_end answer_points(basin_session& session, const basin_output& output, point
   rows_end end = rows_end::done;
   write_header(output.writer);
   for (;;) {
-    const points_status read = points.next(point);
+    const record_status read = points.next(point);
     end_if_stopped(output);
-    if (read == points_status::end) break;
-    if (read == points_status::file_error || read == points_status::read_error) {
+    if (read == record_status::end) break;
+    if (read == record_status::file_error || read == record_status::read_failed) {
       output.out.flush();
       write_error_line(points_problem(session.request, points, read, input.error));
       end = rows_end::bad_input;
@@ -88,9 +90,9 @@ rows_end answer_points(basin_session& session, const basin_output& output, point
     }
     if (!point.refusal.empty()) {
       refuse_read_point(point, row);
-    } else if (!answer_point(session, point.site_id, point.x, point.y, row)) {
+    } else if (const std::string why = answer_point(session, point.site_id, point.x, point.y, row); !why.empty()) {
       output.out.flush();
-      write_error_line(session.error);
+      write_error_line(why);
       return rows_end::ended;
     }
     write_row(output.writer, row);
@@ -101,10 +103,9 @@ rows_end answer_points(basin_session& session, const basin_output& output, point
 }
 
 int finish_rows(basin_session& session, const basin_output& output, int status) {
-  std::string error;
-  if (session.geojson && !session.geojson->close(error)) {
+  if (std::string why = session.geojson ? session.geojson->close() : std::string(); !why.empty()) {
     output.out.flush();
-    write_error_line(about_file(session.request.geojson, error));
+    write_error_line(about_file(session.request.geojson, std::move(why)));
     return 1;
   }
   if (!output.out.flush()) {

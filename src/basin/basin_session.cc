@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "basin/conditioning.h"
 #include "cli/error_line.h"
@@ -21,53 +23,47 @@ namespace {
 
 // The elevations read, then conditioned (a terminal is told: it can take a
 // while).
-bool read_and_condition(basin_session& session) {
+std::string read_and_condition(basin_session& session) {
   const basin_request& request = session.request;
-  if (!read_elevations(request.dem, session.dem, session.frame, session.error)) {
-    session.error = about_file(request.dem, session.error);
-    return false;
+  if (std::string why = read_elevations(request.dem, session.dem, session.frame); !why.empty()) {
+    return about_file(request.dem, std::move(why));
   }
   if (::isatty(2) == 1) {
     write_error_line(request.dem + ": conditioning " + std::to_string(session.frame.width) + " x " +
                      std::to_string(session.frame.height) + " cells");
   }
   session.flow = condition(session.dem);
-  return true;
+  return std::string();
 }
 
 }  // namespace
 
-bool open_session(basin_session& session) {
+std::string open_session(basin_session& session) {
   const basin_request& request = session.request;
-  if (!read_and_condition(session)) return false;
-  std::string& error = session.error;
+  if (std::string why = read_and_condition(session); !why.empty()) return why;
   if (!request.precip.empty()) {
     session.precip = std::make_unique<precip_grid>();
-    if (!session.precip->open(request.precip, session.frame, error)) {
-      error = about_file(request.precip, error);
-      return false;
+    if (std::string why = session.precip->open(request.precip, session.frame); !why.empty()) {
+      return about_file(request.precip, std::move(why));
     }
   }
   if (!request.regions.empty()) {
     session.regions = std::make_unique<region_layer>();
-    if (!session.regions->open(request.regions, request.region_field, error)) {
-      error = about_file(request.regions, error);
-      return false;
+    if (std::string why = session.regions->open(request.regions, request.region_field); !why.empty()) {
+      return about_file(request.regions, std::move(why));
     }
   }
   if (!request.points.empty()) {
     session.points_fd = request.points == "-" ? 0 : ::open(request.points.c_str(), O_RDONLY | O_CLOEXEC);
     if (session.points_fd < 0) {
-      error = request.points + ": cannot open: " + std::strerror(errno);
-      return false;
+      return request.points + ": cannot open: " + std::strerror(errno);
     }
   }
   if (!request.geojson.empty()) {
     session.geojson = std::make_unique<basin_geojson>();
-    if (!session.geojson->create(request.geojson, session.frame, error)) {
-      error = about_file(request.geojson, error);
-      return false;
+    if (std::string why = session.geojson->create(request.geojson, session.frame); !why.empty()) {
+      return about_file(request.geojson, std::move(why));
     }
   }
-  return true;
+  return std::string();
 }

@@ -21,17 +21,16 @@ struct basin_session {
   std::unique_ptr<region_layer> regions;    // with --regions
   std::unique_ptr<basin_geojson> geojson;   // with --basin
   int points_fd = -1;                       // with --points: 0 for "-"
-  std::string error;  // a failure that ends the run (a file that cannot be read or written)
 };
 
 // Reads the elevation raster and conditions it (saying so on standard
 // error when that is a terminal: it can take a while), then opens the
 // precipitation raster, the regions layer, the points file and the GeoJSON
-// to write, in that order, each only when asked for. False at the first
-// that fails, with `session.error` the line to report:
+// to write, in that order, each only when asked for. The line to report
+// for the first that fails, or empty:
 //   "dem.tif: No such file or directory"
 //   "points.csv: cannot open: No such file or directory"
-bool open_session(basin_session& session);
+[[nodiscard]] std::string open_session(basin_session& session);
 
 // "PATH: what is wrong", GDAL's own naming of the file dropped where its
 // message starts with it, and its closing full stop:

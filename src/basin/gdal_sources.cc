@@ -85,17 +85,15 @@ std::string gdal_errors::take() {
   return text;
 }
 
-bool read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame, std::string& error) {
+std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame) {
   gdal_errors errors;
   GDALDatasetH raster = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
   if (raster == nullptr) {
-    error = reason(errors, "cannot open it as a raster");
-    return false;
+    return reason(errors, "cannot open it as a raster");
   }
   const auto fail = [&](std::string message) {
     GDALClose(raster);
-    error = std::move(message);
-    return false;
+    return message;
   };
   if (GDALGetRasterCount(raster) < 1) return fail("the file has no raster band");
   double transform[6];
@@ -153,10 +151,10 @@ bool read_elevations(const std::string& path, elevation_grid& grid, grid_frame& 
   for (float& z : grid.z) {
     if ((float_nodata && z == missing) || std::isinf(z)) z = std::numeric_limits<float>::quiet_NaN();
   }
-  return true;
+  return std::string();
 }
 
-bool from_lonlat(const grid_frame& frame, double lon, double lat, double& x, double& y, std::string& error) {
+std::string from_lonlat(const grid_frame& frame, double lon, double lat, double& x, double& y) {
   gdal_errors errors;
   OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
   OGRSpatialReferenceH target = OSRNewSpatialReference(frame.wkt.c_str());
@@ -173,8 +171,8 @@ bool from_lonlat(const grid_frame& frame, double lon, double lat, double& x, dou
   }
   OSRDestroySpatialReference(wgs84);
   OSRDestroySpatialReference(target);
-  if (!done) error = reason(errors, "the point cannot be transformed to the raster's coordinates");
-  return done;
+  if (!done) return reason(errors, "the point cannot be transformed to the raster's coordinates");
+  return std::string();
 }
 
 precip_grid::~precip_grid() {
@@ -182,16 +180,14 @@ precip_grid::~precip_grid() {
   if (source_ != nullptr) GDALClose(source_);
 }
 
-bool precip_grid::open(const std::string& path, const grid_frame& frame, std::string& error) {
+std::string precip_grid::open(const std::string& path, const grid_frame& frame) {
   gdal_errors errors;
   source_ = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
   if (source_ == nullptr) {
-    error = reason(errors, "cannot open it as a raster");
-    return false;
+    return reason(errors, "cannot open it as a raster");
   }
   if (GDALGetSpatialRef(source_) == nullptr) {
-    error = "the raster has no coordinate system";
-    return false;
+    return "the raster has no coordinate system";
   }
   // Seventeen digits: the corners read back as the same doubles.
   constexpr number_format corner_format = significant_format(17);
@@ -206,22 +202,20 @@ bool precip_grid::open(const std::string& path, const grid_frame& frame, std::st
                          "-ot", "Float32", "-dstnodata", "nan", "-q", nullptr};
   GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(words), nullptr);
   if (options == nullptr) {
-    error = reason(errors, "cannot resample it");
-    return false;
+    return reason(errors, "cannot resample it");
   }
   int usage_error = 0;
   GDALDatasetH sources[] = {source_};
   warped_ = GDALWarp("", nullptr, 1, sources, options, &usage_error);
   GDALWarpAppOptionsFree(options);
   if (warped_ == nullptr) {
-    error = reason(errors, "cannot resample it to the elevation grid");
-    return false;
+    return reason(errors, "cannot resample it to the elevation grid");
   }
-  return true;
+  return std::string();
 }
 
-bool precip_grid::mean(const flow_grid& flow, const basin_extent& basin, double& mean, std::uint64_t& missing,
-                       std::string& error) {
+std::string precip_grid::mean(const flow_grid& flow, const basin_extent& basin, double& mean,
+                              std::uint64_t& missing) {
   gdal_errors errors;
   GDALRasterBandH band = GDALGetRasterBand(warped_, 1);
   const std::size_t columns = basin.last_column + 1 - basin.first_column;
@@ -252,53 +246,49 @@ bool precip_grid::mean(const flow_grid& flow, const basin_extent& basin, double&
     return true;
   });
   if (!read) {
-    error = reason(errors, "cannot read the raster");
-    return false;
+    return reason(errors, "cannot read the raster");
   }
   mean = counted > 0 ? sum / static_cast<double>(counted) : std::numeric_limits<double>::quiet_NaN();
-  return true;
+  return std::string();
 }
 
 region_layer::~region_layer() {
   if (source_ != nullptr) GDALClose(source_);
 }
 
-bool region_layer::open(const std::string& path, const std::string& field, std::string& error) {
+std::string region_layer::open(const std::string& path, const std::string& field) {
   gdal_errors errors;
   field_ = field;
   source_ = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
   if (source_ == nullptr) {
-    error = reason(errors, "cannot open it as a layer of polygons");
-    return false;
+    return reason(errors, "cannot open it as a layer of polygons");
   }
   if (GDALDatasetGetLayerCount(source_) < 1) {
-    error = "the file has no layer";
-    return false;
+    return "the file has no layer";
   }
   layer_ = GDALDatasetGetLayer(source_, 0);
   const int index = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer_), field.c_str());
   if (index < 0) {
-    error = "the layer has no field " + field;
-    return false;
+    return "the layer has no field " + field;
   }
   // Every polygon must name a region the equations know.
   OGR_L_ResetReading(layer_);
   while (OGRFeatureH feature = OGR_L_GetNextFeature(layer_)) {
     const double region = OGR_F_GetFieldAsDouble(feature, index);
     if (region != 1 && region != 2 && region != 3) {
-      error = "feature " + std::to_string(OGR_F_GetFID(feature)) + " has " + field + " \"" +
-              OGR_F_GetFieldAsString(feature, index) + "\": the regions are 1, 2 and 3";
+      std::string why = "feature " + std::to_string(OGR_F_GetFID(feature)) + " has " + field + " \"" +
+                        OGR_F_GetFieldAsString(feature, index) + "\": the regions are 1, 2 and 3";
       OGR_F_Destroy(feature);
-      return false;
+      return why;
     }
     OGR_F_Destroy(feature);
   }
   OGR_L_ResetReading(layer_);
-  return true;
+  return std::string();
 }
 
-bool region_layer::count(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
-                         std::array<std::uint64_t, 3>& counts, std::string& error) {
+std::string region_layer::count(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
+                                std::array<std::uint64_t, 3>& counts) {
   gdal_errors errors;
   counts = {};
   const std::size_t columns = basin.last_column + 1 - basin.first_column;
@@ -327,42 +317,38 @@ bool region_layer::count(const flow_grid& flow, const basin_extent& basin, const
     }
     return true;
   });
-  if (!burnt) error = reason(errors, "cannot burn the regions onto the elevation grid");
-  return burnt;
+  if (!burnt) return reason(errors, "cannot burn the regions onto the elevation grid");
+  return std::string();
 }
 
 basin_geojson::~basin_geojson() {
   if (dataset_ != nullptr) GDALClose(dataset_);
 }
 
-bool basin_geojson::create(const std::string& path, const grid_frame& frame, std::string& error) {
+std::string basin_geojson::create(const std::string& path, const grid_frame& frame) {
   gdal_errors errors;
   GDALDriverH driver = GDALGetDriverByName("GeoJSON");
   if (driver == nullptr) {
-    error = "GDAL has no GeoJSON driver";
-    return false;
+    return "GDAL has no GeoJSON driver";
   }
   // The driver neither replaces a file nor says plainly why it cannot make
   // one: the file is made here first, then removed for the driver to create.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = std::string("cannot create: ") + std::strerror(errno);
-    return false;
+    return std::string("cannot create: ") + std::strerror(errno);
   }
   ::close(fd);
   ::unlink(path.c_str());
   dataset_ = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
   if (dataset_ == nullptr) {
-    error = reason(errors, "cannot create the file");
-    return false;
+    return reason(errors, "cannot create the file");
   }
   OGRSpatialReferenceH system = OSRNewSpatialReference(frame.wkt.c_str());
   const char* options[] = {"RFC7946=NO", "WRITE_NAME=NO", nullptr};
   layer_ = GDALDatasetCreateLayer(dataset_, "basins", system, wkbUnknown, const_cast<char**>(options));
   OSRDestroySpatialReference(system);
   if (layer_ == nullptr) {
-    error = reason(errors, "cannot create the layer");
-    return false;
+    return reason(errors, "cannot create the layer");
   }
   const std::pair<const char*, OGRFieldType> fields[] = {
       {"site_id", OFTString}, {"kind", OFTString},       {"cells", OFTInteger64},
@@ -372,15 +358,14 @@ bool basin_geojson::create(const std::string& path, const grid_frame& frame, std
     const OGRErr made = OGR_L_CreateField(layer_, definition, TRUE);
     OGR_Fld_Destroy(definition);
     if (made != OGRERR_NONE) {
-      error = reason(errors, "cannot create the layer's fields");
-      return false;
+      return reason(errors, "cannot create the layer's fields");
     }
   }
-  return true;
+  return std::string();
 }
 
-bool basin_geojson::add(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
-                        const basin_drawing& drawing, std::string& error) {
+std::string basin_geojson::add(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
+                               const basin_drawing& drawing) {
   gdal_errors errors;
   const OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer_);
   const auto write = [&](const char* kind, OGRGeometryH geometry) {
@@ -454,15 +439,14 @@ bool basin_geojson::add(const flow_grid& flow, const basin_extent& basin, const 
                                  static_cast<double>(basin.outlet % flow.width) + 0.5)) &&
            write("p10", point(drawing.row10, drawing.column10)) && write("p85", point(drawing.row85, drawing.column85));
   }
-  if (!done) error = reason(errors, "cannot write the basin");
-  return done;
+  if (!done) return reason(errors, "cannot write the basin");
+  return std::string();
 }
 
-bool basin_geojson::close(std::string& error) {
+std::string basin_geojson::close() {
   gdal_errors errors;
-  if (dataset_ == nullptr) return true;
+  if (dataset_ == nullptr) return std::string();
   GDALClose(dataset_);
   dataset_ = nullptr;
-  error = errors.take();
-  return error.empty();
+  return errors.take();
 }

@@ -13,7 +13,8 @@
 // The basin command's files, read and written through GDAL: the elevation
 // raster, the precipitation raster resampled to its grid, the regions
 // layer burnt onto it, and the GeoJSON of the basins. Every GDAL error is
-// caught (gdal_errors) and comes back as a message; nothing here prints.
+// caught (gdal_errors) and comes back as the reason a function returns
+// (empty when it succeeded), without the file's name; nothing here prints.
 
 // While it lives, GDAL's error messages are kept here instead of printed;
 // the last failure's message is what a caller reports.
@@ -32,15 +33,14 @@ class gdal_errors {
 
 // Reads band 1 of an elevation raster: any raster GDAL reads, north up, in
 // a projected coordinate system. Cells equal to the band's nodata value, or
-// not a number, are without data. False with `error` set (the message
-// without the file's name):
+// not a number, are without data. Why the raster cannot be used:
 //   geographic -> "the raster is in longitude and latitude; project it first, e.g. gdalwarp -t_srs EPSG:32618 IN OUT.tif"
 //   no system  -> "the raster has no coordinate system"
 //   rotated    -> "the raster is rotated or not north up; warp it first (gdalwarp IN OUT.tif)"
-bool read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame, std::string& error);
+[[nodiscard]] std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame);
 
 // A point in longitude and latitude (WGS 84) in the frame's coordinates.
-bool from_lonlat(const grid_frame& frame, double lon, double lat, double& x, double& y, std::string& error);
+[[nodiscard]] std::string from_lonlat(const grid_frame& frame, double lon, double lat, double& x, double& y);
 
 // The precipitation raster resampled to the elevation grid by GDAL's warper
 // with bilinear resampling (a warped VRT over the elevation grid's extent,
@@ -49,10 +49,11 @@ bool from_lonlat(const grid_frame& frame, double lon, double lat, double& x, dou
 class precip_grid {
  public:
   ~precip_grid();
-  bool open(const std::string& path, const grid_frame& frame, std::string& error);
+  [[nodiscard]] std::string open(const std::string& path, const grid_frame& frame);
   // The mean over the basin's marked cells, and how many of them have no
-  // value; false when the raster cannot be read.
-  bool mean(const flow_grid& flow, const basin_extent& basin, double& mean, std::uint64_t& missing, std::string& error);
+  // value; "cannot read the raster" (or GDAL's why) when it cannot be read.
+  [[nodiscard]] std::string mean(const flow_grid& flow, const basin_extent& basin, double& mean,
+                                 std::uint64_t& missing);
 
  private:
   void* source_ = nullptr;  // GDALDatasetH
@@ -66,10 +67,10 @@ class precip_grid {
 class region_layer {
  public:
   ~region_layer();
-  bool open(const std::string& path, const std::string& field, std::string& error);
+  [[nodiscard]] std::string open(const std::string& path, const std::string& field);
   // Counts of the basin's marked cells in regions 1, 2 and 3.
-  bool count(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
-             std::array<std::uint64_t, 3>& counts, std::string& error);
+  [[nodiscard]] std::string count(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
+                                  std::array<std::uint64_t, 3>& counts);
 
  private:
   void* source_ = nullptr;  // GDALDatasetH
@@ -97,11 +98,11 @@ struct basin_drawing {
 class basin_geojson {
  public:
   ~basin_geojson();
-  bool create(const std::string& path, const grid_frame& frame, std::string& error);
-  bool add(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame, const basin_drawing& drawing,
-           std::string& error);
-  // Writes the file out; false when that fails.
-  bool close(std::string& error);
+  [[nodiscard]] std::string create(const std::string& path, const grid_frame& frame);
+  [[nodiscard]] std::string add(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
+                                const basin_drawing& drawing);
+  // Writes the file out; why that fails, or empty.
+  [[nodiscard]] std::string close();
 
  private:
   void* dataset_ = nullptr;  // GDALDatasetH

@@ -34,21 +34,21 @@ points_reader::points_reader(input_device& source, char delimiter, const points_
                              std::size_t max_line)
     : reader_(source, csv_reader::default_buffer, delimiter, max_line), delimiter_(delimiter), mapping_(mapping) {}
 
-points_status points_reader::stopped(csv_status status) {
+record_status points_reader::stopped(csv_status status) {
   line_ = reader_.error_line();
-  if (status == csv_status::read_failed) return points_status::read_error;
+  if (status == csv_status::read_failed) return record_status::read_failed;
   message_ = message_of(status, reader_.max_record());
-  return points_status::file_error;
+  return record_status::file_error;
 }
 
-points_status points_reader::read_header() {
+record_status points_reader::read_header() {
   bool skipped = false;
   csv_status status;
   while ((status = reader_.next(record_)) == csv_status::record && record_.all_empty()) skipped = true;
   if (status == csv_status::end) {
     message_ = no_header_message(skipped);
     line_ = 1;
-    return points_status::file_error;
+    return record_status::file_error;
   }
   if (status != csv_status::record) return stopped(status);
   line_ = record_.line;
@@ -60,21 +60,21 @@ points_status points_reader::read_header() {
   rules.required = all_required;
   rules.delimiter = delimiter_;
   column_layout layout;
-  if (header_refusal refusal = find_columns(names, rules, layout); refusal.problem != file_problem::none) {
+  if (header_refusal refusal = find_columns(names, rules, layout); refusal.faulty()) {
     message_ = std::move(refusal.message);
-    return points_status::file_error;
+    return record_status::file_error;
   }
   site_column_ = layout.places[0];
   x_column_ = layout.places[1];
   y_column_ = layout.places[2];
   header_read_ = true;
-  return points_status::row;
+  return record_status::record;
 }
 
-points_status points_reader::next(point_row& row) {
+record_status points_reader::next(point_row& row) {
   if (!header_read_) {
-    const points_status status = read_header();
-    if (status != points_status::row) return status;
+    const record_status status = read_header();
+    if (status != record_status::record) return status;
   }
   csv_status status;
   do {
@@ -82,7 +82,7 @@ points_status points_reader::next(point_row& row) {
   } while (status == csv_status::record && record_.all_empty());
   if (status == csv_status::end) {
     line_ = reader_.error_line();
-    return points_status::end;
+    return record_status::end;
   }
   if (status != csv_status::record) return stopped(status);
   row.line = line_ = record_.line;
@@ -96,7 +96,7 @@ points_status points_reader::next(point_row& row) {
   row.y_text = field_at(y_column_);
   if (record_.fields.size() != width_) {
     append_width_refusal(row.refusal, record_.fields.size(), width_);
-    return points_status::row;
+    return record_status::record;
   }
   for (auto [name, place, value] : {std::tuple{"x", x_column_, &row.x}, {"y", y_column_, &row.y}}) {
     const std::string_view text = trim_blanks(record_.fields[place]);
@@ -105,5 +105,5 @@ points_status points_reader::next(point_row& row) {
     row.refusal += name;
     row.refusal += text.empty() ? " is empty" : " \"" + std::string(text) + "\" is not a number";
   }
-  return points_status::row;
+  return record_status::record;
 }

@@ -7,6 +7,7 @@
 
 #include "table/column_finder.h"
 #include "table/csv_reader.h"
+#include "table/record_status.h"
 #include "io/streams.h"
 
 // The points of `q7est basin --points FILE`: a CSV file in the batch's
@@ -33,8 +34,6 @@ struct point_row {
   std::string refusal;  // why the row has no usable point, or empty
 };
 
-enum class points_status { row, end, file_error, read_error };
-
 // The names of the points file's columns: --column x=EASTING.
 extern const std::array<std::string_view, 3> point_roles;
 class points_mapping : public role_mapping {
@@ -48,16 +47,17 @@ class points_reader {
   explicit points_reader(input_device& source, char delimiter = ',', const points_mapping* mapping = nullptr,
                          std::size_t max_line = csv_reader::default_max_record);
 
-  // The header, then each row; after file_error, message() says what is
-  // wrong and line() where; after read_error, line() is the line being read.
-  points_status next(point_row& row);
-  const std::string& message() const { return message_; }
-  long line() const { return line_; }
+  // The header, then each row (record_status::record); after file_error,
+  // error_message() says what is wrong and error_line() where; after
+  // read_failed, error_line() is the line being read.
+  record_status next(point_row& row);
+  const std::string& error_message() const { return message_; }
+  long error_line() const { return line_; }
 
  private:
-  points_status read_header();
+  record_status read_header();
 
-  points_status stopped(csv_status status);
+  record_status stopped(csv_status status);
 
   csv_reader reader_;
   char delimiter_;

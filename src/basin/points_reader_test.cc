@@ -31,7 +31,7 @@ struct Read {
   std::vector<point_row> rows;
   std::vector<std::string> ids;
   std::vector<std::string> coordinates;  // "x_text y_text", as read
-  points_status ended;
+  record_status ended;
   std::string message;
   long line;
 };
@@ -43,13 +43,13 @@ Read read_all(const std::string& bytes, char delimiter = ',') {
   point_row row;
   for (;;) {
     read.ended = reader.next(row);
-    if (read.ended != points_status::row) break;
+    if (read.ended != record_status::record) break;
     read.ids.emplace_back(row.site_id);
     read.coordinates.push_back(std::string(row.x_text) + " " + std::string(row.y_text));
     read.rows.push_back(row);
   }
-  read.message = reader.message();
-  read.line = reader.line();
+  read.message = reader.error_message();
+  read.line = reader.error_line();
   return read;
 }
 
@@ -63,7 +63,7 @@ TEST(PointsReader, ReadsEachRowAndRefusesBadOnesAlone) {
       "c,,C,\n"
       "d,1\n"
       "e,\"7\",\"E, upper\",8\n");
-  EXPECT_EQ(read.ended, points_status::end);
+  EXPECT_EQ(read.ended, record_status::end);
   ASSERT_EQ(read.rows.size(), 5u);
   EXPECT_EQ(read.ids[0], "A");
   EXPECT_EQ(read.rows[0].x, 500.5);
@@ -98,7 +98,7 @@ TEST(PointsReader, FileErrors) {
   };
   for (const Case& c : cases) {
     const Read read = read_all(c.bytes);
-    EXPECT_EQ(read.ended, points_status::file_error) << c.bytes;
+    EXPECT_EQ(read.ended, record_status::file_error) << c.bytes;
     EXPECT_EQ(read.message, c.message) << c.bytes;
     EXPECT_EQ(read.line, c.line) << c.bytes;
   }
@@ -114,12 +114,12 @@ TEST(PointsReader, ColumnsNamedByTheCommandLineAndTheRowLimit) {
   memory_input input("Site_ID,easting,northing,x\nA,1,2,9\nB,3," + std::string(40, '4') + ",9\n", 3);
   points_reader reader(input, ',', &mapping, 32);
   point_row row;
-  ASSERT_EQ(reader.next(row), points_status::row);
+  ASSERT_EQ(reader.next(row), record_status::record);
   EXPECT_EQ(row.x, 1);
   EXPECT_EQ(row.y, 2);
-  EXPECT_EQ(reader.next(row), points_status::file_error);
-  EXPECT_EQ(reader.message(), "a row longer than 32 bytes starts on this line (--max-line sets that limit)");
-  EXPECT_EQ(reader.line(), 3);
+  EXPECT_EQ(reader.next(row), record_status::file_error);
+  EXPECT_EQ(reader.error_message(), "a row longer than 32 bytes starts on this line (--max-line sets that limit)");
+  EXPECT_EQ(reader.error_line(), 3);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ header_refusal read_header(std::span<const std::string> names, const header_rule
   std::copy(found.places.begin(), found.places.end(), layout.places.begin());
   layout.kept = std::move(found.kept);
   layout.kept_names = std::move(found.kept_names);
-  if (refusal.problem == file_problem::none && rules.json_output) return check_json_keys(layout.kept_names, layout.kept);
+  if (!refusal.faulty() && rules.json_output) return check_json_keys(layout.kept_names, layout.kept);
   return refusal;
 }
 

@@ -161,7 +161,7 @@ bool find_columns(chunk_source& reader, const csv_record& header, const batch_op
   rules.json_output = options.format == batch_format::jsonl;
   rules.mark_dropped = reader.dropped_byte_order_mark();
   header_refusal refusal = read_header(names, rules, layout);
-  if (refusal.problem == file_problem::none && !rules.csv_input) {
+  if (!refusal.faulty() && !rules.csv_input) {
     // JSON objects leave keys out: the optional columns the first one lacks
     // are columns all the same, so that a later site may give them.
     std::vector<std::string> optional;
@@ -175,7 +175,7 @@ bool find_columns(chunk_source& reader, const csv_record& header, const batch_op
       refusal = read_header(names, rules, layout);
     }
   }
-  if (refusal.problem == file_problem::none) return true;
+  if (!refusal.faulty()) return true;
   outcome.stop = batch_stop::file_error;
   outcome.problem = refusal.problem;
   outcome.message = std::move(refusal.message);

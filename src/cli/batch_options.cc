@@ -129,9 +129,7 @@ std::string take_delimiter(batch_words& words, std::string_view value) {
 }
 
 std::string take_max_line(batch_words& words, std::string_view value) {
-  if (std::optional<std::string> problem = check_size(value)) return *problem;
-  words.options.max_line = *size_named(value);
-  return {};
+  return read_size(value, words.options.max_line);
 }
 
 // ROLE=NAME, worded by the column finder as for every table.

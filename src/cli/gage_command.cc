@@ -53,20 +53,17 @@ bool open_input(std::string_view file, opened& f) {
   return f.fd >= 0;
 }
 
-// Reads a record; false with the error (its file and line) in `error`.
-bool read_record(std::string_view file, const std::string& path, const record_columns& columns, daily_series& series,
-                 std::string& error) {
+// Reads a record; why it cannot be read (its file and line first), or empty.
+std::string read_record(std::string_view file, const std::string& path, const record_columns& columns,
+                        daily_series& series) {
   opened f;
-  if (!open_input(path, f)) {
-    error = std::string(file) + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
+  if (!open_input(path, f)) return std::string(file) + ": cannot open: " + std::strerror(errno);
   descriptor_input input(f.fd);
   const record_outcome got = read_daily_record(input, columns, series);
-  if (got.ok) return true;
-  error = at_line(file, got.line) + got.message;
-  if (got.read_failed) error += std::string(": ") + std::strerror(input.error);
-  return false;
+  if (!got.faulty()) return {};
+  std::string why = at_line(file, got.line) + got.message;
+  if (got.read_failed) why += std::string(": ") + std::strerror(input.error);
+  return why;
 }
 
 std::vector<std::string> statistic_keys(const gage_options& options) {
@@ -83,11 +80,10 @@ int finish_output(output_buffer& out, descriptor_output& device) {
 
 int run_one(const gage_request& request) {
   daily_series series;
-  std::string error;
   const std::string path(request.file);
   const std::string_view shown = request.file == "-" ? std::string_view("(standard input)") : request.file;
-  if (!read_record(shown, path, request.columns, series, error)) {
-    write_error_line(error);
+  if (const std::string why = read_record(shown, path, request.columns, series); !why.empty()) {
+    write_error_line(why);
     return 1;
   }
   gage_regression regression;
@@ -153,9 +149,8 @@ bool write_gauge(const gage_request& request, const sites_row& row, const std::s
   }
   const std::string path = name[0] == '/' ? std::string(name) : folder + std::string(name);
   daily_series series;
-  std::string error;
-  if (!read_record(name, path, request.columns, series, error)) {
-    rows.refused_row(row.fields, error, regression_status);
+  if (const std::string why = read_record(name, path, request.columns, series); !why.empty()) {
+    rows.refused_row(row.fields, why, regression_status);
     return false;
   }
   gage_analysis analysis;
@@ -165,9 +160,9 @@ bool write_gauge(const gage_request& request, const sites_row& row, const std::s
 }
 
 // The line that ends a table that cannot be read on.
-std::string table_failure(const opened& table, const sites_table& sites, sites_status status, int error) {
-  return at_line(table.name, sites.line()) +
-         (status == sites_status::read_error ? std::string("cannot read: ") + std::strerror(error) : sites.message());
+std::string table_failure(const opened& table, const sites_table& sites, record_status status, int error) {
+  return at_line(table.name, sites.error_line()) +
+         (status == record_status::read_failed ? std::string("cannot read: ") + std::strerror(error) : sites.error_message());
 }
 
 int run_sites(const gage_request& request) {
@@ -187,7 +182,7 @@ int run_sites(const gage_request& request) {
   descriptor_output device(1);
   output_buffer out(device);
   gage_rows rows(out, *request.format, ',', statistic_keys(request.options));
-  if (const sites_status header = sites.read_header(rows.added_columns()); header != sites_status::row) {
+  if (const record_status header = sites.read_header(rows.added_columns()); header != record_status::record) {
     write_error_line(table_failure(table, sites, header, input.error));
     return 1;
   }
@@ -198,9 +193,9 @@ int run_sites(const gage_request& request) {
   gauge_progress progress(terminals.error);
   sites_row row;
   for (;;) {
-    const sites_status got = sites.next(row);
-    if (got == sites_status::end) break;
-    if (got != sites_status::row) {
+    const record_status got = sites.next(row);
+    if (got == record_status::end) break;
+    if (got != record_status::record) {
       out.flush();
       write_error_line(table_failure(table, sites, got, input.error));
       return 1;

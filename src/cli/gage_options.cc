@@ -62,7 +62,7 @@ bool whole_in(std::string_view text, int lowest, int highest, int& value) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size() && value >= lowest && value <= highest;
 }
 
-std::optional<std::string> read_year_start(std::string_view text, minima_options& o) {
+std::string read_year_start(std::string_view text, minima_options& o) {
   int month = 0;
   int day = 0;
   if (text.size() == 5 && text[2] == '-' && whole_in(text.substr(0, 2), 1, 12, month) &&
@@ -71,13 +71,13 @@ std::optional<std::string> read_year_start(std::string_view text, minima_options
     if (day <= longest[month - 1]) {
       o.start_month = month;
       o.start_day = day;
-      return std::nullopt;
+      return {};
     }
   }
   return "\"" + std::string(text) + "\" is not a day of every year (MM-DD, not 02-29)";
 }
 
-std::optional<std::string> read_recurrence(std::string_view text, std::vector<double>& list) {
+std::string read_recurrence(std::string_view text, std::vector<double>& list) {
   list.clear();
   std::size_t at = 0;
   for (;;) {
@@ -94,7 +94,7 @@ std::optional<std::string> read_recurrence(std::string_view text, std::vector<do
     }
     list.push_back(t);
     if (list.size() > 20) return "at most 20 recurrence intervals";
-    if (comma == text.size()) return std::nullopt;
+    if (comma == text.size()) return {};
     at = comma + 1;
   }
 }
@@ -146,14 +146,14 @@ constexpr option<gage_request> gage_table[] = {
                                                            : quoted(v) + " is not a whole number from 1 to 366";
      }},
     {"--year-start", "", "MM-DD",
-     [](gage_request& r, std::string_view v) { return read_year_start(v, r.options.minima).value_or(""); }},
+     [](gage_request& r, std::string_view v) { return read_year_start(v, r.options.minima); }},
     {"--allow-missing", "", "N",
      [](gage_request& r, std::string_view v) {
        return whole_in(v, 0, 365, r.options.minima.allow_missing) ? std::string()
                                                                    : quoted(v) + " is not a whole number from 0 to 365";
      }},
     {"--recurrence", "", "LIST",
-     [](gage_request& r, std::string_view v) { return read_recurrence(v, r.options.fit.recurrence).value_or(""); }},
+     [](gage_request& r, std::string_view v) { return read_recurrence(v, r.options.fit.recurrence); }},
     {"--min-years", "", "N",
      [](gage_request& r, std::string_view v) {
        int years = 0;
@@ -182,11 +182,7 @@ constexpr option<gage_request> gage_table[] = {
      }},
     {"--column", "", "ROLE=NAME", [](gage_request& r, std::string_view v) { return r.sites_columns.take(v); }, true},
     {"--max-line", "", "BYTES",
-     [](gage_request& r, std::string_view v) {
-       if (std::optional<std::string> problem = check_size(v)) return *problem;
-       r.columns.max_line = *size_named(v);
-       return std::string();
-     }},
+     [](gage_request& r, std::string_view v) { return read_size(v, r.columns.max_line); }},
 };
 
 // What the options mean together: a fault, or empty.

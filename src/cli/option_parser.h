@@ -62,9 +62,10 @@ struct command_table {
   option_store<Target> operand = nullptr;    // a word that is no option (FILE); null: none taken
 };
 
-struct options_read {
+struct [[nodiscard]] options_read {
   bool help = false;
   std::string fault;  // "batch: -j: ...", or empty
+  bool faulty() const { return !fault.empty(); }
 };
 
 // The name among `names` worth suggesting for one typed amiss: the only

@@ -39,26 +39,25 @@ void raise_descriptor_limit(server_settings& settings) {
 }  // namespace
 
 int run_serve_command(int argc, const char* const* argv) {
-  bool help = false;
-  std::string error;
-  std::optional<server_settings> settings = read_serve_options(argc, argv, help, error);
-  if (help) {
+  server_settings settings;
+  const options_read read = read_serve_options(argc, argv, settings);
+  if (read.help) {
     if (write_all(1, serve_help)) return 0;
     error_line("cannot write the help");
     return 1;
   }
-  if (!settings) {
-    write_error_line(error, serve_usage);
+  if (read.faulty()) {
+    write_error_line(read.fault, serve_usage);
     return 2;
   }
   // A client gone is a failed write, never the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
-  raise_descriptor_limit(*settings);
+  raise_descriptor_limit(settings);
 
   const api_service answers;
-  http_server server(answers, *settings);
-  if (!server.listen(error)) {
-    error_line(error);
+  http_server server(answers, settings);
+  if (const std::string why = server.listen(); !why.empty()) {
+    error_line(why);
     return 1;
   }
   write_all(2, server.url() + "\n");

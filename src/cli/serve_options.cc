@@ -127,11 +127,6 @@ options_read read_serve_words(std::span<const char* const> words, server_setting
   return read;
 }
 
-std::optional<server_settings> read_serve_options(int argc, const char* const* argv, bool& help, std::string& error) {
-  server_settings settings;
-  const options_read read = read_serve_words(std::span(argv + 1, argv + argc), settings);
-  help = read.help;
-  if (read.fault.empty()) return settings;
-  error = read.fault;
-  return std::nullopt;
+options_read read_serve_options(int argc, const char* const* argv, server_settings& settings) {
+  return read_serve_words(std::span(argv + 1, argv + argc), settings);
 }

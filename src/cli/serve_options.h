@@ -20,6 +20,6 @@ extern const std::string_view serve_help;
 // unless --threads says otherwise), or the fault ("serve: ...").
 options_read read_serve_words(std::span<const char* const> words, server_settings& settings);
 
-// The same for a whole command line (argv[0] is "serve"): the settings, or
-// nothing with `error` set (without "q7est: "); `help` for --help.
-std::optional<server_settings> read_serve_options(int argc, const char* const* argv, bool& help, std::string& error);
+// The same for a whole command line (argv[0] is "serve"); the fault is
+// without "q7est: ".
+options_read read_serve_options(int argc, const char* const* argv, server_settings& settings);

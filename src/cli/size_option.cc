@@ -24,8 +24,11 @@ std::optional<std::size_t> size_named(std::string_view text) {
   return static_cast<std::size_t>(count * unit);
 }
 
-std::optional<std::string> check_size(std::string_view value) {
-  if (size_named(value)) return std::nullopt;
+std::string read_size(std::string_view value, std::size_t& size) {
+  if (const std::optional<std::size_t> named = size_named(value)) {
+    size = *named;
+    return {};
+  }
   return "\"" + std::string(value) + "\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB";
 }
 

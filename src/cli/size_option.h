@@ -11,6 +11,8 @@
 //   "64M" -> 67108864   "4096" -> 4096   "0", "1.5M", "2T", "" -> nothing
 std::optional<std::size_t> size_named(std::string_view text);
 
-// Why `value` is no size, or nothing when it is one.
-//   check_size("0") -> "\"0\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB"
-std::optional<std::string> check_size(std::string_view value);
+// Stores the size `value` names in `size`; why it names none, or empty
+// when it was stored.
+//   read_size("4K", size)  -> "", size 4096
+//   read_size("0", size)   -> "\"0\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB"
+[[nodiscard]] std::string read_size(std::string_view value, std::size_t& size);

@@ -81,7 +81,7 @@ std::string find_record_columns(const csv_record& record, const record_columns& 
   rules.mapping = &mapping;
   rules.csv_input = false;  // the delimiter is found, not chosen
   column_layout layout;
-  if (header_refusal refusal = find_columns(names, rules, layout); refusal.problem != file_problem::none) {
+  if (header_refusal refusal = find_columns(names, rules, layout); refusal.faulty()) {
     return std::move(refusal.message);
   }
   std::size_t& date = layout.places[date_role];
@@ -178,7 +178,5 @@ record_outcome read_daily_record(input_device& source, const record_columns& col
   }
   if (!header_read) return failure(1, std::string(no_header_message(skipped)));
   if (builder.empty()) return failure(0, "the record has no days");
-  record_outcome outcome;
-  outcome.ok = true;
-  return outcome;
+  return record_outcome();
 }

@@ -35,10 +35,11 @@ struct record_columns {
   std::size_t max_line = csv_reader::default_max_record;  // the longest row, in bytes
 };
 
-struct record_outcome {
-  bool ok = false;
+// The record read, or why not and where (faulty).
+struct [[nodiscard]] record_outcome {
+  bool faulty() const { return !message.empty(); }
   long line = 0;        // where the error is (0: the file as a whole)
-  std::string message;  // what is wrong, naming the column:
+  std::string message;  // what is wrong, or empty; naming the column:
   //   the header lacks the column date; it has the columns "when", "flow"
   //   column date: "2000-13-01" is not a date (YYYY-MM-DD)
   //   column date: 2000-01-05 repeats the date of line 4

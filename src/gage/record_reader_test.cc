@@ -30,7 +30,7 @@ TEST(RecordReader, MissingCellsAndGaps) {
       "2000-01-02,Ice,\r\n#note\r\n\r\n2000-01-03, ,\r\n2000-01-05,+3e0,\r\n2000-01-06,-,x\r\n"
       "2000-01-07,nan,\r\n2000-01-08,inf,\r\n2000-01-09,1e-400,\r\n2000-01-10,-0,";
   const record_outcome got = read(file, series, {}, 7);  // small pieces: lines across reads
-  ASSERT_TRUE(got.ok) << got.line << ": " << got.message;
+  ASSERT_FALSE(got.faulty()) << got.line << ": " << got.message;
   EXPECT_EQ(series.first_day, day("2000-01-01"));
   ASSERT_EQ(series.flows.size(), 10u);
   EXPECT_EQ(series.flows[0], 2.5);
@@ -59,7 +59,7 @@ TEST(RecordReader, ColumnsFound) {
   for (const Case& c : cases) {
     daily_series series;
     const record_outcome got = read(c.file, series, c.columns);
-    ASSERT_TRUE(got.ok) << c.file << " -> " << got.message;
+    ASSERT_FALSE(got.faulty()) << c.file << " -> " << got.message;
     ASSERT_EQ(series.flows.size(), 1u);
     EXPECT_EQ(series.flows[0], 1.5) << c.file;
   }
@@ -110,7 +110,7 @@ TEST(RecordReader, Errors) {
   for (const Case& c : cases) {
     daily_series series;
     const record_outcome got = read(c.file, series, c.columns);
-    EXPECT_FALSE(got.ok) << c.file;
+    EXPECT_TRUE(got.faulty()) << c.file;
     EXPECT_EQ(got.line, c.line) << c.file;
     EXPECT_EQ(got.message, c.message) << c.file;
   }
@@ -127,7 +127,7 @@ TEST(RecordReader, LongLinesNulsAndFailedReads) {
   // The longest row allowed reads.
   file = "date,flow\n2000-01-01,1" + std::string(52, ' ') + "\n";
   got = read(file, series, limited, 5);
-  EXPECT_TRUE(got.ok) << got.message;
+  EXPECT_FALSE(got.faulty()) << got.message;
 
   got = read(std::string("date,flow\n2000-01-01,1\0\n", 24), series);
   EXPECT_EQ(got.line, 2);

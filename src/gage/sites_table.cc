@@ -17,21 +17,21 @@ constexpr std::array<std::size_t, 1> record_required = {0};
 sites_table::sites_table(input_device& source, const sites_mapping& mapping, std::size_t max_line)
     : reader_(source, csv_reader::default_buffer, ',', max_line), mapping_(mapping) {}
 
-sites_status sites_table::stopped(csv_status status) {
+record_status sites_table::stopped(csv_status status) {
   line_ = reader_.error_line();
-  if (status == csv_status::read_failed) return sites_status::read_error;
+  if (status == csv_status::read_failed) return record_status::read_failed;
   message_ = message_of(status, reader_.max_record());
-  return sites_status::file_error;
+  return record_status::file_error;
 }
 
-sites_status sites_table::read_header(std::span<const std::string> results) {
+record_status sites_table::read_header(std::span<const std::string> results) {
   bool skipped = false;
   csv_status status;
   while ((status = reader_.next(record_)) == csv_status::record && record_.all_empty()) skipped = true;
   if (status == csv_status::end) {
     line_ = 1;
     message_ = no_header_message(skipped);
-    return sites_status::file_error;
+    return record_status::file_error;
   }
   if (status != csv_status::record) return stopped(status);
   line_ = record_.line;
@@ -43,16 +43,16 @@ sites_status sites_table::read_header(std::span<const std::string> results) {
   rules.reserved = reserved;
   rules.csv_input = false;  // no --delimiter to suggest: the table is read with commas
   header_refusal refusal = find_columns(names_, rules, layout_);
-  if (refusal.problem == file_problem::none) return sites_status::row;
+  if (!refusal.faulty()) return record_status::record;
   message_ = std::move(refusal.message);
-  return sites_status::file_error;
+  return record_status::file_error;
 }
 
-sites_status sites_table::next(sites_row& row) {
+record_status sites_table::next(sites_row& row) {
   csv_status status;
   while ((status = reader_.next(record_)) == csv_status::record && record_.all_empty()) {
   }
-  if (status == csv_status::end) return sites_status::end;
+  if (status == csv_status::end) return record_status::end;
   if (status != csv_status::record) return stopped(status);
   row.fields = record_.fields;
   row.line = line_ = record_.line;
@@ -62,7 +62,7 @@ sites_status sites_table::next(sites_row& row) {
   row.basin_given = false;
   if (record_.fields.size() != names_.size()) {
     append_width_refusal(row.refusal, record_.fields.size(), names_.size());
-    return sites_status::row;
+    return record_status::record;
   }
   std::array<std::string_view, sites_role_count> field{};
   for (std::size_t role = 0; role < sites_role_count; ++role) {
@@ -73,5 +73,5 @@ sites_status sites_table::next(sites_row& row) {
   }
   row.record = trim_blanks(field[0]);
   row.basin = site_fields{field[1], field[2], field[3], field[4], {field[5], field[6], field[7]}};
-  return sites_status::row;
+  return record_status::record;
 }

@@ -10,6 +10,7 @@
 #include "site/site_estimate.h"
 #include "table/column_finder.h"
 #include "table/csv_reader.h"
+#include "table/record_status.h"
 
 // The table of `q7est gage --sites FILE`: a CSV file in the batch's
 // conventions (csv_reader, with the batch's fault texts) whose header names
@@ -42,27 +43,26 @@ struct sites_row {
   bool basin_given = false;  // any of them holds a byte that is not a blank
 };
 
-enum class sites_status { row, end, file_error, read_error };
-
 class sites_table {
  public:
   // `max_line`: the longest row, as --max-line sets it.
   sites_table(input_device& source, const sites_mapping& mapping, std::size_t max_line);
 
   // The header, refused when it names a column of `results` (the columns
-  // the command adds); after file_error, message() says why and line()
-  // where; after read_error, line() is the line being read.
-  sites_status read_header(std::span<const std::string> results);
+  // the command adds); after file_error, error_message() says why and
+  // error_line() where; after read_failed, error_line() is the line being
+  // read.
+  record_status read_header(std::span<const std::string> results);
   const std::vector<std::string>& header() const { return names_; }
 
   // The next row, rows of empty fields skipped.
-  sites_status next(sites_row& row);
+  record_status next(sites_row& row);
 
-  const std::string& message() const { return message_; }
-  long line() const { return line_; }
+  const std::string& error_message() const { return message_; }
+  long error_line() const { return line_; }
 
  private:
-  sites_status stopped(csv_status status);
+  record_status stopped(csv_status status);
 
   csv_reader reader_;
   const sites_mapping& mapping_;

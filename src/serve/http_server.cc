@@ -80,21 +80,19 @@ http_server::http_server(const service& answers, server_settings settings)
 
 http_server::~http_server() = default;
 
-bool http_server::listen(std::string& error) {
+std::string http_server::listen() {
   const server_settings& settings = core_->settings;
   const std::string where = (settings.host.find(':') != std::string::npos ? "[" + settings.host + "]" : settings.host) +
                             ":" + std::to_string(settings.port);
   beast::error_code ec;
   const net::ip::address address = net::ip::make_address(settings.host == "localhost" ? "127.0.0.1" : settings.host, ec);
   if (ec) {
-    error = "--host: \"" + settings.host + "\" is not an IP address (127.0.0.1, ::1, 0.0.0.0, ...)";
-    return false;
+    return "--host: \"" + settings.host + "\" is not an IP address (127.0.0.1, ::1, 0.0.0.0, ...)";
   }
   core_->loopback_only = address.is_loopback();
   const tcp::endpoint endpoint(address, settings.port);
   const auto fail = [&](std::string_view step) {
-    error = "cannot " + std::string(step) + " " + where + ": " + ec.message();
-    return false;
+    return "cannot " + std::string(step) + " " + where + ": " + ec.message();
   };
   core_->acceptor.open(endpoint.protocol(), ec);
   if (ec) return fail("listen on");
@@ -103,7 +101,7 @@ bool http_server::listen(std::string& error) {
   if (ec) return fail("listen on");
   core_->acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) return fail("listen on");
-  return true;
+  return std::string();
 }
 
 unsigned short http_server::port() const {

@@ -68,9 +68,9 @@ class http_server {
   http_server(const http_server&) = delete;
   http_server& operator=(const http_server&) = delete;
 
-  // Binds and listens; false with `error` saying why:
+  // Binds and listens; why it cannot, or empty when it listens:
   //   "cannot listen on 127.0.0.1:8080: Address already in use"
-  bool listen(std::string& error);
+  [[nodiscard]] std::string listen();
   // The address to open once listening: "http://127.0.0.1:8080/".
   std::string url() const;
   unsigned short port() const;

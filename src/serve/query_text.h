@@ -17,7 +17,7 @@ struct query_parameter {
 
 // Replaces `parameters` with those of `query`; returns the empty string, or
 // what is wrong (then `parameters` is unspecified).
-std::string read_query(std::string_view query, std::vector<query_parameter>& parameters);
+[[nodiscard]] std::string read_query(std::string_view query, std::vector<query_parameter>& parameters);
 
 // Percent-decodes `text` ('+' a blank) into `into`; false at a '%' not
 // followed by two hexadecimal digits, with `bad` set to the three bytes from it.

@@ -33,7 +33,7 @@ struct site_request {
 
 // A request that cannot be read: what is wrong, naming the parameter, and
 // the parameter itself (empty when the fault is not one parameter's).
-struct request_fault {
+struct [[nodiscard]] request_fault {
   std::string message;
   std::string parameter;
   bool faulty() const { return !message.empty(); }

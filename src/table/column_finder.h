@@ -29,7 +29,7 @@ class role_mapping {
   //   "area" or "area="              -> "\"area\" needs a name: --column area=NAME"
   //   "area=A" after "area=B"        -> "area is given twice"
   //   "area:DA_SQMI"                 -> "\"area:DA_SQMI\" is not ROLE=NAME, e.g. --column area=DA_SQMI"
-  std::string take(std::string_view assignment);
+  [[nodiscard]] std::string take(std::string_view assignment);
   // Names `role` `name` as an option of its own gives it (gage's --date);
   // false when the role was named already.
   bool take_name(std::size_t role, std::string_view name);
@@ -39,7 +39,7 @@ class role_mapping {
   //   area=X, slope=x                -> "area and slope would both read the column X"
   //   area=slope, slope not mapped   -> "area and slope would both read the column slope"
   //   area=slope, slope=CSL          -> ""
-  std::string conflict() const;
+  [[nodiscard]] std::string conflict() const;
 
   // The name the header must have for `role`.
   std::string_view name_of(std::size_t role) const;
@@ -91,9 +91,10 @@ struct column_layout {
 
 // What is wrong with a header: nothing (problem none, message empty), or
 // the reason and its words.
-struct header_refusal {
+struct [[nodiscard]] header_refusal {
   file_problem problem = file_problem::none;
   std::string message;
+  bool faulty() const { return problem != file_problem::none; }
 };
 
 // Finds the roles' columns in a header, every role by its mapped name.

@@ -34,7 +34,7 @@
 enum class json_value_kind : unsigned char { string, number, null, boolean, nested };
 
 // Why an object could not be read, and where.
-struct json_fault {
+struct [[nodiscard]] json_fault {
   file_problem problem = file_problem::none;  // not_json, nested_too_deep or too_many_keys
   bool not_object = false;                    // the text there is no object at all
   std::string_view why;                       // "a key that is not a string", ...

@@ -6,6 +6,7 @@
 
 #include "table/csv_reader.h"
 #include "table/file_problem.h"
+#include "table/record_status.h"
 
 // Where a batch's records come from: a CSV file or JSON Lines. The first
 // record is the header (a CSV file's header row; the keys of a JSON Lines
@@ -13,13 +14,6 @@
 // order. A record's field_count is all its fields, its fields those kept.
 // This is the reading of records alone; a source whose input can also be
 // read on several threads, in chunks, is a chunk_source (chunk_source.h).
-
-enum class record_status {
-  record,       // a record was read
-  end,          // no more records
-  file_error,   // the input is not usable as it stands (error_message says why)
-  read_failed,  // the device reported a failure
-};
 
 class record_source {
  public:
