@@ -31,7 +31,8 @@ std::string hundred_years() {
     write_iso_date(line, first + i);
     const double flow = 20.0 + 15.0 * std::cos(i * 2 * M_PI / 365.25) + (i * 7919 % 101) / 25.0;
     int length = iso_date_size;
-    length += i % 997 == 0 ? std::snprintf(line + length, 40, ",Ice\n") : std::snprintf(line + length, 40, ",%.3g\n", flow);
+    length +=
+        i % 997 == 0 ? std::snprintf(line + length, 40, ",Ice\n") : std::snprintf(line + length, 40, ",%.3g\n", flow);
     csv.append(line, static_cast<std::size_t>(length));
   }
   return csv;

@@ -20,7 +20,8 @@ class fixed_service final : public service {
  public:
   fixed_service() {
     http_answer row;
-    api_service{}.answer(request_view{"GET", "/api/v1/estimate", "site_id=KL-7&region=3&area=100&slope=10", ""}, "", row);
+    api_service{}.answer(request_view{"GET", "/api/v1/estimate", "site_id=KL-7&region=3&area=100&slope=10", ""}, "",
+                         row);
     body_ = row.body;
   }
   bool streams(const request_view&) const override { return false; }
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
   server_settings settings;
   const options_read read = read_serve_options(argc, argv, settings);
   if (read.faulty() || read.help) {
-    const std::string text = "q7est_serve_fixed: " + (read.help ? std::string("see q7est serve --help") : read.fault) + "\n";
+    const std::string text =
+        "q7est_serve_fixed: " + (read.help ? std::string("see q7est serve --help") : read.fault) + "\n";
     static_cast<void>(::write(2, text.data(), text.size()));
     return 1;
   }

@@ -43,7 +43,7 @@ constexpr field_item banner_line[] = {text_field(), new_record()};
 constexpr field_item report_row[] = {move_right(1), literal("Q(7,2)"), tab_to(9), repeat(3), fixed_field(15, 1)};
 constexpr field_item table_head[] = {
     literal(" Flow Char."), tab_to(20), literal("Estimated"), tab_to(35), literal("90 Percent Prediction Interval"),
-    new_record(),       tab_to(20), literal("Value"),     tab_to(35), literal("Lower limit   Upper limit"),
+    new_record(),           tab_to(20), literal("Value"),     tab_to(35), literal("Lower limit   Upper limit"),
     new_record(),
 };
 

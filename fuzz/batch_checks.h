@@ -52,8 +52,8 @@ inline csv_records read_csv(std::string_view bytes, char delimiter, bool drop_em
   csv_records records;
   csv_record record;
   while ((ended = reader.next(record)) == csv_status::record) {
-    const bool empty = std::all_of(record.fields.begin(), record.fields.end(),
-                                   [](std::string_view field) { return field.empty(); });
+    const bool empty =
+        std::all_of(record.fields.begin(), record.fields.end(), [](std::string_view field) { return field.empty(); });
     if (drop_empty && empty) continue;
     records.emplace_back(record.fields.begin(), record.fields.end());
   }
@@ -97,7 +97,8 @@ inline std::string check_reader_both_ways(std::string_view bytes, char delimiter
       if (joined != a.text) return "a plain record's text is not its fields joined";
     }
   }
-  if (in_place.reader.error_line() != by_field.reader.error_line()) return "the reader's two ways differ on the error line";
+  if (in_place.reader.error_line() != by_field.reader.error_line())
+    return "the reader's two ways differ on the error line";
   return "";
 }
 

@@ -83,8 +83,7 @@ struct fuzz_streams {
   memory_output error;
   console_kinds kinds;
 
-  fuzz_streams(std::string_view typed, std::size_t chunk, console_kinds console_kinds,
-               std::size_t room = whole_input)
+  fuzz_streams(std::string_view typed, std::size_t chunk, console_kinds console_kinds, std::size_t room = whole_input)
       : input(typed, chunk), output(room == whole_input ? std::string::npos : room), kinds(console_kinds) {}
   console_streams streams() { return {&input, &output, &error, kinds}; }
 };
@@ -149,8 +148,17 @@ inline std::string printable(std::string_view bytes, std::size_t most = 80) {
 // ---------------------------------------------------------------------------
 // Standard error of a run, read back as diagnostics.
 
-enum class seen_kind { endfile, read_failed, write_failed, integer_range, invalid_character, real_range,
-                       character_constant, complex_constant, repeat_count };
+enum class seen_kind {
+  endfile,
+  read_failed,
+  write_failed,
+  integer_range,
+  invalid_character,
+  real_range,
+  character_constant,
+  complex_constant,
+  repeat_count
+};
 
 struct message_form {
   seen_kind kind;
@@ -372,8 +380,7 @@ inline std::string check_plain_decimal(std::string_view text) {
     if (scan.feed(c) != real_scan::verdict::accepted) return "the scan refuses the plain decimal " + printable(text);
   }
   const real_scan::outcome scanned = scan.finish();
-  if (scanned.kind != real_scan::verdict::accepted ||
-      std::memcmp(&scanned.value, &at_once, sizeof at_once) != 0) {
+  if (scanned.kind != real_scan::verdict::accepted || std::memcmp(&scanned.value, &at_once, sizeof at_once) != 0) {
     return "the plain decimal " + printable(text) + " converted at once is not what the scan makes of it";
   }
   return "";
@@ -412,14 +419,14 @@ inline std::string check_free_input(std::string_view data) {
     if (count > lines.size() + 1) return "more reads completed than there are lines";
     const read_kind kind = static_cast<read_kind>((order >> (2 * (count % 4))) & 3);
     const int statement = statements[kind];
-    const std::string context = " (read " + std::to_string(count + 1) + ", statement " + std::to_string(statement) + ")";
+    const std::string context =
+        " (read " + std::to_string(count + 1) + ", statement " + std::to_string(statement) + ")";
 
     // The line a number read answers from: the first with more than blanks
     // and tabs. A text read takes the very next line.
     std::size_t answer = next;
     if (kind == whole || kind == real) {
-      while (answer < lines.size() &&
-             std::all_of(lines[answer].begin(), lines[answer].end(), blank_or_tab)) {
+      while (answer < lines.size() && std::all_of(lines[answer].begin(), lines[answer].end(), blank_or_tab)) {
         ++answer;
       }
     }
@@ -458,7 +465,8 @@ inline std::string check_free_input(std::string_view data) {
       }
       if (seen.form->kind == seen_kind::endfile) return "endfile while lines were left" + context;
       if (kind != whole && kind != real) return "a text read ended the run with a line left" + context;
-      if (kind == whole && seen.form->kind == seen_kind::real_range) return "a whole number read reported 176" + context;
+      if (kind == whole && seen.form->kind == seen_kind::real_range)
+        return "a whole number read reported 176" + context;
       const std::string_view line = lines[answer];
       if (seen.form->kind == seen_kind::integer_range || seen.form->kind == seen_kind::real_range) {
         if (seen.insert.empty() || std::any_of(seen.insert.begin(), seen.insert.end(), ends_item) ||
@@ -489,7 +497,8 @@ inline std::string check_free_input(std::string_view data) {
       const bool unchanged = kind == whole ? whole_target == whole_before
                                            : std::memcmp(&real_target, &real_before, sizeof real_target) == 0;
       if ((lead == ',' || lead == '/') && !unchanged) return "a null value changed the target" + context;
-      if (lead == '"' || lead == '\'' || lead == '(' || lead == '*') return "a read accepted " + printable({&lead, 1}) + context;
+      if (lead == '"' || lead == '\'' || lead == '(' || lead == '*')
+        return "a read accepted " + printable({&lead, 1}) + context;
       // Plain digits have one meaning however they are converted.
       std::size_t end = first;
       if (kind == whole && end < line.size() && line[end] == '+') ++end;
@@ -539,7 +548,8 @@ inline dialogue_run run_one_dialogue(std::string_view typed, std::size_t chunk, 
 }
 
 // The rules every run of the dialogue keeps, whatever it was typed.
-inline std::string check_run(const dialogue_run& run, std::string_view typed, bool console_output, bool may_fail_writes) {
+inline std::string check_run(const dialogue_run& run, std::string_view typed, bool console_output,
+                             bool may_fail_writes) {
   if (run.status != 0 && run.status != 4 && run.status != 8 && run.status != 12) {
     return "exit status " + std::to_string(run.status);
   }
@@ -553,13 +563,15 @@ inline std::string check_run(const dialogue_run& run, std::string_view typed, bo
     if (seen.form->level != run.status) return "the exit status is not the diagnostic's level";
     if (seen.form->kind == seen_kind::write_failed) {
       if (!may_fail_writes) return "a write failed on a device that cannot fail";
-      if (!statement_does(seen.statement, statement::kind::write)) return "fwrite failed at a statement that writes nothing";
+      if (!statement_does(seen.statement, statement::kind::write))
+        return "fwrite failed at a statement that writes nothing";
     } else {
       if (seen.form->kind == seen_kind::read_failed) return "a read failed on a device that cannot fail";
       if (!statement_reads(seen.statement)) return "a read diagnostic at a statement that reads nothing";
       const bool text_read = statement_does(seen.statement, statement::kind::text_read);
       if (text_read && seen.form->kind != seen_kind::endfile) return "a text read raised more than endfile";
-      if (seen.statement == statement::region_read && seen.form->kind == seen_kind::real_range) return "the region read raised 176";
+      if (seen.statement == statement::region_read && seen.form->kind == seen_kind::real_range)
+        return "the region read raised 176";
     }
     if (seen.form->kind == seen_kind::endfile && run.consumed != typed.size()) {
       return "endfile before the input was all read";

@@ -56,9 +56,7 @@ inline std::vector<std::string_view> jsonl_lines(std::string_view bytes, bool ke
   return lines;
 }
 
-inline bool is_blank_line(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
-}
+inline bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
 
 // The line with its numbers brought within a double's range, their form
 // kept: JSON sets no limit on a number, and the reader keeps its text as
@@ -148,7 +146,8 @@ inline std::string check_jsonl_input(std::string_view data) {
       if (is_blank_line(lines[i])) continue;
       ++taken;
       if (!parser_takes(lines[i])) {
-        return "line " + std::to_string(i + 1) + " taken, which is not a JSON object: " + printable(std::string(lines[i]));
+        return "line " + std::to_string(i + 1) +
+               " taken, which is not a JSON object: " + printable(std::string(lines[i]));
       }
     }
     if (taken != as_csv.rows + as_csv.skipped) return "lines taken are not the rows and the skipped";

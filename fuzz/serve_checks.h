@@ -35,7 +35,8 @@ inline std::string check_row(const nlohmann::json& row) {
   if (!row.is_object()) return "a row that is not an object";
   if (!row.contains("status") || !row["status"].is_string()) return "a row without a status";
   for (const char* key : {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "p_zero"}) {
-    if (!row.contains(key) || !(row[key].is_number() || row[key].is_null())) return std::string("a row whose ") + key + " is no number";
+    if (!row.contains(key) || !(row[key].is_number() || row[key].is_null()))
+      return std::string("a row whose ") + key + " is no number";
   }
   return {};
 }
@@ -49,7 +50,8 @@ inline std::string check_refusal(const http_answer& answer) {
   }
   if (error.contains("parameter")) {
     const std::string parameter = error["parameter"].get<std::string>();
-    if (!error["error"].get<std::string>().starts_with(parameter + ": ")) return "a refusal naming another parameter: " + answer.body;
+    if (!error["error"].get<std::string>().starts_with(parameter + ": "))
+      return "a refusal naming another parameter: " + answer.body;
   }
   return {};
 }
@@ -108,7 +110,8 @@ inline std::string check_serve_request(std::string_view input) {
       if (d != ',' && d != ';' && d != '\t') return "a batch with another delimiter";
       return {};
     }
-    if (plan.refusal.status != 400 && plan.refusal.status != 415) return "a batch refused with " + std::to_string(plan.refusal.status);
+    if (plan.refusal.status != 400 && plan.refusal.status != 415)
+      return "a batch refused with " + std::to_string(plan.refusal.status);
     return check_refusal(plan.refusal);
   }
 

@@ -74,13 +74,13 @@ py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::force
   const std::int64_t* d = days.data();
   for (std::size_t i = 0; i < count; ++i) {
     // Day numbers of years 0001 to 9999, the dates the record reader takes.
-    if (d[i] < -719162 || d[i] > 2932896) throw py::value_error("dates[" + std::to_string(i) + "] is outside the years 1 to 9999");
+    if (d[i] < -719162 || d[i] > 2932896)
+      throw py::value_error("dates[" + std::to_string(i) + "] is outside the years 1 to 9999");
     day_numbers[i] = static_cast<int>(d[i]);
   }
   daily_series series;
   std::size_t refused = 0;
-  const day_verdict verdict =
-      series_of(day_numbers, std::span<const double>(flows.data(), count), series, refused);
+  const day_verdict verdict = series_of(day_numbers, std::span<const double>(flows.data(), count), series, refused);
   if (verdict != day_verdict::added) {
     const std::string what = verdict == day_verdict::negative ? "flows" : "dates";
     throw py::value_error(what + "[" + std::to_string(refused) + "] (" + date_text(day_numbers[refused]) + ") " +

@@ -82,8 +82,7 @@ struct site_numbers {
 void estimate_one(const site_numbers& site, const estimate_options& options, region_estimates& out,
                   site_outcome& outcome) {
   const std::optional<long long> region_number =
-      std::isnan(site.region) ? std::nullopt
-                              : std::optional<long long>(region_number_of(site.region));
+      std::isnan(site.region) ? std::nullopt : std::optional<long long>(region_number_of(site.region));
   bool across = false;
   region_shares shares{};
   if (site.shares != nullptr) {
@@ -92,28 +91,24 @@ void estimate_one(const site_numbers& site, const estimate_options& options, reg
       shares[i] = share_of((*site.shares)[i]);
     }
   }
-  estimate_numbers(region_number, site.area, site.slope, site.precip, across ? &shares : nullptr,
-                   options, outcome);
+  estimate_numbers(region_number, site.area, site.slope, site.precip, across ? &shares : nullptr, options, outcome);
   out = results_of(outcome);
 }
 
 // A site's results as Python sees them: a float widens to a double exactly.
 py::tuple outcome_tuple(const region_estimates& out, const site_outcome& outcome) {
-  return py::make_tuple(double{out.q72.value}, double{out.q72.lower}, double{out.q72.upper},
-                        double{out.q710.value}, double{out.q710.lower}, double{out.q710.upper},
-                        outcome.status, outcome.note, outcome.p_zero);
+  return py::make_tuple(double{out.q72.value}, double{out.q72.lower}, double{out.q72.upper}, double{out.q710.value},
+                        double{out.q710.lower}, double{out.q710.upper}, outcome.status, outcome.note, outcome.p_zero);
 }
 
 // The values come as Python floats and are rounded to 32 bits here, as the
 // batch rounds the decimals it reads.
-py::tuple estimate_site_numbers(double region, double area, double slope, double precip,
-                                bool extrapolate, double pct_region1, double pct_region2,
-                                double pct_region3) {
+py::tuple estimate_site_numbers(double region, double area, double slope, double precip, bool extrapolate,
+                                double pct_region1, double pct_region2, double pct_region3) {
   region_estimates out{};
   site_outcome outcome;
   const std::array<double, 3> shares{pct_region1, pct_region2, pct_region3};
-  estimate_one({region, static_cast<float>(area), static_cast<float>(slope),
-                static_cast<float>(precip), &shares},
+  estimate_one({region, static_cast<float>(area), static_cast<float>(slope), static_cast<float>(precip), &shares},
                estimate_options{extrapolate}, out, outcome);
   return outcome_tuple(out, outcome);
 }
@@ -121,10 +116,10 @@ py::tuple estimate_site_numbers(double region, double area, double slope, double
 // One site given as the texts of its CSV fields, read by the batch's own
 // rules: what the batch writes for the same row (with decimal_comma, what
 // the batch's --decimal-comma writes).
-py::tuple estimate_site_fields(const std::string& region, const std::string& area,
-                               const std::string& slope, const std::string& precip,
-                               const std::string& pct_region1, const std::string& pct_region2,
-                               const std::string& pct_region3, bool extrapolate, bool decimal_comma) {
+py::tuple estimate_site_fields(const std::string& region, const std::string& area, const std::string& slope,
+                               const std::string& precip, const std::string& pct_region1,
+                               const std::string& pct_region2, const std::string& pct_region3, bool extrapolate,
+                               bool decimal_comma) {
   site_outcome outcome;
   estimate_site({region, area, slope, precip, {pct_region1, pct_region2, pct_region3}},
                 estimate_options{extrapolate, decimal_comma}, outcome);
@@ -224,9 +219,9 @@ void estimate_run(const site_columns& sites, const estimate_options& options, si
     if (sites.shares) {
       for (std::size_t i = 0; i < shares.size(); ++i) shares[i] = (*sites.shares)[i][site];
     }
-    estimate_one({sites.region[site], sites.area[site], sites.slope[site], sites.precip[site],
-                  sites.shares ? &shares : nullptr},
-                 options, results, outcome);
+    estimate_one(
+        {sites.region[site], sites.area[site], sites.slope[site], sites.precip[site], sites.shares ? &shares : nullptr},
+        options, results, outcome);
     out.values[0][site] = results.q72.value;
     out.values[1][site] = results.q72.lower;
     out.values[2][site] = results.q72.upper;
@@ -245,8 +240,8 @@ void estimate_run(const site_columns& sites, const estimate_options& options, si
 // the sites would, so that the numbers are the same whatever the number of
 // threads.
 struct whole_texts {
-  text_table index{false};         // views of the str objects' own characters
-  std::vector<py::object> found;   // by the number of finding
+  text_table index{false};        // views of the str objects' own characters
+  std::vector<py::object> found;  // by the number of finding
   std::vector<py::ssize_t> counts;
   py::list texts;                  // in order, once put in order
   std::vector<PyObject*> objects;  // the same
@@ -316,12 +311,11 @@ struct renumbering {
   std::vector<bool> read;
   std::size_t runs_read = 0;
 
-  explicit renumbering(std::size_t run_count)
-      : status_numbers(run_count), note_numbers(run_count), read(run_count) {}
+  explicit renumbering(std::size_t run_count) : status_numbers(run_count), note_numbers(run_count), read(run_count) {}
 
   void read_done(std::vector<site_texts>& runs, const std::vector<std::atomic<bool>>& done) {
-    const auto renumber = [](const text_table& part, const std::vector<py::ssize_t>& part_counts,
-                             whole_texts& all, std::vector<std::int32_t>& numbers) {
+    const auto renumber = [](const text_table& part, const std::vector<py::ssize_t>& part_counts, whole_texts& all,
+                             std::vector<std::int32_t>& numbers) {
       numbers.resize(part.size());
       for (std::size_t number = 0; number < part.size(); ++number) {
         numbers[number] = all.number_of(part.text_of(number));
@@ -345,9 +339,7 @@ struct renumbering {
 
 // An object array of `count` NULL references (NumPy zeroes the memory of
 // an array of objects), which it reads as None until they are set.
-py::array empty_objects(py::ssize_t count) {
-  return py::array(py::dtype("O"), std::vector<py::ssize_t>{count});
-}
+py::array empty_objects(py::ssize_t count) { return py::array(py::dtype("O"), std::vector<py::ssize_t>{count}); }
 
 using region_array = py::array_t<double>;
 using value_array = py::array_t<float>;
@@ -375,10 +367,10 @@ struct result_storage {
     out.p_zeros = p_zero.mutable_data();
     return out;
   }
-  py::tuple tuple(const py::object& statuses_given, const py::list& status_texts,
-                  const py::object& notes_given, const py::list& note_texts) {
-    return py::make_tuple(columns[0], columns[1], columns[2], columns[3], columns[4], columns[5],
-                          statuses_given, status_texts, notes_given, note_texts, p_zero);
+  py::tuple tuple(const py::object& statuses_given, const py::list& status_texts, const py::object& notes_given,
+                  const py::list& note_texts) {
+    return py::make_tuple(columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], statuses_given,
+                          status_texts, notes_given, note_texts, p_zero);
   }
 };
 
@@ -463,23 +455,26 @@ void settle_numbers(const renumbering& numbering, py::ssize_t count, int threads
     }
   } slots{status_slots, note_slots, count};
   const bool objects = status_slots != nullptr;
-  for_every_run<no_state>(numbering.read.size(), threads, [&](std::size_t run, no_state&) {
-    const site_range range = range_of_run(run, count);
-    const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
-                            PyObject** site_slots, const std::vector<PyObject*>& texts) {
-      for (py::ssize_t site = range.begin; site < range.end; ++site) {
-        auto& number = numbers[site];
-        if (!whole_numbers.empty()) number = whole_numbers[static_cast<std::size_t>(number)];
-        if (site_slots != nullptr) site_slots[site] = texts[static_cast<std::size_t>(number)];
-      }
-    };
-    if (objects || !numbering.status_numbers[run].empty()) {
-      settle(out.statuses, numbering.status_numbers[run], status_slots, numbering.statuses.objects);
-    }
-    if (objects || !numbering.note_numbers[run].empty()) {
-      settle(out.notes, numbering.note_numbers[run], note_slots, numbering.notes.objects);
-    }
-  }, [] { return true; });
+  for_every_run<no_state>(
+      numbering.read.size(), threads,
+      [&](std::size_t run, no_state&) {
+        const site_range range = range_of_run(run, count);
+        const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
+                                PyObject** site_slots, const std::vector<PyObject*>& texts) {
+          for (py::ssize_t site = range.begin; site < range.end; ++site) {
+            auto& number = numbers[site];
+            if (!whole_numbers.empty()) number = whole_numbers[static_cast<std::size_t>(number)];
+            if (site_slots != nullptr) site_slots[site] = texts[static_cast<std::size_t>(number)];
+          }
+        };
+        if (objects || !numbering.status_numbers[run].empty()) {
+          settle(out.statuses, numbering.status_numbers[run], status_slots, numbering.statuses.objects);
+        }
+        if (objects || !numbering.note_numbers[run].empty()) {
+          settle(out.notes, numbering.note_numbers[run], note_slots, numbering.notes.objects);
+        }
+      },
+      [] { return true; });
   slots.counted = true;
 }
 
@@ -491,11 +486,10 @@ void settle_numbers(const renumbering& numbering, py::ssize_t count, int threads
 // arrays of str whose sites share one object for each text. Sites are
 // computed in runs of run_sites, shared among up to `threads` threads; the
 // results are the same for every number of threads.
-py::tuple estimate_site_arrays(const region_array& region, const value_array& area,
-                               const value_array& slope, const value_array& precip,
-                               bool extrapolate, const py::object& pct_region1,
-                               const py::object& pct_region2, const py::object& pct_region3,
-                               int threads, bool objects) {
+py::tuple estimate_site_arrays(const region_array& region, const value_array& area, const value_array& slope,
+                               const value_array& precip, bool extrapolate, const py::object& pct_region1,
+                               const py::object& pct_region2, const py::object& pct_region3, int threads,
+                               bool objects) {
   std::array<share_array, 3> share_arrays;
   const site_columns sites =
       columns_of(region, area, slope, precip, {&pct_region1, &pct_region2, &pct_region3}, share_arrays);
@@ -508,8 +502,7 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
   }
   if (!objects) {
     settle_numbers(numbering, count, threads, out, nullptr, nullptr);
-    return results.tuple(results.statuses, numbering.statuses.texts, results.notes,
-                         numbering.notes.texts);
+    return results.tuple(results.statuses, numbering.statuses.texts, results.notes, numbering.notes.texts);
   }
   py::array status_objects = empty_objects(count);
   py::array note_objects = empty_objects(count);
@@ -517,8 +510,7 @@ py::tuple estimate_site_arrays(const region_array& region, const value_array& ar
                  static_cast<PyObject**>(note_objects.mutable_data()));
   numbering.statuses.count_references();
   numbering.notes.count_references();
-  return results.tuple(status_objects, numbering.statuses.texts, note_objects,
-                       numbering.notes.texts);
+  return results.tuple(status_objects, numbering.statuses.texts, note_objects, numbering.notes.texts);
 }
 
 // The text of one cell of a row given as text: a str as it stands; None or
@@ -543,7 +535,8 @@ std::string_view cell_text(py::handle cell, char* room, Write write) {
 // 32-bit range an infinity.
 float float_of(double number) {
   constexpr double overflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
-  if (std::fabs(number) >= overflow) return number > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  if (std::fabs(number) >= overflow)
+    return number > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
   return static_cast<float>(number);
 }
 
@@ -551,10 +544,9 @@ float float_of(double number) {
 // of one length, one per field, of str, float (NaN: not given) or None
 // (every cell empty), read as the batch reads the texts of its fields, with
 // the interpreter's lock held. The same tuple as estimate_sites.
-py::tuple estimate_cell_rows(const py::object& region, const py::object& area,
-                             const py::object& slope, const py::object& precip, bool extrapolate,
-                             const py::object& pct_region1, const py::object& pct_region2,
-                             const py::object& pct_region3) {
+py::tuple estimate_cell_rows(const py::object& region, const py::object& area, const py::object& slope,
+                             const py::object& precip, bool extrapolate, const py::object& pct_region1,
+                             const py::object& pct_region2, const py::object& pct_region3) {
   const std::array<const py::object*, 7> given = {&region,      &area,        &slope,      &precip,
                                                   &pct_region1, &pct_region2, &pct_region3};
   std::array<py::list, 7> cells;
@@ -587,7 +579,7 @@ py::tuple estimate_cell_rows(const py::object& region, const py::object& area,
       if (given[field]->is_none()) continue;
       const py::handle cell = PyList_GET_ITEM(cells[field].ptr(), row);  // borrowed
       char* at = room[field].data();
-      text[field] = field == 0   ? cell_text(cell, at, write_region)
+      text[field] = field == 0  ? cell_text(cell, at, write_region)
                     : field < 4 ? cell_text(cell, at, write_value)
                                 : cell_text(cell, at, write_share);
     }
@@ -599,8 +591,7 @@ py::tuple estimate_cell_rows(const py::object& region, const py::object& area,
     texts.add(outcome, out.statuses[row], out.notes[row]);
     out.p_zeros[row] = outcome.p_zero;
   }
-  return results.tuple(results.statuses, texts_of(texts.statuses), results.notes,
-                       texts_of(texts.notes));
+  return results.tuple(results.statuses, texts_of(texts.statuses), results.notes, texts_of(texts.notes));
 }
 
 // The text the dialogue's report shows for a value, without the blanks of
@@ -628,50 +619,48 @@ PYBIND11_MODULE(_core, module) {
   };
   module.attr("RESULT_COLUMNS") = names(added_columns);
   module.attr("SHARE_COLUMNS") = names(share_columns);
-  module.def("estimate_site", &estimate_site_numbers, py::arg("region"), py::arg("area"),
-             py::arg("slope"), py::arg("precip"), py::arg("extrapolate") = false,
-             py::arg("pct_region1") = not_given, py::arg("pct_region2") = not_given,
-             py::arg("pct_region3") = not_given,
+  module.def("estimate_site", &estimate_site_numbers, py::arg("region"), py::arg("area"), py::arg("slope"),
+             py::arg("precip"), py::arg("extrapolate") = false, py::arg("pct_region1") = not_given,
+             py::arg("pct_region2") = not_given, py::arg("pct_region3") = not_given,
              "One site as numbers (NaN for a value not given): "
              "(q72, q72_lo, q72_hi, q710, q710_lo, q710_hi, status, note, p_zero).");
-  module.def("estimate_fields", &estimate_site_fields, py::arg("region"), py::arg("area"),
-             py::arg("slope"), py::arg("precip"), py::arg("pct_region1") = "",
-             py::arg("pct_region2") = "", py::arg("pct_region3") = "",
+  module.def("estimate_fields", &estimate_site_fields, py::arg("region"), py::arg("area"), py::arg("slope"),
+             py::arg("precip"), py::arg("pct_region1") = "", py::arg("pct_region2") = "", py::arg("pct_region3") = "",
              py::arg("extrapolate") = false, py::arg("decimal_comma") = false,
              "One site as the texts of its batch CSV fields, read as the batch reads them "
              "(decimal_comma: as --decimal-comma reads them, 100,5 for 100.5, the numbers in "
              "the status and note with a comma too): "
              "(q72, q72_lo, q72_hi, q710, q710_lo, q710_hi, status, note, p_zero).");
   // No conversion: the package hands over arrays of exactly these types.
-  module.def("estimate_sites", &estimate_site_arrays, py::arg("region").noconvert(),
-             py::arg("area").noconvert(), py::arg("slope").noconvert(),
-             py::arg("precip").noconvert(), py::arg("extrapolate"), py::arg("pct_region1"),
-             py::arg("pct_region2"), py::arg("pct_region3"), py::arg("threads") = 1,
+  module.def("estimate_sites", &estimate_site_arrays, py::arg("region").noconvert(), py::arg("area").noconvert(),
+             py::arg("slope").noconvert(), py::arg("precip").noconvert(), py::arg("extrapolate"),
+             py::arg("pct_region1"), py::arg("pct_region2"), py::arg("pct_region3"), py::arg("threads") = 1,
              py::arg("objects") = false,
              "Sites as a float64 region array, float32 value arrays and float64 share "
              "arrays or None (NaN: not given) of one length: (six float32 result arrays, "
              "statuses, status texts, notes, note texts, float64 p_zero), the statuses and "
              "notes as numbers into their texts, or with objects=True as arrays of str.");
-  module.def("folded", [](const std::string& name) { return ::folded(name); }, py::arg("name"),
-             "A column name as the batch matches it: without the blanks around it, ASCII letters in lower case.");
+  module.def(
+      "folded", [](const std::string& name) { return ::folded(name); }, py::arg("name"),
+      "A column name as the batch matches it: without the blanks around it, ASCII letters in lower case.");
   module.def("column_problem", &table_columns::column_problem, py::arg("assignment"),
              "Why one --column ROLE=NAME cannot be taken, in the batch's words, or \"\".");
-  module.def("find_columns",
-             [](const std::vector<std::string>& header, const std::vector<std::string>& columns,
-                const std::vector<std::string>& required, const std::string& delimiter) {
-               return table_columns::find_batch_columns(header, columns, required,
-                                                        delimiter.empty() ? ',' : delimiter[0]);
-             },
-             py::arg("header"), py::arg("columns"), py::arg("required"), py::arg("delimiter") = ",",
-             "Where each of the batch's columns (site_id ... pct_region3) stands in the header "
-             "(-1: absent), found as q7est batch finds them, the columns renamed by 'ROLE=NAME' "
-             "each; ValueError in the batch's words when the header cannot be used.");
+  module.def(
+      "find_columns",
+      [](const std::vector<std::string>& header, const std::vector<std::string>& columns,
+         const std::vector<std::string>& required, const std::string& delimiter) {
+        return table_columns::find_batch_columns(header, columns, required, delimiter.empty() ? ',' : delimiter[0]);
+      },
+      py::arg("header"), py::arg("columns"), py::arg("required"), py::arg("delimiter") = ",",
+      "Where each of the batch's columns (site_id ... pct_region3) stands in the header "
+      "(-1: absent), found as q7est batch finds them, the columns renamed by 'ROLE=NAME' "
+      "each; ValueError in the batch's words when the header cannot be used.");
   table_records::define(module);
   module.def("report_field", &report_field, py::arg("value"),
              "The text of a 32-bit value in the dialogue's report (one decimal, its rounding).");
-  module.def("estimate_cells", &estimate_cell_rows, py::arg("region"), py::arg("area"),
-             py::arg("slope"), py::arg("precip"), py::arg("extrapolate"), py::arg("pct_region1"),
-             py::arg("pct_region2"), py::arg("pct_region3"),
+  module.def("estimate_cells", &estimate_cell_rows, py::arg("region"), py::arg("area"), py::arg("slope"),
+             py::arg("precip"), py::arg("extrapolate"), py::arg("pct_region1"), py::arg("pct_region2"),
+             py::arg("pct_region3"),
              "Rows as lists of cells (str, float, NaN: empty; None: every cell empty), read as "
              "the batch reads its fields: the same tuple as estimate_sites.");
 }

@@ -31,13 +31,16 @@ inline std::string column_problem(const std::string& assignment) {
 // roles of `required` a must; std::invalid_argument (ValueError) with the
 // batch's words when a mapping or the header cannot be used.
 //   find_batch_columns({"Site_ID", "REGION", "area", "slope"}, {}, {"site_id", ...}) -> {0, 1, 2, 3, -1, ...}
-inline std::vector<long> find_batch_columns(const std::vector<std::string>& header, const std::vector<std::string>& columns,
+inline std::vector<long> find_batch_columns(const std::vector<std::string>& header,
+                                            const std::vector<std::string>& columns,
                                             const std::vector<std::string>& required, char delimiter) {
   role_mapping mapping = batch_mapping();
   for (const std::string& assignment : columns) {
-    if (std::string problem = mapping.take(assignment); !problem.empty()) throw std::invalid_argument("--column: " + problem);
+    if (std::string problem = mapping.take(assignment); !problem.empty())
+      throw std::invalid_argument("--column: " + problem);
   }
-  if (std::string conflict = mapping.conflict(); !conflict.empty()) throw std::invalid_argument("--column: " + conflict);
+  if (std::string conflict = mapping.conflict(); !conflict.empty())
+    throw std::invalid_argument("--column: " + conflict);
   std::vector<std::size_t> must;
   for (const std::string& role : required) {
     for (std::size_t r = 0; r < role_count; ++r) {
@@ -55,7 +58,8 @@ inline std::vector<long> find_batch_columns(const std::vector<std::string>& head
     throw std::invalid_argument(refusal.message);
   }
   std::vector<long> places;
-  for (const std::size_t place : layout.places) places.push_back(place == column_layout::absent ? -1 : static_cast<long>(place));
+  for (const std::size_t place : layout.places)
+    places.push_back(place == column_layout::absent ? -1 : static_cast<long>(place));
   return places;
 }
 

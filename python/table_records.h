@@ -53,7 +53,8 @@ class python_input final : public input_device {
 class records {
  public:
   records(py::object file, char delimiter)
-      : input_(std::make_unique<python_input>(std::move(file))), reader_(*input_, csv_reader::default_buffer, delimiter) {}
+      : input_(std::make_unique<python_input>(std::move(file))),
+        reader_(*input_, csv_reader::default_buffer, delimiter) {}
 
   py::tuple next() {
     const csv_status status = reader_.next(record_);
@@ -64,7 +65,8 @@ class records {
     }
     py::list fields;
     for (const std::string_view field : record_.fields) {
-      fields.append(py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(field.data(), static_cast<Py_ssize_t>(field.size()), "replace")));
+      fields.append(py::reinterpret_steal<py::str>(
+          PyUnicode_DecodeUTF8(field.data(), static_cast<Py_ssize_t>(field.size()), "replace")));
     }
     return py::make_tuple(record_.line, fields);
   }

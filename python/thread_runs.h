@@ -55,8 +55,7 @@ struct run_window {
 // thread stops at its next run.
 // With a `window`, no thread runs ahead of it.
 template <typename State, typename Work, typename Between>
-bool for_every_run(std::size_t run_count, int threads, Work work, Between between,
-                   run_window* window = nullptr) {
+bool for_every_run(std::size_t run_count, int threads, Work work, Between between, run_window* window = nullptr) {
   std::atomic<std::size_t> next_run{0};
   std::atomic<bool> stop{false};
   std::mutex progress_lock;  // guards runs_done and failure
@@ -130,8 +129,7 @@ bool for_every_run(std::size_t run_count, int threads, Work work, Between betwee
       }
       std::unique_lock<std::mutex> locked(progress_lock);
       if (stop || runs_done == run_count) break;
-      progress.wait_for(locked, std::chrono::milliseconds(10),
-                        [&] { return stop || runs_done != seen; });
+      progress.wait_for(locked, std::chrono::milliseconds(10), [&] { return stop || runs_done != seen; });
       seen = runs_done;
     }
   }

@@ -38,8 +38,7 @@ constexpr double no_data = -9999;
 void write_raster(const std::string& path, int epsg, int width, int height, double cell, double x0, double y0,
                   const std::function<double(int, int)>& f) {
   GDALAllRegister();
-  GDALDatasetH raster =
-      GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1, GDT_Float32, nullptr);
+  GDALDatasetH raster = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1, GDT_Float32, nullptr);
   ASSERT_NE(raster, nullptr);
   double transform[6] = {x0, cell, 0, y0, 0, -cell};
   GDALSetGeoTransform(raster, transform);
@@ -68,7 +67,8 @@ void write_plane(const Scratch& dir) {
   write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
 }
 
-q7est_test::RunResult run_q7est(const Scratch& dir, const std::vector<std::string>& args, const std::string& input = "") {
+q7est_test::RunResult run_q7est(const Scratch& dir, const std::vector<std::string>& args,
+                                const std::string& input = "") {
   q7est_test::ProgramSetup program;
   program.args = args;
   program.directory = dir.path();
@@ -131,11 +131,13 @@ const std::string& usage_line = basin_usage_line;
 // own), height - 1 cells; in metres, feet and US survey feet.
 TEST(BasinCommand, TiltedPlaneBasinIsItsColumnStrip) {
   Scratch dir;
-  struct Case { int epsg; double metres_per_unit; };
+  struct Case {
+    int epsg;
+    double metres_per_unit;
+  };
   for (const Case& c : {Case{32618, 1.0}, Case{2222, 0.3048}, Case{2263, us_foot}}) {
     const double cell = 1000;
-    write_raster(dir.at("plane.tif"), c.epsg, 7, 10, cell, 500000, 4100000,
-                 [](int r, int) { return 10.0 * (9 - r); });
+    write_raster(dir.at("plane.tif"), c.epsg, 7, 10, cell, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
     const q7est_test::RunResult run =
         run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -164,7 +166,14 @@ TEST(BasinCommand, TiltedPlaneBasinIsItsColumnStrip) {
 // fall between cell centres.
 TEST(BasinCommand, DiagonalValleyTenEightyFiveSlope) {
   Scratch dir;
-  struct Case { int epsg; double cell; const char* z_units; double feet_per_z; double metres_per_unit; int steps; };
+  struct Case {
+    int epsg;
+    double cell;
+    const char* z_units;
+    double feet_per_z;
+    double metres_per_unit;
+    int steps;
+  };
   const Case cases[] = {
       {32618, 30, "m", 1 / 0.3048, 1.0, 20},
       {32618, 30, "m", 1 / 0.3048, 1.0, 21},
@@ -174,9 +183,8 @@ TEST(BasinCommand, DiagonalValleyTenEightyFiveSlope) {
   for (const Case& c : cases) {
     const int n = c.steps + 2;
     const double a = 0.5, b = 1.0;
-    write_raster(dir.at("valley.tif"), c.epsg, n, n, c.cell, 600000, 4000000, [&](int r, int col) {
-      return a * (2 * (n - 1) - r - col) + b * std::abs(r - col);
-    });
+    write_raster(dir.at("valley.tif"), c.epsg, n, n, c.cell, 600000, 4000000,
+                 [&](int r, int col) { return a * (2 * (n - 1) - r - col) + b * std::abs(r - col); });
     const std::string corner_x = std::to_string(600000 + (n - 0.5) * c.cell);
     const std::string corner_y = std::to_string(4000000 - (n - 0.5) * c.cell);
     const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "valley.tif", "--z-units", c.z_units, "--at",
@@ -230,14 +238,15 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
     return text.str();
   };
   const double east = x0 + 8 * cell, split_y = y0 - 5 * cell, south = y0 - 11 * cell;
-  dir.write("regions.geojson",
-            "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:32618\"}},"
-            "\"features\":["
-            "{\"type\":\"Feature\",\"properties\":{\"REGION\":1},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":" +
-                square(x0, split_y, east, y0) +
-                "}},"
-                "{\"type\":\"Feature\",\"properties\":{\"REGION\":3},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":" +
-                square(x0, south, east, split_y) + "}}]}");
+  dir.write(
+      "regions.geojson",
+      "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:32618\"}},"
+      "\"features\":["
+      "{\"type\":\"Feature\",\"properties\":{\"REGION\":1},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":" +
+          square(x0, split_y, east, y0) +
+          "}},"
+          "{\"type\":\"Feature\",\"properties\":{\"REGION\":3},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":" +
+          square(x0, south, east, split_y) + "}}]}");
   const std::string at = std::to_string(x0 + 3.5 * cell) + "," + std::to_string(y0 - 10.5 * cell);
   const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "precip.tif",
                                                     "--regions", "regions.geojson", "--region-field", "REGION"});
@@ -269,9 +278,11 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
   dir.write("one.geojson",
             "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:32618\"}},"
             "\"features\":[{\"type\":\"Feature\",\"properties\":{\"REGION\":\"1\"},\"geometry\":{\"type\":\"Polygon\","
-            "\"coordinates\":" + square(x0, south, east, y0) + "}}]}");
-  const q7est_test::RunResult whole = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "precip.tif",
-                                                      "--regions", "one.geojson", "--region-field", "REGION"});
+            "\"coordinates\":" +
+                square(x0, south, east, y0) + "}}]}");
+  const q7est_test::RunResult whole =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "precip.tif", "--regions", "one.geojson",
+                      "--region-field", "REGION"});
   const auto whole_rows = rows_of(whole.out);
   ASSERT_EQ(whole_rows.size(), 1u) << whole.err;
   EXPECT_EQ(whole_rows[0].at("region"), "1");
@@ -281,17 +292,18 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
   // Precipitation on the same grid but only rows 0 to 4: the basin's rows 5
   // to 10 have no value, and the point is refused.
   write_raster(dir.at("half.tif"), 32618, 8, 5, cell, x0, y0, [](int, int) { return 56.0; });
-  const q7est_test::RunResult half = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "half.tif",
-                                                     "--region", "1"});
+  const q7est_test::RunResult half =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "half.tif", "--region", "1"});
   EXPECT_EQ(half.exit_status, 1);
   EXPECT_EQ(half.err, "q7est: plane.tif: the precipitation raster has no value at 6 of the basin's 10 cells\n");
 
   // A region that the equations do not know.
   dir.write("bad.geojson",
             "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{\"REGION\":4},"
-            "\"geometry\":{\"type\":\"Polygon\",\"coordinates\":" + square(0, 0, 1, 1) + "}}]}");
-  const q7est_test::RunResult bad = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--regions", "bad.geojson",
-                                                    "--region-field", "REGION"});
+            "\"geometry\":{\"type\":\"Polygon\",\"coordinates\":" +
+                square(0, 0, 1, 1) + "}}]}");
+  const q7est_test::RunResult bad = run_q7est(
+      dir, {"basin", "--dem", "plane.tif", "--at", at, "--regions", "bad.geojson", "--region-field", "REGION"});
   EXPECT_EQ(bad.exit_status, 1);
   EXPECT_EQ(bad.err, "q7est: bad.geojson: feature 0 has REGION \"4\": the regions are 1, 2 and 3\n");
   EXPECT_EQ(bad.out, "");
@@ -305,13 +317,17 @@ TEST(BasinCommand, NodataOutsideAndGeographicAreRefused) {
   Scratch dir;
   write_raster(dir.at("holed.tif"), 32618, 7, 12, 100, 500000, 4100000,
                [](int r, int c) { return r == 5 && c == 3 ? no_data : 1.0 * (11 - r); });
-  const q7est_test::RunResult below = run_q7est(dir, {"basin", "--dem", "holed.tif", "--at", "500350,4098850", "--region", "3", "--snap", "0"});
+  const q7est_test::RunResult below =
+      run_q7est(dir, {"basin", "--dem", "holed.tif", "--at", "500350,4098850", "--region", "3", "--snap", "0"});
   EXPECT_EQ(below.exit_status, 0) << below.err;
   const auto rows = rows_of(below.out);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].at("cells"), "5");
 
-  struct Case { std::vector<std::string> args; std::string err; };
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
   const Case cases[] = {
       {{"--at", "500350,4099450"}, "q7est: holed.tif: the point 500350,4099450 is on a cell without data\n"},
       {{"--at", "499999,4099450"}, "q7est: holed.tif: the point 499999,4099450 is outside the raster\n"},
@@ -327,7 +343,8 @@ TEST(BasinCommand, NodataOutsideAndGeographicAreRefused) {
   }
 
   write_raster(dir.at("degrees.tif"), 4326, 10, 10, 0.01, -75.5, 40.5, [](int r, int) { return 1.0 * (9 - r); });
-  const q7est_test::RunResult degrees = run_q7est(dir, {"basin", "--dem", "degrees.tif", "--at", "-75.45,40.45", "--region", "3"});
+  const q7est_test::RunResult degrees =
+      run_q7est(dir, {"basin", "--dem", "degrees.tif", "--at", "-75.45,40.45", "--region", "3"});
   EXPECT_EQ(degrees.exit_status, 1);
   EXPECT_EQ(degrees.err,
             "q7est: degrees.tif: the raster is in longitude and latitude; project it first, e.g. gdalwarp -t_srs "
@@ -388,7 +405,8 @@ TEST(BasinCommand, PointsFileAnswersEachPoint) {
   const q7est_test::RunResult geographic =
       run_q7est(dir, {"basin", "--dem", "plane.tif", "--at-lonlat", lonlat, "--region", "3", "--format", "jsonl"});
   EXPECT_EQ(geographic.exit_status, 0) << geographic.err;
-  EXPECT_NE(geographic.out.find("\"outlet_x\":\"503500\",\"outlet_y\":\"4090500\""), std::string::npos) << geographic.out;
+  EXPECT_NE(geographic.out.find("\"outlet_x\":\"503500\",\"outlet_y\":\"4090500\""), std::string::npos)
+      << geographic.out;
   EXPECT_NE(geographic.out.find("\"cells\":\"9\""), std::string::npos);
 }
 
@@ -458,7 +476,8 @@ TEST(BasinCommand, AStoppedOrFailedRunKeepsAnEarlierOutputFile) {
 
   const q7est_test::RunResult failed = run_q7est(dir, setup.args, "site_id,x,y\nA,503500,4090500\n\"B,1\n");
   EXPECT_EQ(failed.exit_status, 1);
-  EXPECT_EQ(failed.err, "q7est: (standard input):3: unterminated quote: the quoted field that opens here never closes\n");
+  EXPECT_EQ(failed.err,
+            "q7est: (standard input):3: unterminated quote: the quoted field that opens here never closes\n");
   EXPECT_EQ(failed.out, "");
   EXPECT_FALSE(has_temporary(dir, left)) << left;
   EXPECT_EQ(dir.read("out.csv"), "earlier\n");
@@ -481,9 +500,11 @@ TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {
                          "503500.0, 4098500.0 ],"),
             std::string::npos);
   // The 10 and 85 percent points: 0.8 and 6.8 km up the 8 km path.
-  EXPECT_NE(geojson.find("\"kind\": \"p10\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4091300.0 ]"),
+  EXPECT_NE(geojson.find(
+                "\"kind\": \"p10\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4091300.0 ]"),
             std::string::npos);
-  EXPECT_NE(geojson.find("\"kind\": \"p85\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4097300.0 ]"),
+  EXPECT_NE(geojson.find(
+                "\"kind\": \"p85\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4097300.0 ]"),
             std::string::npos);
 }
 
@@ -492,12 +513,16 @@ TEST(BasinCommand, FilesThatCannotBeUsed) {
   Scratch dir;
   write_plane(dir);
   dir.write("text.tif", "not a raster\n");
-  struct Case { std::vector<std::string> args; std::string err; };
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
   const Case cases[] = {
       {{"--dem", "none.tif"}, "q7est: none.tif: No such file or directory\n"},
       {{"--dem", "text.tif"}, "q7est: text.tif: not recognized as a supported file format\n"},
       {{"--dem", "plane.tif", "--precip", "none.tif"}, "q7est: none.tif: No such file or directory\n"},
-      {{"--dem", "plane.tif", "--regions", "none.gpkg", "--region-field", "R"}, "q7est: none.gpkg: No such file or directory\n"},
+      {{"--dem", "plane.tif", "--regions", "none.gpkg", "--region-field", "R"},
+       "q7est: none.gpkg: No such file or directory\n"},
       {{"--dem", "plane.tif", "--basin", "no/such/dir.geojson"},
        "q7est: no/such/dir.geojson: cannot create: No such file or directory\n"},
   };
@@ -514,7 +539,8 @@ TEST(BasinCommand, FilesThatCannotBeUsed) {
   }
   // -o: the file holds what standard output would; a run that fails leaves
   // an earlier file as it was.
-  const q7est_test::RunResult to_stdout = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3"});
+  const q7est_test::RunResult to_stdout =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3"});
   const q7est_test::RunResult to_file =
       run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3", "-o", "out.csv"});
   EXPECT_EQ(to_file.exit_status, 0);
@@ -532,10 +558,11 @@ TEST(BasinCommand, FilesThatCannotBeUsed) {
   const q7est_test::RunResult no_room = q7est_test::run_program_with("", full);
   EXPECT_EQ(no_room.exit_status, 1);
   EXPECT_EQ(no_room.err, "q7est: cannot write the results: No space left on device\n");
-  const q7est_test::RunResult unclosed = run_q7est(dir, {"basin", "--dem", "plane.tif", "--points", "-", "--region", "3"},
-                                                   "site_id,x,y\nA,503500,4090500\n\"B,1\n");
+  const q7est_test::RunResult unclosed = run_q7est(
+      dir, {"basin", "--dem", "plane.tif", "--points", "-", "--region", "3"}, "site_id,x,y\nA,503500,4090500\n\"B,1\n");
   EXPECT_EQ(unclosed.exit_status, 1);
-  EXPECT_EQ(unclosed.err, "q7est: (standard input):3: unterminated quote: the quoted field that opens here never closes\n");
+  EXPECT_EQ(unclosed.err,
+            "q7est: (standard input):3: unterminated quote: the quoted field that opens here never closes\n");
   EXPECT_EQ(rows_of(unclosed.out).size(), 1u);
 }
 
@@ -564,25 +591,33 @@ TEST(BasinCommand, PointsFileFaultsInTheBatchsWords) {
   EXPECT_EQ(std::count(renamed.out.begin(), renamed.out.end(), '\n'), 2) << renamed.out;
   EXPECT_NE(renamed.out.find("\nA,503500,4090500,"), std::string::npos) << renamed.out;
   EXPECT_NE(renamed.out.find(",9,4.970969537898672,"), std::string::npos) << renamed.out;  // the nine cells
-  const q7est_test::RunResult wrong = run_q7est(dir, {"basin", "--dem", "plane.tif", "--region", "3", "--points",
-                                                      "renamed.csv", "--column", "z=Z"});
-  EXPECT_EQ(wrong.err, "q7est: basin: --column: \"z\" is not a column basin --points reads: site_id, x, y\n" +
-                           usage_line);
+  const q7est_test::RunResult wrong =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--region", "3", "--points", "renamed.csv", "--column", "z=Z"});
+  EXPECT_EQ(wrong.err,
+            "q7est: basin: --column: \"z\" is not a column basin --points reads: site_id, x, y\n" + usage_line);
   EXPECT_EQ(wrong.exit_status, 2);
 }
 
 TEST(BasinCommand, WrongCommandLines) {
   Scratch dir;
-  struct Case { std::vector<std::string> args; std::string err; };
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
   const Case cases[] = {
       {{"--at", "1,2", "--region", "3"}, "q7est: basin: --dem: missing: the elevation raster, --dem DEM\n"},
-      {{"--dem", "d.tif", "--region", "3"}, "q7est: basin: --at: give one of --at X,Y, --at-lonlat LON,LAT and --points FILE\n"},
-      {{"--dem", "d.tif", "--at", "1,2"}, "q7est: basin: --region: missing: --region N, or --regions LAYER --region-field NAME\n"},
+      {{"--dem", "d.tif", "--region", "3"},
+       "q7est: basin: --at: give one of --at X,Y, --at-lonlat LON,LAT and --points FILE\n"},
+      {{"--dem", "d.tif", "--at", "1,2"},
+       "q7est: basin: --region: missing: --region N, or --regions LAYER --region-field NAME\n"},
       {{"--dem", "d.tif", "--at", "1;2", "--region", "3"}, "q7est: basin: --at: \"1;2\" is not X,Y\n"},
-      {{"--dem", "d.tif", "--at", "1,2", "--region", "4"}, "q7est: basin: --region: \"4\" is not a region: 1, 2 or 3\n"},
-      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--z-units", "yd"}, "q7est: basin: --z-units: \"yd\" is not m or ft\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "4"},
+       "q7est: basin: --region: \"4\" is not a region: 1, 2 or 3\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--z-units", "yd"},
+       "q7est: basin: --z-units: \"yd\" is not m or ft\n"},
       {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--dem", "e.tif"}, "q7est: basin: --dem: given twice\n"},
-      {{"--dem", "d.tif", "--at", "1,2", "--regions", "r.gpkg"}, "q7est: basin: --regions: needs --region-field NAME\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--regions", "r.gpkg"},
+       "q7est: basin: --regions: needs --region-field NAME\n"},
       {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--frobnicate"},
        "q7est: basin: --frobnicate: unknown option\n"},
       {{"--dem"}, "q7est: basin: --dem: a value is missing\n"},

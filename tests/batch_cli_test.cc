@@ -32,7 +32,7 @@ const std::string sites_header = "site_id,region,area,slope,precip\n";
 using q7est_test::Scratch;
 
 struct Setup {
-  std::string input;               // all of standard input
+  std::string input;  // all of standard input
   bool output_to_dev_full = false;
   bool error_on_terminal = false;
 };
@@ -96,8 +96,7 @@ TEST(CommandLine, Help) {
   }
   EXPECT_NE(batch.out.find("q710_hi and status"), std::string::npos);
   for (const char* part : {"--extrapolate ", "--max-line BYTES ", "status is \"extrapolated\"", "pct_region1..3 ",
-                           " Big Basin,,250,10,56,60,,40\n",
-                           "\n  note ", "\n  p_zero "}) {
+                           " Big Basin,,250,10,56,60,,40\n", "\n  note ", "\n  p_zero "}) {
     EXPECT_NE(batch.out.find(part), std::string::npos) << part;
   }
   // Readable on an 80-column terminal.
@@ -116,7 +115,7 @@ TEST(CommandLine, Version) {
 
 struct UsageCase {
   std::vector<std::string> args;
-  std::string message;  // the first line of standard error, after "q7est: "
+  std::string message;                    // the first line of standard error, after "q7est: "
   const std::string& usage = usage_line;  // the line after it
 };
 
@@ -128,7 +127,8 @@ const std::vector<UsageCase> usage_cases = {
     {{"sites.txt"}, "sites.txt: not a command; to estimate its sites: q7est batch sites.txt"},
     {{"missing.txt"}, "missing.txt: unknown command"},
     {{"dialogue"}, "dialogue: unknown command"},
-    {{"--"}, "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue"},
+    {{"--"},
+     "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue"},
     {{"batch", "a.csv", "b.csv"}, "batch: b.csv: unexpected argument (a.csv is the FILE)", batch_usage_line},
     {{"batch", "--frobnicate"}, "batch: --frobnicate: unknown option", batch_usage_line},
     {{"batch", "--format", "xml"}, "batch: --format: \"xml\" is not csv or jsonl", batch_usage_line},
@@ -137,7 +137,9 @@ const std::vector<UsageCase> usage_cases = {
     {{"batch", "--version"}, "batch: --version: unknown option", batch_usage_line},
     {{"batch", "--extrapolate=yes"}, "batch: --extrapolate: takes no value", batch_usage_line},
     {{"--extrapolate", "batch"}, "--extrapolate: unknown option"},
-    {{"batch", "--format", "--extrapolate"}, "batch: --format: \"--extrapolate\" is not csv or jsonl", batch_usage_line},
+    {{"batch", "--format", "--extrapolate"},
+     "batch: --format: \"--extrapolate\" is not csv or jsonl",
+     batch_usage_line},
 };
 
 TEST(CommandLine, UsageErrorsExitWith2) {
@@ -167,8 +169,9 @@ TEST(BatchCommand, FileStandardInputAndDashGiveTheSameOutput) {
   const q7est_test::RunResult from_file = run_q7est(dir, {"batch", "sites.csv"});
   EXPECT_EQ(from_file.exit_status, 0);
   EXPECT_EQ(from_file.err, "");  // standard error is no terminal: no summary
-  EXPECT_EQ(from_file.out.rfind(
-                "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\nKL-7,3,100,10,,9.18", 0),
+  EXPECT_EQ(from_file.out.rfind("site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_"
+                                "zero\nKL-7,3,100,10,,9.18",
+                                0),
             0u)
       << from_file.out;
   EXPECT_NE(from_file.out.find("\nX,4,100,10,60,,,,,,,\"region must be 1, 2 or 3, not \"\"4\"\"\",,\n"),
@@ -203,39 +206,56 @@ TEST(BatchCommand, JsonLines) {
 struct FileErrorCase {
   const char* what;
   std::vector<std::string> args;
-  std::string input;           // standard input
-  std::string err;             // all of standard error
-  std::string out_starts;      // what standard output starts with
+  std::string input;       // standard input
+  std::string err;         // all of standard error
+  std::string out_starts;  // what standard output starts with
 };
 
-const std::string header_out = "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n";
+const std::string header_out =
+    "site_id,region,area,slope,precip,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero\n";
 
 const std::vector<FileErrorCase> file_error_cases = {
     {"no such file", {"batch", "missing.csv"}, "", "q7est: missing.csv: cannot open: No such file or directory\n", ""},
     {"a directory", {"batch", "folder"}, "", "q7est: folder:1: cannot read: Is a directory\n", ""},
     {"empty file", {"batch", "empty.csv"}, "", "q7est: empty.csv:1: no header row: the input is empty\n", ""},
-    {"header without slope", {"batch", "no_slope.csv"}, "",
+    {"header without slope",
+     {"batch", "no_slope.csv"},
+     "",
      "q7est: no_slope.csv:1: the header lacks the column slope; it has the columns \"site_id\", \"region\", "
      "\"area\"\n",
      ""},
-    {"header on line 2, two columns missing", {"batch", "late_header.csv"}, "",
+    {"header on line 2, two columns missing",
+     {"batch", "late_header.csv"},
+     "",
      "q7est: late_header.csv:2: the header lacks the columns area, slope; it has the columns \"site_id\", "
      "\"region\", \"precip\"\n",
      ""},
-    {"a duplicated column", {"batch", "twice.csv"}, "", "q7est: twice.csv:1: column \"area\" appears twice in the header\n",
+    {"a duplicated column",
+     {"batch", "twice.csv"},
+     "",
+     "q7est: twice.csv:1: column \"area\" appears twice in the header\n",
      ""},
-    {"unterminated quote", {"batch", "quote.csv"}, "",
+    {"unterminated quote",
+     {"batch", "quote.csv"},
+     "",
      "q7est: quote.csv:3: unterminated quote: the quoted field that opens here never closes\n",
      header_out + "A,3,100,10,,"},
-    {"text after a closing quote", {"batch", "after_quote.csv"}, "",
+    {"text after a closing quote",
+     {"batch", "after_quote.csv"},
+     "",
      "q7est: after_quote.csv:2: text after a closing quote (a double quote inside a quoted field is written twice)\n",
      header_out},
-    {"standard input, header wrong", {"batch"}, "a,b\n",
+    {"standard input, header wrong",
+     {"batch"},
+     "a,b\n",
      "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope; it has the columns "
      "\"a\", \"b\"\n",
      ""},
-    {"standard input, unterminated quote", {"batch", "-"}, sites_header + "\"A,3,100,10,\n",
-     "q7est: (standard input):2: unterminated quote: the quoted field that opens here never closes\n", header_out},
+    {"standard input, unterminated quote",
+     {"batch", "-"},
+     sites_header + "\"A,3,100,10,\n",
+     "q7est: (standard input):2: unterminated quote: the quoted field that opens here never closes\n",
+     header_out},
 };
 
 TEST(BatchCommand, FileErrorsExitWith1) {
@@ -349,14 +369,16 @@ struct Site {
 // The rows of the region tables, the range bounds, the 99 rule, and a few
 // values with more digits.
 const Site agreement_sites[] = {
-    {"1", "100", "10", "56"},    {"1", "50", "8", "54"},       {"1", "200", "15", "58"},
-    {"1", "5.27", "3.7", "52"},  {"1", "360", "25.9", "60"},   {"1", "100", "25.9", "60"},
-    {"1", "287.3", "19.45", "59.2"},
-    {"2", "100", "10", "60"},    {"2", "50", "5", "56"},       {"2", "200", "20", "65"},
-    {"2", "10", "99", "55"},     {"2", "2.08", "2.2", "52"},   {"2", "423", "47.8", "72"},
-    {"2", "317.25", "33.3", "70.05"},
-    {"3", "100", "10", ""},      {"3", "50", "5", ""},         {"3", "200", "15", ""},
-    {"3", "3.7", "3.8", ""},     {"3", "510", "21.9", ""},     {"3", "12.345", "6.789", ""},
+    {"1", "100", "10", "56"},        {"1", "50", "8", "54"},
+    {"1", "200", "15", "58"},        {"1", "5.27", "3.7", "52"},
+    {"1", "360", "25.9", "60"},      {"1", "100", "25.9", "60"},
+    {"1", "287.3", "19.45", "59.2"}, {"2", "100", "10", "60"},
+    {"2", "50", "5", "56"},          {"2", "200", "20", "65"},
+    {"2", "10", "99", "55"},         {"2", "2.08", "2.2", "52"},
+    {"2", "423", "47.8", "72"},      {"2", "317.25", "33.3", "70.05"},
+    {"3", "100", "10", ""},          {"3", "50", "5", ""},
+    {"3", "200", "15", ""},          {"3", "3.7", "3.8", ""},
+    {"3", "510", "21.9", ""},        {"3", "12.345", "6.789", ""},
 };
 
 // The report's two rows, as the dialogue shows them: a row's three fields
@@ -379,8 +401,8 @@ TEST(BatchAndDialogue, EveryReportFieldAgrees) {
   std::string csv = sites_header;
   int number = 0;
   for (const Site& site : agreement_sites) {
-    csv += "S" + std::to_string(++number) + "," + site.region + "," + site.area + "," + site.slope + "," +
-           site.precip + "\n";
+    csv += "S" + std::to_string(++number) + "," + site.region + "," + site.area + "," + site.slope + "," + site.precip +
+           "\n";
   }
   dir.write("sites.csv", csv);
   const q7est_test::RunResult batch = run_q7est(dir, {"batch", "sites.csv"});

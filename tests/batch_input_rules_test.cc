@@ -115,107 +115,172 @@ std::vector<InputCase> input_cases() {
   const region_estimates r2_100_5 = core(2, 100.5f, 10, 60);
   // A basin half in region 2 (slope 99: no Q(7,10)) and half in region 3
   // (slope 99 extrapolated).
-  const region_estimates basin = without_limits(without_q710(weighed(core(2, 100, 99, 60), 0.5, core(3, 100, 99), 0.5)));
+  const region_estimates basin =
+      without_limits(without_q710(weighed(core(2, 100, 99, 60), 0.5, core(3, 100, 99), 0.5)));
   const region_estimates basin_13 = weighed(core(1, 100, 10, 56), 0.6, r3, 0.4);
 
   return {
       // A slope of 99 in region 2: Q(7,10) and its limits not estimated.
-      {"slope 99: Q(7,10) empty, status ok, a note", {"batch"}, "", sites + "\n02-FLAT,2,10,99,55\n",
+      {"slope 99: Q(7,10) empty, status ok, a note",
+       {"batch"},
+       "",
+       sites + "\n02-FLAT,2,10,99,55\n",
        sites + "," + added + "02-FLAT,2,10,99,55" + six(without_q710(flat)) + ",ok,\"" + not_estimated_note + "\",\n",
-       "", 0},
-      {"slope 99 as JSON Lines: null", {"batch", "--format", "jsonl"}, "", sites + "\n02-FLAT,2,10,99,55\n",
+       "",
+       0},
+      {"slope 99 as JSON Lines: null",
+       {"batch", "--format", "jsonl"},
+       "",
+       sites + "\n02-FLAT,2,10,99,55\n",
        "{\"site_id\":\"02-FLAT\",\"region\":\"2\",\"area\":\"10\",\"slope\":\"99\",\"precip\":\"55\"" +
            json_six(without_q710(flat)) + ",\"status\":\"ok\",\"note\":\"" + not_estimated_note +
            "\",\"p_zero\":null}\n",
-       "", 0},
+       "",
+       0},
       {"slope 99 in a basin across regions 2 and 3: the basin's Q(7,10) is not estimated either",
-       {"batch", "--extrapolate"}, "", sites + ",pct_region2,pct_region3\nB99,,100,99,60,50,50\n",
+       {"batch", "--extrapolate"},
+       "",
+       sites + ",pct_region2,pct_region3\nB99,,100,99,60,50,50\n",
        sites + ",pct_region2,pct_region3," + added + "B99,,100,99,60,50,50" + six(basin) +
            ",extrapolated,\"region 2's " + not_estimated_note +
-           ", nor the basin's; weighted: 50% region 2, 50% region 3; extrapolated: slope 99 is above region 3's 21.9 by "
+           ", nor the basin's; weighted: 50% region 2, 50% region 3; extrapolated: slope 99 is above region 3's 21.9 "
+           "by "
            "77.1; intervals withheld\",\n",
-       "", 0},
+       "",
+       0},
 
       // Where the equations cross.
-      {"Q(7,10) above Q(7,2): a note; below: none", {"batch"}, "",
+      {"Q(7,10) above Q(7,2): a note; below: none",
+       {"batch"},
+       "",
        sites + "\nX,2,200,20,65\nY,2,100,10,60\n",
        sites + "," + added + "X,2,200,20,65" + six(r2_cross) + ",ok,\"" + cross_note + "\",\nY,2,100,10,60" +
            six(r2_plain) + ",ok,,\n",
-       "", 0},
+       "",
+       0},
 
       // A result that is not finite is refused.
-      {"an area of 1e30 extrapolated: refused, not inf", {"batch", "--extrapolate"}, "",
+      {"an area of 1e30 extrapolated: refused, not inf",
+       {"batch", "--extrapolate"},
+       "",
        sites + "\nBIG,3,1e30,10,\nOK,3,100,10,\n",
        sites + "," + added + "BIG,3,1e30,10," + six_empty + ",\"no finite result: Q(7,2) is inf, Q(7,10) is inf\",,\n" +
            "OK,3,100,10," + six(r3) + ",ok,,\n",
-       "", 0},
-      {"the same as JSON Lines: null, and the reason", {"batch", "--extrapolate", "--format", "jsonl"}, "",
+       "",
+       0},
+      {"the same as JSON Lines: null, and the reason",
+       {"batch", "--extrapolate", "--format", "jsonl"},
+       "",
        sites + "\nBIG,3,1e30,10,\n",
        std::string("{\"site_id\":\"BIG\",\"region\":\"3\",\"area\":\"1e30\",\"slope\":\"10\",\"precip\":\"\"") +
            ",\"q72\":null,\"q72_lo\":null,\"q72_hi\":null,\"q710\":null,\"q710_lo\":null,\"q710_hi\":null"
            ",\"status\":\"no finite result: Q(7,2) is inf, Q(7,10) is inf\",\"note\":\"\",\"p_zero\":null}\n",
-       "", 0},
+       "",
+       0},
 
       // A column mapping: a GIS export read as it is.
-      {"--column for every characteristic, names in another case", 
+      {"--column for every characteristic, names in another case",
        {"batch", "--column", "site_id=ID", "--column", "area=DA_SQMI", "--column=slope=CSL", "--column", "precip=P_IN",
         "--column", "region=zone"},
-       "", "ID,Zone,DA_SQMI,CSL,P_IN,area\nA,2,100,10,60,not read\n",
-       "ID,Zone,DA_SQMI,CSL,P_IN,area," + added + "A,2,100,10,60,not read" + six(r2_plain) + ",ok,,\n", "", 0},
-      {"--column for the shares", {"batch", "--column", "pct_region1=R1", "--column", "pct_region3=R3"}, "",
+       "",
+       "ID,Zone,DA_SQMI,CSL,P_IN,area\nA,2,100,10,60,not read\n",
+       "ID,Zone,DA_SQMI,CSL,P_IN,area," + added + "A,2,100,10,60,not read" + six(r2_plain) + ",ok,,\n",
+       "",
+       0},
+      {"--column for the shares",
+       {"batch", "--column", "pct_region1=R1", "--column", "pct_region3=R3"},
+       "",
        sites + ",R1,R3\nS,,100,10,56,60,40\n",
        sites + ",R1,R3," + added + "S,,100,10,56,60,40" + six(basin_13) +
            ",ok,\"region 1's Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1; weighted: 60% region 1, 40% "
-           "region 3\"," + "0.3256337733366572\n",
-       "", 0},
-      {"a mapped column the header lacks", {"batch", "--column", "area=DA_SQMI"}, "", sites + "\n",
-       "", "q7est: (standard input):1: the header lacks the column DA_SQMI (area, by --column); it has the columns "
-           "\"site_id\", \"region\", \"area\", \"slope\", \"precip\"\n", 1},
-      {"--column with a role the batch does not read", {"batch", "--column", "acres=A"}, "", sites + "\n", "",
+           "region 3\"," +
+           "0.3256337733366572\n",
+       "",
+       0},
+      {"a mapped column the header lacks",
+       {"batch", "--column", "area=DA_SQMI"},
+       "",
+       sites + "\n",
+       "",
+       "q7est: (standard input):1: the header lacks the column DA_SQMI (area, by --column); it has the columns "
+       "\"site_id\", \"region\", \"area\", \"slope\", \"precip\"\n",
+       1},
+      {"--column with a role the batch does not read",
+       {"batch", "--column", "acres=A"},
+       "",
+       sites + "\n",
+       "",
        "q7est: batch: --column: \"acres\" is not a column the batch reads: site_id, region, area, slope, precip, "
-       "pct_region1, pct_region2, pct_region3\n" + batch_usage_line, 2},
-      {"--column mapping two roles to one column", {"batch", "--column", "area=x", "--column", "slope=X"}, "",
-       sites + "\n", "", "q7est: batch: --column: area and slope would both read the column x\n" + batch_usage_line, 2},
+       "pct_region1, pct_region2, pct_region3\n" +
+           batch_usage_line,
+       2},
+      {"--column mapping two roles to one column",
+       {"batch", "--column", "area=x", "--column", "slope=X"},
+       "",
+       sites + "\n",
+       "",
+       "q7est: batch: --column: area and slope would both read the column x\n" + batch_usage_line,
+       2},
 
       // Missing-value markers read as an empty field, and are passed through.
-      {"NA, NaN, #N/A, null, None", {"batch"}, "",
+      {"NA, NaN, #N/A, null, None",
+       {"batch"},
+       "",
        sites + ",pct_region1,pct_region2,pct_region3\nA,3,100,10,NA,,,\nB,2,100,10,#N/A,,,\nC,NaN,100,10,56,,,\n"
                "D, None ,100,10,56,60,null,40\n",
        sites + ",pct_region1,pct_region2,pct_region3," + added + "A,3,100,10,NA,,," + six(r3) + ",ok,,\n" +
-           "B,2,100,10,#N/A,,," + six_empty + ",\"precip is empty, region 2 needs it\",,\n" +
-           "C,NaN,100,10,56,,," + six_empty + ",\"region must be 1, 2 or 3, not empty\",,\n" +
-           "D, None ,100,10,56,60,null,40" + six(basin_13) +
+           "B,2,100,10,#N/A,,," + six_empty + ",\"precip is empty, region 2 needs it\",,\n" + "C,NaN,100,10,56,,," +
+           six_empty + ",\"region must be 1, 2 or 3, not empty\",,\n" + "D, None ,100,10,56,60,null,40" +
+           six(basin_13) +
            ",ok,\"region 1's Q(7,10) is zero: zero-flow probability 0.33 exceeds 0.1; weighted: 60% region 1, 40% "
            "region 3\",0.3256337733366572\n",
-       "", 0},
+       "",
+       0},
 
       // Nameless columns, as spreadsheets add them.
-      {"empty header cells are dropped with their fields", {"batch"}, "",
+      {"empty header cells are dropped with their fields",
+       {"batch"},
+       "",
        sites + ",, \nA,3,100,10,,,\nB,3,100,10,,,x\n",
        sites + "," + added + "A,3,100,10," + six(r3) + ",ok,,\nB,3,100,10," + six_empty +
            ",\"column 7 has no name in the header, yet holds \"\"x\"\"\",,\n",
-       "", 0},
+       "",
+       0},
 
       // No precip column: fine where no row needs it.
-      {"a file without precip", {"batch"}, "", "site_id,region,area,slope\nA,3,100,10\nB,2,100,10\n",
+      {"a file without precip",
+       {"batch"},
+       "",
+       "site_id,region,area,slope\nA,3,100,10\nB,2,100,10\n",
        "site_id,region,area,slope," + added + "A,3,100,10" + six(r3) + ",ok,,\nB,2,100,10" + six_empty +
            ",\"the file has no column precip, region 2 needs it\",,\n",
-       "", 0},
+       "",
+       0},
 
       // A header that reads another way.
-      {"semicolons read with the comma", {"batch"}, "", "site_id;region;area;slope;precip\nA;3;100;10;\n", "",
+      {"semicolons read with the comma",
+       {"batch"},
+       "",
+       "site_id;region;area;slope;precip\nA;3;100;10;\n",
+       "",
        "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope; it has the column "
        "\"site_id;region;area;slope;precip\"; --delimiter ';' would find them\n",
        1},
-      {"tabs read with the semicolon", {"batch", "--delimiter", ";"}, "", "site_id\tregion\tarea\tslope\nA\t3\t100\t10\n",
-       "", "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope; it has the column "
-           "\"site_id\tregion\tarea\tslope\"; --delimiter tab would find them\n",
+      {"tabs read with the semicolon",
+       {"batch", "--delimiter", ";"},
+       "",
+       "site_id\tregion\tarea\tslope\nA\t3\t100\t10\n",
+       "",
+       "q7est: (standard input):1: the header lacks the columns site_id, region, area, slope; it has the column "
+       "\"site_id\tregion\tarea\tslope\"; --delimiter tab would find them\n",
        1},
 
       // JSON Lines input: numbers or strings, null, keys in any order; the
       // optional columns the first object lacks (here the shares) are
       // columns all the same.
-      {"a .jsonl file", {"batch", "sites.jsonl"}, "sites.jsonl",
+      {"a .jsonl file",
+       {"batch", "sites.jsonl"},
+       "sites.jsonl",
        "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10,\"precip\":null}\r\n"
        "\n"
        "{\"precip\":\"60\",\"slope\":10.0,\"site_id\":\"B \\u00e9\",\"region\":\"2\",\"area\":1e2}\n"
@@ -233,34 +298,65 @@ std::vector<InputCase> input_cases() {
            ",\"region must be 1, 2 or 3, not \"\"true\"\"\",,\n" + "G,2,10,99,55,,," + six(without_q710(flat)) +
            ",ok,\"" + not_estimated_note + "\",\n" + "H,,100,10,56,60,,40" + six(basin_13) + ",ok,\"" + basin_13_note +
            "\",0.3256337733366572\n",
-       "", 0},
-      {"JSON Lines from standard input, written as JSON Lines", {"batch", "--input-format", "jsonl", "--format", "jsonl"},
-       "", "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10}\n",
+       "",
+       0},
+      {"JSON Lines from standard input, written as JSON Lines",
+       {"batch", "--input-format", "jsonl", "--format", "jsonl"},
+       "",
+       "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10}\n",
        "{\"site_id\":\"A\",\"region\":\"3\",\"area\":\"100\",\"slope\":\"10\",\"precip\":\"\",\"pct_region1\":\"\","
-       "\"pct_region2\":\"\",\"pct_region3\":\"\"" + json_six(r3) +
-           ",\"status\":\"ok\",\"note\":\"\",\"p_zero\":null}\n",
-       "", 0},
-      {"a line that is not JSON stops the run there", {"batch", "--input-format=jsonl"}, "",
+       "\"pct_region2\":\"\",\"pct_region3\":\"\"" +
+           json_six(r3) + ",\"status\":\"ok\",\"note\":\"\",\"p_zero\":null}\n",
+       "",
+       0},
+      {"a line that is not JSON stops the run there",
+       {"batch", "--input-format=jsonl"},
+       "",
        "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10}\n{\"site_id\":\"B\",}\n",
        sites + shares + "," + added + "A,3,100,10,,,," + six(r3) + ",ok,,\n",
-       "q7est: (standard input):2: not a JSON object: a key that is not a string at byte 16\n", 1},
-      {"a line that is an array", {"batch", "--input-format", "jsonl"}, "", "[1,2]\n", "",
-       "q7est: (standard input):1: not a JSON object (JSON Lines has one object on each line)\n", 1},
-      {"a key twice on the first line", {"batch", "--input-format", "jsonl"}, "",
-       "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10,\"area\":5}\n", "",
-       "q7est: (standard input):1: column \"area\" appears twice in the header\n", 1},
-      {"--input-format csv for a .jsonl name", {"batch", "--input-format", "csv", "sites.jsonl"}, "sites.jsonl",
-       sites + "\nA,3,100,10,\n", sites + "," + added + "A,3,100,10," + six(r3) + ",ok,,\n", "", 0},
+       "q7est: (standard input):2: not a JSON object: a key that is not a string at byte 16\n",
+       1},
+      {"a line that is an array",
+       {"batch", "--input-format", "jsonl"},
+       "",
+       "[1,2]\n",
+       "",
+       "q7est: (standard input):1: not a JSON object (JSON Lines has one object on each line)\n",
+       1},
+      {"a key twice on the first line",
+       {"batch", "--input-format", "jsonl"},
+       "",
+       "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10,\"area\":5}\n",
+       "",
+       "q7est: (standard input):1: column \"area\" appears twice in the header\n",
+       1},
+      {"--input-format csv for a .jsonl name",
+       {"batch", "--input-format", "csv", "sites.jsonl"},
+       "sites.jsonl",
+       sites + "\nA,3,100,10,\n",
+       sites + "," + added + "A,3,100,10," + six(r3) + ",ok,,\n",
+       "",
+       0},
 
       // The decimal comma.
-      {"--decimal-comma: 100,5 with ';' between fields", {"batch", "--decimal-comma"}, "",
+      {"--decimal-comma: 100,5 with ';' between fields",
+       {"batch", "--decimal-comma"},
+       "",
        "site_id;region;area;slope;precip\nA;2;100,5;10;60\nB;2;100.5;10;60\n",
        "site_id;region;area;slope;precip;q72;q72_lo;q72_hi;q710;q710_lo;q710_hi;status;note;p_zero\nA;2;100,5;10;60" +
-           with_commas(six(r2_100_5, ';')) + ";ok;;\nB;2;100.5;10;60;;;;;;;\"area \"\"100.5\"\" is not a number (the decimal mark "
-                               "is a comma)\";;\n",
-       "", 0},
-      {"--decimal-comma with JSON Lines", {"batch", "--decimal-comma", "sites.jsonl"}, "sites.jsonl", "", "",
-       "q7est: batch: --decimal-comma: JSON Lines numbers have a decimal point; the option is for CSV files\n" + batch_usage_line, 2},
+           with_commas(six(r2_100_5, ';')) +
+           ";ok;;\nB;2;100.5;10;60;;;;;;;\"area \"\"100.5\"\" is not a number (the decimal mark "
+           "is a comma)\";;\n",
+       "",
+       0},
+      {"--decimal-comma with JSON Lines",
+       {"batch", "--decimal-comma", "sites.jsonl"},
+       "sites.jsonl",
+       "",
+       "",
+       "q7est: batch: --decimal-comma: JSON Lines numbers have a decimal point; the option is for CSV files\n" +
+           batch_usage_line,
+       2},
   };
 }
 

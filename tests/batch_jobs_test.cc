@@ -48,8 +48,9 @@ q7est_test::RunResult run_batch(const Input& input, std::vector<std::string> arg
 const std::vector<std::vector<std::string>> job_choices = {{"-j", "2"}, {"--jobs", "3"}, {"--jobs=8"}, {}};
 
 // Runs with -j 1 and every other choice; all must agree. Returns the -j 1 run.
-q7est_test::RunResult expect_same_for_every_job_count(const Input& input, const std::vector<std::string>& args,
-                                                      q7est_test::StderrKind stderr_kind = q7est_test::StderrKind::file) {
+q7est_test::RunResult expect_same_for_every_job_count(
+    const Input& input, const std::vector<std::string>& args,
+    q7est_test::StderrKind stderr_kind = q7est_test::StderrKind::file) {
   std::vector<std::string> one_args = args;
   one_args.insert(one_args.end(), {"-j", "1"});
   const q7est_test::RunResult one = run_batch(input, one_args, stderr_kind);
@@ -77,8 +78,10 @@ std::string summary(bool extrapolate) {
 TEST(BatchJobs, SameOutputForEveryJobCount) {
   const std::string bytes = mixed_rows(records);
   for (const bool piped : {false, true}) {
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{}, {"--format", "jsonl"}, {"--extrapolate"}, {"--format", "jsonl", "--extrapolate"}}) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{},
+                                                    {"--format", "jsonl"},
+                                                    {"--extrapolate"},
+                                                    {"--format", "jsonl", "--extrapolate"}}) {
       SCOPED_TRACE(testing::PrintToString(options) + (piped ? " through a pipe" : " from a file"));
       const q7est_test::RunResult one = expect_same_for_every_job_count({bytes, piped}, options);
       EXPECT_EQ(one.exit_status, 0);
@@ -108,8 +111,7 @@ TEST(BatchJobs, AFileErrorInTheMiddle) {
   const long line = static_cast<long>(std::count(before.begin(), before.end(), '\n')) + 1;
   const std::string after = mixed_rows(records).substr(std::strlen(q7est_test::mixed_header) + 1);
   const std::string bytes = before + "\"KL-7\"x,3,100,10,,,,,\n" + after;
-  const std::string message =
-      ": text after a closing quote (a double quote inside a quoted field is written twice)\n";
+  const std::string message = ": text after a closing quote (a double quote inside a quoted field is written twice)\n";
   // What the rows before the error make, alone.
   const q7est_test::RunResult whole = run_batch({before, false}, {"-j", "1"});
   ASSERT_EQ(whole.exit_status, 0);
@@ -131,7 +133,8 @@ TEST(BatchJobs, EachChoiceRunsTheRowsOnItsThreads) {
     std::vector<const char*> words;
     int threads;  // 0: one per core
   };
-  const std::vector<Case> cases = {{{"-j", "1"}, 1}, {{"-j", "2"}, 2}, {{"--jobs", "3"}, 3}, {{"--jobs=8"}, 8}, {{}, 0}};
+  const std::vector<Case> cases = {
+      {{"-j", "1"}, 1}, {{"-j", "2"}, 2}, {{"--jobs", "3"}, 3}, {{"--jobs=8"}, 8}, {{}, 0}};
   const std::string input = mixed_rows(3000);  // some 140 KB: several chunks
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.words.begin(), c.words.end())));

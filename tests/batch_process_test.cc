@@ -139,21 +139,48 @@ TEST(OutputFile, AFailedRunLeavesNoPartialFile) {
   };
   const std::string many = sites_header + sites(500);
   const std::vector<Case> cases = {
-      {"past the file-size limit", {"batch", "-o", "out.csv"}, many, 4096, ProgramSetup::FailingClose::none,
+      {"past the file-size limit",
+       {"batch", "-o", "out.csv"},
+       many,
+       4096,
+       ProgramSetup::FailingClose::none,
        "q7est: out.csv: cannot write: File too large\n"},
-      {"its close fails", {"batch", "-o", "out.csv"}, many, -1, ProgramSetup::FailingClose::files,
+      {"its close fails",
+       {"batch", "-o", "out.csv"},
+       many,
+       -1,
+       ProgramSetup::FailingClose::files,
        "q7est: out.csv: cannot write: Input/output error\n"},
-      {"a file error after rows were written", {"batch", "-o", "out.csv"}, many + "\"open,3,10,10,\n", -1,
+      {"a file error after rows were written",
+       {"batch", "-o", "out.csv"},
+       many + "\"open,3,10,10,\n",
+       -1,
        ProgramSetup::FailingClose::none,
        "q7est: (standard input):502: unterminated quote: the quoted field that opens here never closes\n"},
-      {"a header refused", {"batch", "-o", "out.csv"}, "site_id,region,slope,precip\n", -1,
+      {"a header refused",
+       {"batch", "-o", "out.csv"},
+       "site_id,region,slope,precip\n",
+       -1,
        ProgramSetup::FailingClose::none,
-       "q7est: (standard input):1: the header lacks the column area; it has the columns \"site_id\", \"region\", \"slope\", \"precip\"\n"},
-      {"an input that cannot be opened", {"batch", "-o", "out.csv", "missing.csv"}, "", -1,
-       ProgramSetup::FailingClose::none, "q7est: missing.csv: cannot open: No such file or directory\n"},
-      {"a directory that does not exist", {"batch", "-o", "nowhere/out.csv"}, many, -1,
-       ProgramSetup::FailingClose::none, "q7est: nowhere/out.csv: cannot open: No such file or directory\n"},
-      {"a directory for FILE", {"batch", "-o", "."}, many, -1, ProgramSetup::FailingClose::none,
+       "q7est: (standard input):1: the header lacks the column area; it has the columns \"site_id\", \"region\", "
+       "\"slope\", \"precip\"\n"},
+      {"an input that cannot be opened",
+       {"batch", "-o", "out.csv", "missing.csv"},
+       "",
+       -1,
+       ProgramSetup::FailingClose::none,
+       "q7est: missing.csv: cannot open: No such file or directory\n"},
+      {"a directory that does not exist",
+       {"batch", "-o", "nowhere/out.csv"},
+       many,
+       -1,
+       ProgramSetup::FailingClose::none,
+       "q7est: nowhere/out.csv: cannot open: No such file or directory\n"},
+      {"a directory for FILE",
+       {"batch", "-o", "."},
+       many,
+       -1,
+       ProgramSetup::FailingClose::none,
        "q7est: .: cannot open: Is a directory\n"},
   };
   for (const bool earlier : {false, true}) {
@@ -375,14 +402,30 @@ TEST(InputIsOutput, IsRefusedBeforeAnythingIsWritten) {
   };
   const std::vector<Case> cases = {
       {"batch f.csv >> f.csv", {"batch", "f.csv"}, "", "f.csv", "q7est: f.csv: the input file is the output file\n"},
-      {"batch < f.csv >> f.csv", {"batch"}, "f.csv", "f.csv",
+      {"batch < f.csv >> f.csv",
+       {"batch"},
+       "f.csv",
+       "f.csv",
        "q7est: (standard input): the input file is the output file\n"},
-      {"batch - < f.csv >> f.csv", {"batch", "-"}, "f.csv", "f.csv",
+      {"batch - < f.csv >> f.csv",
+       {"batch", "-"},
+       "f.csv",
+       "f.csv",
        "q7est: (standard input): the input file is the output file\n"},
-      {"batch -o f.csv f.csv", {"batch", "-o", "f.csv", "f.csv"}, "", "", "q7est: f.csv: the input file is the output file\n"},
-      {"batch -o link f.csv", {"batch", "-o", "link.csv", "f.csv"}, "", "",
+      {"batch -o f.csv f.csv",
+       {"batch", "-o", "f.csv", "f.csv"},
+       "",
+       "",
        "q7est: f.csv: the input file is the output file\n"},
-      {"batch hard.csv >> f.csv, one file under two names", {"batch", "hard.csv"}, "", "f.csv",
+      {"batch -o link f.csv",
+       {"batch", "-o", "link.csv", "f.csv"},
+       "",
+       "",
+       "q7est: f.csv: the input file is the output file\n"},
+      {"batch hard.csv >> f.csv, one file under two names",
+       {"batch", "hard.csv"},
+       "",
+       "f.csv",
        "q7est: hard.csv: the input file is the output file\n"},
   };
   const std::string input = sites_header + sites(3);
@@ -472,8 +515,8 @@ TEST(OutOfMemory, IsAMessageAndStatus1) {
     SCOPED_TRACE(earlier ? "-o, an earlier file" : "standard output");
     Scratch dir;
     if (earlier) dir.write("out.csv", "earlier\n");
-    ProgramSetup setup = in(dir, earlier ? std::vector<std::string>{"batch", "-o", "out.csv"}
-                                         : std::vector<std::string>{"batch"});
+    ProgramSetup setup =
+        in(dir, earlier ? std::vector<std::string>{"batch", "-o", "out.csv"} : std::vector<std::string>{"batch"});
     setup.memory_limit = 16L << 20;
     const RunResult run = run_program_with(input, setup);
     ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
@@ -481,8 +524,8 @@ TEST(OutOfMemory, IsAMessageAndStatus1) {
     EXPECT_EQ(run.err, "q7est: out of memory\n");
     EXPECT_EQ(dir.names(), earlier ? std::set<std::string>{"out.csv"} : std::set<std::string>{});
     if (earlier) {
-        EXPECT_EQ(dir.read("out.csv"), "earlier\n");
-      }
+      EXPECT_EQ(dir.read("out.csv"), "earlier\n");
+    }
   }
 }
 
@@ -502,18 +545,15 @@ TEST(Ranges, EachRegionsCharacteristicsUnitsAndRanges) {
       "3,slope,feet per mile,3.8,21.9,\n";
   const auto json = [](int region, const char* name, const char* unit, const char* low, const char* high,
                        const char* na) {
-    return std::string("{\"region\":") + std::to_string(region) + ",\"characteristic\":\"" + name +
-           "\",\"unit\":\"" + unit + "\",\"lowest\":" + low + ",\"highest\":" + high + ",\"not_applicable\":" + na +
-           "}\n";
+    return std::string("{\"region\":") + std::to_string(region) + ",\"characteristic\":\"" + name + "\",\"unit\":\"" +
+           unit + "\",\"lowest\":" + low + ",\"highest\":" + high + ",\"not_applicable\":" + na + "}\n";
   };
-  const std::string jsonl = json(1, "area", "square miles", "5.27", "360", "null") +
-                            json(1, "slope", "feet per mile", "3.7", "25.9", "null") +
-                            json(1, "precip", "inches", "52", "60", "null") +
-                            json(2, "area", "square miles", "2.08", "423", "null") +
-                            json(2, "slope", "feet per mile", "2.2", "47.8", "99") +
-                            json(2, "precip", "inches", "52", "72", "null") +
-                            json(3, "area", "square miles", "3.7", "510", "null") +
-                            json(3, "slope", "feet per mile", "3.8", "21.9", "null");
+  const std::string jsonl =
+      json(1, "area", "square miles", "5.27", "360", "null") +
+      json(1, "slope", "feet per mile", "3.7", "25.9", "null") + json(1, "precip", "inches", "52", "60", "null") +
+      json(2, "area", "square miles", "2.08", "423", "null") + json(2, "slope", "feet per mile", "2.2", "47.8", "99") +
+      json(2, "precip", "inches", "52", "72", "null") + json(3, "area", "square miles", "3.7", "510", "null") +
+      json(3, "slope", "feet per mile", "3.8", "21.9", "null");
   const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
       {{"ranges"}, csv}, {{"ranges", "--format", "csv"}, csv}, {{"ranges", "--format=jsonl"}, jsonl}};
   for (const auto& [args, want] : runs) {

@@ -69,7 +69,8 @@ bool write_all(int fd, const std::string& bytes) {
 void read_lines(int fd, std::string& seen, long lines) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::count(seen.begin(), seen.end(), '\n') < lines) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     pollfd ready{fd, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -83,33 +84,33 @@ void read_lines(int fd, std::string& seen, long lines) {
 TEST(BatchStreaming, EachRowReachesThePipeWhileTheInputIsOpen) {
   // One thread, several, and the default (one per core).
   for (const std::vector<const char*>& jobs : {std::vector<const char*>{"-j", "1"}, {"-j", "4"}, {}})
-  for (const char* format : {"csv", "jsonl"}) {
-    SCOPED_TRACE(testing::Message() << format << " " << testing::PrintToString(jobs));
-    const bool csv = std::string(format) == "csv";
-    std::vector<const char*> arguments = {"batch", "--format", format};
-    arguments.insert(arguments.end(), jobs.begin(), jobs.end());
-    Child child = start(arguments);
-    ASSERT_GT(child.pid, 0);
-    std::string seen;
-    ASSERT_TRUE(write_all(child.to_stdin, "site_id,region,area,slope,precip\nA,3,100,10,\n"));
-    read_lines(child.from_stdout, seen, csv ? 2 : 1);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), csv ? 2 : 1) << seen;
-    EXPECT_NE(seen.find(csv ? "\nA,3,100,10,," : "{\"site_id\":\"A\""), std::string::npos) << seen;
+    for (const char* format : {"csv", "jsonl"}) {
+      SCOPED_TRACE(testing::Message() << format << " " << testing::PrintToString(jobs));
+      const bool csv = std::string(format) == "csv";
+      std::vector<const char*> arguments = {"batch", "--format", format};
+      arguments.insert(arguments.end(), jobs.begin(), jobs.end());
+      Child child = start(arguments);
+      ASSERT_GT(child.pid, 0);
+      std::string seen;
+      ASSERT_TRUE(write_all(child.to_stdin, "site_id,region,area,slope,precip\nA,3,100,10,\n"));
+      read_lines(child.from_stdout, seen, csv ? 2 : 1);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), csv ? 2 : 1) << seen;
+      EXPECT_NE(seen.find(csv ? "\nA,3,100,10,," : "{\"site_id\":\"A\""), std::string::npos) << seen;
 
-    ASSERT_TRUE(write_all(child.to_stdin, "B,4,1,1,\n"));
-    read_lines(child.from_stdout, seen, csv ? 3 : 2);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), csv ? 3 : 2) << seen;
-    EXPECT_NE(seen.find("region must be 1, 2 or 3"), std::string::npos) << seen;
+      ASSERT_TRUE(write_all(child.to_stdin, "B,4,1,1,\n"));
+      read_lines(child.from_stdout, seen, csv ? 3 : 2);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), csv ? 3 : 2) << seen;
+      EXPECT_NE(seen.find("region must be 1, 2 or 3"), std::string::npos) << seen;
 
-    close(child.to_stdin);
-    read_lines(child.from_stdout, seen, 1000);
-    close(child.from_stdout);
-    int status = 0;
-    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), csv ? 3 : 2) << seen;
-  }
+      close(child.to_stdin);
+      read_lines(child.from_stdout, seen, 1000);
+      close(child.from_stdout);
+      int status = 0;
+      ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), csv ? 3 : 2) << seen;
+    }
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ std::string lowered(std::string text) {
   return text;
 }
 
-std::string location(int line) { return " Error occurs at or near line " + std::to_string(line) + " of _MAIN__   \r\n"; }
+std::string location(int line) {
+  return " Error occurs at or near line " + std::to_string(line) + " of _MAIN__   \r\n";
+}
 
 // Digits and letters in no repeating order, so that a part lost, doubled or
 // out of place shows.
@@ -49,9 +51,8 @@ TEST(ConsoleLongValues, WholeValueInDiagnostics171And176) {
       {"a region answer of 20,001 digits", "KL-7\n" + region_answer + "\n", 8,
        "Integer(kind=1), integer(kind=2) or integer(kind=4) number (" + region_answer +
            ")is out of range (unit= 5).\r\n" + location(47)},
-      {"the same after blanks and before a CR LF and more answers", "KL-7\n" + std::string(8000, ' ') + region_answer +
-                                                                     "  1\r\n1\n",
-       8,
+      {"the same after blanks and before a CR LF and more answers",
+       "KL-7\n" + std::string(8000, ' ') + region_answer + "  1\r\n1\n", 8,
        "Integer(kind=1), integer(kind=2) or integer(kind=4) number (" + region_answer +
            ")is out of range (unit= 5).\r\n" + location(47)},
       {"an area answer with an exponent past 4968 and 20,000 more characters", "KL-7\n1\n" + area_answer + "\n", 8,

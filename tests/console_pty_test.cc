@@ -24,8 +24,7 @@ namespace {
 const std::string kBannerOnTerminal = "\r" + joined(banner_records(false)) + kCrLf;
 const std::string kRegionOnTerminal = "\r" + kRegionPrompt + kCrLf;
 // 53 is a blank record after a read: CR; 54 to 56 and 44 follow owed ends.
-const std::string kInvalidOnTerminal =
-    "\r" + joined({"", "", kInvalidRegion, "", "", kRegionPrompt}) + kCrLf;
+const std::string kInvalidOnTerminal = "\r" + joined({"", "", kInvalidRegion, "", "", kRegionPrompt}) + kCrLf;
 // 222 after the report: the report's last line end is owed, then the three
 // empty records are each ended by their new-record items, and the question
 // starts with nothing owed, so its blank control character is a CR.
@@ -51,22 +50,22 @@ const std::string kSlopeRefused =
 // table's second line follows a record so ended, so its control is a CR.
 std::string report_on_terminal() {
   const std::string heading = banner_shown(19, "Estimate of low flows for KL-7 in region  3");
-  const std::string head1 = "Flow Char." + std::string(8, ' ') + "Estimated" + std::string(6, ' ') +
-                            "90 Percent Prediction Interval";
+  const std::string head1 =
+      "Flow Char." + std::string(8, ' ') + "Estimated" + std::string(6, ' ') + "90 Percent Prediction Interval";
   const std::string head2 = std::string(18, ' ') + "Value" + std::string(10, ' ') + "Lower limit   Upper limit";
   auto field = [](const std::string& digits) { return std::string(15 - digits.size(), ' ') + digits; };
   std::string shown = "\r" + kCrLf + kCrLf;  // 173, 181, 182
-  for (const auto& [column, text] : std::vector<std::pair<int, std::string>>{
-           {25, "Regionalized Regression Analysis"},
-           {14, "of Low-Flow Characteristics on Selected Carrowmey Streams"},
-           {40, "By"},
-           {25, "Carrowmey Low-Flow Study Team"}}) {
+  for (const auto& [column, text] :
+       std::vector<std::pair<int, std::string>>{{25, "Regionalized Regression Analysis"},
+                                                {14, "of Low-Flow Characteristics on Selected Carrowmey Streams"},
+                                                {40, "By"},
+                                                {25, "Carrowmey Low-Flow Study Team"}}) {
     shown += kCrLf + banner_shown(column, text) + kCrLf;  // 183 to 186
   }
-  shown += kCrLf + kCrLf;                                   // 187, 188
-  shown += kCrLf + heading + kCrLf + kCrLf;                 // 207
-  shown += kCrLf;                                           // 208
-  shown += kCrLf + head1 + kCrLf + "\r" + head2 + kCrLf;   // 212
+  shown += kCrLf + kCrLf;                                                    // 187, 188
+  shown += kCrLf + heading + kCrLf + kCrLf;                                  // 207
+  shown += kCrLf;                                                            // 208
+  shown += kCrLf + head1 + kCrLf + "\r" + head2 + kCrLf;                     // 212
   shown += kCrLf + "Q(7,2) " + field("9.2") + field("3.4") + field("23.3");  // 213
   shown += kCrLf + "Q(7,10)" + field("4.7") + field("1.0") + field("19.8");  // 214
   return shown;
@@ -88,8 +87,7 @@ std::vector<TerminalStep> whole_site_and_quit() {
 }
 
 const std::string kBadSlope = diagnostic({"Invalid decimal character a was detected (unit= 5).",
-                                          "(the relative position causing an error in a record = 0 )", "abc",
-                                          "?"},
+                                          "(the relative position causing an error in a record = 0 )", "abc", "?"},
                                          124);
 
 struct Case {
@@ -137,27 +135,10 @@ TEST(ConsoleOnTerminal, LineDiscipline) {
        4},
       // Input from a file: reads do not end the pending line, so the next
       // record ends it, and the diagnostic ends it before its first line.
-      {"region 3, a refused slope, the report and the plain quit",
-       std::nullopt,
-       true,
-       whole_site_and_quit(),
-       "",
-       "",
+      {"region 3, a refused slope, the report and the plain quit", std::nullopt, true, whole_site_and_quit(), "", "",
        0},
-      {"the same with standard error a pipe",
-       std::nullopt,
-       false,
-       whole_site_and_quit(),
-       "",
-       "",
-       0},
-      {"a refused slope, then a malformed one",
-       std::nullopt,
-       true,
-       site_with_refused_slope("abc\n"),
-       kBadSlope,
-       "",
-       4},
+      {"the same with standard error a pipe", std::nullopt, false, whole_site_and_quit(), "", "", 0},
+      {"a refused slope, then a malformed one", std::nullopt, true, site_with_refused_slope("abc\n"), kBadSlope, "", 4},
       {"input from a file, diagnostic on the terminal",
        "KL-7\nx\n",
        true,
@@ -182,8 +163,7 @@ TEST(ConsoleOnTerminal, LineDiscipline) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalRun run = run_on_terminal(c.steps, c.stderr_on_terminal,
-                                      c.stdin_file ? &*c.stdin_file : nullptr);
+    TerminalRun run = run_on_terminal(c.steps, c.stderr_on_terminal, c.stdin_file ? &*c.stdin_file : nullptr);
     ASSERT_FALSE(run.timed_out);
     ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
     ASSERT_EQ(run.before_step.size(), c.steps.size());

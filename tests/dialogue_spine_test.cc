@@ -40,8 +40,7 @@ struct Step {
   int region = 0;  // reported: the region whose `accepted` answers were typed
   std::string id;  // reported: what the heading shows of the site identifier
   Step(Shown shown) : kind(shown) {}
-  Step(int site_region, std::string site_id)
-      : kind(Shown::reported), region(site_region), id(std::move(site_id)) {}
+  Step(int site_region, std::string site_id) : kind(Shown::reported), region(site_region), id(std::move(site_id)) {}
 };
 
 // The prompts and the report of a site of `region` answered by `accepted`.
@@ -66,8 +65,7 @@ std::vector<std::string> records_of(const Step& step) {
         case 2: q72 = {"17.9", "5.1", "59.4"}, q710 = {"15.7", "4.4", "53.0"}; break;
         default: q72 = {"9.2", "3.4", "23.3"}, q710 = {"4.7", "1.0", "19.8"}; break;
       }
-      const std::vector<std::string> report =
-          report_records(heading_shown(step.id, step.region), q72, q710);
+      const std::vector<std::string> report = report_records(heading_shown(step.id, step.region), q72, q710);
       records.insert(records.end(), report.begin(), report.end());
       return records;
     }
@@ -100,10 +98,14 @@ std::string accepted(const std::string& region_line, int region) {
 std::string printable(const std::string& bytes) {
   std::string text;
   for (char c : bytes) {
-    if (c == '\n') text += "\\n";
-    else if (c == '\r') text += "\\r";
-    else if (c == '\t') text += "\\t";
-    else text += c;
+    if (c == '\n')
+      text += "\\n";
+    else if (c == '\r')
+      text += "\\r";
+    else if (c == '\t')
+      text += "\\t";
+    else
+      text += c;
   }
   return "input \"" + text + "\"";
 }
@@ -147,9 +149,9 @@ TEST(DialogueSpine, QuitAtSitePrompt) {
       {"Q\n", {start}},
       {"q   \n", {start}},
       {"Q" + std::string(40, ' ') + "\n", {start}},
-      {"q", {start}},                               // last line without LF
-      {"q\r\n", {start}},                           // CR before LF dropped
-      {q_and_31_blanks + "xyz\n", {start}},         // only 32 characters count
+      {"q", {start}},                        // last line without LF
+      {"q\r\n", {start}},                    // CR before LF dropped
+      {q_and_31_blanks + "xyz\n", {start}},  // only 32 characters count
   });
 }
 
@@ -159,12 +161,12 @@ TEST(DialogueSpine, SiteIdentifiersThatDoNotQuit) {
       {" q\n99\n", {start, region}},
       {"q1\n99\n", {start, region}},
       {"Q.\n99\n", {start, region}},
-      {"q\t\n99\n", {start, region}},                       // a tab is no blank
+      {"q\t\n99\n", {start, region}},                             // a tab is no blank
       {"q" + std::string(30, ' ') + "x\n99\n", {start, region}},  // x is the 32nd
-      {"q\r \n99\n", {start, region}},   // a CR not before LF is kept
+      {"q\r \n99\n", {start, region}},                            // a CR not before LF is kept
       {"'q', /*\n99\n", {start, region}},
       {"KL-7\n99\n", {start, region}},
-      {"\n99\n", {start, region}},       // "<no site id given>", not shown yet
+      {"\n99\n", {start, region}},  // "<no site id given>", not shown yet
       {"    \n99\n", {start, region}},
       {std::string(40, 'S') + "\n99\n", {start, region}},
   });
@@ -250,8 +252,7 @@ TEST(DialogueSpine, NullValuesLeaveRegionUnchanged) {
       {"s\n" + accepted("2", 2) + "y\nt\n" + accepted(",", 2) + "\n",
        {start, region, site(2), another, again, region, site(2, "t"), another}},
       {"s\n" + accepted("3", 3) + "y\n\n" + accepted("/", 3) + "\n",
-       {start, region, site(3), another, again, region, site(3, "<no site id given>"),
-        another}},
+       {start, region, site(3), another, again, region, site(3, "<no site id given>"), another}},
   });
 }
 
@@ -341,10 +342,9 @@ TEST(DialogueSpine, MalformedNumberAtRegionPrompt) {
 }
 
 TEST(DialogueSpine, ValueKindsThatAreNotNumbers) {
-  const std::string quoted = diagnostic(
-      {"A LIST-DIRECTED input data item for a non-character list item is a "
-       "character constant (unit= 5)."},
-      47);
+  const std::string quoted = diagnostic({"A LIST-DIRECTED input data item for a non-character list item is a "
+                                         "character constant (unit= 5)."},
+                                        47);
   auto complex = [](const std::string& line) {
     return diagnostic({"An invalid complex constant was detected in LIST-DIRECTED "
                        "or NAMELIST input data (unit= 5).",
@@ -374,9 +374,8 @@ TEST(DialogueSpine, ValueKindsThatAreNotNumbers) {
 
 TEST(DialogueSpine, RegionOutOfIntegerRange) {
   auto out_of_range = [](const std::string& value) {
-    return diagnostic({"Integer(kind=1), integer(kind=2) or integer(kind=4) number (" +
-                       value + ")is out of range (unit= 5)."},
-                      47);
+    return diagnostic(
+        {"Integer(kind=1), integer(kind=2) or integer(kind=4) number (" + value + ")is out of range (unit= 5)."}, 47);
   };
   expect_runs({
       {"s\n99999999999\n", {start, region}, out_of_range("99999999999"), 8},
@@ -389,8 +388,7 @@ TEST(DialogueSpine, RegionOutOfIntegerRange) {
 
 // A failed write to standard output ends the run at the first statement.
 TEST(DialogueSpine, StandardOutputThatCannotBeWritten) {
-  for (StdoutKind kind : {StdoutKind::dev_full, StdoutKind::closed,
-                          StdoutKind::broken_pipe}) {
+  for (StdoutKind kind : {StdoutKind::dev_full, StdoutKind::closed, StdoutKind::broken_pipe}) {
     SCOPED_TRACE(static_cast<int>(kind));
     RunResult run = run_program("q\n", kind);
     ASSERT_FALSE(run.timed_out);

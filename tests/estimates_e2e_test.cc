@@ -60,8 +60,7 @@ std::string shown_for(const std::vector<Site>& sites) {
     EXPECT_EQ(site.answers.size(), asked.size()) << "site " << site.id_line;
     for (size_t c = 0; c < asked.size() && c < site.answers.size(); ++c) {
       add({asked[c].prompt});
-      for (size_t refusals = site.answers[c].size() - 1; refusals > 0; --refusals)
-        add(refused(asked[c]));
+      for (size_t refusals = site.answers[c].size() - 1; refusals > 0; --refusals) add(refused(asked[c]));
     }
     add(report_records(heading_shown(site.shown_id, site.region), site.q72, site.q710));
     add(another_site_records());
@@ -87,25 +86,21 @@ TEST(Estimates, OneSitePerRegion) {
       // Region 1 at its largest, steepest, wettest: Q(7,10) survives the
       // zero-flow test (P 0.0483). q72 7.6076, 1.7914, 32.308; q710 2.9359,
       // 0.12257, 70.323. The precipitation index 61 is refused first.
-      {"R1-360", "R1-360", 1, {{"360"}, {"25.9"}, {"61", "60"}},
-       {"7.6", "1.8", "32.3"}, {"2.9", "0.1", "70.3"}},
+      {"R1-360", "R1-360", 1, {{"360"}, {"25.9"}, {"61", "60"}}, {"7.6", "1.8", "32.3"}, {"2.9", "0.1", "70.3"}},
       // P 0.0880: Q(7,10) 1.0639, 0.15869, 7.1327; Q(7,2) 0.91, 0.21409, 3.8681.
-      {"R1-100", "R1-100", 1, {{"100"}, {"25.9"}, {"60"}},
-       {"0.9", "0.2", "3.9"}, {"1.1", "0.2", "7.1"}},
+      {"R1-100", "R1-100", 1, {{"100"}, {"25.9"}, {"60"}}, {"0.9", "0.2", "3.9"}, {"1.1", "0.2", "7.1"}},
       // P 0.326 lies between the thresholds: Q(7,2) kept, Q(7,10) set to 0.
       {"R1-56", "R1-56", 1, {{"100"}, {"10"}, {"56"}}, {"0.9", "0.2", "3.9"}, kAllZero},
       // Every lower bound: P 0.631 > 1/2, all six results 0.
       {"R1-LOW", "R1-LOW", 1, {{"5.27"}, {"3.7"}, {"52"}}, kAllZero, kAllZero},
       // Region 2, area 424 refused first: q72 17.915, 5.0920, 59.410;
       // q710 15.707, 4.3886, 52.989.
-      {"0163-2", "0163-2", 2, {{"424", "100"}, {"10"}, {"60"}},
-       {"17.9", "5.1", "59.4"}, {"15.7", "4.4", "53.0"}},
+      {"0163-2", "0163-2", 2, {{"424", "100"}, {"10"}, {"60"}}, {"17.9", "5.1", "59.4"}, {"15.7", "4.4", "53.0"}},
       // Slope not applicable: Q(7,2) 1.3812, 0.38770, 4.6379; Q(7,10) exactly 0.
       {"NA-99", "NA-99", 2, {{"10"}, {"99"}, {"55"}}, {"1.4", "0.4", "4.6"}, kAllZero},
       // Every lower bound: q72 0.15855, 0.041675, 0.56859; q710 0.012505,
       // 0.0021553, 0.068384.
-      {"R2-LOW", "R2-LOW", 2, {{"2.08"}, {"2.2"}, {"52"}},
-       {"0.2", "0.0", "0.6"}, {"0.0", "0.0", "0.1"}},
+      {"R2-LOW", "R2-LOW", 2, {{"2.08"}, {"2.2"}, {"52"}}, {"0.2", "0.0", "0.6"}, {"0.0", "0.0", "0.1"}},
       // Region 3, slope 3.7 refused first: q72 1.3560, 0.47605, 3.5709;
       // q710 0.31850, 0.062817, 1.4105.
       {"KL-7", "KL-7", 3, {{"50"}, {"3.7", "5"}}, {"1.4", "0.5", "3.6"}, {"0.3", "0.1", "1.4"}},
@@ -137,8 +132,7 @@ TEST(Estimates, HeadingFollowsIdentifierLength) {
       // Trailing blanks are not part of the identifier.
       {"KL-7   ", padded79(std::string(17, ' ') + "Estimate of low flows for KL-7 in region  3")},
       // An empty line: L = 18, k = 11, shown whole although it holds blanks.
-      {"", padded79(std::string(10, ' ') +
-                    "Estimate of low flows for <no site id given> in region  3")},
+      {"", padded79(std::string(10, ' ') + "Estimate of low flows for <no site id given> in region  3")},
       // L = 32, k = 4: the text ends in record column 75.
       {id32, padded79("   Estimate of low flows for " + id32 + " in region  3")},
       // A longer line keeps its first 32 characters.
@@ -155,8 +149,7 @@ TEST(Estimates, HeadingFollowsIdentifierLength) {
     const std::string typed = c.id_line + "\n3\n50\n5\n\n";
     std::vector<std::string> records = banner_records(true);
     records.insert(records.end(), {kRegionPrompt, kAreaPrompt, kSlopePrompt});
-    const std::vector<std::string> report =
-        report_records(c.heading, {"1.4", "0.5", "3.6"}, {"0.3", "0.1", "1.4"});
+    const std::vector<std::string> report = report_records(c.heading, {"1.4", "0.5", "3.6"}, {"0.3", "0.1", "1.4"});
     records.insert(records.end(), report.begin(), report.end());
     records.insert(records.end(), {"", "", "", kAnotherSite});
     RunResult run = run_program(typed);
@@ -200,21 +193,34 @@ TEST(Estimates, EachRefusalShowsItsMessage) {
     bool refused;
   };
   const std::vector<Case> cases = {
-      {1, {}, "5.26", true},           {1, {}, "360.1", true},
-      {1, {"100"}, "3.6", true},       {1, {"100"}, "26", true},
-      {1, {"100", "10"}, "51.9", true}, {1, {"100", "10"}, "61", true},
-      {2, {}, "2.07", true},           {2, {}, "424", true},
-      {2, {"100"}, "2.1", true},       {2, {"100"}, "98", true},
-      {2, {"100"}, "100", true},       {2, {"100"}, "nan", true},
-      {2, {"100"}, "0", true},         {2, {"100"}, "-10", true},
-      {2, {"100", "10"}, "51.9", true}, {2, {"100", "10"}, "72.1", true},
-      {3, {}, "3.6", true},            {3, {}, "inf", true},
-      {3, {}, "-inf", true},           {3, {"100"}, "3.7", true},
+      {1, {}, "5.26", true},
+      {1, {}, "360.1", true},
+      {1, {"100"}, "3.6", true},
+      {1, {"100"}, "26", true},
+      {1, {"100", "10"}, "51.9", true},
+      {1, {"100", "10"}, "61", true},
+      {2, {}, "2.07", true},
+      {2, {}, "424", true},
+      {2, {"100"}, "2.1", true},
+      {2, {"100"}, "98", true},
+      {2, {"100"}, "100", true},
+      {2, {"100"}, "nan", true},
+      {2, {"100"}, "0", true},
+      {2, {"100"}, "-10", true},
+      {2, {"100", "10"}, "51.9", true},
+      {2, {"100", "10"}, "72.1", true},
+      {3, {}, "3.6", true},
+      {3, {}, "inf", true},
+      {3, {}, "-inf", true},
+      {3, {"100"}, "3.7", true},
       {3, {"100"}, "22", true},
       // Accepted: the next characteristic is asked.
-      {1, {}, "5.27", false},          {1, {"100"}, "25.9", false},
-      {2, {}, "2.08", false},          {2, {}, "423", false},
-      {2, {"100"}, "99", false},       {2, {"100"}, "47.8", false},
+      {1, {}, "5.27", false},
+      {1, {"100"}, "25.9", false},
+      {2, {}, "2.08", false},
+      {2, {}, "423", false},
+      {2, {"100"}, "99", false},
+      {2, {"100"}, "47.8", false},
       {3, {}, "510", false},
   };
   for (const Case& c : cases) {

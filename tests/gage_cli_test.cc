@@ -156,7 +156,8 @@ TEST(GageCommand, RecordErrors) {
   };
   const Case cases[] = {
       {"date,flow\n2000-01-01,1\n2000-01-02,-3\n", "q7est: bad.csv:3: column flow: -3 is negative\n"},
-      {"date,flow\n2000-01-01,1\n2000-01-01,2\n", "q7est: bad.csv:3: column date: 2000-01-01 repeats the date of line 2\n"},
+      {"date,flow\n2000-01-01,1\n2000-01-01,2\n",
+       "q7est: bad.csv:3: column date: 2000-01-01 repeats the date of line 2\n"},
       {"date,flow\n2000-01-02,1\n2000-01-01,2\n",
        "q7est: bad.csv:3: column date: 2000-01-01 is before 2000-01-02 of line 2\n"},
       {"date,flow\n2000-02-30,1\n", "q7est: bad.csv:2: column date: \"2000-02-30\" is not a date (YYYY-MM-DD)\n"},
@@ -208,7 +209,8 @@ TEST(GageCommand, UsageErrors) {
       {{"--sites", "s.csv", "--column", "gauge=FILE"},
        "q7est: gage: --column: \"gauge\" is not a column gage --sites reads: record, region, area, slope, precip, "
        "pct_region1, pct_region2, pct_region3\n"},
-      {{"--sites", "s.csv", "--column", "record=A", "--column=record=B"}, "q7est: gage: --column: record is given twice\n"},
+      {{"--sites", "s.csv", "--column", "record=A", "--column=record=B"},
+       "q7est: gage: --column: record is given twice\n"},
       {{"--sites", "s.csv", "--column", "area=record"},
        "q7est: gage: --column: record and area would both read the column record\n"},
       {{"a.csv", "--max-line", "0"},
@@ -256,7 +258,8 @@ TEST(GageCommand, SitesRefuseABadRecordsRowOnly) {
   const std::string gone_end = ",gone.csv: cannot open: No such file or directory,,";
   EXPECT_EQ(lines[3].substr(lines[3].size() - gone_end.size()), gone_end);
   // Out of range: refused for the regression as in the batch, fitted all the same.
-  EXPECT_NE(lines[4].find(",ok,area 900 is out of range: region 3 takes 3.7 to 510,\"Q(7,2) not weighted: the regression is refused; Q(7,10) not weighted: the regression is refused\""),
+  EXPECT_NE(lines[4].find(",ok,area 900 is out of range: region 3 takes 3.7 to 510,\"Q(7,2) not weighted: the "
+                          "regression is refused; Q(7,10) not weighted: the regression is refused\""),
             std::string::npos)
       << lines[4];
 }
@@ -268,8 +271,8 @@ TEST(GageCommand, SitesColumnsNamedOtherwiseAndTheRowLimit) {
   scratch.write("flows.csv", symmetric_record());
   scratch.write("long.csv", "date,flow\n2000-01-01,1" + std::string(100, ' ') + "\n");
   scratch.write("sites.csv", "Gauge File,DA\nflows.csv,100\nlong.csv,100\n");
-  const q7est_test::RunResult got = run(scratch, {"--sites", "sites.csv", "--column", "record=gauge file", "--column",
-                                                  "area=da", "--max-line", "64"});
+  const q7est_test::RunResult got = run(
+      scratch, {"--sites", "sites.csv", "--column", "record=gauge file", "--column", "area=da", "--max-line", "64"});
   ASSERT_EQ(got.exit_status, 0) << got.err;
   std::vector<std::string> lines;
   std::stringstream s(got.out);
@@ -279,7 +282,8 @@ TEST(GageCommand, SitesColumnsNamedOtherwiseAndTheRowLimit) {
   EXPECT_EQ(lines[1].substr(0, 27), "flows.csv,100,2001,2010,10,");
   // The basin given (area, no region): the regression's refusal beside it.
   const std::string long_end =
-      ",long.csv:2: a row longer than 64 bytes starts on this line (--max-line sets that limit),\"region must be 1, 2 or "
+      ",long.csv:2: a row longer than 64 bytes starts on this line (--max-line sets that limit),\"region must be 1, 2 "
+      "or "
       "3, not empty\",";
   EXPECT_EQ(lines[2].substr(lines[2].size() - long_end.size()), long_end);
 }
@@ -291,7 +295,8 @@ TEST(GageCommand, ASitesTableThatCannotBeReadOn) {
     const char* err;
   };
   const Case cases[] = {
-      {"record\nflows.csv\n\"none.csv\n", "q7est: sites.csv:3: unterminated quote: the quoted field that opens here never closes\n"},
+      {"record\nflows.csv\n\"none.csv\n",
+       "q7est: sites.csv:3: unterminated quote: the quoted field that opens here never closes\n"},
       {std::string("record\nflows.csv\nnone\0.csv\n", 27),
        "q7est: sites.csv:3: a NUL byte: the file is not text (CSV has no NUL bytes)\n"},
   };

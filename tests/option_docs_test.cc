@@ -72,8 +72,8 @@ std::set<std::string> option_words(std::string_view text) {
   for (std::size_t at = text.find("--"); at != std::string_view::npos; at = text.find("--", at + 2)) {
     if (at > 0 && text[at - 1] != ' ' && text[at - 1] != '[' && text[at - 1] != ',' && text[at - 1] != '(') continue;
     std::size_t end = at + 2;
-    while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= '0' && text[end] <= '9') ||
-                                 text[end] == '-')) {
+    while (end < text.size() &&
+           ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= '0' && text[end] <= '9') || text[end] == '-')) {
       ++end;
     }
     if (end > at + 2) words.emplace(text.substr(at, end - at));
@@ -142,8 +142,8 @@ TEST(OptionDocs, EveryOptionDocumentedIsInItsTable) {
 // every command.
 TEST(OptionDocs, TheProgramUsageLineShowsTheBatch) {
   for (const option<batch_words>& o : batch_option_table) {
-    const std::string shown = std::string(o.alias.empty() ? o.name : o.alias) + (o.value.empty() ? "" : " ") +
-                              std::string(o.value);
+    const std::string shown =
+        std::string(o.alias.empty() ? o.name : o.alias) + (o.value.empty() ? "" : " ") + std::string(o.value);
     EXPECT_TRUE(has_word(program_usage, shown)) << shown;
   }
   for (const command_docs& c : all_commands()) {

@@ -26,13 +26,13 @@ namespace q7est_test {
 namespace {
 
 enum class Failing {
-  dev_full,           // standard output /dev/full
-  closed,             // descriptor 1 not open
-  reader_gone,        // a pipe whose reader left before the run
-  reader_leaves,      // a pipe whose reader leaves once `at` is shown
-  file_fills,         // a file that cannot grow past the second byte of `at`
-  input_directory,    // standard input a directory
-  input_closed,       // descriptor 0 not open
+  dev_full,         // standard output /dev/full
+  closed,           // descriptor 1 not open
+  reader_gone,      // a pipe whose reader left before the run
+  reader_leaves,    // a pipe whose reader leaves once `at` is shown
+  file_fills,       // a file that cannot grow past the second byte of `at`
+  input_directory,  // standard input a directory
+  input_closed,     // descriptor 0 not open
 };
 
 struct Point {
@@ -67,18 +67,16 @@ TEST(OutputFailures, EachPointEndsTheRunWithOneDiagnostic) {
 
       // The reader leaves while the program waits for the answer to a prompt.
       {"reader leaves at the site prompt", Failing::reader_leaves, "", "(q or Q to quit)", "KL-7\n", 44},
-      {"reader leaves at the region prompt, region 7", Failing::reader_leaves, "KL-7\n",
-       "(1,2,3, or 99 to quit)", "7\n", 53},
-      {"reader leaves at the area prompt, an area refused", Failing::reader_leaves, "KL-7\n3\n",
-       "in square miles", "1000\n", 114},
-      {"reader leaves at the area prompt, the area taken", Failing::reader_leaves, "KL-7\n3\n",
-       "in square miles", "100\n", 122},
+      {"reader leaves at the region prompt, region 7", Failing::reader_leaves, "KL-7\n", "(1,2,3, or 99 to quit)",
+       "7\n", 53},
+      {"reader leaves at the area prompt, an area refused", Failing::reader_leaves, "KL-7\n3\n", "in square miles",
+       "1000\n", 114},
+      {"reader leaves at the area prompt, the area taken", Failing::reader_leaves, "KL-7\n3\n", "in square miles",
+       "100\n", 122},
       {"reader leaves at the slope prompt, before the report", Failing::reader_leaves, "KL-7\n3\n100\n",
        "in feet per mile", "10\n", 173},
-      {"reader leaves at the another-site question, yes", Failing::reader_leaves, kSite, "(<cr> = quit)",
-       "y\n", 20},
-      {"reader leaves at the another-site question, no", Failing::reader_leaves, kSite, "(<cr> = quit)",
-       "no\n", 233},
+      {"reader leaves at the another-site question, yes", Failing::reader_leaves, kSite, "(<cr> = quit)", "y\n", 20},
+      {"reader leaves at the another-site question, no", Failing::reader_leaves, kSite, "(<cr> = quit)", "no\n", 233},
 
       // The disk fills up two bytes into the line of `at`.
       {"disk full in the banner's title", Failing::file_fills, kSite + "\n", "Regionalized", "", 23},
@@ -86,15 +84,14 @@ TEST(OutputFailures, EachPointEndsTheRunWithOneDiagnostic) {
       {"disk full in the site prompt", Failing::file_fills, kSite + "\n", "Enter site id", "", 34},
       {"disk full in the region prompt", Failing::file_fills, kSite + "\n", "Enter region", "", 44},
       {"disk full in the slope prompt", Failing::file_fills, kSite + "\n", "Enter slope", "", 122},
-      {"disk full in the range message", Failing::file_fills, "KL-7\n3\n1000\n100\n10\n\n", "Value out of range",
-       "", 115},
+      {"disk full in the range message", Failing::file_fills, "KL-7\n3\n1000\n100\n10\n\n", "Value out of range", "",
+       115},
       {"disk full in the report's heading", Failing::file_fills, kSite + "\n", "Estimate of low flows", "", 207},
       {"disk full in the report's table head", Failing::file_fills, kSite + "\n", "Flow Char.", "", 212},
       {"disk full in the report's Q(7,2) row", Failing::file_fills, kSite + "\n", "Q(7,2)", "", 213},
       {"disk full in the report's Q(7,10) row", Failing::file_fills, kSite + "\n", "Q(7,10)", "", 214},
       {"disk full in the another-site question", Failing::file_fills, kSite + "\n", "Do you have", "", 222},
-      {"disk full in the improper-response message", Failing::file_fills, kSite + "no\n\n", "Improper", "",
-       233},
+      {"disk full in the improper-response message", Failing::file_fills, kSite + "no\n\n", "Improper", "", 233},
 
       // Standard input fails instead of ending.
       {"standard input a directory", Failing::input_directory, "", "", "", 36},
@@ -113,8 +110,7 @@ TEST(OutputFailures, EachPointEndsTheRunWithOneDiagnostic) {
       case Failing::input_directory:
       case Failing::input_closed: {
         ProgramSetup setup;
-        setup.stdin_kind =
-            point.failing == Failing::input_directory ? StdinKind::directory : StdinKind::closed;
+        setup.stdin_kind = point.failing == Failing::input_directory ? StdinKind::directory : StdinKind::closed;
         run = run_program_with(point.typed, setup);
         EXPECT_EQ(run.out, shown_until_site_read());
         break;

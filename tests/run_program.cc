@@ -35,15 +35,12 @@ constexpr auto kStepLimit = std::chrono::seconds(5);
 // typing: anything the program writes before it reads shows up in this time.
 constexpr int kSettleMs = 100;
 
-[[noreturn]] void fail(const char* what) {
-  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
 
 // An unlinked temporary file holding `bytes`, positioned at its start.
 int temp_file(const std::string& bytes) {
   const char* dir = getenv("TMPDIR");
-  std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-                     "/q7est_e2e_XXXXXX";
+  std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/q7est_e2e_XXXXXX";
   int fd = mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) fail("mkostemp");
   unlink(path.c_str());
@@ -204,15 +201,12 @@ RunResult run_program_with(const std::string& input, const ProgramSetup& setup) 
   int feed = -1, out_reader = -1, err_reader = -1;
   int out_file = -1, err_file = -1;  // temporary files read back at the end
   switch (setup.stdin_kind) {
-    case StdinKind::file:
-      child_in = temp_file(input);
-      break;
+    case StdinKind::file: child_in = temp_file(input); break;
     case StdinKind::directory:
       child_in = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (child_in < 0) fail("open /");
       break;
-    case StdinKind::closed:
-      break;
+    case StdinKind::closed: break;
     case StdinKind::pipe: {
       int ends[2];
       if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe2");
@@ -233,8 +227,7 @@ RunResult run_program_with(const std::string& input, const ProgramSetup& setup) 
       child_out = open("/dev/full", O_WRONLY | O_CLOEXEC);
       if (child_out < 0) fail("open /dev/full");
       break;
-    case StdoutKind::closed:
-      break;
+    case StdoutKind::closed: break;
     case StdoutKind::broken_pipe:
     case StdoutKind::pipe: {
       int ends[2];
@@ -557,8 +550,7 @@ PipedRun run_piped(const PipedDialogue& dialogue) {
   return result;
 }
 
-TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
-                            bool stderr_on_terminal,
+TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps, bool stderr_on_terminal,
                             const std::string* stdin_file) {
   TerminalRun result;
   int ends[2];
@@ -576,8 +568,7 @@ TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
     // Only async-signal-safe calls between fork and exec.
     start_as_from_shell();
     setsid();
-    if (dup2(in_fd, 0) < 0 || dup2(slave, 1) < 0 ||
-        dup2(stderr_on_terminal ? slave : err_ends[1], 2) < 0) {
+    if (dup2(in_fd, 0) < 0 || dup2(slave, 1) < 0 || dup2(stderr_on_terminal ? slave : err_ends[1], 2) < 0) {
       _exit(127);
     }
     char* argv[] = {const_cast<char*>(Q7EST_BINARY), nullptr};
@@ -592,8 +583,7 @@ TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
   const auto run_deadline = Clock::now() + kRunLimit;
   std::string shown;
   auto ends_with = [&shown](const std::string& tail) {
-    return shown.size() >= tail.size() &&
-           shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0;
+    return shown.size() >= tail.size() && shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0;
   };
   for (const TerminalStep& step : steps) {
     const auto step_deadline = std::min(run_deadline, Clock::now() + kStepLimit);

@@ -38,8 +38,7 @@ struct RunResult {
 // Runs q7est with `input` as the whole of standard input (a regular file, so
 // input ends after the last byte) and standard error captured.
 //   run_program("q\n").exit_status -> 0
-RunResult run_program(const std::string& input,
-                      StdoutKind stdout_kind = StdoutKind::captured);
+RunResult run_program(const std::string& input, StdoutKind stdout_kind = StdoutKind::captured);
 
 // Where the child's standard input comes from, for run_program_with.
 enum class StdinKind {
@@ -188,8 +187,8 @@ struct TerminalStep {
 struct TerminalRun {
   std::vector<std::string> before_step;  // bytes shown since the previous
                                          // answer, when each answer was typed
-  std::string after_steps;  // bytes shown after the last answer
-  std::string err;          // standard error, when it was a pipe
+  std::string after_steps;               // bytes shown after the last answer
+  std::string err;                       // standard error, when it was a pipe
   bool exited = false;
   int exit_status = -1;
   int signal = 0;
@@ -202,8 +201,7 @@ struct TerminalRun {
 // input is a regular file holding it and `steps` must be empty; otherwise
 // standard input is the terminal and `steps` are typed in order. With
 // `stderr_on_terminal` false, standard error is a pipe captured in `err`.
-TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps,
-                            bool stderr_on_terminal,
+TerminalRun run_on_terminal(const std::vector<TerminalStep>& steps, bool stderr_on_terminal,
                             const std::string* stdin_file = nullptr);
 
 }  // namespace q7est_test

@@ -80,12 +80,12 @@ constexpr size_t kMillions = 20'000'000;
 
 struct SizeCase {
   const char* what;
-  std::vector<Run> typed;  // streamed into the program
-  std::string held_at;     // it waits for its last answer once this is shown
-  std::string last;        // which is then typed
+  std::vector<Run> typed;    // streamed into the program
+  std::string held_at;       // it waits for its last answer once this is shown
+  std::string last;          // which is then typed
   std::vector<Run> same_as;  // a short input answered byte for byte alike
   int status;
-  size_t reports;          // Q(7,2) rows of that site in the output
+  size_t reports;               // Q(7,2) rows of that site in the output
   std::string err_begins = "";  // without a short equivalent: standard
   std::string err_ends = "";    // error's first and last bytes
 };
@@ -115,50 +115,85 @@ TEST(InputSize, HandledByTheRulesInBoundedMemory) {
   const std::vector<SizeCase> cases = {
       {"a region answer followed by millions of blanks and a word",
        {{"KL-7\n3"}, {" ", kMillions}, {"region three\n100\n10\n"}},
-       kAnotherSiteAsked, "\n",
-       {{"KL-7\n3 region three\n100\n10\n\n"}}, 0, 1},
+       kAnotherSiteAsked,
+       "\n",
+       {{"KL-7\n3 region three\n100\n10\n\n"}},
+       0,
+       1},
       {"a region answer of millions of zeros and a 3",
        {{"KL-7\n"}, {"0", kMillions}, {"3\n100\n10\n"}},
-       kAnotherSiteAsked, "\n",
-       {{kSite + "\n"}}, 0, 1},
+       kAnotherSiteAsked,
+       "\n",
+       {{kSite + "\n"}},
+       0,
+       1},
       {"millions of blanks before the drainage area",
        {{"KL-7\n3\n"}, {" \t", kMillions}, {"100\n10\n"}},
-       kAnotherSiteAsked, "\n",
-       {{kSite + "\n"}}, 0, 1},
+       kAnotherSiteAsked,
+       "\n",
+       {{kSite + "\n"}},
+       0,
+       1},
       {"a drainage area of millions of zeros, 100, a point and millions of zeros",
        {{"KL-7\n3\n"}, {"0", kMillions}, {"100."}, {"0", kMillions}, {"\n10\n"}},
-       kAnotherSiteAsked, "\n",
-       {{kSite + "\n"}}, 0, 1},
+       kAnotherSiteAsked,
+       "\n",
+       {{kSite + "\n"}},
+       0,
+       1},
       {"a site identifier of millions of characters",
        {{"KL-7"}, {"x", kMillions}, {"\n3\n100\n10\n"}},
-       kAnotherSiteAsked, "\n",
-       {{"KL-7" + std::string(40, 'x') + "\n3\n100\n10\n\n"}}, 0, 1},
+       kAnotherSiteAsked,
+       "\n",
+       {{"KL-7" + std::string(40, 'x') + "\n3\n100\n10\n\n"}},
+       0,
+       1},
       {"an another-site answer of millions of characters",
        {{kSite + "yes"}, {"!", kMillions}, {"\n" + kSite}},
-       kAnotherSiteAsked, "\n",
-       {{kSite + "yes\n" + kSite + "\n"}}, 0, 2},
+       kAnotherSiteAsked,
+       "\n",
+       {{kSite + "yes\n" + kSite + "\n"}},
+       0,
+       2},
       {"a million empty lines before the region answer",
        {{"KL-7\n"}, {"\n", 1'000'000}, {"3\n100\n10\n"}},
-       kAnotherSiteAsked, "\n",
-       {{kSite + "\n"}}, 0, 1},
+       kAnotherSiteAsked,
+       "\n",
+       {{kSite + "\n"}},
+       0,
+       1},
       {"a million lines of blanks, tabs and CR LF before the drainage area",
        {{"KL-7\n3\n"}, {" \t \r\n", 1'000'000}, {"100\n10\n"}},
-       kAnotherSiteAsked, "\n",
-       {{kSite + "\n"}}, 0, 1},
+       kAnotherSiteAsked,
+       "\n",
+       {{kSite + "\n"}},
+       0,
+       1},
       {"millions of zeros and then a letter at the region prompt",
        {{"KL-7\n"}, {"0", kMillions}, {"x\n"}},
-       "", "", {}, 4, 0,
+       "",
+       "",
+       {},
+       4,
+       0,
        "Invalid decimal character x was detected (unit= 5).\r\n",
        " Error occurs at or near line 47 of _MAIN__   \r\n"},
       {"a region answer of millions of nines",
        {{"KL-7\n"}, {"9", kMillions}, {"\n"}},
-       "", "", {}, 8, 0,
+       "",
+       "",
+       {},
+       8,
+       0,
        "Integer(kind=1), integer(kind=2) or integer(kind=4) number (9999",
        ")is out of range (unit= 5).\r\n Error occurs at or near line 47 of _MAIN__   \r\n"},
       {"100 MB of sites",
        {{kPaddedSite + "y\n", kSites - 1}, {kPaddedSite}},
-       kAnotherSiteAsked, "\n",
-       {{kSite + "y\n", kSites - 1}, {kSite + "\n"}}, 0, kSites},
+       kAnotherSiteAsked,
+       "\n",
+       {{kSite + "y\n", kSites - 1}, {kSite + "\n"}},
+       0,
+       kSites},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,14 +215,15 @@ TEST(InputSize, HandledByTheRulesInBoundedMemory) {
       ASSERT_TRUE(small.exited);
       EXPECT_EQ(small.exit_status, c.status);
       // Not EXPECT_EQ: a difference of megabytes helps nobody.
-      EXPECT_TRUE(big.out == small.out) << "standard output differs, " << big.out.size() << " bytes against "
-                                        << small.out.size() << ", first at byte "
-                                        << std::mismatch(big.out.begin(), big.out.end(), small.out.begin(),
-                                                         small.out.end()).first - big.out.begin();
+      EXPECT_TRUE(big.out == small.out)
+          << "standard output differs, " << big.out.size() << " bytes against " << small.out.size()
+          << ", first at byte "
+          << std::mismatch(big.out.begin(), big.out.end(), small.out.begin(), small.out.end()).first - big.out.begin();
       EXPECT_EQ(big.err, small.err);
     } else {
       EXPECT_TRUE(big.err.starts_with(c.err_begins)) << big.err.substr(0, 200);
-      EXPECT_TRUE(big.err.ends_with(c.err_ends)) << big.err.substr(big.err.size() - std::min<size_t>(200, big.err.size()));
+      EXPECT_TRUE(big.err.ends_with(c.err_ends))
+          << big.err.substr(big.err.size() - std::min<size_t>(200, big.err.size()));
     }
     EXPECT_EQ(occurrences(big.out, kQ72Row), c.reports);
 

@@ -11,9 +11,10 @@ int main() {
   server.set_read_timeout(10, 0);
   server.set_keep_alive_max_count(1000000);
   server.Get(".*", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("{\"fixed\":\"a string of about the length of one estimate's answer, which is two hundred bytes or so; "
-                         "padding, padding, padding, padding, padding, padding, padding, padding\"}\n",
-                         "application/json");
+    response.set_content(
+        "{\"fixed\":\"a string of about the length of one estimate's answer, which is two hundred bytes or so; "
+        "padding, padding, padding, padding, padding, padding, padding, padding\"}\n",
+        "application/json");
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::fprintf(stderr, "http://127.0.0.1:%d/\n", port);

@@ -25,9 +25,9 @@ struct measure_settings {
 // Why a point has no basin to estimate.
 enum class basin_refusal {
   none,
-  outside,   // the point is outside the raster
-  no_data,   // its cell has no data
-  no_path,   // the outlet drains no other cell: no flow path to measure
+  outside,  // the point is outside the raster
+  no_data,  // its cell has no data
+  no_path,  // the outlet drains no other cell: no flow path to measure
 };
 
 struct basin_figures {

@@ -140,8 +140,7 @@ constexpr option<basin_request> basin_table[] = {
        return std::string();
      }},
     {"--column", "", "ROLE=NAME", [](basin_request& r, std::string_view v) { return r.columns.take(v); }, true},
-    {"--max-line", "", "BYTES",
-     [](basin_request& r, std::string_view v) { return read_size(v, r.max_line); }},
+    {"--max-line", "", "BYTES", [](basin_request& r, std::string_view v) { return read_size(v, r.max_line); }},
     {"--basin", "", "OUT.geojson", take_text<&basin_request::geojson>},
     {"--output", "-o", "FILE", take_text<&basin_request::output>},
 };
@@ -151,7 +150,8 @@ std::string check_together(const basin_request& request) {
   if (request.dem.empty()) return "--dem: missing: the elevation raster, --dem DEM";
   if (std::string conflict = request.columns.conflict(); !conflict.empty()) return "--column: " + conflict;
   if (request.at.has_value() == !request.points.empty()) {
-    return std::string(request.at ? "--points" : "--at") + ": give one of --at X,Y, --at-lonlat LON,LAT and --points FILE";
+    return std::string(request.at ? "--points" : "--at") +
+           ": give one of --at X,Y, --at-lonlat LON,LAT and --points FILE";
   }
   if (!request.regions.empty() && request.region_field.empty()) return "--regions: needs --region-field NAME";
   if (request.regions.empty() && !request.region_field.empty()) return "--region-field: needs --regions LAYER";

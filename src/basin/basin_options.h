@@ -22,7 +22,7 @@ struct basin_request {
   bool at_lonlat = false;
   std::string points;
   char delimiter = ',';
-  points_mapping columns;  // --column ROLE=NAME, for the points file
+  points_mapping columns;                                 // --column ROLE=NAME, for the points file
   std::size_t max_line = csv_reader::default_max_record;  // --max-line, the points file's longest row
   vertical_unit z_units = vertical_unit::metre;
   std::optional<double> snap;  // the horizontal unit; default two cells
@@ -35,7 +35,6 @@ struct basin_request {
   std::string geojson;
   std::string output;  // -o: empty or "-" for standard output
 };
-
 
 extern const std::span<const option<basin_request>> basin_option_table;
 extern const char* const basin_usage;

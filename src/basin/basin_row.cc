@@ -166,6 +166,6 @@ void write_row(result_writer& writer, const point_fields& row) {
     return;
   }
   const site_outcome& outcome = row.outcome;
-  writer.row(fields, row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note,
-                                outcome.p_zero});
+  writer.row(fields,
+             row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note, outcome.p_zero});
 }

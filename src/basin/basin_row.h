@@ -15,10 +15,21 @@
 
 // The columns of a basin row, before the batch's results; those the batch
 // reads under its own names.
-inline constexpr std::array<std::string_view, 15> basin_columns = {
-    role_name(input_role::site_id), "x", "y", "outlet_x", "outlet_y", "snap_distance", "cells", "path_miles",
-    role_name(input_role::area), role_name(input_role::slope), role_name(input_role::precip),
-    role_name(input_role::region), share_columns[0], share_columns[1], share_columns[2]};
+inline constexpr std::array<std::string_view, 15> basin_columns = {role_name(input_role::site_id),
+                                                                   "x",
+                                                                   "y",
+                                                                   "outlet_x",
+                                                                   "outlet_y",
+                                                                   "snap_distance",
+                                                                   "cells",
+                                                                   "path_miles",
+                                                                   role_name(input_role::area),
+                                                                   role_name(input_role::slope),
+                                                                   role_name(input_role::precip),
+                                                                   role_name(input_role::region),
+                                                                   share_columns[0],
+                                                                   share_columns[1],
+                                                                   share_columns[2]};
 
 // Everything a point's row shows: its fields as text, and why it has no
 // basin or what the estimate made of it. Kept from point to point, so that
@@ -35,7 +46,8 @@ struct point_fields {
 //   (503500, 4090500) on a plane -> the row's fields, estimated
 //   (1, 1) off the raster        -> refusal "the point 1,1 is outside the raster"
 // The line to report for a failure that ends the run, or empty.
-[[nodiscard]] std::string answer_point(basin_session& session, std::string_view id, double x, double y, point_fields& row);
+[[nodiscard]] std::string answer_point(basin_session& session, std::string_view id, double x, double y,
+                                       point_fields& row);
 
 // The row of a point the points file gives no usable coordinates for, its
 // fields as read.

@@ -37,8 +37,9 @@ void write_header(result_writer& writer) {
 std::string points_problem(const basin_request& request, const points_reader& points, record_status read,
                            int read_error) {
   const std::string_view name = request.points == "-" ? std::string_view("(standard input)") : request.points;
-  return at_line(name, points.error_line()) +
-         (read == record_status::file_error ? points.error_message() : std::string("cannot read: ") + std::strerror(read_error));
+  return at_line(name, points.error_line()) + (read == record_status::file_error
+                                                   ? points.error_message()
+                                                   : std::string("cannot read: ") + std::strerror(read_error));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 namespace {
 
 std::size_t neighbour(const flow_grid& flow, std::size_t cell, int k) {
-  return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + row_step[k] * static_cast<std::ptrdiff_t>(flow.width) +
-                                  column_step[k]);
+  return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) +
+                                  row_step[k] * static_cast<std::ptrdiff_t>(flow.width) + column_step[k]);
 }
 
 bool inside(const flow_grid& flow, std::size_t cell, int k) {

@@ -55,10 +55,10 @@ std::vector<std::size_t> flow_path(const flow_grid& flow, const basin_extent& ba
 // is interpolated linearly along the step. Units as given (elevation units
 // per horizontal unit).
 struct ten_eighty_five {
-  double length = 0;     // the path's length
-  double z10 = 0;        // the elevation at 10 percent of the length from the outlet
-  double z85 = 0;        // at 85 percent
-  double slope = 0;      // (z85 - z10) / (0.75 * length)
+  double length = 0;  // the path's length
+  double z10 = 0;     // the elevation at 10 percent of the length from the outlet
+  double z85 = 0;     // at 85 percent
+  double slope = 0;   // (z85 - z10) / (0.75 * length)
   // The points themselves, in cell units (row, column of the centre line).
   double row10 = 0, column10 = 0, row85 = 0, column85 = 0;
 };

@@ -19,9 +19,7 @@ struct open_cell {
   std::uint32_t cell;
 };
 struct higher {
-  bool operator()(const open_cell& a, const open_cell& b) const {
-    return a.z > b.z || (a.z == b.z && a.cell > b.cell);
-  }
+  bool operator()(const open_cell& a, const open_cell& b) const { return a.z > b.z || (a.z == b.z && a.cell > b.cell); }
 };
 
 bool on_edge(std::size_t row, std::size_t column, std::size_t width, std::size_t height) {
@@ -80,7 +78,8 @@ void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
     for (int k = 0; k < 8; ++k) {
       const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(row) + row_step[k];
       const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(column) + column_step[k];
-      if (r < 0 || c < 0 || r >= static_cast<std::ptrdiff_t>(height) || c >= static_cast<std::ptrdiff_t>(width)) continue;
+      if (r < 0 || c < 0 || r >= static_cast<std::ptrdiff_t>(height) || c >= static_cast<std::ptrdiff_t>(width))
+        continue;
       const std::size_t next = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
       if ((code[next] & closed_flag) != 0) continue;
       code[next] |= closed_flag;
@@ -108,7 +107,8 @@ void set_flow_directions(const elevation_grid& dem, std::vector<std::uint8_t>& c
     int best = -1;
     double steepest = 0;
     for (int k = 0; k < 8; ++k) {
-      const double descent = (here - dem.z[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + offset[k])]) / distance[k];
+      const double descent =
+          (here - dem.z[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + offset[k])]) / distance[k];
       if (descent > steepest) {
         steepest = descent;
         best = k;

@@ -53,9 +53,8 @@ TEST(Conditioning, PitIsFilledAndDrainsWithTheCellsAboveIt) {
   // and drains south; the columns beside it above the pit drain into it, so
   // the basin of (11, 4) is its column but the north edge (11 cells) and
   // rows 1 to 4 of columns 3 and 5 (8 cells).
-  elevation_grid dem = make_grid(9, 12, 10, [](std::size_t r, std::size_t c) {
-    return r == 5 && c == 4 ? -100.0f : plane(12, r);
-  });
+  elevation_grid dem =
+      make_grid(9, 12, 10, [](std::size_t r, std::size_t c) { return r == 5 && c == 4 ? -100.0f : plane(12, r); });
   flow_grid flow = condition(dem);
   EXPECT_EQ(dem.z[5 * 9 + 4], std::nextafter(5.0f, 100.0f));
   EXPECT_EQ(flow.direction(5 * 9 + 4), south);
@@ -90,9 +89,8 @@ TEST(Conditioning, FlatBehindAWallDrainsThroughItsOneGap) {
 TEST(Conditioning, NodataCellsAreOutsideAndTheirNeighboursOutlets) {
   // A hole at (5, 3) on the plane: the cells around it are outlets, so the
   // basin of (11, 3) starts two rows below the hole: rows 7 to 11.
-  elevation_grid dem = make_grid(7, 12, 10, [](std::size_t r, std::size_t c) {
-    return r == 5 && c == 3 ? no_data : plane(12, r);
-  });
+  elevation_grid dem =
+      make_grid(7, 12, 10, [](std::size_t r, std::size_t c) { return r == 5 && c == 3 ? no_data : plane(12, r); });
   flow_grid flow = condition(dem);
   EXPECT_EQ(flow.direction(5 * 7 + 3), nodata_code);
   EXPECT_EQ(flow.accumulation[5 * 7 + 3], 0u);
@@ -106,15 +104,18 @@ TEST(Conditioning, NodataCellsAreOutsideAndTheirNeighboursOutlets) {
 TEST(Conditioning, SnapTakesTheLargestAccumulationWithinTheDistance) {
   elevation_grid dem = make_grid(7, 10, 10, [](std::size_t r, std::size_t) { return plane(10, r); });
   const flow_grid flow = condition(dem);
-  struct Case { double row, column, distance; std::size_t want; };
+  struct Case {
+    double row, column, distance;
+    std::size_t want;
+  };
   const Case cases[] = {
       {9.5, 3.2, 20, 9 * 7 + 3},  // the lowest row: its cells tie, the point's own is nearest
       {5.5, 3.5, 20, 7 * 7 + 3},  // two cells down the column, 20 m away exactly
-      {5.5, 3.5, 19.9, 6 * 7 + 3},
-      {5.5, 3.5, 0, 5 * 7 + 3},   // no snapping: the point's own cell
+      {5.5, 3.5, 19.9, 6 * 7 + 3}, {5.5, 3.5, 0, 5 * 7 + 3},  // no snapping: the point's own cell
       {5.5, 0.5, 20, 6 * 7 + 1},  // beside the edge, whose cells are outlets of one cell each
   };
-  for (const Case& c : cases) EXPECT_EQ(snap_outlet(flow, c.row, c.column, c.distance), c.want) << c.row << "," << c.column;
+  for (const Case& c : cases)
+    EXPECT_EQ(snap_outlet(flow, c.row, c.column, c.distance), c.want) << c.row << "," << c.column;
 }
 
 // A valley along the grid's diagonal to its south-east corner: the channel

@@ -51,8 +51,8 @@ struct flow_grid {
   // The cell that `cell` drains into; only for a cell whose direction is 0 to 7.
   std::size_t downstream(std::size_t cell) const {
     const int k = direction(cell);
-    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + row_step[k] * static_cast<std::ptrdiff_t>(width) +
-                                    column_step[k]);
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) +
+                                    row_step[k] * static_cast<std::ptrdiff_t>(width) + column_step[k]);
   }
   // The length of a step in direction k: dx, dy, or the diagonal.
   double step_length(int k) const;

@@ -58,7 +58,7 @@ GDALDatasetH memory_raster(const grid_frame& frame, const basin_extent& basin, s
   GDALDatasetH raster = GDALCreate(driver, "", static_cast<int>(columns), static_cast<int>(rows), 1, type, nullptr);
   if (raster == nullptr) return nullptr;
   double transform[6] = {frame.x_of(static_cast<double>(basin.first_column)), frame.dx, 0,
-                         frame.y_of(static_cast<double>(first_row)), 0, -frame.dy};
+                         frame.y_of(static_cast<double>(first_row)),          0,        -frame.dy};
   GDALSetGeoTransform(raster, transform);
   GDALSetProjection(raster, frame.wkt.c_str());
   return raster;
@@ -87,7 +87,8 @@ std::string gdal_errors::take() {
 
 std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame) {
   gdal_errors errors;
-  GDALDatasetH raster = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
+  GDALDatasetH raster =
+      GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
   if (raster == nullptr) {
     return reason(errors, "cannot open it as a raster");
   }
@@ -182,7 +183,8 @@ precip_grid::~precip_grid() {
 
 std::string precip_grid::open(const std::string& path, const grid_frame& frame) {
   gdal_errors errors;
-  source_ = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
+  source_ =
+      GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
   if (source_ == nullptr) {
     return reason(errors, "cannot open it as a raster");
   }
@@ -197,9 +199,26 @@ std::string precip_grid::open(const std::string& path, const grid_frame& frame) 
   const std::string south = number_text(frame.y_of(static_cast<double>(frame.height)), corner_format);
   const std::string columns = std::to_string(frame.width);
   const std::string rows = std::to_string(frame.height);
-  const char* words[] = {"-of", "VRT", "-t_srs", frame.wkt.c_str(), "-te", west.c_str(), south.c_str(),
-                         east.c_str(), north.c_str(), "-ts", columns.c_str(), rows.c_str(), "-r", "bilinear",
-                         "-ot", "Float32", "-dstnodata", "nan", "-q", nullptr};
+  const char* words[] = {"-of",
+                         "VRT",
+                         "-t_srs",
+                         frame.wkt.c_str(),
+                         "-te",
+                         west.c_str(),
+                         south.c_str(),
+                         east.c_str(),
+                         north.c_str(),
+                         "-ts",
+                         columns.c_str(),
+                         rows.c_str(),
+                         "-r",
+                         "bilinear",
+                         "-ot",
+                         "Float32",
+                         "-dstnodata",
+                         "nan",
+                         "-q",
+                         nullptr};
   GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(words), nullptr);
   if (options == nullptr) {
     return reason(errors, "cannot resample it");
@@ -214,8 +233,7 @@ std::string precip_grid::open(const std::string& path, const grid_frame& frame) 
   return std::string();
 }
 
-std::string precip_grid::mean(const flow_grid& flow, const basin_extent& basin, double& mean,
-                              std::uint64_t& missing) {
+std::string precip_grid::mean(const flow_grid& flow, const basin_extent& basin, double& mean, std::uint64_t& missing) {
   gdal_errors errors;
   GDALRasterBandH band = GDALGetRasterBand(warped_, 1);
   const std::size_t columns = basin.last_column + 1 - basin.first_column;
@@ -259,7 +277,8 @@ region_layer::~region_layer() {
 std::string region_layer::open(const std::string& path, const std::string& field) {
   gdal_errors errors;
   field_ = field;
-  source_ = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
+  source_ =
+      GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
   if (source_ == nullptr) {
     return reason(errors, "cannot open it as a layer of polygons");
   }
@@ -300,12 +319,12 @@ std::string region_layer::count(const flow_grid& flow, const basin_extent& basin
     int band_number = 1;
     OGRLayerH layers[] = {layer_};
     block_.resize(columns * count);
-    burnt = raster != nullptr &&
-            GDALRasterizeLayers(raster, 1, &band_number, 1, layers, nullptr, nullptr, nullptr,
-                                const_cast<char**>(options), nullptr, nullptr) == CE_None &&
-            GDALRasterIO(GDALGetRasterBand(raster, 1), GF_Read, 0, 0, static_cast<int>(columns),
-                         static_cast<int>(count), block_.data(), static_cast<int>(columns), static_cast<int>(count),
-                         GDT_Byte, 0, 0) == CE_None;
+    burnt =
+        raster != nullptr &&
+        GDALRasterizeLayers(raster, 1, &band_number, 1, layers, nullptr, nullptr, nullptr, const_cast<char**>(options),
+                            nullptr, nullptr) == CE_None &&
+        GDALRasterIO(GDALGetRasterBand(raster, 1), GF_Read, 0, 0, static_cast<int>(columns), static_cast<int>(count),
+                     block_.data(), static_cast<int>(columns), static_cast<int>(count), GDT_Byte, 0, 0) == CE_None;
     if (raster != nullptr) GDALClose(raster);
     if (!burnt) return false;
     for (std::size_t r = 0; r < count; ++r) {
@@ -350,9 +369,9 @@ std::string basin_geojson::create(const std::string& path, const grid_frame& fra
   if (layer_ == nullptr) {
     return reason(errors, "cannot create the layer");
   }
-  const std::pair<const char*, OGRFieldType> fields[] = {
-      {"site_id", OFTString}, {"kind", OFTString},       {"cells", OFTInteger64},
-      {"area", OFTReal},      {"slope", OFTReal},        {"path_miles", OFTReal}};
+  const std::pair<const char*, OGRFieldType> fields[] = {{"site_id", OFTString},  {"kind", OFTString},
+                                                         {"cells", OFTInteger64}, {"area", OFTReal},
+                                                         {"slope", OFTReal},      {"path_miles", OFTReal}};
   for (const auto& [name, type] : fields) {
     OGRFieldDefnH definition = OGR_Fld_Create(name, type);
     const OGRErr made = OGR_L_CreateField(layer_, definition, TRUE);
@@ -395,8 +414,10 @@ std::string basin_geojson::add(const flow_grid& flow, const basin_extent& basin,
   const std::size_t rows = basin.last_row + 1 - basin.first_row;
   GDALDatasetH mask = memory_raster(frame, basin, basin.first_row, rows, GDT_Byte);
   GDALDriverH memory_driver = GDALGetDriverByName("Memory");
-  GDALDatasetH shapes = memory_driver != nullptr ? GDALCreate(memory_driver, "", 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
-  OGRLayerH shape_layer = shapes != nullptr ? GDALDatasetCreateLayer(shapes, "cells", nullptr, wkbPolygon, nullptr) : nullptr;
+  GDALDatasetH shapes =
+      memory_driver != nullptr ? GDALCreate(memory_driver, "", 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+  OGRLayerH shape_layer =
+      shapes != nullptr ? GDALDatasetCreateLayer(shapes, "cells", nullptr, wkbPolygon, nullptr) : nullptr;
   bool done = mask != nullptr && shape_layer != nullptr;
   if (done) {
     OGRFieldDefnH value = OGR_Fld_Create("value", OFTInteger);

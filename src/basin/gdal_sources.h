@@ -82,10 +82,10 @@ class region_layer {
 // What the GeoJSON holds of one basin, besides its cells.
 struct basin_drawing {
   std::string site_id;
-  double area = 0;          // square miles
-  double slope = 0;         // feet per mile
+  double area = 0;   // square miles
+  double slope = 0;  // feet per mile
   double path_miles = 0;
-  std::vector<std::size_t> path;  // cells, source to outlet
+  std::vector<std::size_t> path;                            // cells, source to outlet
   double row10 = 0, column10 = 0, row85 = 0, column85 = 0;  // cell units
 };
 

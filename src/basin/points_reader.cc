@@ -26,12 +26,12 @@ bool parse_coordinate(std::string_view text, double& value) {
   const char first = text[start];
   if (!(first >= '0' && first <= '9') && first != '.') return false;
   const std::string_view digits = text.front() == '+' ? text.substr(1) : text;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
   return error == std::errc() && end == digits.data() + digits.size() && std::isfinite(value);
 }
 
-points_reader::points_reader(input_device& source, char delimiter, const points_mapping* mapping,
-                             std::size_t max_line)
+points_reader::points_reader(input_device& source, char delimiter, const points_mapping* mapping, std::size_t max_line)
     : reader_(source, csv_reader::default_buffer, delimiter, max_line), delimiter_(delimiter), mapping_(mapping) {}
 
 record_status points_reader::stopped(csv_status status) {

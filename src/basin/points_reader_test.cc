@@ -10,13 +10,16 @@
 namespace {
 
 TEST(ParseCoordinate, TakesFiniteDecimalsOnly) {
-  struct Case { const char* text; bool taken; double want; };
+  struct Case {
+    const char* text;
+    bool taken;
+    double want;
+  };
   constexpr Case cases[] = {
-      {"12.5", true, 12.5},   {" 12.5\t", true, 12.5}, {"+7", true, 7},      {"-0.25", true, -0.25},
-      {"1e3", true, 1000},    {".5", true, 0.5},       {"5.", true, 5},      {"", false, 0},
-      {"  ", false, 0},       {"1,5", false, 0},       {"inf", false, 0},    {"nan", false, 0},
-      {"-inf", false, 0},     {"0x10", false, 0},      {"1e", false, 0},     {"+-1", false, 0},
-      {"1e999", false, 0},    {"12 m", false, 0},      {"+", false, 0},      {"-", false, 0},
+      {"12.5", true, 12.5}, {" 12.5\t", true, 12.5}, {"+7", true, 7},    {"-0.25", true, -0.25}, {"1e3", true, 1000},
+      {".5", true, 0.5},    {"5.", true, 5},         {"", false, 0},     {"  ", false, 0},       {"1,5", false, 0},
+      {"inf", false, 0},    {"nan", false, 0},       {"-inf", false, 0}, {"0x10", false, 0},     {"1e", false, 0},
+      {"+-1", false, 0},    {"1e999", false, 0},     {"12 m", false, 0}, {"+", false, 0},        {"-", false, 0},
   };
   for (const Case& c : cases) {
     double value = 0;
@@ -82,7 +85,11 @@ TEST(PointsReader, ReadsEachRowAndRefusesBadOnesAlone) {
 }
 
 TEST(PointsReader, FileErrors) {
-  struct Case { std::string bytes; const char* message; long line; };
+  struct Case {
+    std::string bytes;
+    const char* message;
+    long line;
+  };
   const Case cases[] = {
       {"", "no header row: the input is empty", 1},
       {",,\n", "no header row: the input has only empty rows", 1},
@@ -91,8 +98,10 @@ TEST(PointsReader, FileErrors) {
       {"site_id,x,y,X\n",
        "columns \"x\" and \"X\" are the same name (names match ignoring case and the blanks around them)", 1},
       {"site_id,x,y,note,note\n", "column \"note\" appears twice in the header", 1},
-      {"site_id;x;y\n", "the header lacks the columns site_id, x, y; it has the column \"site_id;x;y\"; --delimiter ';' "
-                        "would find them", 1},
+      {"site_id;x;y\n",
+       "the header lacks the columns site_id, x, y; it has the column \"site_id;x;y\"; --delimiter ';' "
+       "would find them",
+       1},
       {"site_id,x,y\nA,1,\"2\n", "unterminated quote: the quoted field that opens here never closes", 2},
       {std::string("site_id,x,y\nA,1,2\0\n", 19), "a NUL byte: the file is not text (CSV has no NUL bytes)", 2},
   };

@@ -19,8 +19,8 @@
 
 // A file must have these; precip only where a row needs it (regions 1 and
 // 2), the shares only for a basin across regions.
-inline constexpr std::array<input_role, 4> required_roles = {input_role::site_id, input_role::region,
-                                                             input_role::area, input_role::slope};
+inline constexpr std::array<input_role, 4> required_roles = {input_role::site_id, input_role::region, input_role::area,
+                                                             input_role::slope};
 
 // The role of that name ("area" -> area), or nothing.
 std::optional<input_role> role_named(std::string_view name);
@@ -39,7 +39,7 @@ class column_mapping : public role_mapping {
 // Where the columns stand in a usable header.
 struct header_layout {
   static constexpr std::size_t absent = std::numeric_limits<std::size_t>::max();
-  std::size_t width = 0;                   // the header's fields
+  std::size_t width = 0;                         // the header's fields
   std::array<std::size_t, role_count> places{};  // of each role, or absent
   // The columns that go on to the output, in order: all but those whose
   // name is empty (the columns spreadsheets add after the last one used),

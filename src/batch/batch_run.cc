@@ -74,7 +74,7 @@ class direct_pace {
     return !out_.failed();
   }
 
-  bool handed_on() const { return handed_on_; }     // the rest is the threads'
+  bool handed_on() const { return handed_on_; }      // the rest is the threads'
   bool interrupted() const { return interrupted_; }  // told to stop
 
  private:
@@ -140,8 +140,8 @@ batch_outcome no_header(batch_outcome& outcome) {
 
 // The header's columns found in `header` (a header wider than any allowed
 // refused first); false, the outcome told why, when it cannot be used.
-bool find_columns(chunk_source& reader, const csv_record& header, const batch_options& options,
-                  header_layout& layout, batch_outcome& outcome) {
+bool find_columns(chunk_source& reader, const csv_record& header, const batch_options& options, header_layout& layout,
+                  batch_outcome& outcome) {
   if (header.field_count > max_columns) {
     outcome.stop = batch_stop::file_error;
     outcome.line = header.line;
@@ -165,8 +165,8 @@ bool find_columns(chunk_source& reader, const csv_record& header, const batch_op
     // JSON objects leave keys out: the optional columns the first one lacks
     // are columns all the same, so that a later site may give them.
     std::vector<std::string> optional;
-    for (const input_role role : {input_role::precip, input_role::pct_region1, input_role::pct_region2,
-                                  input_role::pct_region3}) {
+    for (const input_role role :
+         {input_role::precip, input_role::pct_region1, input_role::pct_region2, input_role::pct_region3}) {
       if (!layout.has(role)) optional.emplace_back(options.columns.name_of(role));
     }
     if (!optional.empty()) {

@@ -73,8 +73,8 @@ struct batch_options {
   batch_format format = batch_format::csv;        // of the output
   batch_format input_format = batch_format::csv;  // of the input
   column_mapping columns;                         // the file's own names for the columns read
-  char delimiter = ',';         // ',' ';' or '\t', for the input and the CSV output
-  bool flush_each_row = false;  // a terminal: every row handed on at once
+  char delimiter = ',';                           // ',' ';' or '\t', for the input and the CSV output
+  bool flush_each_row = false;                    // a terminal: every row handed on at once
   // How each row is estimated: with --extrapolate, values outside a range
   // but usable without limits; with --decimal-comma, CSV fields read a
   // comma as the decimal mark ("100,5"; with ';' between fields) and
@@ -121,14 +121,14 @@ struct batch_threads {
 
 struct batch_outcome {
   batch_stop stop = batch_stop::finished;
-  long rows = 0;       // rows read after the header, each written
-  long skipped = 0;    // records with all fields empty, not rows (before the header too)
-  long estimated = 0;  // of them, rows with results
-  long refused = 0;    // of them, rows without
-  long line = 0;       // file and read errors: the line of the input
-  std::string message; // file errors: what is wrong, in a few words
+  long rows = 0;                              // rows read after the header, each written
+  long skipped = 0;                           // records with all fields empty, not rows (before the header too)
+  long estimated = 0;                         // of them, rows with results
+  long refused = 0;                           // of them, rows without
+  long line = 0;                              // file and read errors: the line of the input
+  std::string message;                        // file errors: what is wrong, in a few words
   file_problem problem = file_problem::none;  // file errors: why
-  batch_threads threads;  // what the threads did, with several jobs
+  batch_threads threads;                      // what the threads did, with several jobs
 };
 
 // Runs the batch. Output goes out in large blocks, and whatever is buffered

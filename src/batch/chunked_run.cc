@@ -250,8 +250,7 @@ class chunked_rows final : public chunked_run {
       if (ending()) break;
       if (filling_ == nullptr) filling_ = acquire();
       chunk& into = *filling_;
-      const lines_taken took =
-          reader.take_lines(into.bytes.get() + into.size, capacity_ - into.size, into.size == 0);
+      const lines_taken took = reader.take_lines(into.bytes.get() + into.size, capacity_ - into.size, into.size == 0);
       if (took.count > 0) {
         into.size += took.count;
         if (!took.ends_line) {

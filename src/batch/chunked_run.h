@@ -49,7 +49,7 @@ struct chunked_setup {
   // The bytes of input a chunk holds at most (tests make it small, so that
   // records cross its ends).
   std::size_t chunk_bytes = default_chunk_bytes;
-  bool flush_each_chunk = false;  // a terminal: each chunk handed on when written
+  bool flush_each_chunk = false;          // a terminal: each chunk handed on when written
   const header_layout* layout = nullptr;  // the header's, which outlives the run
   estimate_options estimating;
   // A writer of the run's format over `out`; each estimating thread gets

@@ -58,9 +58,7 @@ std::string with_line_ends(std::string text, const std::string& line_end) {
   return out;
 }
 
-std::string rows_after_header(long rows) {
-  return mixed_rows(rows).substr(std::strlen(q7est_test::mixed_header) + 1);
-}
+std::string rows_after_header(long rows) { return mixed_rows(rows).substr(std::strlen(q7est_test::mixed_header) + 1); }
 
 TEST(ChunkedRun, RecordsAcrossEveryCut) {
   const std::string long_text(10'000, 'x');
@@ -125,13 +123,14 @@ TEST(ChunkedRun, ErrorsInRecordsThatSpanChunks) {
     std::size_t max_line = default_max_line;
   };
   const std::vector<Case> cases = {
-      {"a quote that never closes, over many lines", before + "\"A,3\n100\n" + unquoted, file_problem::unterminated_quote},
+      {"a quote that never closes, over many lines", before + "\"A,3\n100\n" + unquoted,
+       file_problem::unterminated_quote},
       {"text after a quote closed lines later", before + "\"A\n\n\nB\"x,3,100,10,,,,,\n" + after,
        file_problem::text_after_quote},
       {"a NUL byte in a quoted field", before + "\"A\n" + std::string(1, '\0') + "\",3,100,10,,,,,\n" + after,
        file_problem::not_text},
-      {"a record longer than the limit, quoted over lines", before + "\"" + std::string(400, 'y') + "\n" +
-           std::string(400, 'z') + "\",3,100,10,,,,,\n" + after,
+      {"a record longer than the limit, quoted over lines",
+       before + "\"" + std::string(400, 'y') + "\n" + std::string(400, 'z') + "\",3,100,10,,,,,\n" + after,
        file_problem::too_long, 600},
       {"text after a quote after rows far shorter than their results", tiny + "\"A\"x,3\n" + after,
        file_problem::text_after_quote},
@@ -181,8 +180,15 @@ TEST(ChunkedRun, JsonLinesAcrossEveryCut) {
     switch (i % 6) {
       case 0: rows += "{\"site_id\":\"A\",\r\"region\":1,\"area\":12.5,\"slope\":10,\"precip\":56}\r\n"; break;
       case 1: rows += "\n  \n"; break;
-      case 2: rows += "{\"site_id\":\"L\",\"region\":3,\"area\":100,\"slope\":10,\"stream\":\"" + std::string(300, 'x') + "\"}\n"; break;
-      case 3: rows += "{\"site_id\":\"\xEF\xBB\xBF" "B\",\"region\":3,\"area\":100,\"slope\":10}\n"; break;
+      case 2:
+        rows +=
+            "{\"site_id\":\"L\",\"region\":3,\"area\":100,\"slope\":10,\"stream\":\"" + std::string(300, 'x') + "\"}\n";
+        break;
+      case 3:
+        rows +=
+            "{\"site_id\":\"\xEF\xBB\xBF"
+            "B\",\"region\":3,\"area\":100,\"slope\":10}\n";
+        break;
       case 4: rows += "{\"site_id\":\"C\",\"region\":[3],\"area\":100}\n"; break;
       default: rows += "{\"region\":2,\"site_id\":\"D\",\"slope\":99,\"area\":50,\"precip\":null}\n"; break;
     }

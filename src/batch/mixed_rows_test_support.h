@@ -41,7 +41,10 @@ inline std::string mixed_rows(long rows, char delimiter = ',') {
     const std::string tenths = std::to_string(i % 10);  // a varying decimal
     switch (i % 14) {
       case 0: add("R1-" + n + ",1,1" + n.substr(0, 2) + "." + tenths + ",10,56,,,,plain\n"); break;
-      case 1: text += "\"Mill Creek" + std::string(1, delimiter) + " " + n + "\""; add(",2,100,1" + tenths + ",60,,,,\n"); break;
+      case 1:
+        text += "\"Mill Creek" + std::string(1, delimiter) + " " + n + "\"";
+        add(",2,100,1" + tenths + ",60,,,,\n");
+        break;
       case 2: add("R3-" + n + ",3,2" + tenths + "0,15,,,,,crlf\r\n"); break;
       case 3: add("N-" + n + ",2,1" + tenths + ",99,55,,,,not applicable\n"); break;
       case 4: add("X-" + n + ",4,100,10,,,,,no region\n"); break;
@@ -50,7 +53,10 @@ inline std::string mixed_rows(long rows, char delimiter = ',') {
       case 7: add(",,,,,,,,\n"); break;
       case 8: text += "\n"; break;
       case 9: add("F-" + n + ",3,100\n"); break;
-      case 10: text += "\"6\"\" culvert\nnorth " + n + "\""; add(",1,100,10,56,,,,\"two\nlines\"\n"); break;
+      case 10:
+        text += "\"6\"\" culvert\nnorth " + n + "\"";
+        add(",1,100,10,56,,,,\"two\nlines\"\n");
+        break;
       case 11: add("A-" + n + ",1,12a,10,56,,,,not a number\n"); break;
       case 12: add("Z-" + n + ",1,6." + tenths + ",4,52,,,,zero flow\n"); break;
       default: add("Q-" + n + ",3,100,10,,,,,6\"pipe\n"); break;

@@ -143,7 +143,7 @@ TEST(ParallelBatch, TheHeaderAndTheReadersRulesOnEveryThread) {
     std::string header;
     std::vector<std::string> rows;       // repeated, in turn
     std::vector<std::string> long_rows;  // longer than a chunk: a few times among them
-    std::vector<std::string> statuses;  // text the rows' output must hold (no quotes in it)
+    std::vector<std::string> statuses;   // text the rows' output must hold (no quotes in it)
     batch_format input_format = batch_format::csv;
     bool decimal_comma = false;
   };
@@ -172,10 +172,8 @@ TEST(ParallelBatch, TheHeaderAndTheReadersRulesOnEveryThread) {
        "{\"site_id\":\"A\",\"region\":3,\"area\":100,\"slope\":10,\"stream\":\"s\"}\n",
        {"{\"site_id\":\"B\",\"region\":3,\"area\":100,\"slope\":10}\n",
         "{\"site_id\":\"C\",\"region\":3,\"area\":100,\"area\":10}\n",
-        "{\"site_id\":\"D\",\"region\":[3],\"area\":100,\"slope\":10}\n", "\n",
-        "{\"site_id\":null,\"region\":null}\n"},
-       {"{\"site_id\":\"E\",\"region\":1,\"area\":100,\"slope\":10,\"precip\":56,\"stream\":\"" + long_text +
-            "\"}\n",
+        "{\"site_id\":\"D\",\"region\":[3],\"area\":100,\"slope\":10}\n", "\n", "{\"site_id\":null,\"region\":null}\n"},
+       {"{\"site_id\":\"E\",\"region\":1,\"area\":100,\"slope\":10,\"precip\":56,\"stream\":\"" + long_text + "\"}\n",
         "{\"site_id\":\"F\",\"region\":3,\"area\":100,\"slope\":10,\"" + long_text + "\":1}\n"},
        {"appears twice in the object", "is not on the first line"},
        batch_format::jsonl},

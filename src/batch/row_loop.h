@@ -64,4 +64,3 @@ record_status read_rows(record_source& reader, csv_record& record, row_step& ste
     if (!pace.after_record(row)) return record_status::record;
   }
 }
-

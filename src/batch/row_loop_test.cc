@@ -71,7 +71,9 @@ loop_run run_loop(const std::string& input, stops at) {
   return run;
 }
 
-std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST(RowLoop, SkipsCountsAndStopsWhereItsPaceSays) {
   // After the header: a row estimated, a record of empty fields, a row

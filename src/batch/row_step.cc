@@ -11,7 +11,8 @@ bool row_step::write(result_writer& writer, const row_input& row) {
   const std::span<const std::string_view> fields = row.fields;
   // Why the row cannot be estimated before its values are read.
   row_status_ = row.refusal;
-  if (row_status_.empty() && row.field_count != layout.width) append_width_refusal(row_status_, row.field_count, layout.width);
+  if (row_status_.empty() && row.field_count != layout.width)
+    append_width_refusal(row_status_, row.field_count, layout.width);
   if (row_status_.empty()) row_status_ = nameless_content(fields, layout);
 
   bool estimated = false;
@@ -26,10 +27,9 @@ bool row_step::write(result_writer& writer, const row_input& row) {
     estimate_site(site, options_, estimate_);
     estimated = estimate_.estimated;
   }
-  const row_report report = row_status_.empty()
-                                ? row_report{estimated ? &estimate_.results : nullptr, estimate_.status, estimate_.note,
-                                             estimate_.p_zero}
-                                : row_report{nullptr, row_status_, {}};
+  const row_report report = row_status_.empty() ? row_report{estimated ? &estimate_.results : nullptr, estimate_.status,
+                                                             estimate_.note, estimate_.p_zero}
+                                                : row_report{nullptr, row_status_, {}};
   if (!layout.keeps_all()) {
     // The nameless columns stay behind (a row of another width keeps the
     // fields it has under the named ones).

@@ -84,11 +84,8 @@ int run_batch_command(std::string_view file, std::string_view output_path, batch
   if (!from_standard_input) ::close(fd);
 
   switch (outcome.stop) {
-    case batch_stop::finished:
-      break;
-    case batch_stop::interrupted:
-      end_if_stopped(sink);
-      break;
+    case batch_stop::finished: break;
+    case batch_stop::interrupted: end_if_stopped(sink); break;
     case batch_stop::file_error:
       write_error_line(at_line(name, outcome.line) + outcome.message);
       end_if_stopped(sink);

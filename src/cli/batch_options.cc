@@ -184,7 +184,8 @@ const std::string_view ranges_help = ranges_help_text_;
 
 options_read read_batch_words(std::span<const char* const> words, batch_words& read) {
   read.options.jobs = 0;  // one per core unless -j says otherwise
-  const command_table<batch_words> table{"batch", batch_table, batch_usage, one_operand<batch_words, &batch_words::file>};
+  const command_table<batch_words> table{"batch", batch_table, batch_usage,
+                                         one_operand<batch_words, &batch_words::file>};
   options_read outcome = read_options(table, words, read);
   if (read.file.data() == nullptr) read.file = "-";
   if (!outcome.fault.empty() || outcome.help) return outcome;

@@ -47,4 +47,3 @@ extern const std::string_view ranges_help;
 // and with --decimal-comma the delimiter is ';' unless --delimiter is given.
 options_read read_batch_words(std::span<const char* const> words, batch_words& read);
 options_read read_ranges_words(std::span<const char* const> words, batch_words& read);
-

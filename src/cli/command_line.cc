@@ -106,7 +106,8 @@ std::string program_fault(std::string_view word, bool first, bool options_end) {
   if (!options_end && is_option_word(word)) {
     constexpr std::array<std::string_view, 3> options = {"--help", "-h", "--version"};
     const std::string_view typed = word.substr(0, word.find('='));
-    if (std::find(options.begin(), options.end(), typed) != options.end()) return with_command("", typed, "takes no value");
+    if (std::find(options.begin(), options.end(), typed) != options.end())
+      return with_command("", typed, "takes no value");
     return with_command("", typed, unknown_word("option", nearest_name(typed, options)));
   }
   return with_command("", word, unknown_word("command", nearest_name(word, command_names)));
@@ -169,8 +170,9 @@ command_request read_command_line(int argc, const char* const* argv) {
   if (help && (chosen == command_names.size() || !fault.empty())) return answer(action::help);
   if (!fault.empty()) return usage_error(std::move(fault), usage_text);
   if (chosen == command_names.size()) {
-    return usage_error("no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue",
-                       usage_text);
+    return usage_error(
+        "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue",
+        usage_text);
   }
   const action what = command_actions[chosen];
   if (what == action::batch || what == action::ranges) {
@@ -187,24 +189,15 @@ int run_command_line(int argc, char** argv) {
   const command_request request = read_command_line(argc, argv);
   const int at = request.words_at;
   switch (request.what) {
-    case action::batch:
-      return run_batch_command(request.file, request.output, request.options);
-    case action::ranges:
-      return write_answer(ranges_text(request.options.format));
-    case action::gage:
-      return run_gage_command(argc - at + 1, argv + at - 1);
-    case action::serve:
-      return run_serve_command(argc - at + 1, argv + at - 1);
-    case action::basin:
-      return run_basin_program(argc - at + 1, argv + at - 1);
-    case action::help:
-      return write_answer(help_text);
-    case action::help_of_batch:
-      return write_answer(batch_help);
-    case action::help_of_ranges:
-      return write_answer(ranges_help);
-    case action::version:
-      return write_answer(version_text);
+    case action::batch: return run_batch_command(request.file, request.output, request.options);
+    case action::ranges: return write_answer(ranges_text(request.options.format));
+    case action::gage: return run_gage_command(argc - at + 1, argv + at - 1);
+    case action::serve: return run_serve_command(argc - at + 1, argv + at - 1);
+    case action::basin: return run_basin_program(argc - at + 1, argv + at - 1);
+    case action::help: return write_answer(help_text);
+    case action::help_of_batch: return write_answer(batch_help);
+    case action::help_of_ranges: return write_answer(ranges_help);
+    case action::version: return write_answer(version_text);
     case action::usage_error: {
       // The error takes one line, whatever the words in it hold.
       std::string message = request.message;

@@ -64,9 +64,9 @@ struct command_request {
   std::string_view file = "-";  // "-" for standard input
   std::string_view output;      // -o: empty (or "-") for standard output
   batch_options options;
-  int words_at = 0;             // gage, serve, basin: argv[words_at - 1] is the command's name
-  std::string message;          // for a usage error: what is wrong, without "q7est: "
-  std::string_view usage;       // and the usage line that follows it
+  int words_at = 0;        // gage, serve, basin: argv[words_at - 1] is the command's name
+  std::string message;     // for a usage error: what is wrong, without "q7est: "
+  std::string_view usage;  // and the usage line that follows it
 };
 command_request read_command_line(int argc, const char* const* argv);
 

@@ -13,12 +13,12 @@ using action = command_request::action;
 struct Case {
   std::vector<const char*> words;  // after the program's name
   action what;
-  std::string message;       // a usage error's
-  std::string file = "-";    // a batch's
+  std::string message;     // a usage error's
+  std::string file = "-";  // a batch's
   batch_format format = batch_format::csv;
   char delimiter = ',';
   bool extrapolate = false;
-  std::string output = "";   // a batch's -o
+  std::string output = "";  // a batch's -o
   std::size_t max_line = default_max_line;
 };
 
@@ -46,8 +46,13 @@ const std::vector<Case> command_cases = {
     // --extrapolate takes no value: the word after it is the FILE.
     {{"batch", "--extrapolate"}, action::batch, "", "-", batch_format::csv, ',', true},
     {{"batch", "--extrapolate", "sites.csv"}, action::batch, "", "sites.csv", batch_format::csv, ',', true},
-    {{"batch", "sites.csv", "--extrapolate", "--format", "jsonl"}, action::batch, "", "sites.csv", batch_format::jsonl,
-     ',', true},
+    {{"batch", "sites.csv", "--extrapolate", "--format", "jsonl"},
+     action::batch,
+     "",
+     "sites.csv",
+     batch_format::jsonl,
+     ',',
+     true},
     {{"batch", "--extrapolate", "--extrapolate"}, action::batch, "", "-", batch_format::csv, ',', true},
     // A value is the next word, whatever it looks like; after "--" words are FILEs.
     {{"batch", "--", "--format"}, action::batch, "", "--format"},
@@ -58,7 +63,13 @@ const std::vector<Case> command_cases = {
     {{"batch", "ranges"}, action::batch, "", "ranges"},
     // -o and --output, before or after the FILE; "-" is standard output.
     {{"batch", "-o", "out.csv", "sites.csv"}, action::batch, "", "sites.csv", batch_format::csv, ',', false, "out.csv"},
-    {{"batch", "sites.csv", "--output", "out.csv"}, action::batch, "", "sites.csv", batch_format::csv, ',', false,
+    {{"batch", "sites.csv", "--output", "out.csv"},
+     action::batch,
+     "",
+     "sites.csv",
+     batch_format::csv,
+     ',',
+     false,
      "out.csv"},
     {{"batch", "--output=out.csv"}, action::batch, "", "-", batch_format::csv, ',', false, "out.csv"},
     {{"batch", "-o", "-"}, action::batch, "", "-", batch_format::csv, ',', false, "-"},
@@ -77,7 +88,15 @@ const std::vector<Case> command_cases = {
     {{"batch", "--max-line", "64M"}, action::batch, "", "-", batch_format::csv, ',', false, "", 67108864},
     {{"batch", "--max-line", "3g"}, action::batch, "", "-", batch_format::csv, ',', false, "", 3221225472},
     {{"batch", "--max-line", "1024G"}, action::batch, "", "-", batch_format::csv, ',', false, "", 1099511627776},
-    {{"batch", "--max-line", "1099511627776"}, action::batch, "", "-", batch_format::csv, ',', false, "", 1099511627776},
+    {{"batch", "--max-line", "1099511627776"},
+     action::batch,
+     "",
+     "-",
+     batch_format::csv,
+     ',',
+     false,
+     "",
+     1099511627776},
 
     // Help and version.
     {{"--help"}, action::help, ""},
@@ -101,14 +120,18 @@ const std::vector<Case> command_cases = {
     {{"batch", "--version"}, action::usage_error, "batch: --version: unknown option"},
     {{"batch", "-", "-"}, action::usage_error, "batch: -: unexpected argument (- is the FILE)"},
     {{"batch", "--extrapolate=yes"}, action::usage_error, "batch: --extrapolate: takes no value"},
-    {{"batch", "--extrapolat"}, action::usage_error, "batch: --extrapolat: unknown option; did you mean --extrapolate?"},
+    {{"batch", "--extrapolat"},
+     action::usage_error,
+     "batch: --extrapolat: unknown option; did you mean --extrapolate?"},
     {{"-hh"}, action::usage_error, "-hh: unknown option"},
     {{"--help=1"}, action::usage_error, "--help: takes no value"},
     {{"--", "--help"}, action::usage_error, "--help: unknown command"},
     {{"batch", "a", "b", "c"}, action::usage_error, "batch: b: unexpected argument (a is the FILE)"},
     {{"-x", "batch", "--zap", "a", "b"}, action::usage_error, "-x: unknown option"},
     {{"--format", "csv"}, action::usage_error, "--format: unknown option"},
-    {{"--"}, action::usage_error, "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue"},
+    {{"--"},
+     action::usage_error,
+     "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue"},
     {{"batch", "--format"}, action::usage_error, "batch: --format: a value is missing"},
     {{"batch", "--format="}, action::usage_error, "batch: --format: a value is missing"},
     {{"--version", "batch", "--format"}, action::version, ""},
@@ -116,14 +139,19 @@ const std::vector<Case> command_cases = {
     {{"batch", "--delimiter="}, action::usage_error, "batch: --delimiter: a value is missing"},
     {{"batch", "--format", ""}, action::usage_error, "batch: --format: \"\" is not csv or jsonl"},
     {{"batch", "--format", "--help"}, action::usage_error, "batch: --format: \"--help\" is not csv or jsonl"},
-    {{"batch", "--format", "--extrapolate"}, action::usage_error, "batch: --format: \"--extrapolate\" is not csv or jsonl"},
+    {{"batch", "--format", "--extrapolate"},
+     action::usage_error,
+     "batch: --format: \"--extrapolate\" is not csv or jsonl"},
     {{"batch", "--format", "xml", "--help"}, action::usage_error, "batch: --format: \"xml\" is not csv or jsonl"},
     {{"batch", "--format", "csv", "--format", "jsonl"}, action::usage_error, "batch: --format: given twice"},
-    {{"batch", "--format", "csv", "--format", "jsonl", "--format", "x"}, action::usage_error,
+    {{"batch", "--format", "csv", "--format", "jsonl", "--format", "x"},
+     action::usage_error,
      "batch: --format: given twice"},
     // Between faults of known options, the first word's.
     {{"batch", "--delimiter", "|", "--format", "xml"}, action::usage_error, "batch: --delimiter: \"|" + bad_delimiter},
-    {{"batch", "--format", "xml", "--delimiter", "|"}, action::usage_error, "batch: --format: \"xml\" is not csv or jsonl"},
+    {{"batch", "--format", "xml", "--delimiter", "|"},
+     action::usage_error,
+     "batch: --format: \"xml\" is not csv or jsonl"},
     {{"batch", "--delimiter", "|", "--help"}, action::usage_error, "batch: --delimiter: \"|" + bad_delimiter},
     {{"batch", "--delimiter", ";", "--delimiter", ";"}, action::usage_error, "batch: --delimiter: given twice"},
     // A known option's fault before an unknown word's, whatever their order.
@@ -141,27 +169,33 @@ const std::vector<Case> command_cases = {
     {{"ranges", "--formats=csv"}, action::usage_error, "ranges: --formats: unknown option; did you mean --format?"},
     {{"-o", "x", "batch"}, action::usage_error, "-o: unknown option"},
     // Near misses of an option or a command.
-    {{"batch", "--delim", ";", "f.csv"}, action::usage_error, "batch: --delim: unknown option; did you mean --delimiter?"},
+    {{"batch", "--delim", ";", "f.csv"},
+     action::usage_error,
+     "batch: --delim: unknown option; did you mean --delimiter?"},
     {{"batch", "--fromat", "csv"}, action::usage_error, "batch: --fromat: unknown option; did you mean --format?"},
     {{"batch", "--jbos=2"}, action::usage_error, "batch: --jbos: unknown option; did you mean --jobs?"},
     {{"bach", "sites.csv"}, action::usage_error, "bach: unknown command; did you mean batch?"},
     {{"range"}, action::usage_error, "range: unknown command; did you mean ranges?"},
     {{"dialogue"}, action::usage_error, "dialogue: unknown command"},
     {{"--verison"}, action::usage_error, "--verison: unknown option; did you mean --version?"},
-    {{"batch", "--column", "area:DA_SQMI"}, action::usage_error,
+    {{"batch", "--column", "area:DA_SQMI"},
+     action::usage_error,
      "batch: --column: \"area:DA_SQMI\" is not ROLE=NAME, e.g. --column area=DA_SQMI"},
     {{"batch", "-j", "0"}, action::usage_error, "batch: -j: \"0\" is not a number of threads from 1 to 256"},
 
     // A file's name where the command belongs: the batch was meant.
     {{"sites.csv"}, action::usage_error, "sites.csv: not a command; to estimate its sites: q7est batch sites.csv"},
-    {{"Sites.CSV", "--format", "jsonl"}, action::usage_error,
+    {{"Sites.CSV", "--format", "jsonl"},
+     action::usage_error,
      "Sites.CSV: not a command; to estimate its sites: q7est batch Sites.CSV"},
-    {{"gis/export.tsv"}, action::usage_error,
+    {{"gis/export.tsv"},
+     action::usage_error,
      "gis/export.tsv: not a command; to estimate its sites: q7est batch gis/export.tsv"},
-    {{"sites.jsonl"}, action::usage_error, "sites.jsonl: not a command; to estimate its sites: q7est batch sites.jsonl"},
+    {{"sites.jsonl"},
+     action::usage_error,
+     "sites.jsonl: not a command; to estimate its sites: q7est batch sites.jsonl"},
     {{".csv"}, action::usage_error, ".csv: unknown command"},
-    {{"--frobnicate", "sites.csv"}, action::usage_error,
-     "--frobnicate: unknown option"},
+    {{"--frobnicate", "sites.csv"}, action::usage_error, "--frobnicate: unknown option"},
     {{"sites.csv", "--help"}, action::help, ""},
     {{"batch", "--max-line"}, action::usage_error, "batch: --max-line: a value is missing"},
     {{"batch", "--max-line", "0"}, action::usage_error, "batch: --max-line: \"0" + bad_size},
@@ -172,10 +206,10 @@ const std::vector<Case> command_cases = {
     {{"batch", "--max-line", "-5"}, action::usage_error, "batch: --max-line: \"-5" + bad_size},
     {{"batch", "--max-line", "1025G"}, action::usage_error, "batch: --max-line: \"1025G" + bad_size},
     {{"batch", "--max-line", "1099511627777"}, action::usage_error, "batch: --max-line: \"1099511627777" + bad_size},
-    {{"batch", "--max-line", "99999999999999999999"}, action::usage_error,
+    {{"batch", "--max-line", "99999999999999999999"},
+     action::usage_error,
      "batch: --max-line: \"99999999999999999999" + bad_size},
-    {{"batch", "--max-line", "1M", "--max-line", "2M"}, action::usage_error,
-     "batch: --max-line: given twice"},
+    {{"batch", "--max-line", "1M", "--max-line", "2M"}, action::usage_error, "batch: --max-line: given twice"},
 };
 
 TEST(ReadCommandLine, EachCase) {
@@ -319,12 +353,9 @@ TEST(ReadCommandLine, OtherCommandsReadTheirOwnWords) {
     int words_at;
   };
   const OwnCase cases[] = {
-      {{"gage", "a.csv"}, action::gage, 2},
-      {{"serve", "--frobnicate"}, action::serve, 2},
-      {{"basin"}, action::basin, 2},
-      {{"--", "serve"}, action::serve, 3},
-      {{"--help", "gage"}, action::help, 0},
-      {{"--version", "serve"}, action::version, 0},
+      {{"gage", "a.csv"}, action::gage, 2},  {{"serve", "--frobnicate"}, action::serve, 2},
+      {{"basin"}, action::basin, 2},         {{"--", "serve"}, action::serve, 3},
+      {{"--help", "gage"}, action::help, 0}, {{"--version", "serve"}, action::version, 0},
   };
   for (const OwnCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.words.begin(), c.words.end())));

@@ -161,8 +161,9 @@ bool write_gauge(const gage_request& request, const sites_row& row, const std::s
 
 // The line that ends a table that cannot be read on.
 std::string table_failure(const opened& table, const sites_table& sites, record_status status, int error) {
-  return at_line(table.name, sites.error_line()) +
-         (status == record_status::read_failed ? std::string("cannot read: ") + std::strerror(error) : sites.error_message());
+  return at_line(table.name, sites.error_line()) + (status == record_status::read_failed
+                                                        ? std::string("cannot read: ") + std::strerror(error)
+                                                        : sites.error_message());
 }
 
 int run_sites(const gage_request& request) {

@@ -85,8 +85,7 @@ std::string read_recurrence(std::string_view text, std::vector<double>& list) {
     const std::string_view item = text.substr(at, comma - at);
     double t = 0.0;
     const auto r = std::from_chars(item.data(), item.data() + item.size(), t);
-    if (item.empty() || r.ec != std::errc() || r.ptr != item.data() + item.size() || !(t > 1.0) ||
-        !std::isfinite(t)) {
+    if (item.empty() || r.ec != std::errc() || r.ptr != item.data() + item.size() || !(t > 1.0) || !std::isfinite(t)) {
       return "\"" + std::string(item) + "\" is not a recurrence interval (a number of years above 1)";
     }
     for (double before : list) {
@@ -138,19 +137,27 @@ std::string take_file(gage_request& request, std::string_view word) {
 }
 
 constexpr option<gage_request> gage_table[] = {
-    {"--date", "", "NAME", [](gage_request& r, std::string_view v) { r.columns.date = v; return std::string(); }},
-    {"--flow", "", "NAME", [](gage_request& r, std::string_view v) { r.columns.flow = v; return std::string(); }},
+    {"--date", "", "NAME",
+     [](gage_request& r, std::string_view v) {
+       r.columns.date = v;
+       return std::string();
+     }},
+    {"--flow", "", "NAME",
+     [](gage_request& r, std::string_view v) {
+       r.columns.flow = v;
+       return std::string();
+     }},
     {"--days", "", "N",
      [](gage_request& r, std::string_view v) {
        return whole_in(v, 1, 366, r.options.minima.days) ? std::string()
-                                                           : quoted(v) + " is not a whole number from 1 to 366";
+                                                         : quoted(v) + " is not a whole number from 1 to 366";
      }},
     {"--year-start", "", "MM-DD",
      [](gage_request& r, std::string_view v) { return read_year_start(v, r.options.minima); }},
     {"--allow-missing", "", "N",
      [](gage_request& r, std::string_view v) {
        return whole_in(v, 0, 365, r.options.minima.allow_missing) ? std::string()
-                                                                   : quoted(v) + " is not a whole number from 0 to 365";
+                                                                  : quoted(v) + " is not a whole number from 0 to 365";
      }},
     {"--recurrence", "", "LIST",
      [](gage_request& r, std::string_view v) { return read_recurrence(v, r.options.fit.recurrence); }},
@@ -181,8 +188,7 @@ constexpr option<gage_request> gage_table[] = {
        return std::string();
      }},
     {"--column", "", "ROLE=NAME", [](gage_request& r, std::string_view v) { return r.sites_columns.take(v); }, true},
-    {"--max-line", "", "BYTES",
-     [](gage_request& r, std::string_view v) { return read_size(v, r.columns.max_line); }},
+    {"--max-line", "", "BYTES", [](gage_request& r, std::string_view v) { return read_size(v, r.columns.max_line); }},
 };
 
 // What the options mean together: a fault, or empty.

@@ -47,19 +47,19 @@ using option_store = std::string (*)(Target& target, std::string_view value);
 
 template <class Target>
 struct option {
-  std::string_view name;          // "--jobs"
-  std::string_view alias;         // "-j", or empty
-  std::string_view value;         // the value as the usage line names it, "N"; empty for a flag
+  std::string_view name;   // "--jobs"
+  std::string_view alias;  // "-j", or empty
+  std::string_view value;  // the value as the usage line names it, "N"; empty for a flag
   option_store<Target> store;
-  bool repeatable = false;        // may be given more than once (--column); a flag always may
+  bool repeatable = false;  // may be given more than once (--column); a flag always may
 };
 
 template <class Target>
 struct command_table {
-  std::string_view command;                  // "batch"
+  std::string_view command;  // "batch"
   std::span<const option<Target>> options;
-  std::string_view usage;                    // the usage line written after a fault
-  option_store<Target> operand = nullptr;    // a word that is no option (FILE); null: none taken
+  std::string_view usage;                  // the usage line written after a fault
+  option_store<Target> operand = nullptr;  // a word that is no option (FILE); null: none taken
 };
 
 struct [[nodiscard]] options_read {

@@ -138,10 +138,9 @@ TEST(EditDistance, EachCase) {
     std::size_t distance;
   };
   constexpr Pair pairs[] = {
-      {"", "", 0},           {"batch", "batch", 0}, {"bach", "batch", 1},   {"batch", "bach", 1},
-      {"bacth", "batch", 1}, {"--fromat", "--format", 1},               {"", "gage", 4},
-      {"gage", "", 4},       {"gage", "gauge", 1}, {"ranges", "rnages", 1}, {"abc", "cba", 2},
-      {"kitten", "sitting", 3},
+      {"", "", 0},           {"batch", "batch", 0},       {"bach", "batch", 1}, {"batch", "bach", 1},
+      {"bacth", "batch", 1}, {"--fromat", "--format", 1}, {"", "gage", 4},      {"gage", "", 4},
+      {"gage", "gauge", 1},  {"ranges", "rnages", 1},     {"abc", "cba", 2},    {"kitten", "sitting", 3},
   };
   for (const Pair& p : pairs) {
     EXPECT_EQ(edit_distance(p.a, p.b), p.distance) << p.a << " " << p.b;
@@ -157,13 +156,26 @@ TEST(NearestName, EachCase) {
     std::string_view want;
   };
   constexpr Near nears[] = {
-      {"bach", true, "batch"},       {"batc", true, "batch"},   {"bsain", true, "basin"},
-      {"serv", true, "serve"},       {"range", true, "ranges"}, {"gag", true, "gage"},
-      {"b", true, ""},               {"ba", true, ""},          {"dialogue", true, ""},
-      {"x", true, ""},               {"", true, ""},            {"batch", true, "batch"},
-      {"--delim", false, "--delimiter"}, {"--de", false, ""},   {"--dec", false, "--decimal-comma"},
-      {"--fromat", false, "--format"}, {"--formats", false, "--format"}, {"-x", false, ""},
-      {"--frobnicate", false, ""},   {"--", false, ""},
+      {"bach", true, "batch"},
+      {"batc", true, "batch"},
+      {"bsain", true, "basin"},
+      {"serv", true, "serve"},
+      {"range", true, "ranges"},
+      {"gag", true, "gage"},
+      {"b", true, ""},
+      {"ba", true, ""},
+      {"dialogue", true, ""},
+      {"x", true, ""},
+      {"", true, ""},
+      {"batch", true, "batch"},
+      {"--delim", false, "--delimiter"},
+      {"--de", false, ""},
+      {"--dec", false, "--decimal-comma"},
+      {"--fromat", false, "--format"},
+      {"--formats", false, "--format"},
+      {"-x", false, ""},
+      {"--frobnicate", false, ""},
+      {"--", false, ""},
   };
   for (const Near& n : nears) {
     const std::string_view got = n.among_commands ? nearest_name(n.typed, commands) : nearest_name(n.typed, options);

@@ -13,8 +13,7 @@ std::string ranges_text(batch_format format) {
     for (const characteristic which : characteristics_of(region)) {
       const characteristic_words words = words_of(which);
       const applicable_range range = range_of(region, which);
-      const bool has_not_applicable =
-          judge(region, which, slope_not_applicable) == value_verdict::not_applicable;
+      const bool has_not_applicable = judge(region, which, slope_not_applicable) == value_verdict::not_applicable;
       const char region_digit = static_cast<char>('0' + number_of(region));
       if (csv) {
         text += region_digit;

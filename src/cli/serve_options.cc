@@ -40,7 +40,8 @@ template <class Number>
 bool read_number(std::string_view text, Number low, Number high, Number& value) {
   Number parsed{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (ec != std::errc{} || end != text.data() + text.size() || text.empty() || parsed < low || parsed > high) return false;
+  if (ec != std::errc{} || end != text.data() + text.size() || text.empty() || parsed < low || parsed > high)
+    return false;
   value = parsed;
   return true;
 }
@@ -60,7 +61,8 @@ bool is_address(std::string_view text) {
 
 bool is_origin(std::string_view value) {
   return (value.starts_with("http://") || value.starts_with("https://")) &&
-         value.find_first_of("/", 8) == std::string_view::npos && value.find_first_of(" \t\r\n,*") == std::string_view::npos;
+         value.find_first_of("/", 8) == std::string_view::npos &&
+         value.find_first_of(" \t\r\n,*") == std::string_view::npos;
 }
 
 std::string take_read_timeout(server_settings& settings, std::string_view value) {
@@ -101,14 +103,16 @@ constexpr option<server_settings> serve_table[] = {
      }},
     {"--max-body", "", "BYTES",
      [](server_settings& s, std::string_view v) {
-       return read_number<std::size_t>(v, 1, std::size_t{1} << 40, s.max_body) ? std::string()
-                                                                               : quoted(v) + " is not a number of bytes";
+       return read_number<std::size_t>(v, 1, std::size_t{1} << 40, s.max_body)
+                  ? std::string()
+                  : quoted(v) + " is not a number of bytes";
      }},
     {"--read-timeout", "", "SECONDS", take_read_timeout},
     {"--max-connections", "", "N",
      [](server_settings& s, std::string_view v) {
-       return read_number<std::size_t>(v, 1, 1000000, s.max_connections) ? std::string()
-                                                                         : quoted(v) + " is not a number of connections";
+       return read_number<std::size_t>(v, 1, 1000000, s.max_connections)
+                  ? std::string()
+                  : quoted(v) + " is not a number of connections";
      }},
 };
 
@@ -122,7 +126,8 @@ const std::string_view serve_help = help_text;
 
 options_read read_serve_words(std::span<const char* const> words, server_settings& settings) {
   settings.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
-  const options_read read = read_options(command_table<server_settings>{"serve", serve_table, serve_usage}, words, settings);
+  const options_read read =
+      read_options(command_table<server_settings>{"serve", serve_table, serve_usage}, words, settings);
   settings.batch_threads = std::max(2u, settings.threads);
   return read;
 }

@@ -7,9 +7,12 @@ std::optional<std::size_t> size_named(std::string_view text) {
   std::uint64_t unit = 1;
   if (!text.empty()) {
     switch (text.back()) {
-      case 'K': case 'k': unit = std::uint64_t{1} << 10; break;
-      case 'M': case 'm': unit = std::uint64_t{1} << 20; break;
-      case 'G': case 'g': unit = std::uint64_t{1} << 30; break;
+      case 'K':
+      case 'k': unit = std::uint64_t{1} << 10; break;
+      case 'M':
+      case 'm': unit = std::uint64_t{1} << 20; break;
+      case 'G':
+      case 'g': unit = std::uint64_t{1} << 30; break;
       default: break;
     }
     if (unit != 1) text.remove_suffix(1);
@@ -31,4 +34,3 @@ std::string read_size(std::string_view value, std::size_t& size) {
   }
   return "\"" + std::string(value) + "\" is not a size: bytes from 1 to 1024G, with K, M or G for KiB, MiB or GiB";
 }
-

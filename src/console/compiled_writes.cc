@@ -15,12 +15,8 @@ bool fill_holes(const run_image_view& image, field_values values, char* to) {
     const field_value& value = values[hole.value];
     char* at = to + hole.offset;
     switch (hole.kind) {
-      case item_kind::fixed_field:
-        fixed_field_text_over_blanks(value.real, hole.width, hole.decimals, at);
-        break;
-      case item_kind::integer_field:
-        integer_field_text(value.integer, hole.width, at);
-        break;
+      case item_kind::fixed_field: fixed_field_text_over_blanks(value.real, hole.width, hole.decimals, at); break;
+      case item_kind::integer_field: integer_field_text(value.integer, hole.width, at); break;
       default:
         if (value.text.size() != hole.length || (hole.skip > 0 && value.text[0] != hole.control)) return false;
         std::memcpy(at, value.text.data() + hole.skip, hole.length - hole.skip);
@@ -74,8 +70,8 @@ void write_run(console_state& console, const compiled_run& run, field_values val
   if (image.span_count == 1) {
     writer.add_span(image.spans[0].statement);
   } else if (image.span_count > 1) {
-    const bool merged = writer.span_count > 0 &&
-                        writer.entries[writer.entry_count - 1].statement == image.spans[0].statement;
+    const bool merged =
+        writer.span_count > 0 && writer.entries[writer.entry_count - 1].statement == image.spans[0].statement;
     writer.entries[writer.entry_count++] = {image.spans, base, image.span_count, writer.pending_used,
                                             image.spans[image.span_count - 1].statement};
     writer.span_count += image.span_count - (merged ? 1 : 0);

@@ -53,11 +53,11 @@ struct run_hole {
   std::size_t offset;
   std::size_t value;
   item_kind kind;
-  int width;             // number fields
-  int decimals;          // fixed fields
-  std::size_t length;    // text fields: characters written (a column-1 text's first is its control)
-  std::size_t skip;      // text fields: 1 when the text starts in column 1
-  char control;          // that first character, which the bytes were compiled with
+  int width;           // number fields
+  int decimals;        // fixed fields
+  std::size_t length;  // text fields: characters written (a column-1 text's first is its control)
+  std::size_t skip;    // text fields: 1 when the text starts in column 1
+  char control;        // that first character, which the bytes were compiled with
 };
 
 template <std::size_t Bytes, std::size_t Holes, std::size_t Spans>
@@ -197,7 +197,7 @@ struct run_image_view {
 struct compiled_run {
   run_image_view image[2];  // [line end owed at the start]
   std::span<const write_step> steps;
-  std::size_t hole_count;   // values `write_run` takes
+  std::size_t hole_count;  // values `write_run` takes
 };
 
 // The run of `steps` (an array of write_step with static storage), compiled.
@@ -213,13 +213,12 @@ struct compiled {
     return image;
   }
   static constexpr image_type images[2] = {make(false), make(true)};
-  static constexpr compiled_run run = {
-      {{images[0].bytes, images[0].length, images[0].holes, images[0].hole_count, images[0].spans,
-        images[0].span_count, images[0].line_end_owed},
-       {images[1].bytes, images[1].length, images[1].holes, images[1].hole_count, images[1].spans,
-        images[1].span_count, images[1].line_end_owed}},
-      steps,
-      images[1].hole_count};
+  static constexpr compiled_run run = {{{images[0].bytes, images[0].length, images[0].holes, images[0].hole_count,
+                                         images[0].spans, images[0].span_count, images[0].line_end_owed},
+                                        {images[1].bytes, images[1].length, images[1].holes, images[1].hole_count,
+                                         images[1].spans, images[1].span_count, images[1].line_end_owed}},
+                                       steps,
+                                       images[1].hole_count};
 };
 
 // Writes the statements of `run`, its holes filled from `values` in order,

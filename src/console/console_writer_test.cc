@@ -31,16 +31,28 @@ void control(console_state& console, char c, const char* rest) {
 TEST(ConsoleWriter, BytesOfRecordsOnTheConsoleAndRedirected) {
   const Case cases[] = {
       {"three empty free-form records",
-       [](console_state& io) { for (int i = 0; i < 3; ++i) write_free(io, 20); },
+       [](console_state& io) {
+         for (int i = 0; i < 3; ++i) write_free(io, 20);
+       },
        "\r\r\n\r\n", " \r\n\r\n"},
       {"prompt after an open line",
-       [](console_state& io) { write_free(io, 20); write_formatted(io, 34, prompt); },
+       [](console_state& io) {
+         write_free(io, 20);
+         write_formatted(io, 34, prompt);
+       },
        "\r\r\n Enter site id", " \r\n Enter site id"},
       {"line ended at once by a new-record item",
-       [](console_state& io) { write_free(io, 20); write_formatted(io, 23, line_then_empty); write_free(io, 27); },
+       [](console_state& io) {
+         write_free(io, 20);
+         write_formatted(io, 23, line_then_empty);
+         write_free(io, 27);
+       },
        "\r\r\nTitle\r\n\r\n", " \r\nTitle\r\n\r\n"},
       {"three new records before a text, after an open line",
-       [](console_state& io) { write_formatted(io, 34, prompt); write_formatted(io, 222, three_empty_then_text); },
+       [](console_state& io) {
+         write_formatted(io, 34, prompt);
+         write_formatted(io, 222, three_empty_then_text);
+       },
        "\r Enter site id\r\n\r\n\r\n\r\n\rAgain?", " Enter site id\r\n\r\n\r\n\r\nAgain?"},
       {"record after the pending line was ended",
        [](console_state& io) {
@@ -50,7 +62,12 @@ TEST(ConsoleWriter, BytesOfRecordsOnTheConsoleAndRedirected) {
        },
        "\r Enter site id\r\n\r Enter site id", " Enter site id\r\n Enter site id"},
       {"end_pending_line with nothing owed writes nothing",
-       [](console_state& io) { end_pending_line(io); write_free(io, 20); end_pending_line(io); end_pending_line(io); },
+       [](console_state& io) {
+         end_pending_line(io);
+         write_free(io, 20);
+         end_pending_line(io);
+         end_pending_line(io);
+       },
        "\r\r\n", " \r\n"},
       {"carriage control 0, 1 and + after an open line",
        [](console_state& io) {
@@ -61,10 +78,18 @@ TEST(ConsoleWriter, BytesOfRecordsOnTheConsoleAndRedirected) {
        },
        "\r\r\n\r\na\r\n\fb\rc", " \r\n\r\na\r\n\fb\rc"},
       {"carriage control 0 and 1 on a fresh line",
-       [](console_state& io) { control(io, '0', "a"); end_pending_line(io); control(io, '1', "b"); },
+       [](console_state& io) {
+         control(io, '0', "a");
+         end_pending_line(io);
+         control(io, '1', "b");
+       },
        "\r\na\r\n\fb", "\r\na\r\n\fb"},
       {"other control characters",
-       [](console_state& io) { control(io, 'x', "a"); end_pending_line(io); control(io, 'x', ""); },
+       [](console_state& io) {
+         control(io, 'x', "a");
+         end_pending_line(io);
+         control(io, 'x', "");
+       },
        "\ra\r\n\r", "a\r\nx"},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,8 @@ struct diagnostic_kind {
 constexpr diagnostic_kind kinds[] = {
     {diagnostic_number::endfile, 12, "An endfile record was detected in a READ statement (unit= 5).", ""},
     {diagnostic_number::io_error, 12, "An I/O error was detected (C library=", ")."},
-    {diagnostic_number::integer_range, 8,
-     "Integer(kind=1), integer(kind=2) or integer(kind=4) number (", ")is out of range (unit= 5)."},
+    {diagnostic_number::integer_range, 8, "Integer(kind=1), integer(kind=2) or integer(kind=4) number (",
+     ")is out of range (unit= 5)."},
     {diagnostic_number::invalid_character, 4, "Invalid decimal character ", " was detected (unit= 5)."},
     {diagnostic_number::real_range, 8, "Real number (", ")is out of range (unit= 5)."},
     {diagnostic_number::character_constant, 4,
@@ -119,15 +119,19 @@ template <class PutInsert>
 
 void raise_diagnostic(console_state& console, diagnostic_number number, std::string_view insert, int statement,
                       const shown_line* line) {
-  raise(console, number, [&console, insert] { put_error(console, insert); }, statement, line);
+  raise(
+      console, number, [&console, insert] { put_error(console, insert); }, statement, line);
 }
 
 void raise_diagnostic_in_pieces(console_state& console, diagnostic_number number, const long_insert& insert,
                                 int statement) {
-  raise(console, number, [&console, &insert] {
-    error_sink sink(console);
-    insert.put_pieces(sink);
-  }, statement, nullptr);
+  raise(
+      console, number,
+      [&console, &insert] {
+        error_sink sink(console);
+        insert.put_pieces(sink);
+      },
+      statement, nullptr);
 }
 
 void raise_output_failure(console_state& console, int statement) {

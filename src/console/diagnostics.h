@@ -9,14 +9,14 @@
 // raised it, and the exit status is its level (4, 8 or 12).
 
 enum class diagnostic_number {
-  endfile = 21,             // S: end of input where a read needs a line
-  io_error = 22,            // S: a failed read or write
-  integer_range = 171,      // E: whole number out of range
-  invalid_character = 173,  // W: a character that cannot belong to the number
-  real_range = 176,         // E: real out of range
-  character_constant = 182, // W: a quoted item where a number is wanted
-  complex_constant = 184,   // E: "(" where a number is wanted
-  repeat_count = 185,       // E: "*" first, or a repeat factor below 1
+  endfile = 21,              // S: end of input where a read needs a line
+  io_error = 22,             // S: a failed read or write
+  integer_range = 171,       // E: whole number out of range
+  invalid_character = 173,   // W: a character that cannot belong to the number
+  real_range = 176,          // E: real out of range
+  character_constant = 182,  // W: a quoted item where a number is wanted
+  complex_constant = 184,    // E: "(" where a number is wanted
+  repeat_count = 185,        // E: "*" first, or a repeat factor below 1
 };
 
 // The input line shown under diagnostics 173, 184 and 185. `mark` is the

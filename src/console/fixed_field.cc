@@ -11,8 +11,7 @@ namespace {
 // A[i] = 10^i, B[j] = 10^(14 j - 56), H[t] = 5 * 10^-(t+1): each the double
 // nearest to that value (the compiler converts decimal literals correctly
 // rounded). A[i] * B[j] reaches every scale 10^-56 .. 10^42 in one product.
-constexpr double A[15] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
-                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+constexpr double A[15] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
 constexpr double B[8] = {1e-56, 1e-42, 1e-28, 1e-14, 1e0, 1e14, 1e28, 1e42};
 constexpr double H[10] = {5e-1, 5e-2, 5e-3, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
 
@@ -36,9 +35,7 @@ struct field_digits {
 // Unbiased binary exponent; a subnormal is first scaled by 2^25 into the
 // normal range so that its exponent counts its leading zeros too.
 int binary_exponent(float x) {
-  const auto biased = [](float v) {
-    return static_cast<int>((std::bit_cast<std::uint32_t>(v) >> 23) & 0xFFu);
-  };
+  const auto biased = [](float v) { return static_cast<int>((std::bit_cast<std::uint32_t>(v) >> 23) & 0xFFu); };
   if (biased(x) != 0) return biased(x) - 127;
   return biased(static_cast<float>(static_cast<double>(x) * 33554432.0)) - 152;
 }
@@ -223,8 +220,7 @@ constexpr auto exponent_scales = [] {
   return table;
 }();
 
-constexpr std::uint32_t powers_of_ten[10] = {1,      10,      100,      1000,      10000,
-                                             100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr std::uint32_t powers_of_ten[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
 // "00" to "99".
 constexpr auto digit_pairs = [] {

@@ -97,15 +97,9 @@ TEST(FixedField, ReportFields) { check_cases(std::begin(report_fields), std::end
 //         its digit string comes out as 417 with a remainder of 0.99999999999997,
 //         and the string's own carry makes it 418.
 constexpr Case halfway_values[] = {
-    {0.25f, 15, 1, "            0.2"},
-    {0.75f, 15, 1, "            0.8"},
-    {1.25f, 15, 1, "            1.2"},
-    {12.25f, 15, 1, "           12.2"},
-    {42.25f, 15, 1, "           42.3"},
-    {44.25f, 15, 1, "           44.2"},
-    {41.75f, 15, 1, "           41.8"},
-    {3.75f, 15, 1, "            3.8"},
-    {18.75f, 15, 1, "           18.8"},
+    {0.25f, 15, 1, "            0.2"},  {0.75f, 15, 1, "            0.8"},  {1.25f, 15, 1, "            1.2"},
+    {12.25f, 15, 1, "           12.2"}, {42.25f, 15, 1, "           42.3"}, {44.25f, 15, 1, "           44.2"},
+    {41.75f, 15, 1, "           41.8"}, {3.75f, 15, 1, "            3.8"},  {18.75f, 15, 1, "           18.8"},
 };
 
 TEST(FixedField, HalfwayValues) { check_cases(std::begin(halfway_values), std::end(halfway_values)); }
@@ -157,8 +151,7 @@ constexpr Case other_decimals[] = {
     {-0.00123f, 8, 4, " -0.0012"},
     {0.00004f, 8, 4, "  0.0000"},
     {1234.5678f, 12, 6, " 1234.567750"},
-    {std::numeric_limits<float>::denorm_min(), 52, 50,
-     "0.00000000000000000000000000000000000000000000140130"},
+    {std::numeric_limits<float>::denorm_min(), 52, 50, "0.00000000000000000000000000000000000000000000140130"},
     {std::numeric_limits<float>::max(), 41, 0, " 340282347000000000000000000000000000000."},
     {std::numeric_limits<float>::max(), 40, 0, "340282347000000000000000000000000000000."},
     {-std::numeric_limits<float>::max(), 42, 1, "-340282347000000000000000000000000000000.0"},
@@ -288,10 +281,8 @@ class Draws {
  public:
   explicit Draws(std::uint32_t seed) : engine_(seed) {}
   std::uint32_t bits() { return static_cast<std::uint32_t>(engine_()); }
-  double unit() { return bits() * 0x1p-32; }                                    // [0, 1)
-  int between(int low, int high) {
-    return low + static_cast<int>(bits() % static_cast<std::uint32_t>(high - low + 1));
-  }
+  double unit() { return bits() * 0x1p-32; }  // [0, 1)
+  int between(int low, int high) { return low + static_cast<int>(bits() % static_cast<std::uint32_t>(high - low + 1)); }
   float signed_randomly(float x) { return (bits() & 1) != 0 ? -x : x; }
 
  private:
@@ -317,8 +308,8 @@ struct Tally {
     fixed_field_text_over_blanks(x, width, decimals, text);
     if (std::string(text, static_cast<std::size_t>(width)) != got) got += " (over blanks: different)";
     if (got != *want && mismatches.size() < 20) {
-      mismatches.push_back(bits_of(x) + " d=" + std::to_string(decimals) + ": got \"" + got + "\", want \"" +
-                           *want + "\"");
+      mismatches.push_back(bits_of(x) + " d=" + std::to_string(decimals) + ": got \"" + got + "\", want \"" + *want +
+                           "\"");
     }
   }
 

@@ -16,9 +16,16 @@ TEST(IntegerField, RightAlignedOrAsterisks) {
     const char* want;
   };
   constexpr Case cases[] = {
-      {1, 2, " 1"},   {3, 2, " 3"},      {0, 2, " 0"},    {-5, 2, "-5"},
-      {100, 2, "**"}, {-10, 2, "**"},    {99, 2, "99"},   {-2147483647 - 1, 11, "-2147483648"},
-      {-2147483647 - 1, 10, "**********"}, {42, 5, "   42"},
+      {1, 2, " 1"},
+      {3, 2, " 3"},
+      {0, 2, " 0"},
+      {-5, 2, "-5"},
+      {100, 2, "**"},
+      {-10, 2, "**"},
+      {99, 2, "99"},
+      {-2147483647 - 1, 11, "-2147483648"},
+      {-2147483647 - 1, 10, "**********"},
+      {42, 5, "   42"},
   };
   for (const Case& c : cases) {
     char out[16];
@@ -67,8 +74,8 @@ TEST(WriteFormatted, ItemsLayOutTheRecord) {
   EXPECT_EQ(written(text_then_two, padded), "ab  \r\n\r\n\r\n");
 
   // Table head: texts at given columns on two lines and an empty one.
-  constexpr field_item head[] = {literal(" A"), tab_to(6), literal("B"), new_record(), tab_to(4), literal("C"),
-                                 new_record()};
+  constexpr field_item head[] = {literal(" A"), tab_to(6),    literal("B"), new_record(),
+                                 tab_to(4),     literal("C"), new_record()};
   EXPECT_EQ(written(head, {}), "A   B\r\n  C\r\n\r\n");
 }
 

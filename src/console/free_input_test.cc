@@ -46,7 +46,7 @@ std::string repeat_item(const std::string& line) {
 struct outcome {
   std::optional<int> status;  // set when the read ended the run
   std::string error;
-  std::string next_line;      // what the following text read got
+  std::string next_line;  // what the following text read got
 };
 
 template <class T, class Read>
@@ -94,12 +94,35 @@ struct integer_case {
 
 TEST(ReadFreeInteger, ValuesNullsAndRepeats) {
   const integer_case cases[] = {
-      {"2", 2}, {"+2", 2}, {"02", 2}, {"  2  ", 2}, {"\t2", 2}, {"-2", -2}, {"2,", 2}, {"2/", 2},
-      {"2 7", 2}, {"2,7", 2}, {"-", 0}, {"+", 0}, {"--3", -3}, {"0-3", -3},
-      {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-      {"\n\n \t \n2", 2},          // empty and blank lines supply nothing
-      {",", 7}, {", 5", 7}, {" ,5", 7}, {"/", 7}, {"/5", 7}, {"3*", 7}, {"3* 5", 7}, {"3*,5", 7}, {"3*/", 7},
-      {"3*5", 5}, {"1*5", 5}, {"3*-5 9", -5},
+      {"2", 2},
+      {"+2", 2},
+      {"02", 2},
+      {"  2  ", 2},
+      {"\t2", 2},
+      {"-2", -2},
+      {"2,", 2},
+      {"2/", 2},
+      {"2 7", 2},
+      {"2,7", 2},
+      {"-", 0},
+      {"+", 0},
+      {"--3", -3},
+      {"0-3", -3},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"\n\n \t \n2", 2},  // empty and blank lines supply nothing
+      {",", 7},
+      {", 5", 7},
+      {" ,5", 7},
+      {"/", 7},
+      {"/5", 7},
+      {"3*", 7},
+      {"3* 5", 7},
+      {"3*,5", 7},
+      {"3*/", 7},
+      {"3*5", 5},
+      {"1*5", 5},
+      {"3*-5 9", -5},
   };
   for (const integer_case& c : cases) {
     std::int32_t region = 7;
@@ -161,10 +184,10 @@ struct real_case {
 
 TEST(ReadFreeReal, ValuesNullsAndRepeats) {
   const real_case cases[] = {
-      {"12", 12.0f},      {"12.5", 12.5f}, {"1.25e1", 12.5f}, {"1.25E+1", 12.5f}, {"1.25d1", 12.5f},
-      {"1.25q1", 12.5f},  {"125-1", 12.5f}, {".125e2", 12.5f}, {".5", 0.5f},      {"5.", 5.0f},
-      {"1,5", 1.0f},      {"1.5e", 1.5f},   {"2*3.5", 3.5f},   {"  \n 4.25 /", 4.25f},
-      {",", 7.0f},        {"/", 7.0f},      {"3* 5", 7.0f},
+      {"12", 12.0f},     {"12.5", 12.5f},  {"1.25e1", 12.5f}, {"1.25E+1", 12.5f},     {"1.25d1", 12.5f},
+      {"1.25q1", 12.5f}, {"125-1", 12.5f}, {".125e2", 12.5f}, {".5", 0.5f},           {"5.", 5.0f},
+      {"1,5", 1.0f},     {"1.5e", 1.5f},   {"2*3.5", 3.5f},   {"  \n 4.25 /", 4.25f}, {",", 7.0f},
+      {"/", 7.0f},       {"3* 5", 7.0f},
   };
   for (const real_case& c : cases) {
     float area = 7.0f;
@@ -223,9 +246,8 @@ TEST(ReadFreeReal, Diagnostics) {
 
 TEST(ReadFreeReal, ValueStraddlingTwoPiecesOfALongLineIsJoined) {
   float area = 0.0f;
-  const outcome seen =
-      run_read(std::string(8189, ' ') + "12.5 " + std::string(30000, '9'), area,
-               [](console_state& in, float& t) { read_free_real(in, 70, t); });
+  const outcome seen = run_read(std::string(8189, ' ') + "12.5 " + std::string(30000, '9'), area,
+                                [](console_state& in, float& t) { read_free_real(in, 70, t); });
   EXPECT_FALSE(seen.status) << seen.error;
   EXPECT_EQ(area, 12.5f);
   EXPECT_EQ(seen.next_line, "NEXT");
@@ -237,7 +259,8 @@ TEST(ReadTextField, TakesTheFirstCharactersAsTyped) {
     std::string want;
   };
   const Case cases[] = {
-      {"yes please", "yes"}, {"", "   "}, {"y", "y  "}, {" q", " q "}, {"\"/,", "\"/,"}, {"y\r", "y  "}, {"\t*", "\t* "},
+      {"yes please", "yes"}, {"", "   "},    {"y", "y  "},    {" q", " q "},
+      {"\"/,", "\"/,"},      {"y\r", "y  "}, {"\t*", "\t* "},
   };
   for (const Case& c : cases) {
     memory_console io(c.typed + "\nNEXT\n");

@@ -29,8 +29,7 @@ std::vector<piece_seen> pieces_of(const std::string& typed, std::size_t chunk = 
       const input_piece piece = next_input_line(console, 36);
       seen.push_back({std::string(piece.chars), piece.line_goes_on});
     }
-  } catch (const run_ended&) {
-  }
+  } catch (const run_ended&) {}
   return seen;
 }
 
@@ -62,7 +61,8 @@ TEST(InputLine, LongLineArrivesInPiecesOf8191) {
   EXPECT_EQ(pieces_of(a + "x\n"), (std::vector<piece_seen>{{a, true}, {"x", false}}));
   EXPECT_EQ(pieces_of(a + b + "cc\r\nz"), (std::vector<piece_seen>{{a, true}, {b, true}, {"cc", false}, {"z", false}}));
   // A carriage return that straddles the piece limit is still dropped before its line feed.
-  EXPECT_EQ(pieces_of(std::string(8190, 'a') + "\r\n", 8191), (std::vector<piece_seen>{{std::string(8190, 'a'), false}}));
+  EXPECT_EQ(pieces_of(std::string(8190, 'a') + "\r\n", 8191),
+            (std::vector<piece_seen>{{std::string(8190, 'a'), false}}));
 }
 
 // A line whole in the read buffer is handed out where it stands; without

@@ -37,6 +37,5 @@ struct memory_console : memory_streams {
 
   explicit memory_console(std::string typed, console_kinds console_kinds = {},
                           std::size_t output_room = std::string::npos, console_shortcuts shortcuts = {})
-      : memory_streams(std::move(typed), console_kinds, output_room),
-        console(streams(), throw_run_ended, shortcuts) {}
+      : memory_streams(std::move(typed), console_kinds, output_room), console(streams(), throw_run_ended, shortcuts) {}
 };

@@ -58,22 +58,14 @@ constexpr void execute(field_layout layout, std::size_t value_count, record& rec
   for (const field_item& item : layout) {
     if (item.is_data() && next_value == value_count) return;
     switch (item.kind) {
-      case item_kind::literal:
-        rec.put(item.text);
-        break;
-      case item_kind::tab:
-        rec.column = item.width > 0 ? static_cast<std::size_t>(item.width) : 1;
-        break;
-      case item_kind::move_right:
-        rec.column += static_cast<std::size_t>(item.width > 0 ? item.width : 0);
-        break;
+      case item_kind::literal: rec.put(item.text); break;
+      case item_kind::tab: rec.column = item.width > 0 ? static_cast<std::size_t>(item.width) : 1; break;
+      case item_kind::move_right: rec.column += static_cast<std::size_t>(item.width > 0 ? item.width : 0); break;
       case item_kind::new_record:
         emit(rec);
         rec.start();
         break;
-      case item_kind::repeat:
-        repeat_count = item.width > 0 ? item.width : 1;
-        break;
+      case item_kind::repeat: repeat_count = item.width > 0 ? item.width : 1; break;
       case item_kind::text_field:
       case item_kind::integer_field:
       case item_kind::fixed_field:

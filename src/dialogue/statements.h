@@ -53,8 +53,7 @@ inline constexpr entry_statements entry_of[3][3] = {{region1_area, region1_slope
                                                     {region2_area, region2_slope, region2_precip},
                                                     {region3_area, region3_slope, {}}};
 
-inline constexpr entry_statements entries[] = {region1_area, region1_slope, region1_precip,
-                                               region2_area, region2_slope, region2_precip,
-                                               region3_area, region3_slope};
+inline constexpr entry_statements entries[] = {region1_area,  region1_slope,  region1_precip, region2_area,
+                                               region2_slope, region2_precip, region3_area,   region3_slope};
 
 }  // namespace statement

@@ -23,14 +23,13 @@ constexpr field_item line_then_two_empty[] = {text_field(), new_record(), new_re
 constexpr field_item site_prompt[] = {literal("  Enter site id, if any (q or Q to quit)")};
 constexpr field_item region_prompt[] = {literal("  Enter region number from figure #3 (1,2,3, or 99 to quit)")};
 constexpr field_item invalid_region[] = {literal(" Invalid region: Please enter 1, 2, or 3."), new_record()};
-constexpr field_item another_prompt[] = {
-    new_record(), new_record(), new_record(),
-    literal(" Do you have another site? Enter (<y> = yes) or (<cr> = quit)")};
+constexpr field_item another_prompt[] = {new_record(), new_record(), new_record(),
+                                         literal(" Do you have another site? Enter (<y> = yes) or (<cr> = quit)")};
 constexpr field_item improper_response[] = {new_record(), new_record(), literal(" Improper response.")};
 
 constexpr field_item table_head[] = {
     literal(" Flow Char."), tab_to(20), literal("Estimated"), tab_to(35), literal("90 Percent Prediction Interval"),
-    new_record(),       tab_to(20), literal("Value"),     tab_to(35), literal("Lower limit   Upper limit"),
+    new_record(),           tab_to(20), literal("Value"),     tab_to(35), literal("Lower limit   Upper limit"),
     new_record(),
 };
 constexpr field_item q72_row[] = {move_right(1), literal("Q(7,2)"), tab_to(9), repeat(3), fixed_field(15, 1)};
@@ -52,9 +51,8 @@ constexpr free_form_layout narrow_message =
 
 // --- The values known before the run ----------------------------------------
 
-constexpr step_value banner_value[6][1] = {{known(banner_line(0))}, {known(banner_line(1))},
-                                           {known(banner_line(2))}, {known(banner_line(3))},
-                                           {known(banner_line(4))}, {known(banner_line(5))}};
+constexpr step_value banner_value[6][1] = {{known(banner_line(0))}, {known(banner_line(1))}, {known(banner_line(2))},
+                                           {known(banner_line(3))}, {known(banner_line(4))}, {known(banner_line(5))}};
 // The report's heading is 80 characters from column 1, and its first is a
 // blank (build_heading).
 constexpr step_value heading_value[] = {text_hole(80, ' ')};
@@ -85,10 +83,8 @@ static_assert(s::banner_count == 14);
 
 constexpr write_step region_question[] = {{s::region_prompt, region_prompt}};
 constexpr write_step invalid_region_then_question[] = {
-    {s::invalid_region_blank1, empty_line},
-    {s::invalid_region_blank2, empty_line},
-    {s::invalid_region_message, invalid_region},
-    {s::invalid_region_blank3, empty_line},
+    {s::invalid_region_blank1, empty_line},      {s::invalid_region_blank2, empty_line},
+    {s::invalid_region_message, invalid_region}, {s::invalid_region_blank3, empty_line},
     {s::region_prompt, region_prompt},
 };
 

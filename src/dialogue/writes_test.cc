@@ -91,8 +91,7 @@ std::string mixed_answers(int sites) {
     const double spread = (n % 97) / 97.0;
     if (n % 5 == 0) text += "1e6\n";  // out of range for every first characteristic
     if (region_used == 1) {
-      std::snprintf(line, sizeof line, "%.2f\n%.2f\n%.1f\n", 5.27 + 354 * spread, 3.7 + 22 * spread,
-                    52 + 8 * spread);
+      std::snprintf(line, sizeof line, "%.2f\n%.2f\n%.1f\n", 5.27 + 354 * spread, 3.7 + 22 * spread, 52 + 8 * spread);
     } else if (region_used == 2) {
       if (n % 4 == 2) {
         std::snprintf(line, sizeof line, "%.2f\n99\n%.1f\n", 2.08 + 420 * spread, 52 + 20 * spread);
@@ -134,10 +133,10 @@ TEST(CompiledRuns, SessionsEndingInEveryWayWriteWhatTheRecordsWrite) {
       "q\n",
       "KL-7\n99\n",
       "KL-7\n3\n100\n10\nq\n",
-      "KL-7\n3\n100\n10\n",                 // end of input at the another-site question
-      "KL-7\n3\n100\n1e39\n",               // diagnostic 176
-      "KL-7\n2\n2.0.1\n",                   // diagnostic 173
-      "\n1\n,\n,\n,\n",                     // null answers at the first site: every value refused, then end
+      "KL-7\n3\n100\n10\n",    // end of input at the another-site question
+      "KL-7\n3\n100\n1e39\n",  // diagnostic 176
+      "KL-7\n2\n2.0.1\n",      // diagnostic 173
+      "\n1\n,\n,\n,\n",        // null answers at the first site: every value refused, then end
       "KL-7\n3\n100\n10\nyes\n\n1\n50\n10\n55\nY\nQ\n",
   };
   for (const std::string& typed : sessions) {
@@ -210,8 +209,8 @@ session_result write_around_run(std::size_t before, bool records_only, std::size
 
 TEST(CompiledRuns, RunAmongRecordsFillsTheSpanTableWhereTheRecordsDo) {
   constexpr std::size_t table = writer_state::max_spans;
-  for (const std::size_t before : {std::size_t{100}, table - 9, table - 8, table - 6, table - 5, table - 4,
-                                   table - 2, table - 1, table, table + 1}) {
+  for (const std::size_t before : {std::size_t{100}, table - 9, table - 8, table - 6, table - 5, table - 4, table - 2,
+                                   table - 1, table, table + 1}) {
     SCOPED_TRACE(before);
     const session_result compiled = write_around_run(before, false, std::string::npos);
     const session_result records = write_around_run(before, true, std::string::npos);

@@ -20,8 +20,8 @@ int year_start(int year, const minima_options& options) {
 
 int year_of(int day, const minima_options& options) {
   const civil_date date = date_of(day);
-  const bool from_start = date.month > options.start_month ||
-                          (date.month == options.start_month && date.day >= options.start_day);
+  const bool from_start =
+      date.month > options.start_month || (date.month == options.start_month && date.day >= options.start_day);
   return date.year + ends_after_start(options) - (from_start ? 0 : 1);
 }
 
@@ -66,7 +66,7 @@ std::vector<climatic_year> annual_minima(const daily_series& series, const minim
       }
     }
     if (y.missing > options.allow_missing) {
-      y.verdict = y.first_day < first  ? year_verdict::record_begins
+      y.verdict = y.first_day < first ? year_verdict::record_begins
                   : y.last_day > last ? year_verdict::record_ends
                                       : year_verdict::missing_days;
     } else if (!has_mean) {

@@ -32,10 +32,10 @@ enum class year_verdict {
 };
 
 struct climatic_year {
-  int year = 0;        // the calendar year in which it ends
-  int first_day = 0;   // day numbers (calendar.h) of its first and last day
+  int year = 0;       // the calendar year in which it ends
+  int first_day = 0;  // day numbers (calendar.h) of its first and last day
   int last_day = 0;
-  int missing = 0;     // its days without a flow, outside the record too
+  int missing = 0;  // its days without a flow, outside the record too
   year_verdict verdict = year_verdict::counted;
   double minimum = 0.0;  // counted years: the least n-day mean
   int minimum_day = 0;   // and the day it ends on

@@ -17,7 +17,7 @@
 
 struct at_site_options {
   std::vector<double> recurrence{2.0, 10.0};  // T, years, each above 1
-  int min_years = 10;  // fewer nonzero years refuse the fit (at least 3)
+  int min_years = 10;                         // fewer nonzero years refuse the fit (at least 3)
 };
 
 struct at_site_statistic {
@@ -36,10 +36,10 @@ struct at_site_fit {
   bool fitted = false;
   std::string refusal;  // why not, when not fitted:
   //   only 7 years have a nonzero minimum; the fit needs 10
-  int years = 0;        // counted years, zero years included
+  int years = 0;  // counted years, zero years included
   int zero_years = 0;
-  double p0 = 0.0;      // zero_years / years
-  sample_moments moments;  // of the log10 of the nonzero minima
+  double p0 = 0.0;                            // zero_years / years
+  sample_moments moments;                     // of the log10 of the nonzero minima
   std::vector<at_site_statistic> statistics;  // in the order of the recurrence intervals
 };
 

@@ -14,8 +14,7 @@ day_verdict series_builder::add(int day, double flow) {
     if (day < last) return day_verdict::out_of_order;
     if (long{day} - series_.first_day >= max_record_days) return day_verdict::too_long;
     const long gap = long{day} - last - 1;
-    series_.flows.insert(series_.flows.end(), static_cast<std::size_t>(gap),
-                         std::numeric_limits<double>::quiet_NaN());
+    series_.flows.insert(series_.flows.end(), static_cast<std::size_t>(gap), std::numeric_limits<double>::quiet_NaN());
     series_.gap_days += gap;
   }
   if (std::isnan(flow)) ++series_.listed_missing;

@@ -13,10 +13,11 @@
 namespace {
 
 namespace bp = boost::math::policies;
-using quiet_policy = bp::policy<bp::domain_error<bp::errno_on_error>, bp::pole_error<bp::errno_on_error>,
-                            bp::overflow_error<bp::errno_on_error>, bp::underflow_error<bp::ignore_error>,
-                            bp::denorm_error<bp::ignore_error>, bp::evaluation_error<bp::errno_on_error>,
-                            bp::rounding_error<bp::errno_on_error>, bp::indeterminate_result_error<bp::errno_on_error>>;
+using quiet_policy =
+    bp::policy<bp::domain_error<bp::errno_on_error>, bp::pole_error<bp::errno_on_error>,
+               bp::overflow_error<bp::errno_on_error>, bp::underflow_error<bp::ignore_error>,
+               bp::denorm_error<bp::ignore_error>, bp::evaluation_error<bp::errno_on_error>,
+               bp::rounding_error<bp::errno_on_error>, bp::indeterminate_result_error<bp::errno_on_error>>;
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
@@ -28,8 +29,8 @@ bool is_probability(double p) { return p > 0.0 && p < 1.0; }
 double positive_skew_factor(double skew, double p, bool upper_tail) {
   const double shape = 4.0 / (skew * skew);
   const boost::math::gamma_distribution<double, quiet_policy> gamma(shape, 1.0);
-  const double quantile = upper_tail ? boost::math::quantile(boost::math::complement(gamma, p))
-                                     : boost::math::quantile(gamma, p);
+  const double quantile =
+      upper_tail ? boost::math::quantile(boost::math::complement(gamma, p)) : boost::math::quantile(gamma, p);
   return (quantile - shape) / std::sqrt(shape);
 }
 

@@ -50,8 +50,9 @@ void analyse_gage(const daily_series& series, const gage_options& options, const
     if (analysis.fit.fitted && s.site.zero) {
       add_part(analysis.note, s.label + " is 0: " + std::to_string(analysis.fit.zero_years) + " of " +
                                   std::to_string(analysis.fit.years) +
-                                  (analysis.fit.zero_years == 1 ? " years has" : " years have") + " a zero minimum, p0 " +
-                                  number_text(analysis.fit.p0, fixed_format(3)) + " is at least 1/T = " + shortest_text(s.site.p));
+                                  (analysis.fit.zero_years == 1 ? " years has" : " years have") +
+                                  " a zero minimum, p0 " + number_text(analysis.fit.p0, fixed_format(3)) +
+                                  " is at least 1/T = " + shortest_text(s.site.p));
     }
     if (basin != nullptr && analysis.fit.fitted) {
       if (which < 0) {

@@ -54,19 +54,19 @@ void add_record(std::string& r, std::string_view record_name, const daily_series
   r += "Gaged site: " + std::string(record_name) + "\n";
   const long missing = series.listed_missing + series.gap_days;
   r += "Record: " + iso_date_text(series.first_day) + " to " + iso_date_text(series.last_day()) + ", " +
-       std::to_string(series.flows.size()) + (series.flows.size() == 1 ? " day, " : " days, ") + std::to_string(missing) +
-       " without a flow";
+       std::to_string(series.flows.size()) + (series.flows.size() == 1 ? " day, " : " days, ") +
+       std::to_string(missing) + " without a flow";
   if (missing > 0) {
-    r += " (" + std::to_string(series.listed_missing) + " listed, " + std::to_string(series.gap_days) +
-         " not listed)";
+    r += " (" + std::to_string(series.listed_missing) + " listed, " + std::to_string(series.gap_days) + " not listed)";
   }
   r += "\n";
   const std::size_t counted = a.minima.size();
   const std::size_t left_out = a.years.size() - counted;
-  r += "Years from " + month_day(options.minima) + ", named by the calendar year in which they end: " +
-       std::to_string(a.years.front().year) + " to " + std::to_string(a.years.back().year) + "\n";
-  r += "  " + std::to_string(counted) + " counted, " + std::to_string(a.fit.zero_years) + " of them with a zero minimum; " +
-       std::to_string(left_out) + " left out";
+  r += "Years from " + month_day(options.minima) +
+       ", named by the calendar year in which they end: " + std::to_string(a.years.front().year) + " to " +
+       std::to_string(a.years.back().year) + "\n";
+  r += "  " + std::to_string(counted) + " counted, " + std::to_string(a.fit.zero_years) +
+       " of them with a zero minimum; " + std::to_string(left_out) + " left out";
   if (options.minima.allow_missing > 0) {
     r += " (up to " + std::to_string(options.minima.allow_missing) + " days without a flow allowed)";
   }
@@ -84,7 +84,8 @@ void add_minima(std::string& r, const gage_options& options, const gage_analysis
   r += "    Year     Minimum   Ending on\n";
   for (const climatic_year& y : a.years) {
     if (y.verdict != year_verdict::counted) continue;
-    r += "    " + std::to_string(y.year) + padded(flow_text(y.minimum), 12) + "   " + iso_date_text(y.minimum_day) + "\n";
+    r += "    " + std::to_string(y.year) + padded(flow_text(y.minimum), 12) + "   " + iso_date_text(y.minimum_day) +
+         "\n";
   }
 }
 

@@ -16,7 +16,8 @@ void spread_of(const gage_basin& basin, gage_regression& regression) {
   std::array<double, 3> weights{};
   if (basin.region) {
     weights[static_cast<std::size_t>(*basin.region - 1)] = 1.0;
-  } else if (const share_weights planned = basin.shares ? weights_of(*basin.shares) : share_weights{shares_verdict::negative};
+  } else if (const share_weights planned =
+                 basin.shares ? weights_of(*basin.shares) : share_weights{shares_verdict::negative};
              planned.verdict == shares_verdict::usable) {
     weights = planned.weights;
   } else {
@@ -44,8 +45,8 @@ float value_or_nan(std::string_view field) {
 }  // namespace
 
 void regression_of(const gage_basin& basin, const estimate_options& options, gage_regression& regression) {
-  estimate_numbers(basin.region, basin.area, basin.slope, basin.precip,
-                   basin.shares ? &*basin.shares : nullptr, options, regression.outcome);
+  estimate_numbers(basin.region, basin.area, basin.slope, basin.precip, basin.shares ? &*basin.shares : nullptr,
+                   options, regression.outcome);
   spread_of(basin, regression);
 }
 

@@ -87,7 +87,8 @@ std::string find_record_columns(const csv_record& record, const record_columns& 
   std::size_t& date = layout.places[date_role];
   std::size_t& flow = layout.places[flow_role];
   if (date == column_layout::absent && !mapping.mapped(date_role) && is_nameless(names[0])) date = 0;
-  if (flow == column_layout::absent && !mapping.mapped(flow_role) && names.size() == 2 && date != column_layout::absent) {
+  if (flow == column_layout::absent && !mapping.mapped(flow_role) && names.size() == 2 &&
+      date != column_layout::absent) {
     flow = 1 - date;
   }
   std::vector<std::size_t> missing;
@@ -132,7 +133,8 @@ std::string add_day(const csv_record& record, const record_header& header, serie
     case day_verdict::added: last_line = record.line; return {};
     case day_verdict::negative: return "column " + flow_name + ": " + shown(flow_cell) + " is negative";
     case day_verdict::duplicate:
-      return "column " + date_name + ": " + iso_date_text(day) + " repeats the date of line " + std::to_string(last_line);
+      return "column " + date_name + ": " + iso_date_text(day) + " repeats the date of line " +
+             std::to_string(last_line);
     case day_verdict::out_of_order:
       return "column " + date_name + ": " + iso_date_text(day) + " is before " + iso_date_text(builder.last_day()) +
              " of line " + std::to_string(last_line);
@@ -171,8 +173,8 @@ record_outcome read_daily_record(input_device& source, const record_columns& col
       skipped |= !header_read;
       continue;
     }
-    std::string wrong = header_read ? add_day(record, header, builder, last_line)
-                                    : find_record_columns(record, columns, header);
+    std::string wrong =
+        header_read ? add_day(record, header, builder, last_line) : find_record_columns(record, columns, header);
     if (!wrong.empty()) return failure(record.line, std::move(wrong));
     header_read = true;
   }

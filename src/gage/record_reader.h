@@ -30,8 +30,8 @@
 //     -> first day 2000-01-01, flows {2.5, NaN, NaN, 3}, listed_missing 1, gap_days 1
 
 struct record_columns {
-  std::string_view date;  // empty: "date", or an unnamed first column
-  std::string_view flow;  // empty: "flow", or the other of two columns
+  std::string_view date;                                  // empty: "date", or an unnamed first column
+  std::string_view flow;                                  // empty: "flow", or the other of two columns
   std::size_t max_line = csv_reader::default_max_record;  // the longest row, in bytes
 };
 

@@ -4,9 +4,14 @@
 #include "numbers/number_text.h"
 #include "site/column_names.h"
 
-const std::array<std::string_view, sites_role_count> sites_roles = {
-    "record", role_name(input_role::region), role_name(input_role::area), role_name(input_role::slope),
-    role_name(input_role::precip), share_columns[0], share_columns[1], share_columns[2]};
+const std::array<std::string_view, sites_role_count> sites_roles = {"record",
+                                                                    role_name(input_role::region),
+                                                                    role_name(input_role::area),
+                                                                    role_name(input_role::slope),
+                                                                    role_name(input_role::precip),
+                                                                    share_columns[0],
+                                                                    share_columns[1],
+                                                                    share_columns[2]};
 
 namespace {
 
@@ -50,8 +55,7 @@ record_status sites_table::read_header(std::span<const std::string> results) {
 
 record_status sites_table::next(sites_row& row) {
   csv_status status;
-  while ((status = reader_.next(record_)) == csv_status::record && record_.all_empty()) {
-  }
+  while ((status = reader_.next(record_)) == csv_status::record && record_.all_empty()) {}
   if (status == csv_status::end) return record_status::end;
   if (status != csv_status::record) return stopped(status);
   row.fields = record_.fields;

@@ -37,9 +37,9 @@ class sites_mapping : public role_mapping {
 struct sites_row {
   std::span<const std::string_view> fields;  // every field, valid until the next row
   long line = 0;
-  std::string refusal;     // why the row has no gauge to read (its width), or empty
-  std::string_view record; // the record file's name, without the blanks around it
-  site_fields basin;       // the basin's fields (empty where the table has no column)
+  std::string refusal;       // why the row has no gauge to read (its width), or empty
+  std::string_view record;   // the record file's name, without the blanks around it
+  site_fields basin;         // the basin's fields (empty where the table has no column)
   bool basin_given = false;  // any of them holds a byte that is not a blank
 };
 

@@ -24,10 +24,10 @@ struct Bound {
 };
 
 constexpr Bound bounds[] = {
-    {region_id::one, area, 5.27f, 360.0f, 5.26f, 360.1f},  {region_id::one, slope, 3.7f, 25.9f, 3.6f, 26.0f},
-    {region_id::one, precip, 52.0f, 60.0f, 51.9f, 61.0f},  {region_id::two, area, 2.08f, 423.0f, 2.07f, 424.0f},
-    {region_id::two, slope, 2.2f, 47.8f, 2.1f, 47.9f},     {region_id::two, precip, 52.0f, 72.0f, 51.9f, 72.1f},
-    {region_id::three, area, 3.7f, 510.0f, 3.6f, 510.1f},  {region_id::three, slope, 3.8f, 21.9f, 3.7f, 22.0f},
+    {region_id::one, area, 5.27f, 360.0f, 5.26f, 360.1f}, {region_id::one, slope, 3.7f, 25.9f, 3.6f, 26.0f},
+    {region_id::one, precip, 52.0f, 60.0f, 51.9f, 61.0f}, {region_id::two, area, 2.08f, 423.0f, 2.07f, 424.0f},
+    {region_id::two, slope, 2.2f, 47.8f, 2.1f, 47.9f},    {region_id::two, precip, 52.0f, 72.0f, 51.9f, 72.1f},
+    {region_id::three, area, 3.7f, 510.0f, 3.6f, 510.1f}, {region_id::three, slope, 3.8f, 21.9f, 3.7f, 22.0f},
 };
 
 TEST(ApplicableRanges, BothEndsIncludedOnTheSinglePrecisionValue) {

@@ -56,5 +56,4 @@ struct estimate_trace {
 //     q72 17.91 (5.092 to 59.41), q710 15.71 (4.389 to 52.99)
 //   region one, area 100, slope 10, precip 56:
 //     q72 0.91 (0.2141 to 3.868), q710 0 (0 to 0): P 0.3256 exceeds 0.1
-region_estimates estimate(region_id region, const site_characteristics& site,
-                          estimate_trace* trace = nullptr);
+region_estimates estimate(region_id region, const site_characteristics& site, estimate_trace* trace = nullptr);

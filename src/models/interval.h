@@ -31,8 +31,7 @@ interval_spread spread_of(float q, float v, float t);
 // Every element of U is used as stored; U need not be symmetric.
 //   x = {1, 2}, U = {1, 2, 3, 4}: w = {5, 11}, q = 27
 // Inline with multiply: n is the routine's constant.
-inline void quadratic_form(const float* x, const float* u, std::int32_t n, float* w,
-                           float* x_column, float& q) {
+inline void quadratic_form(const float* x, const float* u, std::int32_t n, float* w, float* x_column, float& q) {
   for (std::int32_t i = 0; i < n; ++i) x_column[i] = x[i];
   const std::int32_t one = 1;
   multiply(w, x, u, one, n, n, one, one, n);
@@ -55,8 +54,7 @@ struct interval_work {
 //   work.x = {1, 2}, u = {1, 2, 3, 4}: w = {5, 11}, q = 27,
 //   and with v = 0.04, t = 0.1: s = float(sqrt(27.04)), y = float(0.1·s)
 template <std::int32_t n>
-float interval_factor(interval_work<n>& work, const std::array<float, n * n>& u, float v,
-                      float t) {
+float interval_factor(interval_work<n>& work, const std::array<float, n * n>& u, float v, float t) {
   quadratic_form(work.x.data(), u.data(), n, work.w.data(), work.x_column.data(), work.q);
   work.spread = spread_of(work.q, v, t);
   return work.spread.factor;

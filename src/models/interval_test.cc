@@ -118,8 +118,7 @@ TEST(IntervalRule, InfiniteFactorGivesZeroAndInfinity) {
 TEST(IntervalRule, FactorBecomesInfiniteAtYNear38_53) {
   // v = 0, t = 1 and q = y^2 put y on either side of 128·log10 2.
   EXPECT_EQ(spread_of(38.0f * 38.0f, 0.0f, 1.0f).factor, float(1e38));
-  EXPECT_EQ(spread_of(39.0f * 39.0f, 0.0f, 1.0f).factor,
-            std::numeric_limits<float>::infinity());
+  EXPECT_EQ(spread_of(39.0f * 39.0f, 0.0f, 1.0f).factor, std::numeric_limits<float>::infinity());
 }
 
 }  // namespace

@@ -20,9 +20,8 @@
 //
 // Reads nothing but its arguments and writes nothing but C. Inline, so that
 // the region routines' small fixed sizes unroll.
-inline void multiply(float* c, const float* a, const float* b, const std::int32_t& l,
-                     const std::int32_t& m, const std::int32_t& n, const std::int32_t& ldc,
-                     const std::int32_t& lda, const std::int32_t& ldb) {
+inline void multiply(float* c, const float* a, const float* b, const std::int32_t& l, const std::int32_t& m,
+                     const std::int32_t& n, const std::int32_t& ldc, const std::int32_t& lda, const std::int32_t& ldb) {
   for (std::ptrdiff_t i = 0; i < l; ++i) {
     for (std::ptrdiff_t j = 0; j < n; ++j) {
       double sum = 0.0;

@@ -66,7 +66,9 @@ TEST(Multiply, SummationCountZeroOrLessWritesZeros) {
 }
 
 TEST(Multiply, NonPositiveRowOrColumnCountWritesNothing) {
-  struct Case { std::int32_t l, n; };
+  struct Case {
+    std::int32_t l, n;
+  };
   constexpr Case cases[] = {{0, 2}, {-1, 2}, {2, 0}, {2, -3}, {0, 0}};
   const float a[4] = {1.0f, 2.0f, 3.0f, 4.0f};
   const float b[4] = {5.0f, 6.0f, 7.0f, 8.0f};

@@ -104,10 +104,11 @@ TEST(Power, PowersOfOneBase) {
 }
 
 TEST(Power, NaNCases) {
-  struct NaNCase { float a, b; };
+  struct NaNCase {
+    float a, b;
+  };
   constexpr NaNCase cases[] = {
-      {-2.0f, 0.5f}, {-10.0f, 0.63f}, {-1.0f, -1.5f}, {-2.0f, inf},
-      {nan, 2.0f},   {nan, 0.5f},     {2.0f, nan},    {-2.0f, nan},
+      {-2.0f, 0.5f}, {-10.0f, 0.63f}, {-1.0f, -1.5f}, {-2.0f, inf}, {nan, 2.0f}, {nan, 0.5f}, {2.0f, nan}, {-2.0f, nan},
   };
   for (const NaNCase& c : cases) {
     EXPECT_TRUE(std::isnan(power(c.a, c.b))) << c.a << " ^ " << c.b;

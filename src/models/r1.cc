@@ -23,8 +23,7 @@ constexpr float q72_intercept = 0.35f;
 constexpr float q72_area2 = 5.6e-05f;
 constexpr float q72_v = 0.09876563f;  // s = 0.31427
 constexpr float q72_t = 1.78f;
-constexpr std::array<float, 4> q72_u = {0.02595f, -3.07144e-07f,
-                                        -3.07144e-07f, 1.8838e-11f};
+constexpr std::array<float, 4> q72_u = {0.02595f, -3.07144e-07f, -3.07144e-07f, 1.8838e-11f};
 
 // Q(7,10) = -7.1 + 0.0072·area + 5.5·slope^0.093, threshold P > 1/10.
 constexpr float q710_intercept = -7.1f;
@@ -33,9 +32,8 @@ constexpr float q710_slope_term = 5.5f;
 constexpr float q710_slope_exp = 0.093f;
 constexpr float q710_v = 0.10574203f;  // s = 0.32518
 constexpr float q710_t = 1.8f;
-constexpr std::array<float, 9> q710_u = {8.24294f, -0.003618f, -6.47335f,
-                                         -0.003618f, 2.5381e-06f, 0.0027768f,
-                                         -6.47335f, 0.0027768f, 5.09403f};
+constexpr std::array<float, 9> q710_u = {8.24294f,   -0.003618f, -6.47335f,  -0.003618f, 2.5381e-06f,
+                                         0.0027768f, -6.47335f,  0.0027768f, 5.09403f};
 
 // Limits about e, or all three values 0 when P exceeds the threshold (strict:
 // P equal to the threshold keeps the estimate). The factor is computed by the
@@ -54,8 +52,7 @@ region_estimates r1(const site_inputs& in, estimate_trace* trace) {
   region_estimates out{};
   // Every expression starts from a double, so each step below is at double
   // precision and only the assignments to floats round.
-  const double z = ((double(in.area) * logit_area + logit_intercept) +
-                    double(in.slope) * logit_slope) +
+  const double z = ((double(in.area) * logit_area + logit_intercept) + double(in.slope) * logit_slope) +
                    (double(in.precip) - precip_offset) * logit_precip;
   const float exp_z = float(std::exp(z));
   // P = 1/(1 + e^z), kept at double precision.
@@ -63,8 +60,7 @@ region_estimates r1(const site_inputs& in, estimate_trace* trace) {
 
   const float slope_term = power(in.slope, q710_slope_exp);
   out.q72.value = float(double(in.area) * in.area * q72_area2 + q72_intercept);
-  out.q710.value = float((double(in.area) * q710_area + q710_intercept) +
-                         double(slope_term) * q710_slope_term);
+  out.q710.value = float((double(in.area) * q710_area + q710_intercept) + double(slope_term) * q710_slope_term);
 
   interval_work<2> q72_work;
   q72_work.x = {1.0f, in.area};

@@ -40,8 +40,7 @@ constexpr Case cases[] = {
 
 TEST(R1, RegionTable) {
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "area " << c.area << ", slope " << c.slope
-                                    << ", precip " << c.precip);
+    SCOPED_TRACE(testing::Message() << "area " << c.area << ", slope " << c.slope << ", precip " << c.precip);
     const region1_site site(c.area, c.slope, c.precip);
     expect_site_results(site.got, {c.q72, c.q72lo, c.q72hi, c.q710, c.q710lo, c.q710hi});
     // The estimate through the front door is the same, bit for bit.
@@ -52,7 +51,10 @@ TEST(R1, RegionTable) {
 }
 
 TEST(R1, IntervalFactors) {
-  struct FactorCase { float area, slope, precip; double t72, t710; };
+  struct FactorCase {
+    float area, slope, precip;
+    double t72, t710;
+  };
   // The Q(7,2) factor hardly varies with area; 4.252 at area 5.27 is a hand
   // calculation, as is the Q(7,10) factor 6.704 at area 100.
   constexpr FactorCase factor_cases[] = {

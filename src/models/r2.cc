@@ -19,9 +19,9 @@ struct statistic {
   float a;
   float area_exp;
   float precip_exp;
-  float v;  // variance term float(s·s)
-  float t;  // t value
-  float k;  // limit scale float(1/b)
+  float v;                     // variance term float(s·s)
+  float t;                     // t value
+  float k;                     // limit scale float(1/b)
   std::array<float, n * n> u;  // U stored by columns, one column per line
 };
 
@@ -33,9 +33,7 @@ constexpr statistic<3> q72_model = {
     .t = 1.67f,
     .k = 0.97087383f,  // b = 1.03
     // Not symmetric: U(2,1) = -0.0044669, U(1,2) = -0.004469, each as stored.
-    .u = {0.027385f, -0.0044669f, -0.019153f,
-          -0.004469f, 0.003359f, -0.0006534f,
-          -0.019153f, -0.0006534f, 0.019556f},
+    .u = {0.027385f, -0.0044669f, -0.019153f, -0.004469f, 0.003359f, -0.0006534f, -0.019153f, -0.0006534f, 0.019556f},
 };
 
 constexpr statistic<4> q710_model = {
@@ -45,10 +43,8 @@ constexpr statistic<4> q710_model = {
     .v = 0.10052071f,  // s = 0.31705
     .t = 1.67f,
     .k = 0.97087383f,  // b = 1.03
-    .u = {0.19575f, -0.05366f, -0.12078f, 0.01184f,
-          -0.05366f, 0.018728f, 0.035635f, -0.011531f,
-          -0.12078f, 0.035635f, 0.090642f, -0.026505f,
-          0.01184f, -0.011531f, -0.026505f, 0.032207f},
+    .u = {0.19575f, -0.05366f, -0.12078f, 0.01184f, -0.05366f, 0.018728f, 0.035635f, -0.011531f, -0.12078f, 0.035635f,
+          0.090642f, -0.026505f, 0.01184f, -0.011531f, -0.026505f, 0.032207f},
 };
 
 }  // namespace
@@ -60,11 +56,11 @@ region_estimates r2(const site_inputs& in, estimate_trace* trace) {
   // "not applicable") makes slope^0.63, and so Q(7,10), exactly 0.
   powers_of p_power(p);
   powers_of area_power(in.area);
-  out.q72.value = float(double(p_power(q72_model.precip_exp)) *
-                        (double(area_power(q72_model.area_exp)) * double(q72_model.a)));
-  out.q710.value = float(double(p_power(q710_model.precip_exp)) *
-                         ((double(area_power(q710_model.area_exp)) * double(q710_model.a)) *
-                          double(power(in.slope, q710_slope_exp))));
+  out.q72.value =
+      float(double(p_power(q72_model.precip_exp)) * (double(area_power(q72_model.area_exp)) * double(q72_model.a)));
+  out.q710.value =
+      float(double(p_power(q710_model.precip_exp)) * ((double(area_power(q710_model.area_exp)) * double(q710_model.a)) *
+                                                      double(power(in.slope, q710_slope_exp))));
 
   interval_work<3> q72_work;
   q72_work.x = {1.0f, in.larea, in.lprecip};

@@ -34,8 +34,7 @@ constexpr Case cases[] = {
 
 TEST(R2, RegionTable) {
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "area " << c.area << ", slope " << c.slope_entered
-                                    << ", precip " << c.precip);
+    SCOPED_TRACE(testing::Message() << "area " << c.area << ", slope " << c.slope_entered << ", precip " << c.precip);
     const region2_site site(c.area, c.slope_entered, c.precip);
     expect_site_results(site.got, {c.q72, c.q72lo, c.q72hi, c.q710, c.q710lo, c.q710hi});
     // The inputs as the entry stores them.
@@ -46,7 +45,10 @@ TEST(R2, RegionTable) {
 }
 
 TEST(R2, QuadraticFormsAndFactors) {
-  struct FormCase { float area, slope, precip; double q72, t72, q710, t710; };
+  struct FormCase {
+    float area, slope, precip;
+    double q72, t72, q710, t710;
+  };
   constexpr FormCase form_cases[] = {
       {100.0f, 10.0f, 60.0f, 0.0015856, 3.416, 0.004397, 3.475},
       {423.0f, 47.8f, 72.0f, 0.006297, 3.513, 0.09640, 5.509},

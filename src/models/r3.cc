@@ -14,9 +14,9 @@ struct statistic {
   float a;
   float area_exp;
   float slope_exp;
-  float v;  // variance term float(s·s)
-  float t;  // t value
-  float k;  // limit scale float(1/b)
+  float v;                 // variance term float(s·s)
+  float t;                 // t value
+  float k;                 // limit scale float(1/b)
   std::array<float, 9> u;  // U stored by columns, one column per line
 };
 
@@ -27,9 +27,7 @@ constexpr statistic q72_model = {
     .v = 0.046466116f,  // s = 0.21556
     .t = 1.72f,
     .k = 0.9615385f,  // b = 1.04
-    .u = {0.63652f, -0.15047f, -0.4085f,
-          -0.15047f, 0.040292f, 0.089652f,
-          -0.4085f, 0.089652f, 0.27601f},
+    .u = {0.63652f, -0.15047f, -0.4085f, -0.15047f, 0.040292f, 0.089652f, -0.4085f, 0.089652f, 0.27601f},
 };
 
 constexpr statistic q710_model = {
@@ -39,16 +37,14 @@ constexpr statistic q710_model = {
     .v = 0.11449426f,  // s = 0.33837
     .t = 1.72f,
     .k = 0.9345794f,  // b = 1.07
-    .u = {1.38662f, -0.32715f, -0.89094f,
-          -0.32715f, 0.08746f, 0.19511f,
-          -0.89094f, 0.19511f, 0.60271f},
+    .u = {1.38662f, -0.32715f, -0.89094f, -0.32715f, 0.08746f, 0.19511f, -0.89094f, 0.19511f, 0.60271f},
 };
 
 // One statistic: float(slope^slope_exp · (area^area_exp · a)), the bracket
 // formed first, and its interval about k times it.
 // `slope_power` and `area_power` are the powers of in.slope and in.area.
-flow_estimate statistic_of(const statistic& m, const site_inputs& in, powers_of& slope_power,
-                           powers_of& area_power, statistic_trace* trace) {
+flow_estimate statistic_of(const statistic& m, const site_inputs& in, powers_of& slope_power, powers_of& area_power,
+                           statistic_trace* trace) {
   flow_estimate e{};
   e.value = float(double(slope_power(m.slope_exp)) * (double(area_power(m.area_exp)) * double(m.a)));
   interval_work<3> work;

@@ -5,7 +5,7 @@
 // their base-10 logarithms, each rounded to 32 bits as it is stored.
 struct site_inputs {
   float area;
-  float slope;    // region 2: 0 for the answer 99 ("not applicable")
+  float slope;  // region 2: 0 for the answer 99 ("not applicable")
   float precip;
   float larea;    // log10(area), regions 2 and 3
   float lslope;   // log10 of the slope as given (region 2: log10(99) for 99)

@@ -18,9 +18,9 @@ inline constexpr double share_tolerance = 0.5;
 
 enum class shares_verdict {
   usable,
-  negative,      // a share below 0, or not a number
-  above_100,     // a share above 100
-  not_100,       // the shares do not add up to 100 (within the tolerance)
+  negative,   // a share below 0, or not a number
+  above_100,  // a share above 100
+  not_100,    // the shares do not add up to 100 (within the tolerance)
 };
 
 // What the shares of a basin come to. A function of the core that can fail

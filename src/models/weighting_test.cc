@@ -56,8 +56,8 @@ TEST(Weighting, TheRulesOnShares) {
 TEST(Weighting, TheRuleOnOneShare) {
   using enum shares_verdict;
   const std::pair<double, shares_verdict> cases[] = {
-      {0.0, usable},       {-0.0, usable},     {100.0, usable},     {0.001, usable},     {-0.001, negative},
-      {-inf, negative},    {nan, negative},    {100.001, above_100}, {inf, above_100},
+      {0.0, usable},    {-0.0, usable},  {100.0, usable},      {0.001, usable},  {-0.001, negative},
+      {-inf, negative}, {nan, negative}, {100.001, above_100}, {inf, above_100},
   };
   for (const auto& [share, verdict] : cases) EXPECT_EQ(share_verdict(share), verdict) << share;
 }

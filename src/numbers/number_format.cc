@@ -73,7 +73,7 @@ char* write_number(char* out, double value, number_format format) {
 char* write_number(char* out, float value, number_format format) {
   // A float's shortest digits are its own; its other texts its double's.
   char* end = format.how == number_format::style::shortest ? write_shortest(out, value)
-                                                            : write_with_point(out, double{value}, format);
+                                                           : write_with_point(out, double{value}, format);
   put_decimal_mark(out, end, format.mark);
   return end;
 }
@@ -88,7 +88,7 @@ void append_number(std::string& text, double value, number_format format) {
 void append_number(std::string& text, float value, number_format format) {
   char digits[number_room];
   char* end = format.how == number_format::style::shortest ? write_shortest(digits, value)
-                                                            : write_with_point(digits, double{value}, format);
+                                                           : write_with_point(digits, double{value}, format);
   put_decimal_mark(digits, end, format.mark);
   text.append(digits, end);
 }

@@ -40,7 +40,7 @@ const FormatCase format_cases[] = {
     {-0.0004, fixed_format(3), "0.000"},  // nothing, without a sign
     {-0.0005001, fixed_format(3), "-0.001"},
     {-0.0, fixed_format(1), "0.0"},
-    {2.5, fixed_format(0), "2"},    // 2.5 exactly: the tie to even
+    {2.5, fixed_format(0), "2"},  // 2.5 exactly: the tie to even
     {3.5, fixed_format(0), "4"},
     {-0.1234, fixed_format(4), "-0.1234"},
     {1234.5678, fixed_format(2), "1234.57"},
@@ -123,12 +123,9 @@ struct FloatCase {
 // A float's shortest digits are its own, not its double's (2.08f is
 // 2.07999992370605469 as a double); its other formats those of its value.
 const FloatCase float_cases[] = {
-    {2.08f, shortest_format(), "2.08"},
-    {2.08f, shortest_format(comma), "2,08"},
-    {1e-05f, shortest_format(), "1e-05"},
-    {0.0001782f, shortest_format(), "0.0001782"},
-    {2.08f, fixed_format(9), "2.079999924"},
-    {2.08f, significant_format(3), "2.08"},
+    {2.08f, shortest_format(), "2.08"},        {2.08f, shortest_format(comma), "2,08"},
+    {1e-05f, shortest_format(), "1e-05"},      {0.0001782f, shortest_format(), "0.0001782"},
+    {2.08f, fixed_format(9), "2.079999924"},   {2.08f, significant_format(3), "2.08"},
     {2.08f, trimmed_format(4, comma), "2,08"},
 };
 

@@ -114,8 +114,7 @@ std::optional<int> parse_comma_whole(std::string_view trimmed) { return whole_wi
 namespace {
 
 constexpr std::uint64_t powers_of_five[] = {
-    1,       5,        25,        125,        625,         3125,        15625,      78125,
-    390625,  1953125,  9765625,  48828125,   244140625,   1220703125,  6103515625,
+    1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625, 48828125, 244140625, 1220703125, 6103515625,
 };
 
 // The shortest decimal of a float, as std::to_chars finds it: of the

@@ -101,7 +101,8 @@ TEST(ParseReal, Table) {
 TEST(ParseReal, NearestFloatLikeStrtof) {
   // Within 10 significant digits the dialogue's rule rounds as the C
   // library's strtof does for these: both must give the same float.
-  for (const char* text : {"5.27", "25.9", "3.7", "47.8", "21.9", "0.1", "123456789", "3.4028234e38", "1.17549435e-38"}) {
+  for (const char* text :
+       {"5.27", "25.9", "3.7", "47.8", "21.9", "0.1", "123456789", "3.4028234e38", "1.17549435e-38"}) {
     SCOPED_TRACE(text);
     const real_text got = parse_real(text);
     ASSERT_EQ(got.kind, real_kind::number);
@@ -116,14 +117,33 @@ struct WholeCase {
 };
 
 constexpr WholeCase whole_cases[] = {
-    {"3", true, 3},       {" +2 ", true, 2},    {"-1", true, -1},     {"0", true, 0},
-    {"99", true, 99},     {"", false, 0},       {" ", false, 0},      {"two", false, 0},
-    {"2a", false, 0},     {"+", false, 0},      {"+-2", false, 0},    {"99999999999", false, 0},
+    {"3", true, 3},
+    {" +2 ", true, 2},
+    {"-1", true, -1},
+    {"0", true, 0},
+    {"99", true, 99},
+    {"", false, 0},
+    {" ", false, 0},
+    {"two", false, 0},
+    {"2a", false, 0},
+    {"+", false, 0},
+    {"+-2", false, 0},
+    {"99999999999", false, 0},
     // How pandas and spreadsheets write whole numbers in a float column.
-    {"2.0", true, 2},     {"3.", true, 3},      {" 3.00 ", true, 3},  {"+1.0", true, 1},
-    {"-1.0", true, -1},   {"3.5", false, 0},    {"3.01", false, 0},   {".0", false, 0},
-    {"3.0.0", false, 0},  {"3e0", false, 0},    {"3.0e0", false, 0},  {"+.0", false, 0},
-    {".", false, 0},      {"3. 0", false, 0},
+    {"2.0", true, 2},
+    {"3.", true, 3},
+    {" 3.00 ", true, 3},
+    {"+1.0", true, 1},
+    {"-1.0", true, -1},
+    {"3.5", false, 0},
+    {"3.01", false, 0},
+    {".0", false, 0},
+    {"3.0.0", false, 0},
+    {"3e0", false, 0},
+    {"3.0e0", false, 0},
+    {"+.0", false, 0},
+    {".", false, 0},
+    {"3. 0", false, 0},
 };
 
 TEST(ParseWhole, Table) {
@@ -142,9 +162,9 @@ TEST(ParseWhole, Table) {
 // A region in a file of decimal commas: the comma stands where the point
 // stood, with the same rule of zeros after it.
 constexpr WholeCase comma_whole_cases[] = {
-    {"2,0", true, 2},   {"3,", true, 3},     {"+3,00", true, 3},  {"-1,0", true, -1}, {"3", true, 3},
-    {"2,5", false, 0},  {"3,01", false, 0},  {",0", false, 0},    {"2,0,0", false, 0}, {"2.0", false, 0},
-    {"3,0e0", false, 0}, {",", false, 0},    {"", false, 0},      {"two", false, 0},
+    {"2,0", true, 2},    {"3,", true, 3},    {"+3,00", true, 3}, {"-1,0", true, -1},  {"3", true, 3},
+    {"2,5", false, 0},   {"3,01", false, 0}, {",0", false, 0},   {"2,0,0", false, 0}, {"2.0", false, 0},
+    {"3,0e0", false, 0}, {",", false, 0},    {"", false, 0},     {"two", false, 0},
 };
 
 TEST(ParseCommaWhole, Table) {
@@ -188,10 +208,14 @@ TEST(WriteShortest, Examples) {
     const char* text;
   };
   const Case cases[] = {
-      {0.91f, "0.91"},       {100.0f, "100"},
-      {0.0001782f, "0.0001782"}, {1e-05f, "1e-05"},
-      {0.0f, "0"},           {2807.0f, "2807"},
-      {5.27f, "5.27"},       {0.5f, "0.5"},
+      {0.91f, "0.91"},
+      {100.0f, "100"},
+      {0.0001782f, "0.0001782"},
+      {1e-05f, "1e-05"},
+      {0.0f, "0"},
+      {2807.0f, "2807"},
+      {5.27f, "5.27"},
+      {0.5f, "0.5"},
       {std::numeric_limits<float>::infinity(), "inf"},
       {-std::numeric_limits<float>::infinity(), "-inf"},
       {std::numeric_limits<float>::quiet_NaN(), "nan"},
@@ -213,10 +237,10 @@ std::string to_chars_text(float value) {
 TEST(WriteShortest, SameTextAsToChars) {
   const auto next_up = [](float x) { return std::nextafter(x, std::numeric_limits<float>::infinity()); };
   const auto next_down = [](float x) { return std::nextafter(x, 0.0f); };
-  std::vector<float> values = {0x1.0p-14f, 0x1.0p24f, 16777215.0f, 8388609.0f, 100.0f, 1000.0f, 100000.0f,
-                               1e6f,       1e7f,      1234567.0f,  12345678.0f, 0.0001f, 0.001f, 1e-05f,
-                               0.00012345f, 0.000123456f, 123456.7f, 9.999999f, 0.1f, 0.3f, 1.0f,
-                               2.0f,       5.0f,      0.2f,        33554432.0f, 3.4028235e38f, 1.4e-45f};
+  std::vector<float> values = {0x1.0p-14f,  0x1.0p24f,    16777215.0f, 8388609.0f,  100.0f,        1000.0f, 100000.0f,
+                               1e6f,        1e7f,         1234567.0f,  12345678.0f, 0.0001f,       0.001f,  1e-05f,
+                               0.00012345f, 0.000123456f, 123456.7f,   9.999999f,   0.1f,          0.3f,    1.0f,
+                               2.0f,        5.0f,         0.2f,        33554432.0f, 3.4028235e38f, 1.4e-45f};
   for (float x = 0x1.0p-15f; x < 0x1.0p25f; x *= 2.0f) {
     values.insert(values.end(), {x, next_up(x), next_down(x)});
   }
@@ -335,10 +359,30 @@ TEST(ParseReal, SameFloatAsTheDialogueReads) {
   }
   // Leading and trailing zeros, a point at either end, and lengths around 18
   // characters and 10 significant digits, where a short way may give up.
-  for (const char* edge : {"0", "00", "0.", ".0", "000.000", "5.", ".5", "007", "0.050", "120.500", "1000000000",
-                           "10000000000", "1234567890", "12345678901", "0.000000000000001", "0.0000000000000001",
-                           "0.00000000000000001", "000000001234567890", "0000000001234567890", "1234567.890",
-                           "1234567.8901", "99999999990000000", "4294967295", "18446744073"}) {
+  for (const char* edge : {"0",
+                           "00",
+                           "0.",
+                           ".0",
+                           "000.000",
+                           "5.",
+                           ".5",
+                           "007",
+                           "0.050",
+                           "120.500",
+                           "1000000000",
+                           "10000000000",
+                           "1234567890",
+                           "12345678901",
+                           "0.000000000000001",
+                           "0.0000000000000001",
+                           "0.00000000000000001",
+                           "000000001234567890",
+                           "0000000001234567890",
+                           "1234567.890",
+                           "1234567.8901",
+                           "99999999990000000",
+                           "4294967295",
+                           "18446744073"}) {
     expect_same(edge);
   }
   // 1 to 19 significant digits at scales across the float range, in both

@@ -84,11 +84,11 @@ class real_scan {
   bool negative_ = false;
   bool exponent_negative_ = false;
   std::uint64_t fed_ = 0;
-  std::uint64_t kept_ = 0;                // the first significant digits, as an integer
-  int kept_count_ = 0;                    // how many of them (at most 10)
-  std::uint64_t integer_places_ = 0;      // integer-part digits from the first significant one
-  std::uint64_t fraction_zeros_ = 0;      // fraction zeros before the first significant digit
-  int exponent_ = 0;                      // at most 4968
+  std::uint64_t kept_ = 0;            // the first significant digits, as an integer
+  int kept_count_ = 0;                // how many of them (at most 10)
+  std::uint64_t integer_places_ = 0;  // integer-part digits from the first significant one
+  std::uint64_t fraction_zeros_ = 0;  // fraction zeros before the first significant digit
+  int exponent_ = 0;                  // at most 4968
   // "INF" or "NAN": the word, how many of its letters have come, and where it began.
   const char* word_ = nullptr;
   int word_letters_ = 0;

@@ -400,8 +400,7 @@ void check_against_strtof(int fewest_digits, int most_digits, std::uint64_t seed
       ++skipped;
       continue;
     }
-    EXPECT_EQ(bits_of(got.value), bits_of(std::strtof(g.plain.c_str(), nullptr)))
-        << g.typed << " read as " << g.plain;
+    EXPECT_EQ(bits_of(got.value), bits_of(std::strtof(g.plain.c_str(), nullptr))) << g.typed << " read as " << g.plain;
   }
   EXPECT_LT(skipped, count / 1000);
 }
@@ -416,9 +415,9 @@ TEST(real_number, drops_digits_past_the_tenth) { check_against_strtof(11, 30, 0x
 // a time they go through the whole scan. Both must store the same bits,
 // checked against strtof where the kept digits are all of them.
 TEST(ConvertRealPlainDecimals, SameBitsAsTheScanAndStrtof) {
-  const char* const values[] = {"57", "12.5", "123.45", "0.05", "007.50", "5.", "100", "1234567890",
-                                "0.000000001", "99999.99999", "0", "0.000", "360.00", "3.14159265",
-                                "12345678901", "1.00000005961"};
+  const char* const values[] = {"57",     "12.5",       "123.45",      "0.05",         "007.50", "5.",
+                                "100",    "1234567890", "0.000000001", "99999.99999",  "0",      "0.000",
+                                "360.00", "3.14159265", "12345678901", "1.00000005961"};
   for (const char* text : values) {
     SCOPED_TRACE(text);
     real_scan scan;

@@ -60,17 +60,12 @@ struct fault_case {
 };
 
 constexpr fault_case fault_cases[] = {
-    {"2.0", '.', 1},
-    {"2.", '.', 1},
-    {"2e1", 'e', 1},
-    {"two", 't', 0},
-    {"5-", '-', 1},
-    {"5+", '+', 1},
-    {".5", '.', 0},
-    {"a*5", 'a', 0},
-    {"3*5", '*', 1},  // a second asterisk reaches the conversion as a character
-    {"00x", 'x', 2},
-    {"123456789012x", 'x', 12},  // found even after too many digits
+    {"2.0", '.', 1}, {"2.", '.', 1},
+    {"2e1", 'e', 1}, {"two", 't', 0},
+    {"5-", '-', 1},  {"5+", '+', 1},
+    {".5", '.', 0},  {"a*5", 'a', 0},
+    {"3*5", '*', 1},                              // a second asterisk reaches the conversion as a character
+    {"00x", 'x', 2}, {"123456789012x", 'x', 12},  // found even after too many digits
 };
 
 TEST(whole_number, names_the_refused_character) {

@@ -50,9 +50,7 @@ void refuse(http_answer& out, const request_fault& fault) { refuse(out, 400, fau
 bool is_get(std::string_view method) { return method == "GET" || method == "HEAD"; }
 
 // The media type of a Content-Type, without its parameters and blanks, in lower case.
-std::string media_type(std::string_view content_type) {
-  return folded(content_type.substr(0, content_type.find(';')));
-}
+std::string media_type(std::string_view content_type) { return folded(content_type.substr(0, content_type.find(';'))); }
 
 // One site's answer, the batch's JSON Lines row for a file whose columns are
 // the site fields (the shares only when given), without its line feed, at
@@ -75,8 +73,8 @@ void write_site(const site_request& site, bool extrapolate, memory_output& body)
     const site_fields reads{fields[1], fields[2], fields[3], fields[4], {fields[5], fields[6], fields[7]}};
     site_outcome outcome;
     estimate_site(reads, estimate_options{extrapolate || site.extrapolate}, outcome);
-    writer.row(row, row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note,
-                               outcome.p_zero});
+    writer.row(
+        row, row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note, outcome.p_zero});
   }
   out.flush();
   if (!body.bytes.empty() && body.bytes.back() == '\n') body.bytes.pop_back();
@@ -116,7 +114,8 @@ void answer_estimate_body(const request_view& request, std::string_view body, ht
     return refuse(out, 415, "the body of POST /api/v1/estimate is JSON: Content-Type application/json");
   }
   bool extrapolate = false;
-  if (request_fault fault = estimate_post_options(request.query, extrapolate); fault.faulty()) return refuse(out, fault);
+  if (request_fault fault = estimate_post_options(request.query, extrapolate); fault.faulty())
+    return refuse(out, fault);
   std::vector<site_request> sites;
   bool many = false;
   if (request_fault fault = sites_from_json(body, sites, many); fault.faulty()) return refuse(out, fault);
@@ -175,8 +174,8 @@ std::string make_regions_body() {
     std::string_view label;
     std::string_view description;
   };
-  constexpr std::array<statistic_words, 2> statistics = {{{"Q(7,2)", "7-day 2-year low flow"},
-                                                          {"Q(7,10)", "7-day 10-year low flow"}}};
+  constexpr std::array<statistic_words, 2> statistics = {
+      {{"Q(7,2)", "7-day 2-year low flow"}, {"Q(7,10)", "7-day 10-year low flow"}}};
   static_assert(result_columns.size() == 3 * statistics.size());
   for (std::size_t i = 0; i < statistics.size(); ++i) {
     if (i > 0) body += ',';
@@ -246,9 +245,10 @@ stream_plan api_service::plan_stream(const request_view& request) const {
   if (type == jsonl_type) {
     plan.options.input_format = batch_format::jsonl;
   } else if (!type.empty() && type != "text/csv" && type != "text/plain") {
-    return refuse_plan(415, "the body of POST /api/v1/batch is a file of sites: Content-Type text/csv, or "
-                            "application/x-ndjson for JSON Lines (the answer's format is the query's format=csv or "
-                            "format=jsonl)");
+    return refuse_plan(415,
+                       "the body of POST /api/v1/batch is a file of sites: Content-Type text/csv, or "
+                       "application/x-ndjson for JSON Lines (the answer's format is the query's format=csv or "
+                       "format=jsonl)");
   }
   std::vector<query_parameter> parameters;
   if (std::string error = read_query(request.query, parameters); !error.empty()) return refuse_plan(400, error);
@@ -271,7 +271,8 @@ stream_plan api_service::plan_stream(const request_view& request) const {
     if (seen[which]) return refuse_plan(400, name + ": the parameter is given twice", name);
     seen[which] = true;
     if (which == 0) {
-      if (value != "csv" && value != "jsonl") return refuse_plan(400, "format: \"" + value + "\" is not csv or jsonl", name);
+      if (value != "csv" && value != "jsonl")
+        return refuse_plan(400, "format: \"" + value + "\" is not csv or jsonl", name);
       plan.options.format = value == "jsonl" ? batch_format::jsonl : batch_format::csv;
     } else if (which == 1) {
       const std::optional<char> delimiter = delimiter_named(value);
@@ -296,8 +297,8 @@ void api_service::answer(const request_view& request, std::string_view body, htt
   const std::string_view resource = request.path.substr(api.size());
   const auto only = [&](std::string_view allow) {
     out.allow = allow;
-    refuse(out, 405, std::string(request.method) + " is not allowed on " + std::string(request.path) + ": " +
-                         std::string(allow));
+    refuse(out, 405,
+           std::string(request.method) + " is not allowed on " + std::string(request.path) + ": " + std::string(allow));
   };
   if (resource == "estimate") {
     if (is_get(request.method)) return answer_estimate_query(request, out);

@@ -57,9 +57,10 @@ TEST(ApiService, AnEstimateIsTheBatchRowForTheSameFields) {
 }
 
 TEST(ApiService, APostedArrayIsTheRowsInOrder) {
-  const http_answer answer = ask("POST", "/api/v1/estimate",
-                                 R"([{"region":3,"area":100,"slope":10},{"region":2,"area":"2.07","slope":5,"precip":60}])",
-                                 "application/json; charset=UTF-8");
+  const http_answer answer =
+      ask("POST", "/api/v1/estimate",
+          R"([{"region":3,"area":100,"slope":10},{"region":2,"area":"2.07","slope":5,"precip":60}])",
+          "application/json; charset=UTF-8");
   ASSERT_EQ(answer.status, 200u) << answer.body;
   std::string rows = batch_jsonl("site_id,region,area,slope,precip\n,3,100,10,\n,2,2.07,5,60\n");
   rows[rows.find('\n')] = ',';
@@ -225,8 +226,10 @@ TEST(ApiService, ABatchPlanTakesFormatDelimiterAndExtrapolate) {
   ASSERT_FALSE(p.refused);
   EXPECT_EQ(p.options.delimiter, '\t');
   EXPECT_EQ(p.content_type, "text/csv; charset=utf-8");
-  for (const auto& [query, type, status] : {std::tuple{"format=xml", "text/csv", 400u}, {"format=csv&format=csv", "text/csv", 400u},
-                                            {"extrapolate=yes", "text/csv", 400u}, {"rows=3", "text/csv", 400u},
+  for (const auto& [query, type, status] : {std::tuple{"format=xml", "text/csv", 400u},
+                                            {"format=csv&format=csv", "text/csv", 400u},
+                                            {"extrapolate=yes", "text/csv", 400u},
+                                            {"rows=3", "text/csv", 400u},
                                             {"", "application/json", 415u}}) {
     p = plan(query, type);
     EXPECT_TRUE(p.refused) << query;

@@ -79,10 +79,11 @@ void batch_stream::send_queued() {
   head_->keep_alive(c.keep_alive_ && !c.core_->stopping);
   head_serializer_.emplace(*head_);
   c.stream_.expires_after(c.settings().write_timeout);
-  http::async_write_header(c.stream_, *head_serializer_, [self = c.shared_from_this()](beast::error_code ec, std::size_t) {
-    if (ec) return self->batch_->bridge_->send_failed();
-    self->batch_->send_chunk();
-  });
+  http::async_write_header(c.stream_, *head_serializer_,
+                           [self = c.shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) return self->batch_->bridge_->send_failed();
+                             self->batch_->send_chunk();
+                           });
 }
 
 void batch_stream::send_chunk() {

@@ -96,7 +96,8 @@ void connection::on_header(beast::error_code ec, std::size_t header_bytes) {
     if (request_line_too_long()) {
       return refuse(414, "the request line is longer than " + std::to_string(settings().max_request_line) + " bytes");
     }
-    return refuse(431, "the request's header fields are longer than " + std::to_string(settings().max_header) + " bytes");
+    return refuse(431,
+                  "the request's header fields are longer than " + std::to_string(settings().max_header) + " bytes");
   }
   if (ec == http::error::body_limit) return refuse_body_size();
   if (is_disconnect(ec)) return close_now();
@@ -248,12 +249,13 @@ void connection::write_response(bool keep_alive) {
   response_.keep_alive(keep_alive);
   status_ = response_.result_int();
   stream_.expires_after(settings().write_timeout);
-  http::async_write(stream_, response_, [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t bytes) {
-    self->log_request(bytes);
-    if (ec) return self->close_now();
-    if (!keep_alive) return self->close_gracefully();
-    self->read_request();
-  });
+  http::async_write(stream_, response_,
+                    [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t bytes) {
+                      self->log_request(bytes);
+                      if (ec) return self->close_now();
+                      if (!keep_alive) return self->close_gracefully();
+                      self->read_request();
+                    });
 }
 
 void connection::log_request(std::size_t bytes) const {

@@ -85,7 +85,8 @@ std::string http_server::listen() {
   const std::string where = (settings.host.find(':') != std::string::npos ? "[" + settings.host + "]" : settings.host) +
                             ":" + std::to_string(settings.port);
   beast::error_code ec;
-  const net::ip::address address = net::ip::make_address(settings.host == "localhost" ? "127.0.0.1" : settings.host, ec);
+  const net::ip::address address =
+      net::ip::make_address(settings.host == "localhost" ? "127.0.0.1" : settings.host, ec);
   if (ec) {
     return "--host: \"" + settings.host + "\" is not an IP address (127.0.0.1, ::1, 0.0.0.0, ...)";
   }

@@ -20,9 +20,9 @@ struct http_answer {
   unsigned status = 200;
   std::string_view content_type;  // one of the service's own texts
   std::string body;
-  std::string_view allow;  // 405: the methods the resource takes
+  std::string_view allow;        // 405: the methods the resource takes
   std::string_view retry_after;  // 503: the seconds to wait before trying again
-  bool cacheable = false;  // the page's files, the same for the whole run
+  bool cacheable = false;        // the page's files, the same for the whole run
 };
 
 // A request that streams: the batch's options and the answer's type, or

@@ -171,8 +171,8 @@ request_fault neither_object_nor_array(std::string_view body, std::size_t at) {
   const char first = body[at];
   json_object value;
   if (!value.skip_value(body, at)) return not_json(value.fault());
-  const std::string_view kind = first == '"'                  ? "a string"
-                                : first == 'n'                  ? "null"
+  const std::string_view kind = first == '"'                   ? "a string"
+                                : first == 'n'                 ? "null"
                                 : first == 't' || first == 'f' ? "a boolean"
                                                                : "a number";
   return {"the body must be a JSON object, or an array of them, not " + std::string(kind), {}};

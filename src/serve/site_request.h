@@ -15,7 +15,8 @@
 enum class site_field { site_id, region, area, slope, precip, pct_region1, pct_region2, pct_region3 };
 // The batch's names of its columns, in the same order.
 inline constexpr std::array<std::string_view, 8> site_field_names = role_names;
-static_assert(role_count == 8 && static_cast<int>(site_field::pct_region3) == static_cast<int>(input_role::pct_region3));
+static_assert(role_count == 8 &&
+              static_cast<int>(site_field::pct_region3) == static_cast<int>(input_role::pct_region3));
 inline constexpr std::string_view extrapolate_name = "extrapolate";
 
 struct site_request {

@@ -23,8 +23,8 @@ inline constexpr std::array<std::string_view, 3> share_columns = {
     role_name(input_role::pct_region1), role_name(input_role::pct_region2), role_name(input_role::pct_region3)};
 
 // The results part of a batch output row, after the input's own columns.
-inline constexpr std::array<std::string_view, 6> result_columns = {
-    "q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi"};
+inline constexpr std::array<std::string_view, 6> result_columns = {"q72",  "q72_lo",  "q72_hi",
+                                                                   "q710", "q710_lo", "q710_hi"};
 inline constexpr std::string_view status_column = "status";
 // After the status: what a reader of the numbers must know, and region 1's
 // probability of zero flow.

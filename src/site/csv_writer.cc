@@ -68,8 +68,7 @@ void csv_results::row(std::span<const std::string_view> fields, const row_report
   write_results(report);
 }
 
-void csv_results::plain_row(std::span<const std::string_view> fields, std::string_view text,
-                            const row_report& report) {
+void csv_results::plain_row(std::span<const std::string_view> fields, std::string_view text, const row_report& report) {
   if (fields.size() != width_) {
     row(fields, report);
     return;

@@ -92,9 +92,20 @@ TEST(CsvResults, AFirstNameBeginningWithAByteOrderMarkIsQuoted) {
   };
   const std::vector<Case> cases = {
       {{"\xEF\xBB\xBF", "site_id"}, "\"\xEF\xBB\xBF\",site_id,"},
-      {{"\xEF\xBB\xBF" "a\"b", "c"}, "\"\xEF\xBB\xBF" "a\"\"b\",c,"},
-      {{"a", "\xEF\xBB\xBF" "b"}, "a,\xEF\xBB\xBF" "b,"},
-      {{"\xEF\xBB" "a"}, "\xEF\xBB" "a,"},
+      {{"\xEF\xBB\xBF"
+        "a\"b",
+        "c"},
+       "\"\xEF\xBB\xBF"
+       "a\"\"b\",c,"},
+      {{"a",
+        "\xEF\xBB\xBF"
+        "b"},
+       "a,\xEF\xBB\xBF"
+       "b,"},
+      {{"\xEF\xBB"
+        "a"},
+       "\xEF\xBB"
+       "a,"},
   };
   for (const Case& c : cases) {
     memory_output device;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";  // U+FFFD
 
-
 constexpr std::uint64_t ones = 0x0101010101010101u;
 constexpr std::uint64_t highs = 0x8080808080808080u;
 
@@ -35,8 +34,8 @@ char* put(char* at, std::string_view text) {
 }
 
 // `"q72":` and the others, before each result.
-constexpr std::array<std::string_view, 6> result_keys = {"\"q72\":",  "\"q72_lo\":",  "\"q72_hi\":",
-                                                         "\"q710\":", "\"q710_lo\":", "\"q710_hi\":"};
+constexpr std::array<std::string_view, 6> result_keys = {
+    "\"q72\":", "\"q72_lo\":", "\"q72_hi\":", "\"q710\":", "\"q710_lo\":", "\"q710_hi\":"};
 constexpr std::size_t longest_result_key = 10;
 constexpr std::string_view status_key = "\"status\":";
 constexpr std::string_view note_key = ",\"note\":";
@@ -185,8 +184,7 @@ void jsonl_results::row(std::span<const std::string_view> fields, const row_repo
     }
     out_.push(',');
   }
-  const std::array<float, 6> values =
-      results != nullptr ? in_column_order(*results) : std::array<float, 6>{};
+  const std::array<float, 6> values = results != nullptr ? in_column_order(*results) : std::array<float, 6>{};
   // Each piece in room taken at once, within the smallest block (64 bytes).
   if (results == nullptr) out_.append(null_results);
   for (std::size_t i = 0; results != nullptr && i < result_keys.size(); ++i) {

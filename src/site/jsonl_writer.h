@@ -27,8 +27,7 @@
 // for comparing: WriteJsonString.AsNlohmannJsonDumpsIt writes every
 // generated text both ways.
 enum class json_scan { eight_bytes_at_a_time, byte_by_byte };
-void write_json_string(output_buffer& out, std::string_view text,
-                       json_scan scan = json_scan::eight_bytes_at_a_time);
+void write_json_string(output_buffer& out, std::string_view text, json_scan scan = json_scan::eight_bytes_at_a_time);
 
 // The same into a string of its own (for the keys, once a run).
 std::string json_string(std::string_view text, json_scan scan = json_scan::eight_bytes_at_a_time);

@@ -82,15 +82,15 @@ const std::vector<EscapeCase> escape_cases = {
     {"tab\t", "\"tab\\t\""},
     {std::string("nul\0", 4), "\"nul\\u0000\""},
     {"\x01", "\"\\u0001\""},
-    {"caf\xC3\xA9", "\"caf\xC3\xA9\""},               // UTF-8 stays as it is
+    {"caf\xC3\xA9", "\"caf\xC3\xA9\""},                  // UTF-8 stays as it is
     {"Latin-1 caf\xE9", "\"Latin-1 caf\xEF\xBF\xBD\""},  // not UTF-8: U+FFFD
     {"\x7F\x1F\b\f", "\"\x7F\\u001f\\b\\f\""},
     {"\xF0\x9F\x98\x80 4 bytes", "\"\xF0\x9F\x98\x80 4 bytes\""},
     // Each byte that starts nothing, and each start cut short, is one U+FFFD.
     {"\xE2\x82", "\"\xEF\xBF\xBD\""},
     {"\xE2\x82x", "\"\xEF\xBF\xBDx\""},
-    {"\xE0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},    // overlong: E0 wants A0 to BF next
-    {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
+    {"\xE0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                                  // overlong: E0 wants A0 to BF next
+    {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // a surrogate
     {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // above U+10FFFF
     {"\xC0\xAF\xFF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
 };
@@ -116,10 +116,10 @@ TEST(JsonlResults, StringsAreEscaped) {
 // and in runs of plain ones; and the same text byte by byte as eight bytes
 // at a time.
 TEST(WriteJsonString, AsNlohmannJsonDumpsIt) {
-  constexpr unsigned char interesting[] = {0x00, 0x08, 0x09, 0x0A, 0x0D, 0x1F, '"', '\\', 'a', 0x7F, 0x80, 0x8F,
+  constexpr unsigned char interesting[] = {0x00, 0x08, 0x09, 0x0A, 0x0D, 0x1F, '"',  '\\', 'a',  0x7F, 0x80, 0x8F,
                                            0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE1, 0xED, 0xEF, 0xF0,
-                                           0xF1, 0xF4, 0xF5, 0xFF, 'b', 'c', ' ', '~', 'd', 'e', 'f', 'g',
-                                           'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's'};
+                                           0xF1, 0xF4, 0xF5, 0xFF, 'b',  'c',  ' ',  '~',  'd',  'e',  'f',  'g',
+                                           'h',  'i',  'j',  'k',  'l',  'm',  'n',  'o',  'p',  'q',  'r',  's'};
   std::uint64_t state = 7;
   for (int i = 0; i < 100000; ++i) {
     state = state * 6364136223846793005u + 1442695040888963407u;
@@ -130,7 +130,8 @@ TEST(WriteJsonString, AsNlohmannJsonDumpsIt) {
     }
     const std::string want = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     ASSERT_EQ(json_string(text, json_scan::byte_by_byte), want);
-    ASSERT_EQ(json_string(text), want) << nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    ASSERT_EQ(json_string(text), want) << nlohmann::json(text).dump(-1, ' ', true,
+                                                                    nlohmann::json::error_handler_t::replace);
   }
 }
 

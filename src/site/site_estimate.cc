@@ -181,8 +181,8 @@ std::string not_finite(const region_estimates& e, bool q710_estimated, bool with
 }
 
 // Estimates a row whose values were all judged usable.
-void estimate_planned(const region_plan& plan, const given_values& given, std::string_view outside,
-                      decimal_mark mark, site_outcome& outcome) {
+void estimate_planned(const region_plan& plan, const given_values& given, std::string_view outside, decimal_mark mark,
+                      site_outcome& outcome) {
   const site_characteristics site{given[0].value, given[1].value, given[2].value};
   std::array<region_estimates, 3> each{};
   const std::string_view whose = plan.across_regions ? "region 1's " : "";
@@ -236,8 +236,8 @@ void estimate_planned(const region_plan& plan, const given_values& given, std::s
 
 // Why shares that weights_of refused cannot be used: every share out of
 // its range (`shown` as given), or their sum.
-void refuse_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown,
-                   shares_verdict verdict, decimal_mark mark, std::string& status) {
+void refuse_shares(const region_shares& shares, const std::array<std::string_view, 3>& shown, shares_verdict verdict,
+                   decimal_mark mark, std::string& status) {
   if (verdict == shares_verdict::not_100) {
     status += share_columns[0];
     status += " to ";

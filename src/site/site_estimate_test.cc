@@ -82,7 +82,8 @@ const RefusedCase refused_cases[] = {
     // Every refusal of a row, in the dialogue's order of questions; the
     // value is shown without the blanks around it.
     {{"2", " 0 ", "x", ""},
-     "area 0 is out of range: region 2 takes 2.08 to 423; slope \"x\" is not a number; precip is empty, region 2 needs it"},
+     "area 0 is out of range: region 2 takes 2.08 to 423; slope \"x\" is not a number; precip is empty, region 2 needs "
+     "it"},
 };
 
 TEST(EstimateSite, RefusedRows) {
@@ -206,18 +207,23 @@ TEST(Extrapolation, ValuesJustOutsideEveryRange) {
     const char* note;     // with it
   };
   const Case cases[] = {
-      {{"1", "5.26", "10", "56"}, "area 5.26 is out of range: region 1 takes 5.27 to 360",
+      {{"1", "5.26", "10", "56"},
+       "area 5.26 is out of range: region 1 takes 5.27 to 360",
        "extrapolated: area 5.26 is below region 1's 5.27 by 0.01"},
-      {{"1", "100", "26", "56"}, "slope 26 is out of range: region 1 takes 3.7 to 25.9",
+      {{"1", "100", "26", "56"},
+       "slope 26 is out of range: region 1 takes 3.7 to 25.9",
        "extrapolated: slope 26 is above region 1's 25.9 by 0.1"},
-      {{"1", "360", "25.9", "61"}, "precip 61 is out of range: region 1 takes 52 to 60",
+      {{"1", "360", "25.9", "61"},
+       "precip 61 is out of range: region 1 takes 52 to 60",
        "extrapolated: precip 61 is above region 1's 60 by 1"},
-      {{"2", "424", "10", "60"}, "area 424 is out of range: region 2 takes 2.08 to 423",
+      {{"2", "424", "10", "60"},
+       "area 424 is out of range: region 2 takes 2.08 to 423",
        "extrapolated: area 424 is above region 2's 423 by 1"},
       {{"2", "100", "2.1", "60"},
        "slope 2.1 is out of range: region 2 takes 2.2 to 47.8, or 99 for not applicable",
        "extrapolated: slope 2.1 is below region 2's 2.2 by 0.1"},
-      {{"2", "100", "10", "51.9"}, "precip 51.9 is out of range: region 2 takes 52 to 72",
+      {{"2", "100", "10", "51.9"},
+       "precip 51.9 is out of range: region 2 takes 52 to 72",
        "extrapolated: precip 51.9 is below region 2's 52 by 0.1"},
       {{"3", "3.6", "22", ""},
        "area 3.6 is out of range: region 3 takes 3.7 to 510; slope 22 is out of range: region 3 takes 3.8 to 21.9",
@@ -234,7 +240,8 @@ TEST(Extrapolation, ValuesJustOutsideEveryRange) {
     const std::string note = got.note;
     EXPECT_TRUE(note.ends_with(std::string(c.note) + "; intervals withheld")) << note;
     EXPECT_TRUE(std::isfinite(got.results.q72.value));
-    for (const float limit : {got.results.q72.lower, got.results.q72.upper, got.results.q710.lower, got.results.q710.upper}) {
+    for (const float limit :
+         {got.results.q72.lower, got.results.q72.upper, got.results.q710.lower, got.results.q710.upper}) {
       EXPECT_TRUE(std::isnan(limit));
     }
   }
@@ -331,9 +338,8 @@ TEST(Weighting, ARegionUnderOnePercentIsDropped) {
 
 TEST(Weighting, AllOfTheAreaInOneRegionIsThatRegionsEstimate) {
   const site_outcome alone = outcome_of({"3", "100", "10", ""});
-  for (const site_fields& fields :
-       {across("100", "10", "", "", "", "100"), across("100", "10", "", "0", "0", "100"),
-        across("100", "10", "", "0.5", "", "99.5")}) {
+  for (const site_fields& fields : {across("100", "10", "", "", "", "100"), across("100", "10", "", "0", "0", "100"),
+                                    across("100", "10", "", "0.5", "", "99.5")}) {
     const site_outcome got = outcome_of(fields);
     ASSERT_TRUE(got.estimated) << got.status;
     EXPECT_EQ(got.results.q72.value, alone.results.q72.value);

@@ -19,8 +19,7 @@
 //   P 0.1004 -> Q(7,10) is zero: zero-flow probability 0.1004 exceeds 0.1
 //   P 0.3, but a zero estimate from the equation itself -> nothing
 //   P 0.43, comma -> Q(7,10) is zero: zero-flow probability 0,43 exceeds 0,1
-void note_zero_flow(std::string& note, double p_zero, std::string_view whose,
-                    decimal_mark mark = decimal_mark::point);
+void note_zero_flow(std::string& note, double p_zero, std::string_view whose, decimal_mark mark = decimal_mark::point);
 
 // Region 2's Q(7,10), not estimated for a slope given as 99; `whose` as above
 // ("region 2's " for a basin across regions).
@@ -36,8 +35,7 @@ void note_equations_cross(std::string& note);
 //   {0.6, 0, 0.4} -> weighted: 60% region 1, 40% region 3
 //   {0.5979899, 0, 0.4020101} -> weighted: 59.8% region 1, 40.2% region 3
 //   the same, comma -> weighted: 59,8% region 1, 40,2% region 3
-void note_weights(std::string& note, const std::array<double, 3>& weights,
-                  decimal_mark mark = decimal_mark::point);
+void note_weights(std::string& note, const std::array<double, 3>& weights, decimal_mark mark = decimal_mark::point);
 
 // One value outside its region's range, for the note of an extrapolated
 // estimate; `part` gathers them, note_extrapolated closes the note's part.

@@ -205,7 +205,8 @@ std::string role_mapping::take(std::string_view assignment) {
   }
   const std::string_view name = equals == std::string_view::npos ? std::string_view{} : assignment.substr(equals + 1);
   if (is_nameless(name)) return quoted(role_text) + " needs a name: --column " + std::string(role_text) + "=NAME";
-  if (!take_name(static_cast<std::size_t>(at - roles_.begin()), name)) return std::string(role_text) + " is given twice";
+  if (!take_name(static_cast<std::size_t>(at - roles_.begin()), name))
+    return std::string(role_text) + " is given twice";
   return {};
 }
 
@@ -310,9 +311,11 @@ header_refusal find_columns(std::span<const std::string> names, const column_rul
     const auto [earlier, added] = seen.try_emplace(std::move(key), i);
     if (!added) {
       const std::string& first = names[earlier->second];
-      if (first == names[i]) return {file_problem::name_twice, "column " + quoted(names[i]) + " appears twice in the header"};
-      return {file_problem::name_twice, "columns " + quoted(first) + " and " + quoted(names[i]) +
-                                            " are the same name (names match ignoring case and the blanks around them)"};
+      if (first == names[i])
+        return {file_problem::name_twice, "column " + quoted(names[i]) + " appears twice in the header"};
+      return {file_problem::name_twice,
+              "columns " + quoted(first) + " and " + quoted(names[i]) +
+                  " are the same name (names match ignoring case and the blanks around them)"};
     }
     layout.kept.push_back(i);
     layout.kept_names.push_back(names[i]);

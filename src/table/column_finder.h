@@ -66,10 +66,10 @@ class role_mapping {
 // What a reader asks of a header.
 struct column_rules {
   const role_mapping* mapping = nullptr;
-  std::span<const std::size_t> required;        // the roles the table must have
-  std::span<const std::string_view> reserved;   // names no column may have (the results a reader adds)
-  char delimiter = ',';                          // CSV: what the file was split with
-  bool csv_input = true;                         // false for JSON Lines, which has no delimiter to suggest
+  std::span<const std::size_t> required;       // the roles the table must have
+  std::span<const std::string_view> reserved;  // names no column may have (the results a reader adds)
+  char delimiter = ',';                        // CSV: what the file was split with
+  bool csv_input = true;                       // false for JSON Lines, which has no delimiter to suggest
   // The reader dropped a byte order mark from the start of the input, so
   // one that begins the first name is a second.
   bool mark_dropped = false;
@@ -81,8 +81,8 @@ struct column_rules {
 // Where the columns stand in a usable header.
 struct column_layout {
   static constexpr std::size_t absent = std::numeric_limits<std::size_t>::max();
-  std::size_t width = 0;             // the header's fields
-  std::vector<std::size_t> places;   // of each role, or absent
+  std::size_t width = 0;            // the header's fields
+  std::vector<std::size_t> places;  // of each role, or absent
   // The columns with a name (and a kept nameless first one), in order:
   // those that go on to an output.
   std::vector<std::size_t> kept;

@@ -35,7 +35,8 @@ csv_status encoding_of(std::string_view first) {
 }  // namespace
 
 bool csv_record::all_empty() const {
-  return !dropped_text && std::all_of(fields.begin(), fields.end(), [](std::string_view field) { return field.empty(); });
+  return !dropped_text &&
+         std::all_of(fields.begin(), fields.end(), [](std::string_view field) { return field.empty(); });
 }
 
 csv_reader::csv_reader(input_device& source, std::size_t buffer_size, char delimiter, std::size_t max_record)
@@ -111,8 +112,7 @@ bool csv_reader::fill() {
 
 csv_status csv_reader::start() {
   started_ = true;
-  while (filled_ - position_ < 4 && fill()) {
-  }
+  while (filled_ - position_ < 4 && fill()) {}
   const std::string_view first(buffer_.get() + position_, filled_ - position_);
   if (first.starts_with(byte_order_mark)) {
     position_ += byte_order_mark.size();

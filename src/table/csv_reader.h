@@ -232,7 +232,7 @@ class csv_reader {
   // the double quote, line feed and NUL.
   std::array<bool, 256> stops_{};
   std::array<bool, 256> quoted_stops_{};
-  bool in_place_ = true;  // false for a delimiter that is itself one of the others
+  bool in_place_ = true;         // false for a delimiter that is itself one of the others
   bool field_by_field_ = false;  // read_field_by_field() was asked for
   // The mark of a comment line; a line feed (which the blank lines take
   // first) when there are none.
@@ -246,8 +246,8 @@ class csv_reader {
   bool failed_ = false;
   bool started_ = false;
   bool dropped_mark_ = false;
-  bool line_feed_pending_ = false;          // the last line ended with a carriage return
-  csv_status stopped_ = csv_status::end;    // why a field read stopped
+  bool line_feed_pending_ = false;         // the last line ended with a carriage return
+  csv_status stopped_ = csv_status::end;   // why a field read stopped
   csv_status ended_ = csv_status::record;  // an error, once met, ends every later read
 
   // The current record when it is read field by field (not in place): the

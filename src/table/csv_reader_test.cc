@@ -69,7 +69,9 @@ const std::vector<RecordCase> record_cases = {
     {"a lone carriage return ends a line", "a\rb,c\r\n\rd\n", {{{"a"}, 1}, {{"b", "c"}, 2}, {{"d"}, 4}}},
     {"carriage returns only", "h,i\r1,2\r\r3,4\r", {{{"h", "i"}, 1}, {{"1", "2"}, 2}, {{"3", "4"}, 4}}},
     {"a carriage return after a quoted field", "\"a\"\rb\n", {{{"a"}, 1}, {{"b"}, 2}}},
-    {"a line feed after a carriage return is the same line end", "a\r\nb\r\n\r\nc", {{{"a"}, 1}, {{"b"}, 2}, {{"c"}, 4}}},
+    {"a line feed after a carriage return is the same line end",
+     "a\r\nb\r\n\r\nc",
+     {{{"a"}, 1}, {{"b"}, 2}, {{"c"}, 4}}},
     {"a carriage return inside quotes is data and a line", "\"a\rb\"\rc\n", {{{"a\rb"}, 1}, {{"c"}, 3}}},
     {"a carriage return at the very end ends the line", "a\r", {{{"a"}, 1}}},
     {"a carriage return at the very end after a quoted field", "\"x\"\r", {{{"x"}, 1}}},
@@ -82,7 +84,12 @@ const std::vector<RecordCase> record_cases = {
     {"the start of a byte order mark is data", "\xEF\xBBx\n", {{{"\xEF\xBBx"}, 1}}},
     {"only a byte order mark", "\xEF\xBB\xBF", {}},
     {"empty input", "", {}},
-    {"a second byte order mark is data", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n", {{{"\xEF\xBB\xBF" "a"}, 1}}},
+    {"a second byte order mark is data",
+     "\xEF\xBB\xBF\xEF\xBB\xBF"
+     "a\n",
+     {{{"\xEF\xBB\xBF"
+        "a"},
+       1}}},
 };
 
 TEST(CsvReader, Records) {
@@ -234,8 +241,8 @@ TEST(CsvReader, RecordLongerThanTheLimit) {
     }
   }
   // Exactly the limit, line end not counted, is a record: each kind of end.
-  for (const std::string& input : {ten + "\n", ten + "\r\n", ten + "\r", ten, "\"" + std::string(8, 'x') + "\"\n",
-                                   std::string(10, ',')}) {
+  for (const std::string& input :
+       {ten + "\n", ten + "\r\n", ten + "\r", ten, "\"" + std::string(8, 'x') + "\"\n", std::string(10, ',')}) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 20}) {
       SCOPED_TRACE(testing::Message() << input << ", chunks of " << chunk);
       memory_input device(input, chunk);
@@ -284,7 +291,10 @@ TEST(CsvReader, FieldsBeyondTheKeptOnesAreCounted) {
 }
 
 TEST(CsvReader, ByteOrderMarkDroppedIsTold) {
-  for (const auto& [input, dropped] : {std::pair<std::string, bool>{"\xEF\xBB\xBF" "a\n", true}, {"a\n", false}}) {
+  for (const auto& [input, dropped] : {std::pair<std::string, bool>{"\xEF\xBB\xBF"
+                                                                    "a\n",
+                                                                    true},
+                                       {"a\n", false}}) {
     memory_input device(input);
     csv_reader reader(device);
     csv_record record;
@@ -330,13 +340,18 @@ TEST(CsvReaderOptions, CommentsAndTheDelimiterFound) {
     long error_line = 0;
   };
   const std::vector<OptionCase> option_cases = {
-      {"comments before and among records, CR LF and CR", "# a\r\n#b\rdate,flow\n# c\n1,2\n#",
+      {"comments before and among records, CR LF and CR",
+       "# a\r\n#b\rdate,flow\n# c\n1,2\n#",
        {{{"date", "flow"}, 3}, {{"1", "2"}, 5}}},
-      {"a mark after blanks or inside a record is data", " #a,b\nx,#y\n\"#\n\"\n",
+      {"a mark after blanks or inside a record is data",
+       " #a,b\nx,#y\n\"#\n\"\n",
        {{{" #a", "b"}, 1}, {{"x", "#y"}, 2}, {{"#\n"}, 3}}},
-      {"a tab in the header: tabs", "# note, with a comma\nagency\tdate\tflow, cfs\nUSGS\t2000-01-01\t1,5\n",
+      {"a tab in the header: tabs",
+       "# note, with a comma\nagency\tdate\tflow, cfs\nUSGS\t2000-01-01\t1,5\n",
        {{{"agency", "date", "flow, cfs"}, 2}, {{"USGS", "2000-01-01", "1,5"}, 3}}},
-      {"no tab: commas, tabs after the header are data", "date,flow\n1\t2,3\n", {{{"date", "flow"}, 1}, {{"1\t2", "3"}, 2}}},
+      {"no tab: commas, tabs after the header are data",
+       "date,flow\n1\t2,3\n",
+       {{{"date", "flow"}, 1}, {{"1\t2", "3"}, 2}}},
       {"a tab on a later line only", "a,b\r\nc\td,e\r\n", {{{"a", "b"}, 1}, {{"c\td", "e"}, 2}}},
       {"a NUL in a comment", std::string("date,flow\n# x\0y\n", 16), {{{"date", "flow"}, 1}}, csv_status::nul_byte, 2},
   };

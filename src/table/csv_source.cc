@@ -1,6 +1,5 @@
 #include "table/csv_source.h"
 
-
 #include "table/csv_errors.h"
 
 record_status csv_source::next(csv_record& record) {

@@ -15,8 +15,7 @@
 // batch reports them (csv_errors.h).
 class csv_source final : public chunk_source {
  public:
-  csv_source(input_device& source, char delimiter, std::size_t max_line,
-             std::size_t block = csv_reader::default_buffer)
+  csv_source(input_device& source, char delimiter, std::size_t max_line, std::size_t block = csv_reader::default_buffer)
       : reader_(source, block, delimiter, max_line), delimiter_(delimiter) {}
 
   record_status next(csv_record& record) override;

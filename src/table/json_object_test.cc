@@ -102,8 +102,8 @@ TEST(JsonObject, SkipsAValueOfAnyKind) {
     bool good;
     std::size_t at;  // where it stops
   } cases[] = {
-      {" 3 ,", true, 2},         {"\"x\\\"y\"]", true, 6}, {"null", true, 4},  {"[1,{\"a\":[]}] x", true, 12},
-      {"true", true, 4},         {"nul", false, 0},        {"[1,]", false, 3}, {"\xFF", false, 0},
+      {" 3 ,", true, 2},      {"\"x\\\"y\"]", true, 6}, {"null", true, 4},  {"[1,{\"a\":[]}] x", true, 12},
+      {"true", true, 4},      {"nul", false, 0},        {"[1,]", false, 3}, {"\xFF", false, 0},
       {"\"\xFF\"", false, 1},
   };
   for (const auto& c : cases) {

@@ -62,7 +62,8 @@ bool jsonl_reader::next_line() {
     }
     if (!any && !ended) return false;  // the end of the input
     ++line_number_;
-    if (line_number_ == 1 && at_input_start_ && line_.starts_with("\xEF\xBB\xBF")) line_.erase(0, 3);  // a byte order mark
+    if (line_number_ == 1 && at_input_start_ && line_.starts_with("\xEF\xBB\xBF"))
+      line_.erase(0, 3);  // a byte order mark
     if (!std::all_of(line_.begin(), line_.end(), is_blank)) return true;
     if (!ended) return false;
   }

@@ -94,8 +94,8 @@ class jsonl_reader final : public chunk_source {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool input_ended_ = false;
-  bool failed_ = false;             // a read failed
-  bool at_input_start_ = true;      // the first line may begin with a byte order mark
+  bool failed_ = false;         // a read failed
+  bool at_input_start_ = true;  // the first line may begin with a byte order mark
   record_status status_ = record_status::record;
 
   std::string line_;

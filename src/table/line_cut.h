@@ -31,8 +31,8 @@ inline std::size_t last_line_end(const char* begin, std::size_t window, std::siz
 // every byte left once the input has ended; with `piece`, when no line end
 // fits, the first `room` bytes, or all that is left of a full block or
 // before a failed read. Nothing (count 0) when it must read on first.
-inline lines_taken lines_to_take(const char* begin, std::size_t left, std::size_t room, bool piece,
-                                 bool input_ended, bool read_failed, bool block_full, bool carriage_returns) {
+inline lines_taken lines_to_take(const char* begin, std::size_t left, std::size_t room, bool piece, bool input_ended,
+                                 bool read_failed, bool block_full, bool carriage_returns) {
   const std::size_t window = room < left ? room : left;
   if (window == 0) return {};
   if (input_ended && window == left) return {window, true};

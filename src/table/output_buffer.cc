@@ -4,9 +4,7 @@
 #include <cstring>
 
 output_buffer::output_buffer(output_device& device, std::size_t size)
-    : device_(device),
-      size_(std::max<std::size_t>(size, 64)),
-      bytes_(std::make_unique_for_overwrite<char[]>(size_)) {}
+    : device_(device), size_(std::max<std::size_t>(size, 64)), bytes_(std::make_unique_for_overwrite<char[]>(size_)) {}
 
 void output_buffer::write_out(const char* from, std::size_t count) {
   std::size_t done = 0;

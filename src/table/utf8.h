@@ -37,4 +37,3 @@ inline std::size_t sequence_length(std::string_view text, std::size_t& valid_pre
   }
   return length;
 }
-
