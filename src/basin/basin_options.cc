@@ -5,6 +5,7 @@
 
 #include "basin/points_reader.h"
 #include "cli/size_option.h"
+#include "table/quoted.h"
 
 const char* const basin_usage =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
@@ -72,8 +73,6 @@ bool split_pair(std::string_view text, double& first, double& second) {
   return comma != std::string_view::npos && parse_coordinate(text.substr(0, comma), first) &&
          parse_coordinate(text.substr(comma + 1), second);
 }
-
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
 template <std::string basin_request::*field>
 std::string take_text(basin_request& request, std::string_view value) {

@@ -6,15 +6,9 @@
 #include "site/jsonl_writer.h"
 #include "numbers/number_text.h"
 #include "site/result_writer.h"
+#include "table/quoted.h"
 
 namespace {
-
-std::string quoted(std::string_view name) {
-  std::string text = "\"";
-  text += name;
-  text += '"';
-  return text;
-}
 
 // JSON Lines output: no two names may become the same key once the bytes
 // that are not UTF-8 are replaced, or one column's fields would hide the

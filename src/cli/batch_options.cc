@@ -4,6 +4,7 @@
 #include <string>
 
 #include "batch/batch_header.h"
+#include "table/quoted.h"
 
 namespace {
 
@@ -102,8 +103,6 @@ std::optional<int> jobs_named(std::string_view text) {
   if (jobs < 1 || jobs > most_jobs) return std::nullopt;
   return jobs;
 }
-
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
 std::string take_format(std::optional<batch_format>& format, std::string_view value) {
   if (value == "csv" || value == "jsonl") {

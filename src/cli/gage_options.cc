@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/size_option.h"
+#include "table/quoted.h"
 
 namespace {
 
@@ -97,8 +98,6 @@ std::string read_recurrence(std::string_view text, std::vector<double>& list) {
     at = comma + 1;
   }
 }
-
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
 std::string take_format(gage_request& request, std::string_view value) {
   if (value == "report") {

@@ -1,4 +1,5 @@
 #include "cli/serve_options.h"
+#include "table/quoted.h"
 
 #include <arpa/inet.h>
 
@@ -45,8 +46,6 @@ bool read_number(std::string_view text, Number low, Number high, Number& value) 
   value = parsed;
   return true;
 }
-
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
 // What the server can listen on: an IPv4 or IPv6 address (this one with
 // its zone, "fe80::1%eth0", if any), or localhost.

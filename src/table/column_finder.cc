@@ -5,15 +5,9 @@
 
 #include "numbers/number_text.h"
 #include "table/name_folding.h"
+#include "table/quoted.h"
 
 namespace {
-
-std::string quoted(std::string_view name) {
-  std::string text = "\"";
-  text += name;
-  text += '"';
-  return text;
-}
 
 // How many of the names a missing-columns message lists before it only
 // counts the rest.
