@@ -131,22 +131,27 @@ const std::string& usage_line = basin_usage_line;
 // own), height - 1 cells; in metres, feet and US survey feet.
 TEST(BasinCommand, TiltedPlaneBasinIsItsColumnStrip) {
   Scratch dir;
+  // Each where its projection's scale is within 0.1 % of 1: the grid's
+  // lengths are the ground's as they stand (New York Long Island's zone
+  // about its false easting at 40.7 N).
   struct Case {
     int epsg;
     double metres_per_unit;
+    int x0, y0;
   };
-  for (const Case& c : {Case{32618, 1.0}, Case{2222, 0.3048}, Case{2263, us_foot}}) {
+  for (const Case& c : {Case{32618, 1.0, 500000, 4100000}, Case{2222, 0.3048, 500000, 4100000},
+                        Case{2263, us_foot, 984000, 210000}}) {
     const double cell = 1000;
-    write_raster(dir.at("plane.tif"), c.epsg, 7, 10, cell, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
-    const q7est_test::RunResult run =
-        run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3"});
+    write_raster(dir.at("plane.tif"), c.epsg, 7, 10, cell, c.x0, c.y0, [](int r, int) { return 10.0 * (9 - r); });
+    const std::string x = std::to_string(c.x0 + 3500), y = std::to_string(c.y0 - 9500);
+    const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", x + "," + y, "--region", "3"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const auto rows = rows_of(run.out);
     ASSERT_EQ(rows.size(), 1u) << run.out;
     const auto& row = rows[0];
-    EXPECT_EQ(row.at("outlet_x"), "503500");
-    EXPECT_EQ(row.at("outlet_y"), "4090500");
+    EXPECT_EQ(row.at("outlet_x"), x);
+    EXPECT_EQ(row.at("outlet_y"), y);
     EXPECT_EQ(row.at("snap_distance"), "0");
     EXPECT_EQ(row.at("cells"), "9");
     const double side = cell * c.metres_per_unit;

@@ -200,4 +200,31 @@ TEST(MeasureBasin, MarksLastAsLongAsTheirKeeper) {
   EXPECT_EQ(marked(), 0u);
 }
 
+
+// With ground measures a row at a time, the area is each row's count of
+// basin cells times its cells' area, and the path each step's length in its
+// row, not dx * dy and dx, dy: the V-valley's 19 cells (rows 1 to 6 three
+// cells each, row 7 the outlet alone) and its path (one step across on row
+// 1, then six down from rows 1 to 6).
+TEST(MeasureBasin, GroundRowsReplaceTheGridsLengths) {
+  raster grid = v_valley();
+  ground_rows& ground = grid.frame.ground;
+  for (std::size_t r = 0; r < 8; ++r) {
+    const double row = static_cast<double>(r);
+    ground.area.push_back(1000 + 100 * row);  // square metres
+    ground.across.push_back(30 + row);        // metres
+    ground.down.push_back(50 + 2 * row);
+    ground.diagonal.push_back(1e6);  // not stepped along
+  }
+  const basin_figures figures = measure_basin(grid.flow, grid.dem.z, grid.frame, 250, 50, measure_settings{});
+  ASSERT_EQ(figures.refusal, basin_refusal::none);
+  EXPECT_EQ(figures.basin.cells, 19u);
+  double area = 1700;  // row 7, the outlet
+  for (int r = 1; r <= 6; ++r) area += 3 * (1000 + 100 * r);
+  EXPECT_EQ(figures.area, static_cast<float>(area / (1609.344 * 1609.344)));
+  double path = 31;                             // across on row 1
+  for (int r = 1; r <= 6; ++r) path += 50 + 2 * r;  // down from row r to r + 1
+  EXPECT_DOUBLE_EQ(figures.path_miles, path / 1609.344);
+}
+
 }  // namespace

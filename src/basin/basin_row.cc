@@ -130,7 +130,7 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   row.text[y] = shortest_text(py);
   measure_settings settings;
   settings.snap = session.request.snap;
-  settings.feet_per_z = session.request.z_units == vertical_unit::foot ? 1.0 : 1.0 / international_foot;
+  settings.feet_per_z = session.feet_per_z;
   const basin_figures figures = measure_basin(session.flow, session.dem.z, session.frame, px, py, settings);
   const marked_basin marks(session.flow, figures);
   show_figures(figures, row);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "basin/conditioning.h"
+#include "basin/z_units.h"
 #include "cli/error_line.h"
 
 std::string about_file(const std::string& path, std::string message) {
@@ -27,6 +28,11 @@ std::string read_and_condition(basin_session& session) {
   const basin_request& request = session.request;
   if (std::string why = read_elevations(request.dem, session.dem, session.frame); !why.empty()) {
     return about_file(request.dem, std::move(why));
+  }
+  const grid_frame& frame = session.frame;
+  if (std::string why = resolve_z_units(frame.z_unit, frame.feet_per_z_unit, request.z_units, session.feet_per_z);
+      !why.empty()) {
+    return request.dem + ": " + why;
   }
   if (::isatty(2) == 1) {
     write_error_line(request.dem + ": conditioning " + std::to_string(session.frame.width) + " x " +

@@ -16,6 +16,7 @@ struct basin_session {
   const basin_request& request;
   elevation_grid dem;  // filled by the conditioning
   grid_frame frame;
+  double feet_per_z = 1;  // feet in one elevation unit: the band's, or --z-units
   flow_grid flow;
   std::unique_ptr<precip_grid> precip;     // with --precip
   std::unique_ptr<region_layer> regions;   // with --regions

@@ -142,12 +142,16 @@ std::vector<std::size_t> flow_path(const flow_grid& flow, const basin_extent& ba
   return path;
 }
 
-ten_eighty_five measure_path(const flow_grid& flow, const std::vector<float>& z, const std::vector<std::size_t>& path) {
+ten_eighty_five measure_path(const flow_grid& flow, const std::vector<float>& z, const std::vector<std::size_t>& path,
+                             const ground_rows* ground) {
   ten_eighty_five measured;
+  const bool on_ground = ground != nullptr && !ground->empty();
   // Distances from the outlet, walking up the path from its end.
   std::vector<double> from_outlet(path.size(), 0);
   for (std::size_t i = path.size() - 1; i > 0; --i) {
-    from_outlet[i - 1] = from_outlet[i] + flow.step_length(flow.direction(path[i - 1]));
+    const int k = flow.direction(path[i - 1]);
+    const double step = on_ground ? ground->step(path[i - 1] / flow.width, k) : flow.step_length(k);
+    from_outlet[i - 1] = from_outlet[i] + step;
   }
   measured.length = from_outlet.front();
   if (path.size() < 2) {

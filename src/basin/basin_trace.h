@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basin/flow_grid.h"
+#include "basin/grid_frame.h"
 
 // One basin on a conditioned grid: its outlet, its cells and its longest
 // flow path, found by walking the flow tree upstream from the outlet. The
@@ -64,4 +65,7 @@ struct ten_eighty_five {
 };
 // `path` from source to outlet as flow_path gives it, `z` the elevations the
 // directions were found on. A path of one cell has length 0 and slope NaN.
-ten_eighty_five measure_path(const flow_grid& flow, const std::vector<float>& z, const std::vector<std::size_t>& path);
+// With `ground` (not empty), each step is its row's ground length (metres)
+// instead of the grid's dx, dy or diagonal.
+ten_eighty_five measure_path(const flow_grid& flow, const std::vector<float>& z, const std::vector<std::size_t>& path,
+                             const ground_rows* ground = nullptr);

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include "basin/ground_scale.h"
+#include "basin/z_units.h"
 #include "numbers/number_format.h"
 
 namespace {
@@ -64,6 +68,30 @@ GDALDatasetH memory_raster(const grid_frame& frame, const basin_extent& basin, s
   return raster;
 }
 
+// The frame's horizontal unit and ground measures from its system (its
+// transform and WKT already set): in longitude and latitude each row's on the
+// ellipsoid; projected, the unit's metres and, where the projection's scale
+// differs from 1, each row's corrected by it.
+std::string ground_of(OGRSpatialReferenceH system, const std::string& path, grid_frame& frame) {
+  OGRErr error = OGRERR_NONE;
+  const double semi_major = OSRGetSemiMajor(system, &error);
+  const double inverse_flattening = OSRGetInvFlattening(system, &error);
+  const bool ellipsoid = error == OGRERR_NONE && semi_major > 0;
+  if (OSRIsGeographic(system)) {
+    double degrees_per_unit = OSRGetAngularUnits(system, nullptr) * 180 / std::numbers::pi;
+    if (std::fabs(degrees_per_unit - 1) < 1e-12) degrees_per_unit = 1;
+    if (!ellipsoid || !(degrees_per_unit > 0)) return "the raster's coordinate system has no ellipsoid";
+    frame.metres_per_unit = 1;
+    return ellipsoid_rows(frame, semi_major, inverse_flattening, degrees_per_unit, frame.ground);
+  }
+  frame.metres_per_unit = OSRGetLinearUnits(system, nullptr);
+  if (std::fabs(frame.metres_per_unit - us_survey_foot) < 1e-12) frame.metres_per_unit = us_survey_foot;
+  if (!(frame.metres_per_unit > 0)) return "the raster's coordinate system has no linear unit";
+  // A local system, or one without an ellipsoid: lengths as they stand.
+  if (!OSRIsProjected(system) || !ellipsoid) return std::string();
+  return projection_rows(frame, semi_major, inverse_flattening, path, frame.ground);
+}
+
 }  // namespace
 
 gdal_errors::gdal_errors() {
@@ -106,40 +134,35 @@ std::string read_elevations(const std::string& path, elevation_grid& grid, grid_
   if (system == nullptr) return fail("the raster has no coordinate system");
   frame.width = static_cast<std::size_t>(GDALGetRasterXSize(raster));
   frame.height = static_cast<std::size_t>(GDALGetRasterYSize(raster));
-  if (OSRIsGeographic(system)) {
-    // The UTM zone of the raster's middle, as an example that fits.
-    const double lon = transform[0] + transform[1] * static_cast<double>(frame.width) / 2;
-    const double lat = transform[3] + transform[5] * static_cast<double>(frame.height) / 2;
-    int zone = static_cast<int>(std::floor((lon + 180) / 6)) + 1;
-    zone = zone < 1 ? 1 : zone > 60 ? 60 : zone;
-    const int code = (lat >= 0 ? 32600 : 32700) + zone;
-    return fail("the raster is in longitude and latitude; project it first, e.g. gdalwarp -t_srs EPSG:" +
-                std::to_string(code) + " " + path + " projected.tif");
+  if (!OSRIsGeographic(system) && !OSRIsProjected(system) && !OSRIsLocal(system)) {
+    return fail("the raster's coordinate system is neither projected nor in longitude and latitude");
   }
-  if (!OSRIsProjected(system) && !OSRIsLocal(system)) return fail("the raster's coordinate system is not projected");
-  frame.metres_per_unit = OSRGetLinearUnits(system, nullptr);
-  if (std::fabs(frame.metres_per_unit - us_survey_foot) < 1e-12) frame.metres_per_unit = us_survey_foot;
-  if (!(frame.metres_per_unit > 0)) return fail("the raster's coordinate system has no linear unit");
-  char* wkt = nullptr;
-  OSRExportToWkt(system, &wkt);
-  frame.wkt = wkt != nullptr ? wkt : "";
-  CPLFree(wkt);
   frame.x0 = transform[0];
   frame.y0 = transform[3];
   frame.dx = transform[1];
   frame.dy = -transform[5];
+  char* wkt = nullptr;
+  OSRExportToWkt(system, &wkt);
+  frame.wkt = wkt != nullptr ? wkt : "";
+  CPLFree(wkt);
+  if (std::string why = ground_of(system, path, frame); !why.empty()) return fail(why);
   if (frame.width * frame.height > most_cells) {
     return fail("the raster has " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
                 " cells, more than " + std::to_string(most_cells));
   }
 
   GDALRasterBandH band = GDALGetRasterBand(raster, 1);
+  const char* unit = GDALGetRasterUnitType(band);
+  frame.z_unit = unit != nullptr ? unit : "";
+  frame.feet_per_z_unit = feet_per_unit_named(frame.z_unit);
   int has_nodata = 0;
   const double nodata = GDALGetRasterNoDataValue(band, &has_nodata);
   grid.width = frame.width;
   grid.height = frame.height;
-  grid.dx = frame.dx;
-  grid.dy = frame.dy;
+  // In degrees the conditioning's steps are a middle row's on the ground.
+  const bool degrees = OSRIsGeographic(system) != 0;
+  grid.dx = degrees ? frame.ground.across[frame.height / 2] : frame.dx;
+  grid.dy = degrees ? frame.ground.down[std::min(frame.height / 2, frame.height - 2)] : frame.dy;
   grid.z.assign(frame.width * frame.height, 0.0f);
   if (GDALRasterIO(band, GF_Read, 0, 0, static_cast<int>(frame.width), static_cast<int>(frame.height), grid.z.data(),
                    static_cast<int>(frame.width), static_cast<int>(frame.height), GDT_Float32, 0, 0) != CE_None) {

@@ -32,11 +32,15 @@ class gdal_errors {
 };
 
 // Reads band 1 of an elevation raster: any raster GDAL reads, north up, in
-// a projected coordinate system. Cells equal to the band's nodata value, or
-// not a number, are without data. Why the raster cannot be used:
-//   geographic -> "the raster is in longitude and latitude; project it first, e.g. gdalwarp -t_srs EPSG:32618 IN OUT.tif"
+// a projected coordinate system or in longitude and latitude, with the
+// ground measures of its rows where its coordinates are not ground lengths
+// (ground_scale.h), and the vertical unit its band declares. In longitude
+// and latitude the grid's dx and dy are a middle row's steps in metres.
+// Cells equal to the band's nodata value, or not a number, are without data.
+// Why the raster cannot be used:
 //   no system  -> "the raster has no coordinate system"
 //   rotated    -> "the raster is rotated or not north up; warp it first (gdalwarp IN OUT.tif)"
+//   a projection whose scale changes along its rows by more than 0.1 % -> as projection_rows says
 [[nodiscard]] std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame);
 
 // A point in longitude and latitude (WGS 84) in the frame's coordinates.
