@@ -1,7 +1,7 @@
 // `q7est basin` run as a child process on synthetic rasters that the test
 // writes through GDAL, with answers worked out by hand: a tilted plane, a
-// valley along the grid's diagonal, a pit and a flat, regions, nodata, a
-// geographic raster, and a file of points.
+// valley along the grid's diagonal, a pit and a flat, regions, nodata,
+// and a file of points.
 
 #include <gtest/gtest.h>
 
@@ -139,12 +139,13 @@ TEST(BasinCommand, TiltedPlaneBasinIsItsColumnStrip) {
     double metres_per_unit;
     int x0, y0;
   };
-  for (const Case& c : {Case{32618, 1.0, 500000, 4100000}, Case{2222, 0.3048, 500000, 4100000},
-                        Case{2263, us_foot, 984000, 210000}}) {
+  for (const Case& c :
+       {Case{32618, 1.0, 500000, 4100000}, Case{2222, 0.3048, 500000, 4100000}, Case{2263, us_foot, 984000, 210000}}) {
     const double cell = 1000;
     write_raster(dir.at("plane.tif"), c.epsg, 7, 10, cell, c.x0, c.y0, [](int r, int) { return 10.0 * (9 - r); });
     const std::string x = std::to_string(c.x0 + 3500), y = std::to_string(c.y0 - 9500);
-    const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", x + "," + y, "--region", "3"});
+    const q7est_test::RunResult run =
+        run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", x + "," + y, "--region", "3"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const auto rows = rows_of(run.out);
@@ -318,7 +319,7 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
 // hole at row 5 drains to the south edge from row 7 on (without snapping
 // to the whole columns beside it); points outside the
 // raster or on the hole, and a raster in degrees, are refused.
-TEST(BasinCommand, NodataOutsideAndGeographicAreRefused) {
+TEST(BasinCommand, NodataAndOutsideAreRefused) {
   Scratch dir;
   write_raster(dir.at("holed.tif"), 32618, 7, 12, 100, 500000, 4100000,
                [](int r, int c) { return r == 5 && c == 3 ? no_data : 1.0 * (11 - r); });
@@ -346,14 +347,6 @@ TEST(BasinCommand, NodataOutsideAndGeographicAreRefused) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
-
-  write_raster(dir.at("degrees.tif"), 4326, 10, 10, 0.01, -75.5, 40.5, [](int r, int) { return 1.0 * (9 - r); });
-  const q7est_test::RunResult degrees =
-      run_q7est(dir, {"basin", "--dem", "degrees.tif", "--at", "-75.45,40.45", "--region", "3"});
-  EXPECT_EQ(degrees.exit_status, 1);
-  EXPECT_EQ(degrees.err,
-            "q7est: degrees.tif: the raster is in longitude and latitude; project it first, e.g. gdalwarp -t_srs "
-            "EPSG:32618 degrees.tif projected.tif\n");
 
   const q7est_test::RunResult missing = run_q7est(dir, {"basin", "--dem", "none.tif", "--at", "1,2", "--region", "3"});
   EXPECT_EQ(missing.exit_status, 1);

@@ -86,7 +86,7 @@ def _drawing(geojson_path):
     return drawing
 
 
-def basin(dem, x, y, *, region=None, regions=None, region_field=None, precip=None, z_units="m", snap=None,
+def basin(dem, x, y, *, region=None, regions=None, region_field=None, precip=None, z_units=None, snap=None,
           lonlat=False, extrapolate=False):
     """Measures the basin above (x, y) on the elevation raster `dem` and estimates it.
 
@@ -94,7 +94,8 @@ def basin(dem, x, y, *, region=None, regions=None, region_field=None, precip=Non
     lonlat=True. The region is `region` (1, 2 or 3), or comes from the
     polygon layer `regions` with the region in its field `region_field`.
     `precip` is a raster of the precipitation index in inches; `z_units` the
-    elevations' unit ("m" or "ft"); `snap` the distance within which the
+    elevations' unit ("m" or "ft") where the raster's band declares none
+    (default metres); `snap` the distance within which the
     point moves to the cell of largest flow accumulation (default two
     cells). Raises ValueError with the program's message when a file or the
     point cannot be used.
@@ -109,7 +110,9 @@ def basin(dem, x, y, *, region=None, regions=None, region_field=None, precip=Non
         drawing_path = os.path.join(work, "basin.geojson")
         words = [program, "basin", "--dem", os.fspath(dem),
                  "--at-lonlat" if lonlat else "--at", f"{float(x)!r},{float(y)!r}",
-                 "--z-units", z_units, "--basin", drawing_path]
+                 "--basin", drawing_path]
+        if z_units is not None:
+            words += ["--z-units", str(z_units)]
         if region is not None:
             words += ["--region", str(region)]
         if regions is not None:

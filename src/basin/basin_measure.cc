@@ -44,7 +44,8 @@ basin_figures measure_basin(flow_grid& flow, const std::vector<float>& z, const 
   const double outlet_column = static_cast<double>(outlet % frame.width) + 0.5;
   figures.outlet_x = frame.x_of(outlet_column);
   figures.outlet_y = frame.y_of(outlet_row);
-  figures.snap_distance = std::hypot((figures.outlet_x - x) * (flow.dx / frame.dx), (figures.outlet_y - y) * (flow.dy / frame.dy));
+  figures.snap_distance =
+      std::hypot((figures.outlet_x - x) * (flow.dx / frame.dx), (figures.outlet_y - y) * (flow.dy / frame.dy));
 
   figures.basin = trace_basin(flow, outlet);
   if (figures.basin.cells < 2) {
@@ -55,10 +56,10 @@ basin_figures measure_basin(flow_grid& flow, const std::vector<float>& z, const 
   figures.along = measure_path(flow, z, figures.path, &frame.ground);
   const double metres = frame.ground.empty() ? frame.metres_per_unit : 1.0;
   const double miles = figures.along.length * metres / metres_per_mile;
-  const double square_miles = frame.ground.empty() ? static_cast<double>(figures.basin.cells) * (frame.dx * metres) *
-                                                         (frame.dy * metres) / (metres_per_mile * metres_per_mile)
-                                                   : ground_area(flow, figures.basin, frame.ground) /
-                                                         (metres_per_mile * metres_per_mile);
+  const double square_miles =
+      frame.ground.empty() ? static_cast<double>(figures.basin.cells) * (frame.dx * metres) * (frame.dy * metres) /
+                                 (metres_per_mile * metres_per_mile)
+                           : ground_area(flow, figures.basin, frame.ground) / (metres_per_mile * metres_per_mile);
   const double feet_per_mile = (figures.along.z85 - figures.along.z10) * settings.feet_per_z / (0.75 * miles);
   figures.path_miles = miles;
   figures.area = static_cast<float>(square_miles);

@@ -24,8 +24,8 @@ struct basin_request {
   char delimiter = ',';
   points_mapping columns;                                 // --column ROLE=NAME, for the points file
   std::size_t max_line = csv_reader::default_max_record;  // --max-line, the points file's longest row
-  std::optional<vertical_unit> z_units;  // none: the band's unit, else metres
-  std::optional<double> snap;  // the horizontal unit; default two cells
+  std::optional<vertical_unit> z_units;                   // none: the band's unit, else metres
+  std::optional<double> snap;                             // the horizontal unit; default two cells
   std::string precip;
   std::string regions;
   std::string region_field;

@@ -56,7 +56,8 @@ bool ground_at(const proj_handles& proj, const geod_geodesic& ellipsoid, const g
   }
   double east_lon, east_lat, south_lon, south_lat, corner_lon, corner_lat;
   if (!place(column + 0.5, row + 0.5, cell.lon, cell.lat) || !place(column + 1.5, row + 0.5, east_lon, east_lat) ||
-      !place(column + 0.5, row + 1.5, south_lon, south_lat) || !place(column + 1.5, row + 1.5, corner_lon, corner_lat)) {
+      !place(column + 0.5, row + 1.5, south_lon, south_lat) ||
+      !place(column + 1.5, row + 1.5, corner_lon, corner_lat)) {
     return false;
   }
   geod_polygonarea(&ellipsoid, lats, lons, 4, &cell.area, nullptr);
