@@ -15,8 +15,9 @@
 // point in, numbers out.
 
 struct measure_settings {
-  // How far the point may move to its outlet, in the horizontal unit;
-  // none: two cells (the larger side).
+  // How far the point may move to its outlet, in the flow grid's unit (the
+  // horizontal unit, or metres where the frame is in degrees); none: two
+  // cells (the larger side).
   std::optional<double> snap;
   // Feet in one unit of the elevations: 1 / 0.3048 for metres, 1 for feet.
   double feet_per_z = 1 / international_foot;
@@ -33,8 +34,8 @@ enum class basin_refusal {
 struct basin_figures {
   basin_refusal refusal = basin_refusal::none;
   // Known unless the point is outside or on a cell without data: the
-  // outlet's centre, how far the point moved to it, and the basin's extent
-  // (cells 0 until then).
+  // outlet's centre, how far the point moved to it (in the snap's unit),
+  // and the basin's extent (cells 0 until then).
   double outlet_x = 0, outlet_y = 0;
   double snap_distance = 0;
   basin_extent basin;
@@ -53,6 +54,10 @@ struct basin_figures {
 // `flow` (conditioned from the elevations `z`, filled). The basin's cells
 // are left marked (in_basin) for what is summed over them afterwards (the
 // precipitation, the regions, the outline): marked_basin clears them.
+// Where the frame has ground rows, the area is each row's count of the
+// basin's cells times its cells' area and the path's steps each their row's
+// length; otherwise a cell is dx by dy and a step dx, dy or the diagonal,
+// in the frame's metres a unit.
 //   plane of 7 x 10 cells of 1 km falling 10 m a row to the south,
 //   point on a cell of the lowest row
 //     -> cells 9 (its column but the north edge's cell, an outlet of its own),

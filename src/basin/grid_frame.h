@@ -17,8 +17,8 @@
 // row alone. For a row r: a cell's area, the east-west step between two of
 // its cells, and the north-south and diagonal steps between a cell of row r
 // and one of row r + 1.
-//   rows of 0.01 degree at 40 N on WGS 84 -> area 1.0000e6 x 0.8532 m^2,
-//     across 853.2 m, down 1110.4 m
+//   cells of 0.01 degree about 40 N on WGS 84 -> area 948,168 m^2,
+//     across 853.94 m, down 1110.35 m
 struct ground_rows {
   std::vector<double> area, across, down, diagonal;
 

@@ -14,7 +14,7 @@
 // and its steps, the geodesics between cells' centres (PROJ's
 // geod_inverse). Why it cannot, or empty:
 //   rows beyond a pole -> "the raster reaches beyond latitude 90"
-//   0.01 degree cells at 40 N on WGS 84 -> across 853.5 m, down 1110.5 m
+//   0.01 degree cells about 40 N on WGS 84 -> area 948,168 m^2, across 853.94 m, down 1110.35 m
 [[nodiscard]] std::string ellipsoid_rows(const grid_frame& frame, double semi_major, double inverse_flattening,
                                          double degrees_per_unit, ground_rows& rows);
 
