@@ -200,7 +200,6 @@ TEST(MeasureBasin, MarksLastAsLongAsTheirKeeper) {
   EXPECT_EQ(marked(), 0u);
 }
 
-
 // With ground measures a row at a time, the area is each row's count of
 // basin cells times its cells' area, and the path each step's length in its
 // row, not dx * dy and dx, dy: the V-valley's 19 cells (rows 1 to 6 three
@@ -222,7 +221,7 @@ TEST(MeasureBasin, GroundRowsReplaceTheGridsLengths) {
   double area = 1700;  // row 7, the outlet
   for (int r = 1; r <= 6; ++r) area += 3 * (1000 + 100 * r);
   EXPECT_EQ(figures.area, static_cast<float>(area / (1609.344 * 1609.344)));
-  double path = 31;                             // across on row 1
+  double path = 31;                                 // across on row 1
   for (int r = 1; r <= 6; ++r) path += 50 + 2 * r;  // down from row r to r + 1
   EXPECT_DOUBLE_EQ(figures.path_miles, path / 1609.344);
 }
