@@ -125,32 +125,52 @@ std::string projection_rows(const grid_frame& frame, double semi_major, double i
       proj_destroy(inverse);
     }
   }
-  if (proj.to_lonlat == nullptr) return "PROJ cannot place the raster's cells in longitude and latitude";
+  const std::string unplaced = "PROJ cannot place the raster's cells in longitude and latitude";
+  if (proj.to_lonlat == nullptr) return unplaced;
   geod_geodesic ellipsoid;
   geod_init(&ellipsoid, semi_major, inverse_flattening > 0 ? 1 / inverse_flattening : 0);
   const double grid_area = frame.dx * frame.metres_per_unit * frame.dy * frame.metres_per_unit;
   const double last_column = static_cast<double>(frame.width) - 1;
+  // A row's middle cell on the ground, and its areal scales (the grid's area
+  // of a cell over the ground's) at the west end, the middle and the east end.
+  const auto measure_row = [&](std::size_t r, cell_ground& centre, double(&scales)[3]) {
+    const double row = static_cast<double>(r);
+    cell_ground west_end, east_end;
+    if (!ground_at(proj, ellipsoid, frame, 0, row, west_end) ||
+        !ground_at(proj, ellipsoid, frame, std::floor(last_column / 2), row, centre) ||
+        !ground_at(proj, ellipsoid, frame, last_column, row, east_end)) {
+      return false;
+    }
+    scales[0] = grid_area / west_end.area;
+    scales[1] = grid_area / centre.area;
+    scales[2] = grid_area / east_end.area;
+    return true;
+  };
+  // Five rows first: a projection's scale is farthest from 1 at the
+  // raster's edges or (between a conic's standard parallels) its middle, so
+  // that an undistorted raster costs 15 cells, not 3 a row.
   const std::size_t height = frame.height;
+  bool distorted = false;
+  for (std::size_t r : {std::size_t{0}, height / 4, height / 2, 3 * height / 4, height - 1}) {
+    cell_ground centre;
+    double scales[3];
+    if (!measure_row(r, centre, scales)) return unplaced;
+    for (double scale : scales) distorted = distorted || std::fabs(scale - 1) > 1e-3;
+  }
+  if (!distorted) return std::string();
+
   ground_rows found;
   found.area.resize(height);
   found.across.resize(height);
   found.down.resize(height);
   found.diagonal.resize(height);
-  bool distorted = false;
   double worst_change = 0;
   cell_ground middle_cell;
   for (std::size_t r = 0; r < height; ++r) {
-    const double row = static_cast<double>(r);
-    cell_ground west_end, centre, east_end;
-    if (!ground_at(proj, ellipsoid, frame, 0, row, west_end) ||
-        !ground_at(proj, ellipsoid, frame, std::floor(last_column / 2), row, centre) ||
-        !ground_at(proj, ellipsoid, frame, last_column, row, east_end)) {
-      return "PROJ cannot place the raster's cells in longitude and latitude";
-    }
+    cell_ground centre;
+    double scales[3];
+    if (!measure_row(r, centre, scales)) return unplaced;
     if (r == height / 2) middle_cell = centre;
-    // The areal scale: the grid's area of a cell over the ground's.
-    const double scales[3] = {grid_area / west_end.area, grid_area / centre.area, grid_area / east_end.area};
-    for (double scale : scales) distorted = distorted || std::fabs(scale - 1) > 1e-3;
     const auto [lowest, highest] = std::minmax({scales[0], scales[1], scales[2]});
     worst_change = std::max(worst_change, highest / lowest - 1);
     found.area[r] = centre.area;
@@ -158,7 +178,6 @@ std::string projection_rows(const grid_frame& frame, double semi_major, double i
     found.down[r] = centre.down;
     found.diagonal[r] = centre.diagonal;
   }
-  if (!distorted) return std::string();
   if (worst_change > 1e-3) {
     std::string shown = std::to_string(std::round(worst_change * 1000) / 10);
     shown.erase(shown.find('.') + 2);

@@ -23,7 +23,8 @@
 // PROJ, and measured by geodesics (PROJ's geod_polygonarea for the cell,
 // geod_inverse between the centres of it and its neighbours east, south and
 // south-east). Where the areal scale (the grid's area of a cell over the
-// ground's) is within 0.1 % of 1 at every one of them, `rows` is left empty:
+// ground's) is within 0.1 % of 1 at the north and south edges, the middle
+// row and the rows between them, `rows` is left empty:
 // the grid's own lengths are taken as the ground's, as they stand. Where it
 // is not, but changes along no row by more than 0.1 % (Web Mercator, any
 // cylindrical projection), each row's measures are its middle cell's on
