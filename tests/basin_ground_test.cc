@@ -289,6 +289,40 @@ TEST(BasinGround, AProjectionsScaleIsTakenOut) {
   }
 }
 
+// The valley along the grid's diagonal (as in the basin command's tests:
+// the channel (k, k) falling 2a a step, the sides rising b a cell across)
+// in Web Mercator at 50 N: the basin is the block of rows and columns 1 to
+// `steps` and the outlet's corner cell, its path the channel's diagonal
+// steps, each its own geodesic.
+TEST(BasinGround, AWebMercatorValleyAlongTheDiagonal) {
+  Scratch dir;
+  const int steps = 21, n = steps + 2;
+  const double a = 0.5, b = 1.0, cell = 30, x0 = -8400000, y0 = 6450000;
+  const dem_layout layout{"EPSG:3857", n, n, x0, y0, cell, cell};
+  write_dem(dir.at("valley.tif"), layout,
+            [&](int r, int c) { return a * (2 * (n - 1) - r - c) + b * std::abs(r - c); });
+  const ground_reference ground("EPSG:3857");
+  const double expected_area = ground.area(x0 + cell, y0 - (steps + 1) * cell, x0 + (steps + 1) * cell, y0 - cell) +
+                               ground.area(x0 + (n - 1) * cell, y0 - n * cell, x0 + n * cell, y0 - (n - 1) * cell);
+  double expected_path = 0;
+  for (int k = 1; k <= steps; ++k) {
+    expected_path +=
+        ground.distance(x0 + (k + 0.5) * cell, y0 - (k + 0.5) * cell, x0 + (k + 1.5) * cell, y0 - (k + 1.5) * cell);
+  }
+  const q7est_test::RunResult run =
+      run_q7est(dir, {"basin", "--dem", "valley.tif", "--at",
+                      text(x0 + (n - 0.5) * cell) + "," + text(y0 - (n - 0.5) * cell), "--region", "3"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const auto row = only_row(run.out);
+  EXPECT_EQ(row.at("cells"), std::to_string(steps * steps + 1));
+  EXPECT_NEAR(number(row, "area"), expected_area / (mile * mile), 1e-5 * expected_area / (mile * mile));
+  EXPECT_NEAR(number(row, "path_miles"), expected_path / mile, 1e-6 * expected_path / mile);
+  const double slope = 2 * a / 0.3048 / (expected_path / steps / mile);
+  EXPECT_NEAR(number(row, "slope"), slope, 1e-4 * slope);
+  // Not the grid's: the cell's diagonal there is 2.42 ^ 0.5 times too long.
+  EXPECT_GT(steps * std::sqrt(2.0) * cell / expected_path, 1.5);
+}
+
 // UTM from 200 to 500 km east of its central meridian: the areal scale
 // (about 1 + x^2 / R^2 times 0.9996^2) goes from 1.0002 to 1.0054 along a
 // row, more than one row's correction can take.
