@@ -256,6 +256,15 @@ TEST(BasinGround, LongitudeAndLatitudeAreMeasuredOnTheEllipsoid) {
     const double slope = (1 / 0.3048) / (expected_path / 10 / mile);
     EXPECT_NEAR(number(row, "slope"), slope, 1e-5 * slope);
   }
+  // A point 0.0005 degree west of the centre snaps to it: snap_distance is
+  // in metres, a twentieth of the middle row's step east.
+  const q7est_test::RunResult off =
+      run_q7est(dir, {"basin", "--dem", "degrees.tif", "--at", "-75.4655,40.4425", "--region", "3"});
+  EXPECT_EQ(off.exit_status, 0) << off.err;
+  const auto row = only_row(off.out);
+  EXPECT_EQ(row.at("outlet_x"), "-75.465");
+  const double middle_step = wgs84.distance(west + 0.005, 40.5 - 6.5 * 0.005, east + 0.005, 40.5 - 6.5 * 0.005);
+  EXPECT_NEAR(number(row, "snap_distance"), middle_step / 20, 1e-6);
 }
 
 // Web Mercator at 50 N (areas there 2.42 times the grid's) and UTM 450 km
