@@ -49,20 +49,26 @@ TEST(Conditioning, TiltedPlaneDrainsSouthAndEdgesAreOutlets) {
 }
 
 TEST(Conditioning, PitIsFilledAndDrainsWithTheCellsAboveIt) {
-  // The pit at (5, 4) is raised to one float step above the row below it
-  // and drains south; the columns beside it above the pit drain into it, so
-  // the basin of (11, 4) is its column but the north edge (11 cells) and
-  // rows 1 to 4 of columns 3 and 5 (8 cells).
+  // The pit at (5, 4) is raised to the level of the row below it (5 m),
+  // its spill, and drains south, the nearest of the three cells at that
+  // level that drain lower. Rows 1 to 4 of columns 3 and 5 drain into it
+  // (diagonally from row 4: 2 m over 14.1 beats 1 m over 10), and so does
+  // (5, 3), whose falls east into the pit and south are equal (1 m over
+  // 10), east first; (5, 5) goes south before west. So the basin of
+  // (11, 4) is its column but the north edge (11 cells), those 8 and
+  // (5, 3): 20 cells.
   elevation_grid dem =
       make_grid(9, 12, 10, [](std::size_t r, std::size_t c) { return r == 5 && c == 4 ? -100.0f : plane(12, r); });
   flow_grid flow = condition(dem);
-  EXPECT_EQ(dem.z[5 * 9 + 4], std::nextafter(5.0f, 100.0f));
+  EXPECT_EQ(dem.z[5 * 9 + 4], 5.0f);
   EXPECT_EQ(flow.direction(5 * 9 + 4), south);
   EXPECT_EQ(flow.direction(4 * 9 + 3), south_east);
   EXPECT_EQ(flow.direction(4 * 9 + 5), south_west);
-  EXPECT_EQ(flow.accumulation[11 * 9 + 4], 19u);
+  EXPECT_EQ(flow.direction(5 * 9 + 3), east);
+  EXPECT_EQ(flow.direction(5 * 9 + 5), south);
+  EXPECT_EQ(flow.accumulation[11 * 9 + 4], 20u);
   const basin_extent basin = trace_basin(flow, 11 * 9 + 4);
-  EXPECT_EQ(basin.cells, 19u);
+  EXPECT_EQ(basin.cells, 20u);
   EXPECT_EQ(basin.first_row, 1u);
   EXPECT_EQ(basin.first_column, 3u);
   EXPECT_EQ(basin.last_column, 5u);
@@ -78,8 +84,7 @@ TEST(Conditioning, FlatBehindAWallDrainsThroughItsOneGap) {
   });
   flow_grid flow = condition(dem);
   EXPECT_EQ(flow.accumulation[5 * 7 + 3], 21u);
-  EXPECT_GT(dem.z[2 * 7 + 2], 100.0f);
-  EXPECT_LT(dem.z[2 * 7 + 2], 100.001f);
+  EXPECT_EQ(dem.z[2 * 7 + 2], 100.0f);
   const basin_extent basin = trace_basin(flow, 5 * 7 + 3);
   EXPECT_EQ(basin.cells, 21u);
   clear_marks(flow, basin);
@@ -99,6 +104,80 @@ TEST(Conditioning, NodataCellsAreOutsideAndTheirNeighboursOutlets) {
   }
   EXPECT_EQ(flow.accumulation[11 * 7 + 3], 5u);
   EXPECT_EQ(trace_basin(flow, 11 * 7 + 3).cells, 5u);
+}
+
+// A band at 10 m across the grid from edge to edge (rows 6 to 8 of 21 x 15
+// cells), the ground north of it rising 1 m a row, south of it rising 1 m
+// a row and 0.5 m a column from a channel down column 10 that falls 0.3 m
+// a row from 9.7 m on row 9 to the south edge. The band's only way down is
+// the channel: all of it, its cells on the side edges too, drains there,
+// not off the sides. With it the basin of the channel's last cell (14, 10)
+// holds every cell but the outlets of the boundary (the edges' cells that
+// have lower ground beside them): rows 1 to 5 and 9 to 14 of columns 1 to
+// 19, the channel's cells among them, and the whole band.
+float edge_level_band(std::size_t r, std::size_t c) {
+  const float across = std::fabs(static_cast<float>(c) - 10.0f);
+  if (r < 6) return 10.0f + static_cast<float>(6 - r);
+  if (r <= 8) return 10.0f;
+  if (c == 10) return 10.0f - 0.3f * static_cast<float>(r - 8);
+  return 10.0f + static_cast<float>(r - 8) + 0.5f * across;
+}
+bool in_band_basin(std::size_t r, std::size_t c) {
+  if (r >= 6 && r <= 8) return true;
+  if (r == 14) return c == 10;
+  return r > 0 && c > 0 && c < 20;
+}
+
+TEST(Conditioning, FlatAtTheEdgesLevelDrainsToItsChannel) {
+  struct Case {
+    const char* what;
+    std::ptrdiff_t hole;  // a cell without data, or -1
+  };
+  // A hole in the band: its neighbours are on the boundary, and on a flat
+  // that drains lower, so they drain across it as the rest of the band.
+  const Case cases[] = {{"band", -1}, {"band with a hole", 7 * 21 + 4}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    elevation_grid dem = make_grid(21, 15, 10, [&](std::size_t r, std::size_t c) {
+      return static_cast<std::ptrdiff_t>(r * 21 + c) == k.hole ? no_data : edge_level_band(r, c);
+    });
+    flow_grid flow = condition(dem);
+    const std::size_t outlet = 14 * 21 + 10;
+    EXPECT_EQ(flow.direction(outlet), outlet_code);
+    const basin_extent basin = trace_basin(flow, outlet);
+    std::uint64_t want = 0;
+    for (std::size_t r = 0; r < 15; ++r) {
+      for (std::size_t c = 0; c < 21; ++c) {
+        const std::size_t cell = r * 21 + c;
+        const bool expected = in_band_basin(r, c) && static_cast<std::ptrdiff_t>(cell) != k.hole;
+        want += expected ? 1 : 0;
+        EXPECT_EQ(in_basin(flow, cell), expected) << r << "," << c;
+      }
+    }
+    EXPECT_EQ(basin.cells, want);
+    // Every cell of the band reaches the channel at row 9 by its flow.
+    for (std::size_t c = 0; c < 21; ++c) {
+      for (std::size_t r = 6; r <= 8; ++r) {
+        std::size_t cell = r * 21 + c;
+        if (static_cast<std::ptrdiff_t>(cell) == k.hole) continue;
+        std::size_t steps = 0;
+        while (flow.direction(cell) < 8 && cell != 9 * 21 + 10 && ++steps < 400) cell = flow.downstream(cell);
+        EXPECT_EQ(cell, 9u * 21 + 10) << r << "," << c;
+      }
+    }
+  }
+}
+
+// A flat with no way down inside the grid drains off it by its boundary
+// cells: a bowl's bottom row along the south edge at 0 m, 9 x 5 cells, the
+// rest rising northwards 1 m a row. The bottom row's cells are outlets and
+// each drains only itself and its own column above it, or a neighbour's:
+// no water crosses the flat.
+TEST(Conditioning, FlatWithNoWayDownDrainsOffItsBoundary) {
+  elevation_grid dem = make_grid(9, 5, 10, [](std::size_t r, std::size_t) { return static_cast<float>(4 - r); });
+  flow_grid flow = condition(dem);
+  for (std::size_t c = 0; c < 9; ++c) EXPECT_EQ(flow.direction(4 * 9 + c), outlet_code) << c;
+  EXPECT_EQ(flow.accumulation[4 * 9 + 4], 4u);
 }
 
 TEST(Conditioning, SnapTakesTheLargestAccumulationWithinTheDistance) {
