@@ -9,7 +9,8 @@
 
 const char* const basin_usage =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
-    " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
+    " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--whole-basins]"
+    " [--format csv|jsonl]"
     " [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.geojson] [-o FILE]";
 
 const char* const basin_help =
@@ -46,6 +47,8 @@ const char* const basin_help =
     "  --region N                  the region, without a layer\n"
     "  --extrapolate               as in the batch: values outside a range, estimated\n"
     "                              without limits\n"
+    "  --whole-basins              refuse a basin that reaches the raster's edge or\n"
+    "                              nodata, rather than estimate it with a note\n"
     "  --format TEXT:{csv,jsonl}   csv (the default) or jsonl, one JSON object a\n"
     "                              point\n"
     "  --basin OUT.geojson         write each basin's outline, longest flow path,\n"
@@ -124,6 +127,11 @@ constexpr option<basin_request> basin_table[] = {
     {"--extrapolate", "", "",
      [](basin_request& r, std::string_view) {
        r.extrapolate = true;
+       return std::string();
+     }},
+    {"--whole-basins", "", "",
+     [](basin_request& r, std::string_view) {
+       r.whole_basins = true;
        return std::string();
      }},
     {"--format", "", "csv|jsonl",

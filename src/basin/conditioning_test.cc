@@ -180,6 +180,51 @@ TEST(Conditioning, FlatWithNoWayDownDrainsOffItsBoundary) {
   EXPECT_EQ(flow.accumulation[4 * 9 + 4], 4u);
 }
 
+// The cells of the boundary that let water into a basin, counted by hand.
+TEST(Conditioning, CutOffCellsAreTheBoundarysWaysIn) {
+  struct Case {
+    const char* what;
+    std::size_t width, height;
+    std::function<float(std::size_t, std::size_t)> z;
+    std::size_t outlet;
+    std::uint64_t cells, cut_off;
+  };
+  const auto valley = [](std::size_t r, std::size_t c) {
+    return static_cast<float>(7 - static_cast<double>(r) + 10 * std::fabs(static_cast<double>(c) - 3));
+  };
+  const Case cases[] = {
+      // The column's cell on the north edge, an outlet, drains south into it.
+      {"plane", 7, 10, [](std::size_t r, std::size_t) { return plane(10, r); }, 9 * 7 + 3, 9, 1},
+      // The hole's cell below it, (6, 3), an outlet, drains into the strip of
+      // rows 7 to 11; the cells beside (6, 3) drain down their own columns.
+      {"plane with a hole", 7, 12,
+       [](std::size_t r, std::size_t c) { return r == 5 && c == 3 ? no_data : plane(12, r); }, 11 * 7 + 3, 5, 1},
+      // A V-valley cut by the north edge and its sides: the channel's cell on
+      // the north edge, and rows 1 to 6 of both side columns, which drain
+      // across into the valley. The south edge's cells beside the outlet
+      // drain straight into it and do not count; the corners drain along
+      // the edge.
+      {"cropped valley", 7, 8, valley, 7 * 7 + 3, 31, 13},
+      // The wall on the edge drains inwards: its 22 cells but the gap (the
+      // outlet) and the two beside it, whose falls into the gap and inwards
+      // are equal, the gap first clockwise from east.
+      {"flat behind a wall", 7, 6,
+       [](std::size_t r, std::size_t c) {
+         if (r == 5 && c == 3) return 100.0f;
+         return r == 0 || c == 0 || r == 5 || c == 6 ? 110.0f : 100.0f;
+       },
+       5 * 7 + 3, 21, 19},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    elevation_grid dem = make_grid(k.width, k.height, 100, k.z);
+    flow_grid flow = condition(dem);
+    const basin_extent basin = trace_basin(flow, k.outlet);
+    EXPECT_EQ(basin.cells, k.cells);
+    EXPECT_EQ(cut_off_cells(flow, dem.z, basin), k.cut_off);
+  }
+}
+
 TEST(Conditioning, SnapTakesTheLargestAccumulationWithinTheDistance) {
   elevation_grid dem = make_grid(7, 10, 10, [](std::size_t r, std::size_t) { return plane(10, r); });
   const flow_grid flow = condition(dem);
