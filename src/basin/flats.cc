@@ -26,15 +26,22 @@ struct flat_walk {
 
   bool flat(std::size_t cell) const { return (code[cell] & flat_flag) != 0; }
   std::uint8_t low(std::size_t cell) const { return code[cell] & direction_bits; }
-  // The neighbour in direction k, or false when it is off the grid.
-  bool step(std::size_t cell, int k, std::size_t& next) const {
+  // The neighbours of `cell` on the grid: `next` and `count` of them.
+  int around(std::size_t cell, std::size_t (&next)[8]) const {
     const std::size_t row = cell / dem.width;
     const std::size_t column = cell % dem.width;
-    if ((row_step[k] < 0 && row == 0) || (row_step[k] > 0 && row + 1 == dem.height)) return false;
-    if ((column_step[k] < 0 && column == 0) || (column_step[k] > 0 && column + 1 == dem.width)) return false;
-    next = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) +
-                                    row_step[k] * static_cast<std::ptrdiff_t>(dem.width) + column_step[k]);
-    return true;
+    const bool north = row > 0, south = row + 1 < dem.height, west = column > 0, east = column + 1 < dem.width;
+    const std::size_t w = dem.width;
+    int n = 0;
+    if (east) next[n++] = cell + 1;
+    if (south && east) next[n++] = cell + w + 1;
+    if (south) next[n++] = cell + w;
+    if (south && west) next[n++] = cell + w - 1;
+    if (west) next[n++] = cell - 1;
+    if (north && west) next[n++] = cell - w - 1;
+    if (north) next[n++] = cell - w;
+    if (north && east) next[n++] = cell - w + 1;
+    return n;
   }
   // A neighbour with data at the level of `cell` (nodata is NaN: never equal).
   bool level(std::size_t cell, std::size_t next) const { return dem.z[next] == dem.z[cell]; }
@@ -46,9 +53,10 @@ void away_from_higher(flat_walk& walk) {
   std::queue<std::uint32_t> front;
   for (std::size_t cell = 0; cell < walk.code.size(); ++cell) {
     if (!walk.flat(cell)) continue;
-    std::size_t next;
-    for (int k = 0; k < 8; ++k) {
-      if (!walk.step(cell, k, next) || !(walk.dem.z[next] > walk.dem.z[cell])) continue;
+    std::size_t next[8];
+    const int n = walk.around(cell, next);
+    for (int i = 0; i < n; ++i) {
+      if (!(walk.dem.z[next[i]] > walk.dem.z[cell])) continue;
       walk.code[cell] |= away_flag;
       walk.value[cell] = 0;
       front.push(static_cast<std::uint32_t>(cell));
@@ -58,10 +66,11 @@ void away_from_higher(flat_walk& walk) {
   while (!front.empty()) {
     const std::size_t cell = front.front();
     front.pop();
-    std::size_t next;
-    for (int k = 0; k < 8; ++k) {
-      if (!walk.step(cell, k, next) || !walk.flat(next) || !walk.level(cell, next)) continue;
-      if ((walk.code[next] & away_flag) != 0) continue;
+    std::size_t around[8];
+    const int n = walk.around(cell, around);
+    for (int i = 0; i < n; ++i) {
+      const std::size_t next = around[i];
+      if (!walk.flat(next) || !walk.level(cell, next) || (walk.code[next] & away_flag) != 0) continue;
       walk.code[next] |= away_flag;
       walk.value[next] = std::min(walk.value[cell] + 1, most_steps);
       front.push(static_cast<std::uint32_t>(next));
@@ -76,10 +85,11 @@ void towards_lower(flat_walk& walk, std::queue<std::pair<std::uint32_t, std::uin
   while (!front.empty()) {
     const auto [cell, steps] = front.front();
     front.pop();
-    std::size_t next;
-    for (int k = 0; k < 8; ++k) {
-      if (!walk.step(cell, k, next) || !walk.flat(next) || !walk.level(cell, next)) continue;
-      if ((walk.code[next] & towards_flag) != 0) continue;
+    std::size_t around[8];
+    const int n = walk.around(cell, around);
+    for (int i = 0; i < n; ++i) {
+      const std::size_t next = around[i];
+      if (!walk.flat(next) || !walk.level(cell, next) || (walk.code[next] & towards_flag) != 0) continue;
       const std::uint32_t away = (walk.code[next] & away_flag) != 0 ? walk.value[next] : 0;
       const std::uint32_t more = std::min(steps + 1, most_steps);
       walk.code[next] = static_cast<std::uint8_t>((walk.code[next] & marks) | towards_flag);
@@ -94,14 +104,18 @@ void towards_lower(flat_walk& walk, std::queue<std::pair<std::uint32_t, std::uin
 // which stay outlets.
 void spread_ways_down(flat_walk& walk) {
   std::queue<std::pair<std::uint32_t, std::uint32_t>> front;
+  // The flat cells beside a way down are one step from it.
   for (std::size_t cell = 0; cell < walk.code.size(); ++cell) {
-    if (walk.flat(cell) || walk.low(cell) == nodata_code) continue;
-    std::size_t next;
-    for (int k = 0; k < 8; ++k) {
-      if (walk.step(cell, k, next) && walk.flat(next) && walk.level(cell, next)) {
-        front.push({static_cast<std::uint32_t>(cell), 0});
-        break;
-      }
+    if (!walk.flat(cell)) continue;
+    std::size_t around[8];
+    const int n = walk.around(cell, around);
+    for (int i = 0; i < n; ++i) {
+      if (walk.flat(around[i]) || !walk.level(cell, around[i])) continue;
+      const std::uint32_t away = (walk.code[cell] & away_flag) != 0 ? walk.value[cell] : 0;
+      walk.code[cell] = static_cast<std::uint8_t>((walk.code[cell] & marks) | towards_flag);
+      walk.value[cell] = 2 + (most_steps - away);
+      front.push({static_cast<std::uint32_t>(cell), 1});
+      break;
     }
   }
   towards_lower(walk, front);
@@ -122,9 +136,14 @@ std::uint8_t across_flat(const flat_walk& walk, std::size_t cell, const double (
   int best = -1;
   std::uint32_t least = walk.value[cell];
   double nearest = 0;
-  std::size_t next;
+  const std::size_t row = cell / walk.dem.width;
+  const std::size_t column = cell % walk.dem.width;
   for (int k = 0; k < 8; ++k) {
-    if (!walk.step(cell, k, next) || !walk.level(cell, next)) continue;
+    if ((row_step[k] < 0 && row == 0) || (row_step[k] > 0 && row + 1 == walk.dem.height)) continue;
+    if ((column_step[k] < 0 && column == 0) || (column_step[k] > 0 && column + 1 == walk.dem.width)) continue;
+    const std::size_t next = static_cast<std::size_t>(
+        static_cast<std::ptrdiff_t>(cell) + row_step[k] * static_cast<std::ptrdiff_t>(walk.dem.width) + column_step[k]);
+    if (!walk.level(cell, next)) continue;
     std::uint32_t v = 0;
     if (walk.flat(next)) {
       if ((walk.code[next] & towards_flag) == 0) continue;
