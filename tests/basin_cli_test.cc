@@ -559,6 +559,9 @@ TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {
                          "4099000.0 ], [ 503000.0, 4099000.0 ] ] ] ]"),
             std::string::npos)
       << geojson;
+  // The strip's cell on the north edge would drain into it: the basin is cut off there.
+  EXPECT_NE(geojson.find("\"kind\": \"basin\", \"cells\": 9,"), std::string::npos) << geojson;
+  EXPECT_NE(geojson.find("\"cut_off\": 1 }"), std::string::npos) << geojson;
   EXPECT_NE(geojson.find("\"kind\": \"flow_path\" }, \"geometry\": { \"type\": \"LineString\", \"coordinates\": [ [ "
                          "503500.0, 4098500.0 ],"),
             std::string::npos);

@@ -112,6 +112,7 @@ std::string draw_basin(basin_session& session, std::string_view id, const basin_
   drawing.area = figures.area;
   drawing.slope = figures.slope;
   drawing.path_miles = figures.path_miles;
+  drawing.cut_off = figures.cut_off;
   drawing.path = figures.path;
   drawing.row10 = figures.along.row10;
   drawing.column10 = figures.along.column10;
