@@ -225,6 +225,53 @@ TEST(Conditioning, CutOffCellsAreTheBoundarysWaysIn) {
   }
 }
 
+// On rough terrain with holes, rounded to 5 cm so that the fill leaves many
+// flats: only cells of the boundary are outlets, no flow climbs, and every
+// data cell's flow reaches an outlet within as many steps as the grid has
+// cells (no water circles); the accumulations add up to the data cells.
+TEST(Conditioning, EveryFlowReachesABoundaryOutletDownhill) {
+  const std::size_t width = 61, height = 47;
+  std::uint64_t state = 0x2545F4914F6CDD1Du;
+  elevation_grid dem = make_grid(width, height, 10, [&](std::size_t r, std::size_t c) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    if (state % 97 == 0) return no_data;
+    const double rough = static_cast<double>(state % 40) * 0.05;
+    return static_cast<float>(std::round((0.02 * static_cast<double>(r + c) + rough) * 20) / 20);
+  });
+  const std::vector<float> original = dem.z;
+  const flow_grid flow = condition(dem);
+  const auto boundary = [&](std::size_t cell) {
+    const std::size_t r = cell / width, c = cell % width;
+    if (r == 0 || c == 0 || r + 1 == height || c + 1 == width) return true;
+    for (int k = 0; k < 8; ++k) {
+      if (std::isnan(original[(r + row_step[k]) * width + c + column_step[k]])) return true;
+    }
+    return false;
+  };
+  std::uint64_t data = 0, outlets_total = 0;
+  for (std::size_t start = 0; start < width * height; ++start) {
+    if (std::isnan(original[start])) {
+      EXPECT_EQ(flow.direction(start), nodata_code);
+      continue;
+    }
+    ++data;
+    std::size_t cell = start, steps = 0;
+    while (flow.direction(cell) < 8 && steps <= width * height) {
+      const std::size_t next = flow.downstream(cell);
+      ASSERT_TRUE(flow.has_data(next)) << cell;
+      EXPECT_LE(dem.z[next], dem.z[cell]) << cell;
+      cell = next;
+      ++steps;
+    }
+    ASSERT_EQ(flow.direction(cell), outlet_code) << start;
+    EXPECT_TRUE(boundary(cell)) << cell;
+    if (cell == start) outlets_total += flow.accumulation[cell];
+  }
+  EXPECT_EQ(outlets_total, data);
+}
+
 TEST(Conditioning, SnapTakesTheLargestAccumulationWithinTheDistance) {
   elevation_grid dem = make_grid(7, 10, 10, [](std::size_t r, std::size_t) { return plane(10, r); });
   const flow_grid flow = condition(dem);
