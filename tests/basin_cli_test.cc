@@ -226,6 +226,64 @@ TEST(BasinCommand, PitAndFlatAreFilledAndDrained) {
   EXPECT_EQ(as_float(rows[0].at("area")), static_cast<float>(21 * 100.0 * 100.0 / (mile * mile)));
 }
 
+// A V-valley of 7 x 8 cells of 100 m whose channel (column 3, 1 m a row)
+// enters from the north edge, its sides (10 m a column) cut by the side
+// edges: 13 cells of the boundary let water in (the channel's on the north
+// edge, rows 1 to 6 of both side columns). And a plane with a hole above
+// the outlet's strip: the hole's cell below it drains into the strip. The
+// estimate stands, with a note; --whole-basins refuses the row.
+TEST(BasinCommand, CutOffBasinSaysSoOrIsRefused) {
+  Scratch dir;
+  write_raster(dir.at("cropped.tif"), 32618, 7, 8, 100, 500000, 4100000,
+               [](int r, int c) { return (7 - r) + 10.0 * std::abs(c - 3); });
+  write_raster(dir.at("holed.tif"), 32618, 7, 12, 100, 500000, 4100000,
+               [](int r, int c) { return r == 5 && c == 3 ? no_data : 11.0 - r; });
+  struct Case {
+    const char* dem;
+    const char* at;
+    const char* cells;
+    const char* cut_off;
+  };
+  const Case cases[] = {{"cropped.tif", "500350,4099250", "31", "13 cells"},
+                        {"holed.tif", "500350,4098850", "5", "1 cell"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dem);
+    const std::vector<std::string> args = {"basin",    "--dem", c.dem,    "--at", c.at,
+                                           "--region", "3",     "--snap", "0",    "--extrapolate"};
+    const q7est_test::RunResult run = run_q7est(dir, args);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto rows = rows_of(run.out);
+    ASSERT_EQ(rows.size(), 1u) << run.out;
+    const auto& row = rows[0];
+    EXPECT_EQ(row.at("cells"), c.cells);
+    const std::string words = std::string("the basin reaches the raster's edge or nodata at ") + c.cut_off +
+                              ": it may extend beyond the raster, its area at least " + row.at("area") +
+                              " square miles";
+    EXPECT_EQ(row.at("status"), "extrapolated");
+    EXPECT_NE(row.at("q710"), "");
+    const std::string& note = row.at("note");
+    ASSERT_GE(note.size(), words.size()) << note;
+    EXPECT_EQ(note.substr(note.size() - words.size()), words) << note;
+
+    std::vector<std::string> whole = args;
+    whole.push_back("--whole-basins");
+    const q7est_test::RunResult refused = run_q7est(dir, whole);
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, std::string("q7est: ") + c.dem + ": " + words + " (--whole-basins)\n");
+  }
+  // In a points file the refused basin is a row with its refusal.
+  dir.write("points.csv", "site_id,x,y\nA,500350,4099250\n");
+  const q7est_test::RunResult points = run_q7est(dir, {"basin", "--dem", "cropped.tif", "--points", "points.csv",
+                                                       "--region", "3", "--snap", "0", "--whole-basins"});
+  EXPECT_EQ(points.exit_status, 0) << points.err;
+  const auto rows = rows_of(points.out);
+  ASSERT_EQ(rows.size(), 1u) << points.out;
+  EXPECT_EQ(rows[0].at("status").rfind("the basin reaches the raster's edge or nodata at 13 cells: ", 0), 0u)
+      << rows[0].at("status");
+}
+
 // Two polygons split the strip of a plane 40 / 60 between regions 1 and 3;
 // the estimate is the batch's for a row with those values.
 TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
@@ -276,9 +334,14 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
   ASSERT_EQ(batch.exit_status, 0) << batch.err;
   const auto batch_rows = rows_of(batch.out);
   ASSERT_EQ(batch_rows.size(), 1u);
-  for (const char* column : {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status", "note", "p_zero"}) {
+  for (const char* column : {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status", "p_zero"}) {
     EXPECT_EQ(row.at(column), batch_rows[0].at(column)) << column;
   }
+  // The strip's cell on the north edge, an outlet, would drain into it.
+  EXPECT_EQ(row.at("note"), batch_rows[0].at("note") +
+                                "; the basin reaches the raster's edge or nodata at 1 cell: it may extend beyond the "
+                                "raster, its area at least " +
+                                row.at("area") + " square miles");
 
   // A layer of one polygon over everything: the basin is wholly in region 1.
   dir.write("one.geojson",
@@ -494,6 +557,9 @@ TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {
                          "4099000.0 ], [ 503000.0, 4099000.0 ] ] ] ]"),
             std::string::npos)
       << geojson;
+  // The strip's cell on the north edge would drain into it: the basin is cut off there.
+  EXPECT_NE(geojson.find("\"kind\": \"basin\", \"cells\": 9,"), std::string::npos) << geojson;
+  EXPECT_NE(geojson.find("\"cut_off\": 1 }"), std::string::npos) << geojson;
   EXPECT_NE(geojson.find("\"kind\": \"flow_path\" }, \"geometry\": { \"type\": \"LineString\", \"coordinates\": [ [ "
                          "503500.0, 4098500.0 ],"),
             std::string::npos);

@@ -52,6 +52,7 @@ basin_figures measure_basin(flow_grid& flow, const std::vector<float>& z, const 
     figures.refusal = basin_refusal::no_path;
     return figures;
   }
+  figures.cut_off = cut_off_cells(flow, z, figures.basin);
   figures.path = flow_path(flow, figures.basin);
   figures.along = measure_path(flow, z, figures.path, &frame.ground);
   const double metres = frame.ground.empty() ? frame.metres_per_unit : 1.0;

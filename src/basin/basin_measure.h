@@ -48,6 +48,10 @@ struct basin_figures {
   double path_miles = 0;
   float area = 0;
   float slope = 0;
+  // Known when the point is not refused: how many cells of the raster's
+  // edge or next to nodata let water into the basin (cut_off_cells), 0
+  // for a basin whole on the raster.
+  std::uint64_t cut_off = 0;
 };
 
 // Measures the basin of the point (x, y), in the frame's coordinates, on

@@ -9,7 +9,8 @@
 
 const char* const basin_usage =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
-    " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
+    " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--whole-basins]"
+    " [--format csv|jsonl]"
     " [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.geojson] [-o FILE]";
 
 const char* const basin_help =
@@ -48,6 +49,8 @@ const char* const basin_help =
     "  --region N                  the region, without a layer\n"
     "  --extrapolate               as in the batch: values outside a range, estimated\n"
     "                              without limits\n"
+    "  --whole-basins              refuse a basin that reaches the raster's edge or\n"
+    "                              nodata, rather than estimate it with a note\n"
     "  --format TEXT:{csv,jsonl}   csv (the default) or jsonl, one JSON object a\n"
     "                              point\n"
     "  --basin OUT.geojson         write each basin's outline, longest flow path,\n"
@@ -55,9 +58,10 @@ const char* const basin_help =
     "  -o,--output FILE            write the rows to FILE (- for standard output, the\n"
     "                              default); FILE appears only once whole\n"
     "\n"
-    "The depressions of the raster are filled (Priority-Flood with a small gradient\n"
-    "across flats), each cell drains to its steepest D8 neighbour, and the raster's\n"
-    "edge and cells next to nodata are outlets. Each point's row has the columns\n"
+    "The depressions of the raster are filled (Priority-Flood), each cell drains to\n"
+    "its steepest D8 neighbour, water on a flat towards its lower ground, and the\n"
+    "raster's edge and cells next to nodata are outlets but on a flat draining\n"
+    "lower. Each point's row has the columns\n"
     "site_id, x, y, outlet_x, outlet_y, snap_distance, cells, path_miles (the\n"
     "longest flow path), area (square miles), slope (feet per mile, the 10-85 slope:\n"
     "the fall between 10 and 85 percent of the longest flow path's length from the\n"
@@ -125,6 +129,11 @@ constexpr option<basin_request> basin_table[] = {
     {"--extrapolate", "", "",
      [](basin_request& r, std::string_view) {
        r.extrapolate = true;
+       return std::string();
+     }},
+    {"--whole-basins", "", "",
+     [](basin_request& r, std::string_view) {
+       r.whole_basins = true;
        return std::string();
      }},
     {"--format", "", "csv|jsonl",

@@ -31,6 +31,7 @@ struct basin_request {
   std::string region_field;
   std::optional<int> region;
   bool extrapolate = false;
+  bool whole_basins = false;  // refuse a basin the raster cuts off
   batch_format format = batch_format::csv;
   std::string geojson;
   std::string output;  // -o: empty or "-" for standard output

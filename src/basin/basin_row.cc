@@ -112,6 +112,7 @@ std::string draw_basin(basin_session& session, std::string_view id, const basin_
   drawing.area = figures.area;
   drawing.slope = figures.slope;
   drawing.path_miles = figures.path_miles;
+  drawing.cut_off = figures.cut_off;
   drawing.path = figures.path;
   drawing.row10 = figures.along.row10;
   drawing.column10 = figures.along.column10;
@@ -120,6 +121,16 @@ std::string draw_basin(basin_session& session, std::string_view id, const basin_
   std::string why = session.geojson->add(session.flow, figures.basin, session.frame, drawing);
   if (why.empty()) return why;
   return about_file(session.request.geojson, std::move(why));
+}
+
+// What a basin the raster cuts off is: water enters it at `cut_off` cells
+// of the edge or next to nodata.
+//   3 cells, area 0.5 -> the basin reaches the raster's edge or nodata at 3
+//   cells: it may extend beyond the raster, its area at least 0.5 square miles
+std::string cut_off_words(const basin_figures& figures) {
+  return "the basin reaches the raster's edge or nodata at " + std::to_string(figures.cut_off) +
+         (figures.cut_off == 1 ? " cell" : " cells") + ": it may extend beyond the raster, its area at least " +
+         shortest_text(figures.area) + " square miles";
 }
 
 }  // namespace
@@ -135,6 +146,10 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   const marked_basin marks(session.flow, figures);
   show_figures(figures, row);
   if (!row.refusal.empty()) return std::string();
+  if (figures.cut_off > 0 && session.request.whole_basins) {
+    row.refusal = cut_off_words(figures) + " (--whole-basins)";
+    return std::string();
+  }
 
   float precip_value = 0;
   basin_region found;
@@ -148,6 +163,10 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   estimate_numbers(found.number, figures.area, figures.slope, precip_value, found.across ? &found.shares : nullptr,
                    options, row.outcome);
   row.estimated = true;
+  if (figures.cut_off > 0) {
+    if (!row.outcome.note.empty()) row.outcome.note += "; ";
+    row.outcome.note += cut_off_words(figures);
+  }
   return session.geojson ? draw_basin(session, id, figures) : std::string();
 }
 

@@ -128,6 +128,58 @@ basin_extent trace_basin(flow_grid& flow, std::size_t outlet) {
   return basin;
 }
 
+namespace {
+
+// Whether `cell` is on the boundary: on the raster's edge or next to a cell
+// without data.
+bool on_boundary(const flow_grid& flow, std::size_t cell) {
+  for (int k = 0; k < 8; ++k) {
+    if (!inside(flow, cell, k) || !flow.has_data(neighbour(flow, cell, k))) return true;
+  }
+  return false;
+}
+
+// Whether the steepest descent from `cell` (an outlet) is into the basin,
+// not straight into its outlet.
+bool drains_into_basin(const flow_grid& flow, const std::vector<float>& z, std::size_t cell, std::size_t outlet) {
+  const double diagonal = std::sqrt(flow.dx * flow.dx + flow.dy * flow.dy);
+  const double distance[8] = {flow.dx, diagonal, flow.dy, diagonal, flow.dx, diagonal, flow.dy, diagonal};
+  double steepest = 0;
+  int best = -1;
+  for (int k = 0; k < 8; ++k) {
+    if (!inside(flow, cell, k) || !flow.has_data(neighbour(flow, cell, k))) continue;
+    const double descent = (static_cast<double>(z[cell]) - z[neighbour(flow, cell, k)]) / distance[k];
+    if (descent > steepest) {
+      steepest = descent;
+      best = k;
+    }
+  }
+  return best >= 0 && in_basin(flow, neighbour(flow, cell, best)) && neighbour(flow, cell, best) != outlet;
+}
+
+}  // namespace
+
+std::uint64_t cut_off_cells(const flow_grid& flow, const std::vector<float>& z, const basin_extent& basin) {
+  // The basin's rows and columns and one more each side: an outlet next to it.
+  const std::size_t first_row = basin.first_row > 0 ? basin.first_row - 1 : 0;
+  const std::size_t first_column = basin.first_column > 0 ? basin.first_column - 1 : 0;
+  const std::size_t last_row = std::min(basin.last_row + 1, flow.height - 1);
+  const std::size_t last_column = std::min(basin.last_column + 1, flow.width - 1);
+  std::uint64_t cells = 0;
+  for (std::size_t row = first_row; row <= last_row; ++row) {
+    for (std::size_t column = first_column; column <= last_column; ++column) {
+      const std::size_t cell = row * flow.width + column;
+      if (cell == basin.outlet || !flow.has_data(cell)) continue;
+      if (in_basin(flow, cell)) {
+        if (on_boundary(flow, cell)) ++cells;
+      } else if (flow.direction(cell) == outlet_code && drains_into_basin(flow, z, cell, basin.outlet)) {
+        ++cells;
+      }
+    }
+  }
+  return cells;
+}
+
 void clear_marks(flow_grid& flow, const basin_extent& basin) {
   for (std::size_t row = basin.first_row; row <= basin.last_row; ++row) {
     for (std::size_t column = basin.first_column; column <= basin.last_column; ++column) {

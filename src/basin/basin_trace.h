@@ -44,6 +44,16 @@ inline bool in_basin(const flow_grid& flow, std::size_t cell) { return (flow.cod
 // each, whatever the path's length.
 basin_extent trace_basin(flow_grid& flow, std::size_t outlet);
 
+// How many cells of the boundary (the raster's edge, and cells next to a
+// cell without data) let water into the marked basin of `basin`: those of
+// the basin but its outlet, and the outlets whose steepest descent (on `z`,
+// the filled elevations) is into the basin but not straight into its
+// outlet, water that would enter it from beyond the raster or from under
+// the nodata. 0 for a basin whole on the raster.
+//   plane falling south, basin of a south edge cell -> 1 (the north edge's
+//   cell above it, an outlet that would drain into it)
+std::uint64_t cut_off_cells(const flow_grid& flow, const std::vector<float>& z, const basin_extent& basin);
+
 // Removes the marks of trace_basin (within the basin's rows and columns).
 void clear_marks(flow_grid& flow, const basin_extent& basin);
 

@@ -1,5 +1,7 @@
 #include "basin/conditioning.h"
 
+#include "basin/flats.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,17 @@ struct higher {
 
 bool on_edge(std::size_t row, std::size_t column, std::size_t width, std::size_t height) {
   return row == 0 || column == 0 || row + 1 == height || column + 1 == width;
+}
+
+// Whether the neighbour of `cell` in direction k is on the grid.
+bool inside(const elevation_grid& dem, std::size_t cell, int k) {
+  const std::size_t row = cell / dem.width;
+  const std::size_t column = cell % dem.width;
+  if (row_step[k] < 0 && row == 0) return false;
+  if (row_step[k] > 0 && row + 1 == dem.height) return false;
+  if (column_step[k] < 0 && column == 0) return false;
+  if (column_step[k] > 0 && column + 1 == dem.width) return false;
+  return true;
 }
 
 }  // namespace
@@ -74,7 +87,6 @@ void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
     }
     const std::size_t row = cell / width;
     const std::size_t column = cell % width;
-    const float raised = std::nextafter(z[cell], std::numeric_limits<float>::infinity());
     for (int k = 0; k < 8; ++k) {
       const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(row) + row_step[k];
       const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(column) + column_step[k];
@@ -83,8 +95,8 @@ void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
       const std::size_t next = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
       if ((code[next] & closed_flag) != 0) continue;
       code[next] |= closed_flag;
-      if (z[next] <= raised) {
-        z[next] = raised;
+      if (z[next] <= z[cell]) {
+        z[next] = z[cell];
         pit.push(static_cast<std::uint32_t>(next));
       } else {
         open.push({z[next], static_cast<std::uint32_t>(next)});
@@ -94,31 +106,43 @@ void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
   for (std::uint8_t& c : code) c &= direction_bits;
 }
 
-void set_flow_directions(const elevation_grid& dem, std::vector<std::uint8_t>& code) {
+void set_flow_directions(const elevation_grid& dem, std::vector<std::uint8_t>& code,
+                         std::vector<std::uint32_t>& scratch) {
   const std::ptrdiff_t width = static_cast<std::ptrdiff_t>(dem.width);
   const double diagonal = std::sqrt(dem.dx * dem.dx + dem.dy * dem.dy);
   const double distance[8] = {dem.dx, diagonal, dem.dy, diagonal, dem.dx, diagonal, dem.dy, diagonal};
   std::ptrdiff_t offset[8];
   for (int k = 0; k < 8; ++k) offset[k] = row_step[k] * width + column_step[k];
+  std::size_t flats = 0;
   for (std::size_t cell = 0; cell < code.size(); ++cell) {
-    if (code[cell] == outlet_code || code[cell] == nodata_code) continue;
-    // Not an outlet: not on the edge and every neighbour has data.
+    if (code[cell] == nodata_code) continue;
+    const bool boundary = code[cell] == outlet_code;
     const double here = dem.z[cell];
     int best = -1;
     double steepest = 0;
     for (int k = 0; k < 8; ++k) {
-      const double descent =
-          (here - dem.z[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + offset[k])]) / distance[k];
+      if (boundary && !inside(dem, cell, k)) continue;
+      // Only a cell of the boundary has neighbours off the grid or without data.
+      const float there = dem.z[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + offset[k])];
+      if (boundary && std::isnan(there)) continue;
+      const double descent = (here - there) / distance[k];
       if (descent > steepest) {
         steepest = descent;
         best = k;
       }
     }
-    // The fill leaves every such cell above the cell that reached it; a cell
-    // without a lower neighbour would be a fault of the fill, and is kept an
-    // outlet rather than a loop.
-    code[cell] = best < 0 ? outlet_code : static_cast<std::uint8_t>(best);
+    if (best < 0) {
+      // No lower neighbour: on a flat (or the bottom of one cell of it),
+      // its way across found below; a cell on the boundary stays an outlet
+      // unless the flat drains somewhere lower.
+      code[cell] = static_cast<std::uint8_t>(flat_flag | (boundary ? outlet_code : unset_code));
+      ++flats;
+    } else if (!boundary) {
+      code[cell] = static_cast<std::uint8_t>(best);
+    }
+    // A cell of the boundary with lower ground beside it is an outlet.
   }
+  if (flats > 0) resolve_flats(dem, code, scratch);
 }
 
 void accumulate_flow(flow_grid& flow) {
@@ -157,7 +181,8 @@ flow_grid condition(elevation_grid& dem) {
   flow.dx = dem.dx;
   flow.dy = dem.dy;
   fill_depressions(dem, flow.code);
-  set_flow_directions(dem, flow.code);
+  // The flats' gradients in the room the accumulation takes afterwards.
+  set_flow_directions(dem, flow.code, flow.accumulation);
   accumulate_flow(flow);
   return flow;
 }

@@ -49,20 +49,26 @@ TEST(Conditioning, TiltedPlaneDrainsSouthAndEdgesAreOutlets) {
 }
 
 TEST(Conditioning, PitIsFilledAndDrainsWithTheCellsAboveIt) {
-  // The pit at (5, 4) is raised to one float step above the row below it
-  // and drains south; the columns beside it above the pit drain into it, so
-  // the basin of (11, 4) is its column but the north edge (11 cells) and
-  // rows 1 to 4 of columns 3 and 5 (8 cells).
+  // The pit at (5, 4) is raised to the level of the row below it (5 m),
+  // its spill, and drains south, the nearest of the three cells at that
+  // level that drain lower. Rows 1 to 4 of columns 3 and 5 drain into it
+  // (diagonally from row 4: 2 m over 14.1 beats 1 m over 10), and so does
+  // (5, 3), whose falls east into the pit and south are equal (1 m over
+  // 10), east first; (5, 5) goes south before west. So the basin of
+  // (11, 4) is its column but the north edge (11 cells), those 8 and
+  // (5, 3): 20 cells.
   elevation_grid dem =
       make_grid(9, 12, 10, [](std::size_t r, std::size_t c) { return r == 5 && c == 4 ? -100.0f : plane(12, r); });
   flow_grid flow = condition(dem);
-  EXPECT_EQ(dem.z[5 * 9 + 4], std::nextafter(5.0f, 100.0f));
+  EXPECT_EQ(dem.z[5 * 9 + 4], 5.0f);
   EXPECT_EQ(flow.direction(5 * 9 + 4), south);
   EXPECT_EQ(flow.direction(4 * 9 + 3), south_east);
   EXPECT_EQ(flow.direction(4 * 9 + 5), south_west);
-  EXPECT_EQ(flow.accumulation[11 * 9 + 4], 19u);
+  EXPECT_EQ(flow.direction(5 * 9 + 3), east);
+  EXPECT_EQ(flow.direction(5 * 9 + 5), south);
+  EXPECT_EQ(flow.accumulation[11 * 9 + 4], 20u);
   const basin_extent basin = trace_basin(flow, 11 * 9 + 4);
-  EXPECT_EQ(basin.cells, 19u);
+  EXPECT_EQ(basin.cells, 20u);
   EXPECT_EQ(basin.first_row, 1u);
   EXPECT_EQ(basin.first_column, 3u);
   EXPECT_EQ(basin.last_column, 5u);
@@ -78,8 +84,7 @@ TEST(Conditioning, FlatBehindAWallDrainsThroughItsOneGap) {
   });
   flow_grid flow = condition(dem);
   EXPECT_EQ(flow.accumulation[5 * 7 + 3], 21u);
-  EXPECT_GT(dem.z[2 * 7 + 2], 100.0f);
-  EXPECT_LT(dem.z[2 * 7 + 2], 100.001f);
+  EXPECT_EQ(dem.z[2 * 7 + 2], 100.0f);
   const basin_extent basin = trace_basin(flow, 5 * 7 + 3);
   EXPECT_EQ(basin.cells, 21u);
   clear_marks(flow, basin);
@@ -99,6 +104,172 @@ TEST(Conditioning, NodataCellsAreOutsideAndTheirNeighboursOutlets) {
   }
   EXPECT_EQ(flow.accumulation[11 * 7 + 3], 5u);
   EXPECT_EQ(trace_basin(flow, 11 * 7 + 3).cells, 5u);
+}
+
+// A band at 10 m across the grid from edge to edge (rows 6 to 8 of 21 x 15
+// cells), the ground north of it rising 1 m a row, south of it rising 1 m
+// a row and 0.5 m a column from a channel down column 10 that falls 0.3 m
+// a row from 9.7 m on row 9 to the south edge. The band's only way down is
+// the channel: all of it, its cells on the side edges too, drains there,
+// not off the sides. With it the basin of the channel's last cell (14, 10)
+// holds every cell but the outlets of the boundary (the edges' cells that
+// have lower ground beside them): rows 1 to 5 and 9 to 14 of columns 1 to
+// 19, the channel's cells among them, and the whole band.
+float edge_level_band(std::size_t r, std::size_t c) {
+  const float across = std::fabs(static_cast<float>(c) - 10.0f);
+  if (r < 6) return 10.0f + static_cast<float>(6 - r);
+  if (r <= 8) return 10.0f;
+  if (c == 10) return 10.0f - 0.3f * static_cast<float>(r - 8);
+  return 10.0f + static_cast<float>(r - 8) + 0.5f * across;
+}
+bool in_band_basin(std::size_t r, std::size_t c) {
+  if (r >= 6 && r <= 8) return true;
+  if (r == 14) return c == 10;
+  return r > 0 && c > 0 && c < 20;
+}
+
+TEST(Conditioning, FlatAtTheEdgesLevelDrainsToItsChannel) {
+  struct Case {
+    const char* what;
+    std::ptrdiff_t hole;  // a cell without data, or -1
+  };
+  // A hole in the band: its neighbours are on the boundary, and on a flat
+  // that drains lower, so they drain across it as the rest of the band.
+  const Case cases[] = {{"band", -1}, {"band with a hole", 7 * 21 + 4}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    elevation_grid dem = make_grid(21, 15, 10, [&](std::size_t r, std::size_t c) {
+      return static_cast<std::ptrdiff_t>(r * 21 + c) == k.hole ? no_data : edge_level_band(r, c);
+    });
+    flow_grid flow = condition(dem);
+    const std::size_t outlet = 14 * 21 + 10;
+    EXPECT_EQ(flow.direction(outlet), outlet_code);
+    const basin_extent basin = trace_basin(flow, outlet);
+    std::uint64_t want = 0;
+    for (std::size_t r = 0; r < 15; ++r) {
+      for (std::size_t c = 0; c < 21; ++c) {
+        const std::size_t cell = r * 21 + c;
+        const bool expected = in_band_basin(r, c) && static_cast<std::ptrdiff_t>(cell) != k.hole;
+        want += expected ? 1 : 0;
+        EXPECT_EQ(in_basin(flow, cell), expected) << r << "," << c;
+      }
+    }
+    EXPECT_EQ(basin.cells, want);
+    // Every cell of the band reaches the channel at row 9 by its flow.
+    for (std::size_t c = 0; c < 21; ++c) {
+      for (std::size_t r = 6; r <= 8; ++r) {
+        std::size_t cell = r * 21 + c;
+        if (static_cast<std::ptrdiff_t>(cell) == k.hole) continue;
+        std::size_t steps = 0;
+        while (flow.direction(cell) < 8 && cell != 9 * 21 + 10 && ++steps < 400) cell = flow.downstream(cell);
+        EXPECT_EQ(cell, 9u * 21 + 10) << r << "," << c;
+      }
+    }
+  }
+}
+
+// A flat with no way down inside the grid drains off it by its boundary
+// cells: a bowl's bottom row along the south edge at 0 m, 9 x 5 cells, the
+// rest rising northwards 1 m a row. The bottom row's cells are outlets and
+// each drains only itself and its own column above it, or a neighbour's:
+// no water crosses the flat.
+TEST(Conditioning, FlatWithNoWayDownDrainsOffItsBoundary) {
+  elevation_grid dem = make_grid(9, 5, 10, [](std::size_t r, std::size_t) { return static_cast<float>(4 - r); });
+  flow_grid flow = condition(dem);
+  for (std::size_t c = 0; c < 9; ++c) EXPECT_EQ(flow.direction(4 * 9 + c), outlet_code) << c;
+  EXPECT_EQ(flow.accumulation[4 * 9 + 4], 4u);
+}
+
+// The cells of the boundary that let water into a basin, counted by hand.
+TEST(Conditioning, CutOffCellsAreTheBoundarysWaysIn) {
+  struct Case {
+    const char* what;
+    std::size_t width, height;
+    std::function<float(std::size_t, std::size_t)> z;
+    std::size_t outlet;
+    std::uint64_t cells, cut_off;
+  };
+  const auto valley = [](std::size_t r, std::size_t c) {
+    return static_cast<float>(7 - static_cast<double>(r) + 10 * std::fabs(static_cast<double>(c) - 3));
+  };
+  const Case cases[] = {
+      // The column's cell on the north edge, an outlet, drains south into it.
+      {"plane", 7, 10, [](std::size_t r, std::size_t) { return plane(10, r); }, 9 * 7 + 3, 9, 1},
+      // The hole's cell below it, (6, 3), an outlet, drains into the strip of
+      // rows 7 to 11; the cells beside (6, 3) drain down their own columns.
+      {"plane with a hole", 7, 12,
+       [](std::size_t r, std::size_t c) { return r == 5 && c == 3 ? no_data : plane(12, r); }, 11 * 7 + 3, 5, 1},
+      // A V-valley cut by the north edge and its sides: the channel's cell on
+      // the north edge, and rows 1 to 6 of both side columns, which drain
+      // across into the valley. The south edge's cells beside the outlet
+      // drain straight into it and do not count; the corners drain along
+      // the edge.
+      {"cropped valley", 7, 8, valley, 7 * 7 + 3, 31, 13},
+      // The wall on the edge drains inwards: its 22 cells but the gap (the
+      // outlet) and the two beside it, whose falls into the gap and inwards
+      // are equal, the gap first clockwise from east.
+      {"flat behind a wall", 7, 6,
+       [](std::size_t r, std::size_t c) {
+         if (r == 5 && c == 3) return 100.0f;
+         return r == 0 || c == 0 || r == 5 || c == 6 ? 110.0f : 100.0f;
+       },
+       5 * 7 + 3, 21, 19},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    elevation_grid dem = make_grid(k.width, k.height, 100, k.z);
+    flow_grid flow = condition(dem);
+    const basin_extent basin = trace_basin(flow, k.outlet);
+    EXPECT_EQ(basin.cells, k.cells);
+    EXPECT_EQ(cut_off_cells(flow, dem.z, basin), k.cut_off);
+  }
+}
+
+// On rough terrain with holes, rounded to 5 cm so that the fill leaves many
+// flats: only cells of the boundary are outlets, no flow climbs, and every
+// data cell's flow reaches an outlet within as many steps as the grid has
+// cells (no water circles); the accumulations add up to the data cells.
+TEST(Conditioning, EveryFlowReachesABoundaryOutletDownhill) {
+  const std::size_t width = 61, height = 47;
+  std::uint64_t state = 0x2545F4914F6CDD1Du;
+  elevation_grid dem = make_grid(width, height, 10, [&](std::size_t r, std::size_t c) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    if (state % 97 == 0) return no_data;
+    const double rough = static_cast<double>(state % 40) * 0.05;
+    return static_cast<float>(std::round((0.02 * static_cast<double>(r + c) + rough) * 20) / 20);
+  });
+  const std::vector<float> original = dem.z;
+  const flow_grid flow = condition(dem);
+  const auto boundary = [&](std::size_t cell) {
+    const std::size_t r = cell / width, c = cell % width;
+    if (r == 0 || c == 0 || r + 1 == height || c + 1 == width) return true;
+    for (int k = 0; k < 8; ++k) {
+      if (std::isnan(original[(r + row_step[k]) * width + c + column_step[k]])) return true;
+    }
+    return false;
+  };
+  std::uint64_t data = 0, outlets_total = 0;
+  for (std::size_t start = 0; start < width * height; ++start) {
+    if (std::isnan(original[start])) {
+      EXPECT_EQ(flow.direction(start), nodata_code);
+      continue;
+    }
+    ++data;
+    std::size_t cell = start, steps = 0;
+    while (flow.direction(cell) < 8 && steps <= width * height) {
+      const std::size_t next = flow.downstream(cell);
+      ASSERT_TRUE(flow.has_data(next)) << cell;
+      EXPECT_LE(dem.z[next], dem.z[cell]) << cell;
+      cell = next;
+      ++steps;
+    }
+    ASSERT_EQ(flow.direction(cell), outlet_code) << start;
+    EXPECT_TRUE(boundary(cell)) << cell;
+    if (cell == start) outlets_total += flow.accumulation[cell];
+  }
+  EXPECT_EQ(outlets_total, data);
 }
 
 TEST(Conditioning, SnapTakesTheLargestAccumulationWithinTheDistance) {

@@ -392,9 +392,9 @@ std::string basin_geojson::create(const std::string& path, const grid_frame& fra
   if (layer_ == nullptr) {
     return reason(errors, "cannot create the layer");
   }
-  const std::pair<const char*, OGRFieldType> fields[] = {{"site_id", OFTString},  {"kind", OFTString},
-                                                         {"cells", OFTInteger64}, {"area", OFTReal},
-                                                         {"slope", OFTReal},      {"path_miles", OFTReal}};
+  const std::pair<const char*, OGRFieldType> fields[] = {
+      {"site_id", OFTString}, {"kind", OFTString},     {"cells", OFTInteger64},  {"area", OFTReal},
+      {"slope", OFTReal},     {"path_miles", OFTReal}, {"cut_off", OFTInteger64}};
   for (const auto& [name, type] : fields) {
     OGRFieldDefnH definition = OGR_Fld_Create(name, type);
     const OGRErr made = OGR_L_CreateField(layer_, definition, TRUE);
@@ -419,6 +419,7 @@ std::string basin_geojson::add(const flow_grid& flow, const basin_extent& basin,
       OGR_F_SetFieldDouble(feature, 3, drawing.area);
       OGR_F_SetFieldDouble(feature, 4, drawing.slope);
       OGR_F_SetFieldDouble(feature, 5, drawing.path_miles);
+      OGR_F_SetFieldInteger64(feature, 6, static_cast<GIntBig>(drawing.cut_off));
     }
     OGR_F_SetGeometryDirectly(feature, geometry);
     const bool made = OGR_L_CreateFeature(layer_, feature) == OGRERR_NONE;

@@ -89,6 +89,7 @@ struct basin_drawing {
   double area = 0;   // square miles
   double slope = 0;  // feet per mile
   double path_miles = 0;
+  std::uint64_t cut_off = 0;                                // boundary cells that let water in (cut_off_cells)
   std::vector<std::size_t> path;                            // cells, source to outlet
   double row10 = 0, column10 = 0, row85 = 0, column85 = 0;  // cell units
 };
@@ -98,7 +99,8 @@ struct basin_drawing {
 // cells that touch at a corner joined), the longest flow path (a LineString
 // through the cells' centres), and the outlet and the 10 and 85 percent
 // points (Points), each with the properties site_id and kind ("basin",
-// "flow_path", "outlet", "p10", "p85").
+// "flow_path", "outlet", "p10", "p85"); a basin's also with cells, area,
+// slope, path_miles and cut_off (0 for a basin whole on the raster).
 class basin_geojson {
  public:
   ~basin_geojson();
