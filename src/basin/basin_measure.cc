@@ -18,6 +18,7 @@ basin_figures measure_basin(flow_grid& flow, const std::vector<float>& z, const 
     figures.refusal = basin_refusal::no_data;
     return figures;
   }
+  figures.point_cells = flow.accumulation[own];
   const double reach = settings.snap ? *settings.snap : 2 * std::max(frame.dx, frame.dy);
   const std::size_t outlet = snap_outlet(flow, row_at, column_at, reach);
   const double outlet_row = static_cast<double>(outlet / frame.width) + 0.5;
