@@ -137,8 +137,11 @@ TEST(BasinMessages, PointRowsAndRefusals) {
        "",
        "q7est: plane.tif: the point 4090500,503500 is outside " + extent + "; swapped, 503500,4090500 is inside it\n",
        1},
-      {"swapped, still off", {"--at", "4090500,4090500"}, "",
-       "q7est: plane.tif: the point 4090500,4090500 is outside " + extent + "\n", 1},
+      {"swapped, still off",
+       {"--at", "4090500,4090500"},
+       "",
+       "q7est: plane.tif: the point 4090500,4090500 is outside " + extent + "\n",
+       1},
       // Row 1's cell (1 cell) snapped within 2 km to row 3's (3 cells):
       // more than twice; the nearest stream 5 km south.
       {"snapped onto a larger stream, far from one",
@@ -147,14 +150,16 @@ TEST(BasinMessages, PointRowsAndRefusals) {
                     "the snap moved the point 2000 onto a stream of 3 cells, more than twice the 1 at the point: "
                     "--snap 0 keeps its own cell; the nearest stream draining at least 2.08 square miles is 5000 "
                     "from the point, at 503500,4093500: --snap 5000 reaches it"),
-       "", 0},
+       "",
+       0},
       // The same snap asked for: no note of it.
       {"a snap given",
        {"--at", "503500,4098500", "--snap", "2000"},
        header + row("4098500", "4096500", "2000", 1, 3,
                     "the nearest stream draining at least 2.08 square miles is 5000 from the point, at "
                     "503500,4093500: --snap 5000 reaches it"),
-       "", 0},
+       "",
+       0},
       // Row 7's cell (7 cells) snapped 1.9 km to row 9's (9): not twice.
       {"snapped, not twice", {"--at", "503500,4092400"}, header + row("4092400", "4090500", "1900", 7, 9, ""), "", 0},
       // Row 5's cell (5 cells, 1.93 square miles), the stream one cell away.
@@ -199,7 +204,8 @@ TEST(BasinMessages, LonLatPointOffTheRaster) {
   char swapped[64];
   std::snprintf(swapped, sizeof swapped, "%.4f,%.4f", lat, lon);
   const double typed_lat = std::strtod(swapped, nullptr);
-  const double typed_lon = std::strtod(std::string(swapped).substr(std::string(swapped).find(',') + 1).c_str(), nullptr);
+  const double typed_lon =
+      std::strtod(std::string(swapped).substr(std::string(swapped).find(',') + 1).c_str(), nullptr);
   struct Case {
     std::string at, err;
   };

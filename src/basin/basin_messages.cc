@@ -47,6 +47,42 @@ double reaching(double distance) {
   return reach;
 }
 
+// The distance from the point (column, row in cell units) to the nearest
+// cell centre draining at least `needed` cells, and that cell; infinity
+// when none does. Looks ring by ring outwards from the point's cell, and
+// stops once a ring lies wholly farther than the nearest found.
+double nearest_stream(const flow_grid& flow, double column, double row, double needed, std::size_t& nearest) {
+  const auto own_row = static_cast<std::ptrdiff_t>(row), own_column = static_cast<std::ptrdiff_t>(column);
+  const auto height = static_cast<std::ptrdiff_t>(flow.height), width = static_cast<std::ptrdiff_t>(flow.width);
+  const std::ptrdiff_t rings = std::max({own_row, height - 1 - own_row, own_column, width - 1 - own_column});
+  double best = std::numeric_limits<double>::infinity();
+  const auto look = [&](std::ptrdiff_t r, std::ptrdiff_t c) {
+    if (r < 0 || c < 0 || r >= height || c >= width) return;
+    const std::size_t cell = static_cast<std::size_t>(r) * flow.width + static_cast<std::size_t>(c);
+    if (static_cast<double>(flow.accumulation[cell]) < needed) return;
+    const double across = (static_cast<double>(c) + 0.5 - column) * flow.dx;
+    const double down = (static_cast<double>(r) + 0.5 - row) * flow.dy;
+    const double d = std::sqrt(across * across + down * down);
+    if (d < best || (d == best && cell < nearest)) {
+      best = d;
+      nearest = cell;
+    }
+  };
+  for (std::ptrdiff_t k = 0; k <= rings; ++k) {
+    // A cell k rings out has its centre at least k - 1/2 cells from the point.
+    if (static_cast<double>(k) - 0.5 > best / std::min(flow.dx, flow.dy)) break;
+    for (std::ptrdiff_t c = own_column - k; c <= own_column + k; ++c) {
+      look(own_row - k, c);
+      if (k > 0) look(own_row + k, c);
+    }
+    for (std::ptrdiff_t r = own_row - k + 1; r <= own_row + k - 1; ++r) {
+      look(r, own_column - k);
+      look(r, own_column + k);
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 bool on_raster(const grid_frame& frame, double x, double y) {
@@ -88,19 +124,8 @@ std::string stream_words(const flow_grid& flow, const grid_frame& frame, double 
   const double metres = frame.metres_per_unit;
   const double cell_miles = (frame.dx * metres) * (frame.dy * metres) / (metres_per_mile * metres_per_mile);
   const double needed = std::ceil(static_cast<double>(least) / cell_miles);
-  const double column = frame.column_of(x), row = frame.row_of(y);
-  double best = std::numeric_limits<double>::infinity();
   std::size_t nearest = 0;
-  for (std::size_t cell = 0; cell < flow.accumulation.size(); ++cell) {
-    if (static_cast<double>(flow.accumulation[cell]) < needed) continue;
-    const double across = (static_cast<double>(cell % flow.width) + 0.5 - column) * frame.dx;
-    const double down = (static_cast<double>(cell / flow.width) + 0.5 - row) * frame.dy;
-    const double d = std::sqrt(across * across + down * down);
-    if (d < best) {
-      best = d;
-      nearest = cell;
-    }
-  }
+  const double best = nearest_stream(flow, frame.column_of(x), frame.row_of(y), needed, nearest);
   const std::string area = shortest_text(least) + " square miles";
   const std::string reach = plain(reaching(best), 3);
   if (!std::isfinite(best)) return "no cell of the raster drains " + area;

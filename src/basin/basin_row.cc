@@ -13,7 +13,22 @@
 
 namespace {
 
-enum field { site_id, x, y, outlet_x, outlet_y, snap_distance, point_cells, cells, path_miles, area, slope, precip, region, pct1 };
+enum field {
+  site_id,
+  x,
+  y,
+  outlet_x,
+  outlet_y,
+  snap_distance,
+  point_cells,
+  cells,
+  path_miles,
+  area,
+  slope,
+  precip,
+  region,
+  pct1
+};
 
 void start_row(point_fields& row, std::string_view id) {
   for (std::string& text : row.text) text.clear();
@@ -143,7 +158,9 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   const basin_figures figures = measure_basin(session.flow, session.dem.z, session.frame, px, py, settings);
   const marked_basin marks(session.flow, figures);
   show_figures(figures, session.frame, px, py, row);
-  if (figures.refusal == basin_refusal::no_path) add_part(row.refusal, stream_words(session.flow, session.frame, px, py, figures));
+  if (figures.refusal == basin_refusal::no_path) {
+    add_part(row.refusal, stream_words(session.flow, session.frame, px, py, figures));
+  }
   if (!row.refusal.empty()) return std::string();
 
   float precip_value = 0;

@@ -189,9 +189,9 @@ std::string lonlat_bounds(const grid_frame& frame, double& west, double& south, 
   if (transform != nullptr) {
     const double x_end = frame.x_of(static_cast<double>(frame.width));
     const double y_end = frame.y_of(static_cast<double>(frame.height));
-    done = OCTTransformBounds(transform, std::min(frame.x0, x_end), std::min(frame.y0, y_end),
-                              std::max(frame.x0, x_end), std::max(frame.y0, y_end), &west, &south, &east, &north,
-                              21) != 0;
+    done =
+        OCTTransformBounds(transform, std::min(frame.x0, x_end), std::min(frame.y0, y_end), std::max(frame.x0, x_end),
+                           std::max(frame.y0, y_end), &west, &south, &east, &north, 21) != 0;
     OCTDestroyCoordinateTransformation(transform);
   }
   OSRDestroySpatialReference(wgs84);
