@@ -262,9 +262,9 @@ TEST(BasinCommand, CutOffBasinSaysSoOrIsRefused) {
                               " square miles";
     EXPECT_EQ(row.at("status"), "extrapolated");
     EXPECT_NE(row.at("q710"), "");
+    // One of the note's parts ("; " between them) is the cut-off's.
     const std::string& note = row.at("note");
-    ASSERT_GE(note.size(), words.size()) << note;
-    EXPECT_EQ(note.substr(note.size() - words.size()), words) << note;
+    EXPECT_NE(("; " + note + "; ").find("; " + words + "; "), std::string::npos) << note;
 
     std::vector<std::string> whole = args;
     whole.push_back("--whole-basins");
@@ -399,8 +399,12 @@ TEST(BasinCommand, NodataAndOutsideAreRefused) {
   };
   const Case cases[] = {
       {{"--at", "500350,4099450"}, "q7est: holed.tif: the point 500350,4099450 is on a cell without data\n"},
-      {{"--at", "499999,4099450"}, "q7est: holed.tif: the point 499999,4099450 is outside the raster\n"},
-      {{"--at", "500350,4100000.5"}, "q7est: holed.tif: the point 500350,4100000.5 is outside the raster\n"},
+      {{"--at", "499999,4099450"},
+       "q7est: holed.tif: the point 499999,4099450 is outside the raster, which spans x 500000 to 500700 and y "
+       "4098800 to 4100000\n"},
+      {{"--at", "500350,4100000.5"},
+       "q7est: holed.tif: the point 500350,4100000.5 is outside the raster, which spans x 500000 to 500700 and y "
+       "4098800 to 4100000\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"basin", "--dem", "holed.tif", "--region", "3"};
@@ -437,7 +441,8 @@ TEST(BasinCommand, PointsFileAnswersEachPoint) {
   EXPECT_EQ(rows[0].at("site_id"), "GOOD");
   EXPECT_EQ(rows[0].at("cells"), "9");
   EXPECT_EQ(rows[0].at("status"), "extrapolated");
-  EXPECT_EQ(rows[1].at("status"), "the point 403500,4090500 is outside the raster");
+  EXPECT_EQ(rows[1].at("status"),
+            "the point 403500,4090500 is outside the raster, which spans x 500000 to 507000 and y 4090000 to 4100000");
   EXPECT_EQ(rows[1].at("q72"), "");
   EXPECT_EQ(rows[2].at("status"), "x \"east\" is not a number");
   EXPECT_EQ(rows[2].at("x"), "east");

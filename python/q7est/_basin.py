@@ -33,7 +33,9 @@ class BasinEstimate:
     their limits (NaN when not estimated), the batch's status and note, and
     the drawing: the outline (a list of polygons, each a list of rings of
     (x, y)), the longest flow path (x, y) from its source to the outlet, and
-    the points at 10 and 85 percent of its length from the outlet.
+    the points at 10 and 85 percent of its length from the outlet;
+    point_cells, the cells draining through the point's own cell (before
+    the snap), and z_units, the elevations' unit as asked for.
     """
 
     dem: str
@@ -64,6 +66,8 @@ class BasinEstimate:
     path: list = field(default_factory=list, repr=False)
     p10: tuple = None
     p85: tuple = None
+    point_cells: int = None
+    z_units: str = "m"
 
 
 def _number(text):
@@ -132,7 +136,8 @@ def basin(dem, x, y, *, region=None, regions=None, region_field=None, precip=Non
     values = {name: _number(row[name]) for name in _NUMBERS}
     return BasinEstimate(dem=os.fspath(dem), cells=int(row["cells"]),
                          region=int(row["region"]) if row["region"] else None,
-                         status=row["status"], note=row["note"], **values, **drawing)
+                         status=row["status"], note=row["note"], **values, **drawing,
+                         point_cells=int(row["point_cells"]) if row.get("point_cells") else None, z_units=z_units)
 
 
 def _hillshade(z, dx, dy, azimuth=315.0, altitude=45.0):
@@ -156,8 +161,10 @@ def plot_basin(result, ax=None, margin=0.3, title=None, exaggeration=4.0):
     matplotlib Figure. The relief's shading exaggerates the elevations
     `exaggeration` times, so that gentle terrain shows.
     """
+    import matplotlib
     import matplotlib.pyplot as plt
     import numpy as np
+    from matplotlib.ticker import MaxNLocator
     try:
         from osgeo import gdal
     except ImportError as error:
@@ -190,7 +197,7 @@ def plot_basin(result, ax=None, margin=0.3, title=None, exaggeration=4.0):
     filled = np.where(np.isnan(z), np.nanmean(z), z)
     ax.imshow(_hillshade(filled * exaggeration, dx, dy), cmap="gray", extent=extent, origin="upper", vmin=0, vmax=1)
     relief = ax.imshow(np.ma.masked_invalid(z), cmap="terrain", alpha=0.35, extent=extent, origin="upper")
-    figure.colorbar(relief, ax=ax, shrink=0.7, label="elevation")
+    figure.colorbar(relief, ax=ax, shrink=0.7, label=f"elevation ({_elevation_unit(band, result)})")
     for polygon in result.outline:
         for ring in polygon:
             ax.plot([p[0] for p in ring], [p[1] for p in ring], color="crimson", linewidth=1.6)
@@ -207,15 +214,74 @@ def plot_basin(result, ax=None, margin=0.3, title=None, exaggeration=4.0):
     ax.set_xlim(extent[0], extent[1])
     ax.set_ylim(extent[2], extent[3])
     ax.set_aspect("equal")
-    ax.set_xlabel("x")
-    ax.set_ylabel("y")
+    x_label, y_label = _axis_labels(raster)
+    ax.set_xlabel(x_label)
+    ax.set_ylabel(y_label)
     ax.ticklabel_format(style="plain", useOffset=False)
-    ax.legend(loc="upper right", fontsize="small", framealpha=0.85)
+    # Below the axes, where it covers nothing drawn; the layout makes room.
+    ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=2, fontsize="small", frameon=False)
     if title is None:
         title = f"10-85 slope {result.slope:.3g} ft/mi"
         if result.status in ("ok", "extrapolated"):
             title += f"; Q(7,10) {result.q710:.3g} cfs"
         else:
             title += f"; {result.status}"
-    ax.set_title(title)
+    ax.xaxis.set_major_locator(MaxNLocator(5))
+    ax.set_title(_wrapped(figure, title))
     return figure
+
+
+def _wrapped(figure, title, fontsize=None):
+    """The title broken into lines that each fit in 0.8 of the figure's width,
+    so that a long one (a refused row's status) is kept whole, not clipped."""
+    import matplotlib
+    from matplotlib.text import Text
+
+    renderer = figure.canvas.get_renderer()
+    room = 0.8 * figure.bbox.width
+    size = fontsize or matplotlib.rcParams["axes.titlesize"]
+    lines = []
+    for words in (paragraph.split() for paragraph in title.split("\n")):
+        line = ""
+        for word in words:
+            trial = f"{line} {word}" if line else word
+            width = Text(text=trial, fontsize=size, figure=figure).get_window_extent(renderer).width
+            if line and width > room:
+                lines.append(line)
+                line = word
+            else:
+                line = trial
+        lines.append(line)
+    return "\n".join(lines)
+
+
+_UNIT_WORDS = {"m": "metres", "metre": "metres", "meter": "metres", "metres": "metres", "meters": "metres",
+               "ft": "feet", "foot": "feet", "feet": "feet"}
+
+
+def _elevation_unit(band, result):
+    """The band's declared unit, else the unit the basin was measured with."""
+    declared = (band.GetUnitType() or "").strip()
+    unit = declared or getattr(result, "z_units", "m")
+    return _UNIT_WORDS.get(unit.lower(), unit)
+
+
+def _axis_labels(raster):
+    """The x and y axes' labels: each axis's name and unit, and the system's name.
+
+        UTM zone 18N -> ("Easting (metre), WGS 84 / UTM zone 18N", "Northing (metre), WGS 84 / UTM zone 18N")
+    """
+    from osgeo import osr
+
+    system = raster.GetSpatialRef()
+    if system is None:
+        return "x", "y"
+    name = system.GetName()
+    if system.IsGeographic():
+        unit = system.GetAngularUnitsName()
+        return f"Longitude ({unit}), {name}", f"Latitude ({unit}), {name}"
+    unit = system.GetLinearUnitsName()
+    names = {system.GetAxisOrientation(None, i): system.GetAxisName(None, i) for i in range(system.GetAxesCount())}
+    x_name = names.get(osr.OAO_East, "x")
+    y_name = names.get(osr.OAO_North, "y")
+    return f"{x_name} ({unit}), {name}", f"{y_name} ({unit}), {name}"

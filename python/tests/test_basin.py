@@ -50,15 +50,51 @@ def test_basin_of_a_plane_is_its_column_and_the_batch_estimate(tmp_path, program
 
 def test_a_point_outside_raises_with_the_programs_message(tmp_path):
     dem = write_plane(tmp_path / "plane.tif")
-    with pytest.raises(ValueError, match=r"plane.tif: the point 1,2 is outside the raster$"):
+    with pytest.raises(ValueError, match=r"plane.tif: the point 1,2 is outside the raster, "
+                       r"which spans x 500000 to 507000 and y 4090000 to 4100000$"):
         q7est.basin(dem, 1, 2, region=3)
 
 
-def test_plot_basin_draws_the_outline_path_and_points(tmp_path):
+def inside(box, outer):
+    return outer.x0 <= box.x0 and box.x1 <= outer.x1 and outer.y0 <= box.y0 and box.y1 <= outer.y1
+
+
+# An estimated basin (a short title) and a refused one (its status in the
+# title, wider than the axes), in metres and in a band that declares feet.
+@pytest.mark.parametrize("y, unit, title, legend, elevation", [
+    (4090500, None, "10-85 slope 52.8 ft/mi; Q(7,10) 1.09 cfs",
+     ["basin, 3.47 sq mi", "longest flow path, 4.97 mi"], "elevation (metres)"),
+    # 10 ft a km: 16.09 ft/mi, within region 3's 3.8 to 21.9; 3 km^2 below its 3.7 square miles.
+    (4098500, "ft", "10-85 slope 16.1 ft/mi; area 1.1583065 is out of range: region 3 takes 3.7 to 510",
+     ["basin, 1.16 sq mi", "longest flow path, 1.24 mi"], "elevation (feet)"),
+])
+def test_plot_basin_keeps_its_title_and_legend_off_the_drawing(tmp_path, y, unit, title, legend, elevation):
     dem = write_plane(tmp_path / "plane.tif")
-    result = q7est.basin(dem, 503500, 4090500, region=3, extrapolate=True)
+    if unit:
+        raster = gdal.Open(str(dem), gdal.GA_Update)
+        raster.GetRasterBand(1).SetUnitType(unit)
+        raster = None
+    result = q7est.basin(dem, 503500, y, region=3, extrapolate=y == 4090500, z_units=unit or "m")
     figure = q7est.plot_basin(result)
-    labels = [text.get_text() for text in figure.axes[0].get_legend().get_texts()]
-    assert labels == ["basin, 3.47 sq mi", "longest flow path, 4.97 mi", "10 percent of the path",
-                      "85 percent of the path", "outlet"]
+    ax, colour_bar = figure.axes
+    labels = [text.get_text() for text in ax.get_legend().get_texts()]
+    assert labels == legend + ["10 percent of the path", "85 percent of the path", "outlet"]
+    assert ax.get_title().replace("\n", " ") == title
+    assert ax.get_xlabel() == "Easting (metre), WGS 84 / UTM zone 18N"
+    assert ax.get_ylabel() == "Northing (metre), WGS 84 / UTM zone 18N"
+    assert colour_bar.get_ylabel() == elevation
+
+    figure.canvas.draw()
+    renderer = figure.canvas.get_renderer()
+    canvas = figure.bbox
+    title_box = ax.title.get_window_extent(renderer)
+    legend_box = ax.get_legend().get_window_extent(renderer)
+    assert inside(title_box, canvas) and inside(legend_box, canvas)
+    # The legend covers neither the map nor anything drawn on it; the title
+    # none of the outline, the path and the points.
+    assert not legend_box.overlaps(ax.get_window_extent(renderer))
+    drawn = [line.get_window_extent(renderer) for line in ax.get_lines() if len(line.get_xdata())]
+    assert len(drawn) == 5
+    for box in drawn:
+        assert not legend_box.overlaps(box) and not title_box.overlaps(box)
     figure.savefig(tmp_path / "basin.png")

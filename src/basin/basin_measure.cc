@@ -36,6 +36,7 @@ basin_figures measure_basin(flow_grid& flow, const std::vector<float>& z, const 
     figures.refusal = basin_refusal::no_data;
     return figures;
   }
+  figures.point_cells = flow.accumulation[own];
   // The snap is measured in the flow grid's unit: the raster's, or metres
   // where the raster is in degrees (flow.dx then a cell's width in metres).
   const double reach = settings.snap ? *settings.snap : 2 * std::max(flow.dx, flow.dy);

@@ -38,6 +38,8 @@ struct basin_figures {
   // and the basin's extent (cells 0 until then).
   double outlet_x = 0, outlet_y = 0;
   double snap_distance = 0;
+  // The accumulation of the point's own cell (cells draining through it).
+  std::uint32_t point_cells = 0;
   basin_extent basin;
   // Known when the point is not refused: the longest flow path (cells from
   // its source to the outlet) with its 10 and 85 percent points in grid

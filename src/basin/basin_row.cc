@@ -8,11 +8,27 @@
 #include <utility>
 
 #include "basin/basin_measure.h"
+#include "basin/basin_messages.h"
 #include "numbers/number_text.h"
 
 namespace {
 
-enum field { site_id, x, y, outlet_x, outlet_y, snap_distance, cells, path_miles, area, slope, precip, region, pct1 };
+enum field {
+  site_id,
+  x,
+  y,
+  outlet_x,
+  outlet_y,
+  snap_distance,
+  point_cells,
+  cells,
+  path_miles,
+  area,
+  slope,
+  precip,
+  region,
+  pct1
+};
 
 void start_row(point_fields& row, std::string_view id) {
   for (std::string& text : row.text) text.clear();
@@ -22,10 +38,10 @@ void start_row(point_fields& row, std::string_view id) {
 }
 
 // The figures as text, as far as they are known, and the refusal's words.
-void show_figures(const basin_figures& figures, point_fields& row) {
+void show_figures(const basin_figures& figures, const grid_frame& frame, double px, double py, point_fields& row) {
   const std::string point = row.text[x] + "," + row.text[y];
   switch (figures.refusal) {
-    case basin_refusal::outside: row.refusal = "the point " + point + " is outside the raster"; return;
+    case basin_refusal::outside: row.refusal = outside_words(frame, px, py); return;
     case basin_refusal::no_data: row.refusal = "the point " + point + " is on a cell without data"; return;
     case basin_refusal::no_path:
     case basin_refusal::none: break;
@@ -33,6 +49,7 @@ void show_figures(const basin_figures& figures, point_fields& row) {
   row.text[outlet_x] = shortest_text(figures.outlet_x);
   row.text[outlet_y] = shortest_text(figures.outlet_y);
   row.text[snap_distance] = shortest_text(figures.snap_distance);
+  row.text[point_cells] = std::to_string(figures.point_cells);
   row.text[cells] = std::to_string(figures.basin.cells);
   if (figures.refusal == basin_refusal::no_path) {
     row.refusal = "the outlet drains no other cell: no flow path to measure";
@@ -133,6 +150,13 @@ std::string cut_off_words(const basin_figures& figures) {
          shortest_text(figures.area) + " square miles";
 }
 
+// `part` added to `text`, "; " between them.
+void add_part(std::string& text, const std::string& part) {
+  if (part.empty()) return;
+  if (!text.empty()) text += "; ";
+  text += part;
+}
+
 }  // namespace
 
 std::string answer_point(basin_session& session, std::string_view id, double px, double py, point_fields& row) {
@@ -144,7 +168,10 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   settings.feet_per_z = session.feet_per_z;
   const basin_figures figures = measure_basin(session.flow, session.dem.z, session.frame, px, py, settings);
   const marked_basin marks(session.flow, figures);
-  show_figures(figures, row);
+  show_figures(figures, session.frame, px, py, row);
+  if (figures.refusal == basin_refusal::no_path) {
+    add_part(row.refusal, stream_words(session.flow, session.frame, px, py, figures));
+  }
   if (!row.refusal.empty()) return std::string();
   if (figures.cut_off > 0 && session.request.whole_basins) {
     row.refusal = cut_off_words(figures) + " (--whole-basins)";
@@ -163,10 +190,9 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   estimate_numbers(found.number, figures.area, figures.slope, precip_value, found.across ? &found.shares : nullptr,
                    options, row.outcome);
   row.estimated = true;
-  if (figures.cut_off > 0) {
-    if (!row.outcome.note.empty()) row.outcome.note += "; ";
-    row.outcome.note += cut_off_words(figures);
-  }
+  if (figures.cut_off > 0) add_part(row.outcome.note, cut_off_words(figures));
+  add_part(row.outcome.note, snap_words(figures, session.request.snap.has_value()));
+  add_part(row.outcome.note, stream_words(session.flow, session.frame, px, py, figures));
   return session.geojson ? draw_basin(session, id, figures) : std::string();
 }
 

@@ -15,12 +15,13 @@
 
 // The columns of a basin row, before the batch's results; those the batch
 // reads under its own names.
-inline constexpr std::array<std::string_view, 15> basin_columns = {role_name(input_role::site_id),
+inline constexpr std::array<std::string_view, 16> basin_columns = {role_name(input_role::site_id),
                                                                    "x",
                                                                    "y",
                                                                    "outlet_x",
                                                                    "outlet_y",
                                                                    "snap_distance",
+                                                                   "point_cells",
                                                                    "cells",
                                                                    "path_miles",
                                                                    role_name(input_role::area),
@@ -44,7 +45,7 @@ struct point_fields {
 // The basin of one point, measured and estimated, with its drawing added
 // to the GeoJSON; a refused point has its refusal in the row:
 //   (503500, 4090500) on a plane -> the row's fields, estimated
-//   (1, 1) off the raster        -> refusal "the point 1,1 is outside the raster"
+//   (1, 1) off the raster        -> refusal "the point 1,1 is outside the raster, which spans x ..."
 // The line to report for a failure that ends the run, or empty.
 [[nodiscard]] std::string answer_point(basin_session& session, std::string_view id, double x, double y,
                                        point_fields& row);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "basin/basin_messages.h"
 #include "cli/error_line.h"
 #include "cli/process_setup.h"
 
@@ -56,6 +57,10 @@ rows_end answer_at(basin_session& session, const basin_output& output, point_fie
   if (request.at_lonlat) {
     if (const std::string why = from_lonlat(session.frame, request.at->first, request.at->second, x, y); !why.empty()) {
       write_error_line(why);
+      return rows_end::ended;
+    }
+    if (!on_raster(session.frame, x, y)) {
+      write_error_line(request.dem + ": " + outside_lonlat_words(session.frame, request.at->first, request.at->second));
       return rows_end::ended;
     }
   }

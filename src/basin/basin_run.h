@@ -27,8 +27,8 @@ enum class rows_end {
 };
 
 // The point of --at (or --at-lonlat): its row after the header. A refused
-// point is an error ("q7est: dem.tif: the point 1,1 is outside the
-// raster"), and no row is written.
+// point is an error ("q7est: dem.tif: the point 1,1 is outside the raster,
+// which spans x ..."), and no row is written.
 rows_end answer_at(basin_session& session, const basin_output& output, point_fields& row);
 
 // The header, then a row for each point of the points file, refused points

@@ -199,6 +199,29 @@ std::string from_lonlat(const grid_frame& frame, double lon, double lat, double&
   return std::string();
 }
 
+std::string lonlat_bounds(const grid_frame& frame, double& west, double& south, double& east, double& north) {
+  gdal_errors errors;
+  OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+  OGRSpatialReferenceH source = OSRNewSpatialReference(frame.wkt.c_str());
+  OSRSetWellKnownGeogCS(wgs84, "WGS84");
+  OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
+  OSRSetAxisMappingStrategy(source, OAMS_TRADITIONAL_GIS_ORDER);
+  OGRCoordinateTransformationH transform = OCTNewCoordinateTransformation(source, wgs84);
+  bool done = false;
+  if (transform != nullptr) {
+    const double x_end = frame.x_of(static_cast<double>(frame.width));
+    const double y_end = frame.y_of(static_cast<double>(frame.height));
+    done =
+        OCTTransformBounds(transform, std::min(frame.x0, x_end), std::min(frame.y0, y_end), std::max(frame.x0, x_end),
+                           std::max(frame.y0, y_end), &west, &south, &east, &north, 21) != 0;
+    OCTDestroyCoordinateTransformation(transform);
+  }
+  OSRDestroySpatialReference(wgs84);
+  OSRDestroySpatialReference(source);
+  if (!done) return reason(errors, "the raster's extent cannot be transformed to longitude and latitude");
+  return std::string();
+}
+
 precip_grid::~precip_grid() {
   if (warped_ != nullptr) GDALClose(warped_);
   if (source_ != nullptr) GDALClose(source_);

@@ -46,6 +46,13 @@ class gdal_errors {
 // A point in longitude and latitude (WGS 84) in the frame's coordinates.
 [[nodiscard]] std::string from_lonlat(const grid_frame& frame, double lon, double lat, double& x, double& y);
 
+// The raster's extent in longitude and latitude (WGS 84): the box that holds
+// its edges, densified, as GDAL's OCTTransformBounds finds it.
+//   UTM 18N, 500000 to 507000 east, 4090000 to 4100000 north
+//     -> west -75, east about -74.92, south about 36.95, north about 37.04
+[[nodiscard]] std::string lonlat_bounds(const grid_frame& frame, double& west, double& south, double& east,
+                                        double& north);
+
 // The precipitation raster resampled to the elevation grid by GDAL's warper
 // with bilinear resampling (a warped VRT over the elevation grid's extent,
 // cell size and coordinate system), read only over each basin's rows and
