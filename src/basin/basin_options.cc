@@ -10,7 +10,7 @@
 const char* const basin_usage =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
     " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
-    " [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.geojson] [-o FILE]";
+    " [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.gpkg|OUT.geojson] [--keep-crs] [-o FILE]";
 
 const char* const basin_help =
     "Measure the basin above a point on an elevation model, and estimate its low\n"
@@ -48,8 +48,14 @@ const char* const basin_help =
     "                              without limits\n"
     "  --format TEXT:{csv,jsonl}   csv (the default) or jsonl, one JSON object a\n"
     "                              point\n"
-    "  --basin OUT.geojson         write each basin's outline, longest flow path,\n"
-    "                              outlet and 10 and 85 percent points\n"
+    "  --basin OUT.gpkg|OUT.geojson\n"
+    "                              write each basin's outline (with its row's\n"
+    "                              columns), longest flow path, outlet and 10 and 85\n"
+    "                              percent points: a GeoPackage in the raster's\n"
+    "                              coordinate system (layers basins, paths, points),\n"
+    "                              or GeoJSON in longitude and latitude (WGS 84)\n"
+    "  --keep-crs                  GeoJSON in the raster's coordinate system instead,\n"
+    "                              outside RFC 7946\n"
     "  -o,--output FILE            write the rows to FILE (- for standard output, the\n"
     "                              default); FILE appears only once whole\n"
     "\n"
@@ -140,7 +146,12 @@ constexpr option<basin_request> basin_table[] = {
      }},
     {"--column", "", "ROLE=NAME", [](basin_request& r, std::string_view v) { return r.columns.take(v); }, true},
     {"--max-line", "", "BYTES", [](basin_request& r, std::string_view v) { return read_size(v, r.max_line); }},
-    {"--basin", "", "OUT.geojson", take_text<&basin_request::geojson>},
+    {"--basin", "", "OUT.gpkg|OUT.geojson", take_text<&basin_request::geojson>},
+    {"--keep-crs", "", "",
+     [](basin_request& r, std::string_view) {
+       r.keep_crs = true;
+       return std::string();
+     }},
     {"--output", "-o", "FILE", take_text<&basin_request::output>},
 };
 
@@ -158,10 +169,32 @@ std::string check_together(const basin_request& request) {
   if (request.regions.empty() && !request.region) {
     return "--region: missing: --region N, or --regions LAYER --region-field NAME";
   }
+  if (!request.geojson.empty() && !basin_file_format(request.geojson)) {
+    return "--basin: " + quoted(request.geojson) + " is neither OUT.gpkg nor OUT.geojson";
+  }
+  if (request.keep_crs && basin_file_format(request.geojson) != basin_format::geojson) {
+    return "--keep-crs: needs --basin OUT.geojson (a GeoPackage keeps the raster's system)";
+  }
   return {};
 }
 
+bool ends_with_folded(std::string_view text, std::string_view ending) {
+  if (text.size() <= ending.size()) return false;
+  text.remove_prefix(text.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != ending[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<basin_format> basin_file_format(std::string_view path) {
+  if (ends_with_folded(path, ".gpkg")) return basin_format::geopackage;
+  if (ends_with_folded(path, ".geojson") || ends_with_folded(path, ".json")) return basin_format::geojson;
+  return std::nullopt;
+}
 
 const std::span<const option<basin_request>> basin_option_table = basin_table;
 

@@ -14,6 +14,11 @@
 
 enum class vertical_unit { metre, foot };
 
+// The kind of file --basin writes, by its name's ending (any case):
+//   "b.gpkg" -> geopackage,  "b.geojson", "b.JSON" -> geojson,  "b.shp", ".gpkg" -> none
+enum class basin_format { geopackage, geojson };
+std::optional<basin_format> basin_file_format(std::string_view path);
+
 struct basin_request {
   std::string dem;
   // One of: a point in the raster's coordinates, one in longitude and
@@ -32,7 +37,8 @@ struct basin_request {
   std::optional<int> region;
   bool extrapolate = false;
   batch_format format = batch_format::csv;
-  std::string geojson;
+  std::string geojson;     // --basin: the GeoPackage or GeoJSON file to write
+  bool keep_crs = false;   // --keep-crs: GeoJSON in the raster's system
   std::string output;  // -o: empty or "-" for standard output
 };
 
