@@ -109,7 +109,7 @@ def basin(dem, x, y, *, region=None, regions=None, region_field=None, precip=Non
         drawing_path = os.path.join(work, "basin.geojson")
         words = [program, "basin", "--dem", os.fspath(dem),
                  "--at-lonlat" if lonlat else "--at", f"{float(x)!r},{float(y)!r}",
-                 "--z-units", z_units, "--basin", drawing_path]
+                 "--z-units", z_units, "--basin", drawing_path, "--keep-crs"]
         if region is not None:
             words += ["--region", str(region)]
         if regions is not None:

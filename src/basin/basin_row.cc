@@ -104,20 +104,33 @@ std::string add_region(basin_session& session, const basin_figures& figures, poi
   return std::string();
 }
 
-// The basin's outline, path and points in the GeoJSON; why they cannot be
-// written, or empty.
-std::string draw_basin(basin_session& session, std::string_view id, const basin_figures& figures) {
+// The basin's outline, path and points in the file of --basin, the basin
+// with its row's columns; why they cannot be written, or empty.
+std::string draw_basin(basin_session& session, std::string_view id, const basin_figures& figures,
+                       const point_fields& row) {
+  std::array<std::string, added_columns.size()> added;
+  const site_outcome& outcome = row.outcome;
+  if (outcome.estimated) {
+    const std::array<float, 6> results = in_column_order(outcome.results);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      if (!std::isnan(results[i])) added[i] = shortest_text(results[i]);
+    }
+  }
+  added[result_columns.size()] = outcome.status;
+  added[result_columns.size() + 1] = outcome.note;
+  if (!std::isnan(outcome.p_zero)) added[result_columns.size() + 2] = shortest_text(outcome.p_zero);
+  std::array<std::string_view, basin_columns.size() + added_columns.size()> values;
+  for (std::size_t i = 0; i < basin_columns.size(); ++i) values[i] = row.text[i];
+  for (std::size_t i = 0; i < added.size(); ++i) values[basin_columns.size() + i] = added[i];
   basin_drawing drawing;
   drawing.site_id = std::string(id);
-  drawing.area = figures.area;
-  drawing.slope = figures.slope;
-  drawing.path_miles = figures.path_miles;
   drawing.path = figures.path;
   drawing.row10 = figures.along.row10;
   drawing.column10 = figures.along.column10;
   drawing.row85 = figures.along.row85;
   drawing.column85 = figures.along.column85;
-  std::string why = session.geojson->add(session.flow, figures.basin, session.frame, drawing);
+  drawing.values = values;
+  std::string why = session.layers->add(session.flow, figures.basin, session.frame, drawing);
   if (why.empty()) return why;
   return about_file(session.request.geojson, std::move(why));
 }
@@ -148,7 +161,22 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   estimate_numbers(found.number, figures.area, figures.slope, precip_value, found.across ? &found.shares : nullptr,
                    options, row.outcome);
   row.estimated = true;
-  return session.geojson ? draw_basin(session, id, figures) : std::string();
+  return session.layers ? draw_basin(session, id, figures, row) : std::string();
+}
+
+std::vector<basin_field> basin_feature_fields() {
+  std::vector<basin_field> fields;
+  for (std::size_t i = 0; i < basin_columns.size(); ++i) {
+    const field_kind kind = i == site_id ? field_kind::text
+                            : i == cells || i == region ? field_kind::whole
+                                                        : field_kind::real;
+    fields.push_back({std::string(basin_columns[i]), kind});
+  }
+  for (std::size_t i = 0; i < added_columns.size(); ++i) {
+    const bool words = i == result_columns.size() || i == result_columns.size() + 1;
+    fields.push_back({std::string(added_columns[i]), words ? field_kind::text : field_kind::real});
+  }
+  return fields;
 }
 
 void refuse_read_point(const point_row& point, point_fields& row) {

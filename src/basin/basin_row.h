@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "basin/basin_layers.h"
 #include "basin/basin_session.h"
 #include "basin/points_reader.h"
 #include "site/column_names.h"
@@ -48,6 +51,10 @@ struct point_fields {
 // The line to report for a failure that ends the run, or empty.
 [[nodiscard]] std::string answer_point(basin_session& session, std::string_view id, double x, double y,
                                        point_fields& row);
+
+// The columns of a basin feature in the file of --basin: the row's, each
+// stored as text, a whole number or a real.
+std::vector<basin_field> basin_feature_fields();
 
 // The row of a point the points file gives no usable coordinates for, its
 // fields as read.

@@ -104,7 +104,7 @@ rows_end answer_points(basin_session& session, const basin_output& output, point
 }
 
 int finish_rows(basin_session& session, const basin_output& output, int status) {
-  if (std::string why = session.geojson ? session.geojson->close() : std::string(); !why.empty()) {
+  if (std::string why = session.layers ? session.layers->close() : std::string(); !why.empty()) {
     output.out.flush();
     write_error_line(about_file(session.request.geojson, std::move(why)));
     return 1;

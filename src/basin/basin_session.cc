@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "basin/basin_row.h"
 #include "basin/conditioning.h"
 #include "cli/error_line.h"
 
@@ -60,8 +61,10 @@ std::string open_session(basin_session& session) {
     }
   }
   if (!request.geojson.empty()) {
-    session.geojson = std::make_unique<basin_geojson>();
-    if (std::string why = session.geojson->create(request.geojson, session.frame); !why.empty()) {
+    session.layers = std::make_unique<basin_layers>();
+    if (std::string why = session.layers->create(request.geojson, session.frame, *basin_file_format(request.geojson),
+                                                 request.keep_crs, basin_feature_fields());
+        !why.empty()) {
       return about_file(request.geojson, std::move(why));
     }
   }

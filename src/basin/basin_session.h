@@ -3,6 +3,7 @@
 #include <string>
 
 #include "basin/basin_command.h"
+#include "basin/basin_layers.h"
 #include "basin/flow_grid.h"
 #include "basin/gdal_sources.h"
 #include "basin/grid_frame.h"
@@ -19,7 +20,7 @@ struct basin_session {
   flow_grid flow;
   std::unique_ptr<precip_grid> precip;     // with --precip
   std::unique_ptr<region_layer> regions;   // with --regions
-  std::unique_ptr<basin_geojson> geojson;  // with --basin
+  std::unique_ptr<basin_layers> layers;    // with --basin
   int points_fd = -1;                      // with --points: 0 for "-"
 };
 
