@@ -78,11 +78,12 @@ basin_layers::~basin_layers() {
 }
 
 std::string basin_layers::create(const std::string& path, const grid_frame& frame, basin_format format,
-                                 bool keep_crs, const std::vector<basin_field>& fields) {
+                                 bool keep_crs) {
   gdal_errors errors;
-  const bool geojson = format == basin_format::geojson;
-  GDALDriverH driver = GDALGetDriverByName(geojson ? "GeoJSON" : "GPKG");
-  if (driver == nullptr) return geojson ? "GDAL has no GeoJSON driver" : "GDAL has no GeoPackage driver";
+  geojson_ = format == basin_format::geojson;
+  keep_crs_ = keep_crs;
+  GDALDriverH driver = GDALGetDriverByName(geojson_ ? "GeoJSON" : "GPKG");
+  if (driver == nullptr) return geojson_ ? "GDAL has no GeoJSON driver" : "GDAL has no GeoPackage driver";
   // The drivers neither replace a file nor say plainly why they cannot make
   // one: the file is made here first, then removed for the driver to create.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -91,22 +92,35 @@ std::string basin_layers::create(const std::string& path, const grid_frame& fram
   ::unlink(path.c_str());
   dataset_ = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
   if (dataset_ == nullptr) return reason(errors, "cannot create the file");
+  if (geojson_ && !keep_crs_) {
+    OGRSpatialReferenceH raster = OSRNewSpatialReference(frame.wkt.c_str());
+    OGRSpatialReferenceH lonlat = OSRNewSpatialReference(nullptr);
+    OSRSetWellKnownGeogCS(lonlat, "WGS84");
+    OSRSetAxisMappingStrategy(lonlat, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(raster, OAMS_TRADITIONAL_GIS_ORDER);
+    to_file_ = OCTNewCoordinateTransformation(raster, lonlat);
+    OSRDestroySpatialReference(lonlat);
+    OSRDestroySpatialReference(raster);
+    if (to_file_ == nullptr) return reason(errors, "cannot transform to longitude and latitude");
+  }
+  return std::string();
+}
 
-  OGRSpatialReferenceH raster = OSRNewSpatialReference(frame.wkt.c_str());
-  OGRSpatialReferenceH system = raster;
-  if (geojson && !keep_crs) {
-    system = OSRNewSpatialReference(nullptr);
+std::string basin_layers::start(const grid_frame& frame, const std::vector<basin_field>& fields) {
+  gdal_errors errors;
+  OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
+  if (geojson_ && !keep_crs_) {
     OSRSetWellKnownGeogCS(system, "WGS84");
     OSRSetAxisMappingStrategy(system, OAMS_TRADITIONAL_GIS_ORDER);
-    OSRSetAxisMappingStrategy(raster, OAMS_TRADITIONAL_GIS_ORDER);
-    to_file_ = OCTNewCoordinateTransformation(raster, system);
+  } else {
+    OSRSetFromUserInput(system, frame.wkt.c_str());
   }
   const std::vector<basin_field> marks = {{"site_id", field_kind::text}, {"kind", field_kind::text}};
-  if (geojson) {
+  if (geojson_) {
     // The basins' columns after kind, so that every feature has both.
     std::vector<basin_field> all = marks;
     all.insert(all.end(), fields.begin() + 1, fields.end());
-    const char* options[] = {keep_crs ? "RFC7946=NO" : "RFC7946=YES", "WRITE_NAME=NO", nullptr};
+    const char* options[] = {keep_crs_ ? "RFC7946=NO" : "RFC7946=YES", "WRITE_NAME=NO", nullptr};
     basins_ = make_layer(dataset_, "basins", system, wkbUnknown, all, const_cast<char**>(options));
     paths_ = points_ = basins_;
   } else {
@@ -114,12 +128,10 @@ std::string basin_layers::create(const std::string& path, const grid_frame& fram
     paths_ = make_layer(dataset_, "paths", system, wkbLineString, {marks[0]}, nullptr);
     points_ = make_layer(dataset_, "points", system, wkbPoint, marks, nullptr);
   }
-  if (system != raster) OSRDestroySpatialReference(system);
-  OSRDestroySpatialReference(raster);
-  if (geojson && !keep_crs && to_file_ == nullptr) return reason(errors, "cannot transform to longitude and latitude");
+  OSRDestroySpatialReference(system);
   if (basins_ == nullptr || paths_ == nullptr || points_ == nullptr) return reason(errors, "cannot create the layers");
   // One transaction for the whole file: a GeoPackage commits each feature otherwise.
-  transaction_ = !geojson && GDALDatasetStartTransaction(dataset_, FALSE) == OGRERR_NONE;
+  transaction_ = !geojson_ && GDALDatasetStartTransaction(dataset_, FALSE) == OGRERR_NONE;
   return std::string();
 }
 
@@ -134,10 +146,16 @@ std::string basin_layers::add(const flow_grid& flow, const basin_extent& basin, 
     OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
     OGR_F_SetFieldString(feature, 0, drawing.site_id.c_str());
     if (layer == points_) OGR_F_SetFieldString(feature, 1, kind);
+    // An empty value is a null, written as one: every basin then has
+    // every column, as a GIS reads a table.
     for (std::size_t i = 1; i < values.size(); ++i) {
-      if (values[i].empty()) continue;
+      const int index = first + static_cast<int>(i) - 1;
+      if (values[i].empty()) {
+        OGR_F_SetFieldNull(feature, index);
+        continue;
+      }
       const std::string text(values[i]);
-      OGR_F_SetFieldString(feature, first + static_cast<int>(i) - 1, text.c_str());
+      OGR_F_SetFieldString(feature, index, text.c_str());
     }
     bool made = to_file_ == nullptr || OGR_G_Transform(geometry, to_file_) == OGRERR_NONE;
     OGR_F_SetGeometryDirectly(feature, geometry);

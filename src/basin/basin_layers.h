@@ -40,9 +40,13 @@ struct basin_drawing {
 class basin_layers {
  public:
   ~basin_layers();
-  // `fields`: the basin features' columns, site_id first.
+  // The file, made before any point is measured so that a file that
+  // cannot be made fails the run at once.
   [[nodiscard]] std::string create(const std::string& path, const grid_frame& frame, basin_format format,
-                                   bool keep_crs, const std::vector<basin_field>& fields);
+                                   bool keep_crs);
+  // Its layers, once the columns are known (the points file's header read):
+  // `fields` the basin features' columns, site_id first.
+  [[nodiscard]] std::string start(const grid_frame& frame, const std::vector<basin_field>& fields);
   [[nodiscard]] std::string add(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
                                 const basin_drawing& drawing);
   // Writes the file out; why that fails, or empty.
@@ -54,5 +58,7 @@ class basin_layers {
   void* paths_ = nullptr;
   void* points_ = nullptr;
   void* to_file_ = nullptr;  // OGRCoordinateTransformationH to WGS 84, or null
+  bool geojson_ = false;
+  bool keep_crs_ = false;
   bool transaction_ = false;
 };

@@ -14,8 +14,9 @@ namespace {
 
 enum field { site_id, x, y, outlet_x, outlet_y, snap_distance, cells, path_miles, area, slope, precip, region, pct1 };
 
-void start_row(point_fields& row, std::string_view id) {
+void start_row(point_fields& row, std::string_view id, std::span<const std::string_view> extras) {
   for (std::string& text : row.text) text.clear();
+  row.extras.assign(extras.begin(), extras.end());
   row.refusal.clear();
   row.estimated = false;
   row.text[site_id] = id;
@@ -119,9 +120,9 @@ std::string draw_basin(basin_session& session, std::string_view id, const basin_
   added[result_columns.size()] = outcome.status;
   added[result_columns.size() + 1] = outcome.note;
   if (!std::isnan(outcome.p_zero)) added[result_columns.size() + 2] = shortest_text(outcome.p_zero);
-  std::array<std::string_view, basin_columns.size() + added_columns.size()> values;
-  for (std::size_t i = 0; i < basin_columns.size(); ++i) values[i] = row.text[i];
-  for (std::size_t i = 0; i < added.size(); ++i) values[basin_columns.size() + i] = added[i];
+  std::vector<std::string_view> values(row.text.begin(), row.text.end());
+  values.insert(values.end(), row.extras.begin(), row.extras.end());
+  values.insert(values.end(), added.begin(), added.end());
   basin_drawing drawing;
   drawing.site_id = std::string(id);
   drawing.path = figures.path;
@@ -137,8 +138,9 @@ std::string draw_basin(basin_session& session, std::string_view id, const basin_
 
 }  // namespace
 
-std::string answer_point(basin_session& session, std::string_view id, double px, double py, point_fields& row) {
-  start_row(row, id);
+std::string answer_point(basin_session& session, std::string_view id, double px, double py,
+                         std::span<const std::string_view> extras, point_fields& row) {
+  start_row(row, id, extras);
   row.text[x] = shortest_text(px);
   row.text[y] = shortest_text(py);
   measure_settings settings;
@@ -164,14 +166,21 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   return session.layers ? draw_basin(session, id, figures, row) : std::string();
 }
 
-std::vector<basin_field> basin_feature_fields() {
+std::vector<std::string> row_columns(std::span<const std::string> extra_names) {
+  std::vector<std::string> names(basin_columns.begin(), basin_columns.end());
+  names.insert(names.end(), extra_names.begin(), extra_names.end());
+  return names;
+}
+
+std::vector<basin_field> basin_feature_fields(std::span<const std::string> extra_names) {
   std::vector<basin_field> fields;
   for (std::size_t i = 0; i < basin_columns.size(); ++i) {
-    const field_kind kind = i == site_id ? field_kind::text
+    const field_kind kind = i == site_id                ? field_kind::text
                             : i == cells || i == region ? field_kind::whole
                                                         : field_kind::real;
     fields.push_back({std::string(basin_columns[i]), kind});
   }
+  for (const std::string& name : extra_names) fields.push_back({name, field_kind::text});
   for (std::size_t i = 0; i < added_columns.size(); ++i) {
     const bool words = i == result_columns.size() || i == result_columns.size() + 1;
     fields.push_back({std::string(added_columns[i]), words ? field_kind::text : field_kind::real});
@@ -180,15 +189,15 @@ std::vector<basin_field> basin_feature_fields() {
 }
 
 void refuse_read_point(const point_row& point, point_fields& row) {
-  start_row(row, point.site_id);
+  start_row(row, point.site_id, point.extras);
   row.text[x] = point.x_text;
   row.text[y] = point.y_text;
   row.refusal = point.refusal;
 }
 
 void write_row(result_writer& writer, const point_fields& row) {
-  std::array<std::string_view, basin_columns.size()> fields;
-  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = row.text[i];
+  std::vector<std::string_view> fields(row.text.begin(), row.text.end());
+  fields.insert(fields.end(), row.extras.begin(), row.extras.end());
   if (!row.refusal.empty() || !row.estimated) {
     writer.row(fields, row_report{nullptr, row.refusal, {}});
     return;

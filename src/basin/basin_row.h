@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,20 @@ inline constexpr std::array<std::string_view, 15> basin_columns = {role_name(inp
                                                                    share_columns[1],
                                                                    share_columns[2]};
 
+// The names no column of the points file may have: those the row adds.
+inline constexpr std::array<std::string_view, basin_columns.size() - 3 + added_columns.size()> basin_reserved = [] {
+  std::array<std::string_view, basin_columns.size() - 3 + added_columns.size()> all{};
+  for (std::size_t i = 3; i < basin_columns.size(); ++i) all[i - 3] = basin_columns[i];
+  for (std::size_t i = 0; i < added_columns.size(); ++i) all[basin_columns.size() - 3 + i] = added_columns[i];
+  return all;
+}();
+
 // Everything a point's row shows: its fields as text, and why it has no
 // basin or what the estimate made of it. Kept from point to point, so that
 // its strings keep their room.
 struct point_fields {
   std::array<std::string, basin_columns.size()> text;
+  std::vector<std::string> extras;  // the points file's other columns
   std::string refusal;     // why the point has no basin, or empty
   bool estimated = false;  // outcome holds this point's estimate
   site_outcome outcome;
@@ -49,12 +59,15 @@ struct point_fields {
 //   (503500, 4090500) on a plane -> the row's fields, estimated
 //   (1, 1) off the raster        -> refusal "the point 1,1 is outside the raster"
 // The line to report for a failure that ends the run, or empty.
+// `extras`: the points file's other fields, passed on to the row.
 [[nodiscard]] std::string answer_point(basin_session& session, std::string_view id, double x, double y,
-                                       point_fields& row);
+                                       std::span<const std::string_view> extras, point_fields& row);
 
-// The columns of a basin feature in the file of --basin: the row's, each
-// stored as text, a whole number or a real.
-std::vector<basin_field> basin_feature_fields();
+// The columns of a row and of a basin feature in the file of --basin: the
+// basin's, the points file's other columns (`extra_names`), the results;
+// each stored as text, a whole number or a real.
+std::vector<std::string> row_columns(std::span<const std::string> extra_names);
+std::vector<basin_field> basin_feature_fields(std::span<const std::string> extra_names);
 
 // The row of a point the points file gives no usable coordinates for, its
 // fields as read.

@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "basin/basin_row.h"
 #include "basin/conditioning.h"
 #include "cli/error_line.h"
 
@@ -62,8 +61,8 @@ std::string open_session(basin_session& session) {
   }
   if (!request.geojson.empty()) {
     session.layers = std::make_unique<basin_layers>();
-    if (std::string why = session.layers->create(request.geojson, session.frame, *basin_file_format(request.geojson),
-                                                 request.keep_crs, basin_feature_fields());
+    if (std::string why =
+            session.layers->create(request.geojson, session.frame, *basin_file_format(request.geojson), request.keep_crs);
         !why.empty()) {
       return about_file(request.geojson, std::move(why));
     }
