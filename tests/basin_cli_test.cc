@@ -489,8 +489,8 @@ TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {
   Scratch dir;
   write_plane(dir);
   dir.write("old.geojson", "old");
-  const q7est_test::RunResult run = run_q7est(
-      dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3", "--basin", "old.geojson", "--keep-crs"});
+  const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region",
+                                                    "3", "--basin", "old.geojson", "--keep-crs"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   const std::string geojson = dir.read("old.geojson");
   // The strip of column 3, rows 1 to 9, as one square-cornered polygon

@@ -112,13 +112,12 @@ TEST(BasinLayers, GeoJsonInLongitudeAndLatitudeWithValidBasinsAndTheirRows) {
   std::string points = "site_id,x,y\n";
   for (int i = 0; i < 8; ++i) {
     const double x = 500000 + (4.5 + 7 * i) * bumpy_cell;
-    points += "S" + std::to_string(i) + "," + std::to_string(x) + "," + std::to_string(4100000 - 58.5 * bumpy_cell) +
-              "\n";
+    points +=
+        "S" + std::to_string(i) + "," + std::to_string(x) + "," + std::to_string(4100000 - 58.5 * bumpy_cell) + "\n";
   }
   dir.write("points.csv", points);
-  const q7est_test::RunResult run =
-      run_q7est(dir, {"basin", "--dem", "bumpy.tif", "--points", "points.csv", "--region", "3", "--extrapolate",
-                      "--format", "jsonl", "--basin", "b.geojson"});
+  const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "bumpy.tif", "--points", "points.csv", "--region",
+                                                    "3", "--extrapolate", "--format", "jsonl", "--basin", "b.geojson"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const auto rows = rows_of(run.out);
   ASSERT_EQ(rows.size(), 8u) << run.out;
@@ -201,9 +200,8 @@ TEST(BasinLayers, CellsMeetingAtCornersAreSeparatePolygons) {
                [](int r, int c) { return 1.0 * (2 * (n - 1) - r - c) - 0.3 * std::abs(r - c); });
   for (const char* file : {"ridge.geojson", "ridge.gpkg"}) {
     SCOPED_TRACE(file);
-    const q7est_test::RunResult run =
-        run_q7est(dir, {"basin", "--dem", "ridge.tif", "--at", "500165,4099835", "--snap", "0", "--region", "3",
-                        "--format", "jsonl", "--basin", file});
+    const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "ridge.tif", "--at", "500165,4099835", "--snap",
+                                                      "0", "--region", "3", "--format", "jsonl", "--basin", file});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const int cells = std::stoi(rows_of(run.out).at(0).at("cells"));
     EXPECT_GE(cells, n - 1) << run.out;
@@ -279,8 +277,8 @@ TEST(BasinLayers, PointsColumnsPassedOnToRowsAndFeatures) {
             "Avon,503500,A,4090500,\"G, 1\"\n"
             "Usk,east,B,4090500,G2\n"
             "Wye,502500,C,4090500,G3\n");
-  const q7est_test::RunResult run = run_q7est(
-      dir, {"basin", "--dem", "plane.tif", "--points", "points.csv", "--region", "3", "--basin", "p.gpkg"});
+  const q7est_test::RunResult run =
+      run_q7est(dir, {"basin", "--dem", "plane.tif", "--points", "points.csv", "--region", "3", "--basin", "p.gpkg"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::string header = run.out.substr(0, run.out.find('\n'));
   EXPECT_EQ(header,
@@ -290,7 +288,8 @@ TEST(BasinLayers, PointsColumnsPassedOnToRowsAndFeatures) {
                          "1\",,,,,,,area 3.4749193 is out of range"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("\nB,east,4090500,,,,,,,,,,,,,Usk,G2,,,,,,,\"x \"\"east\"\" is not a number\",,\n"), std::string::npos)
+  EXPECT_NE(run.out.find("\nB,east,4090500,,,,,,,,,,,,,Usk,G2,,,,,,,\"x \"\"east\"\" is not a number\",,\n"),
+            std::string::npos)
       << run.out;
   GDALDatasetH data = GDALOpenEx(dir.at("p.gpkg").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
   ASSERT_NE(data, nullptr);

@@ -77,8 +77,7 @@ basin_layers::~basin_layers() {
   if (dataset_ != nullptr) GDALClose(dataset_);
 }
 
-std::string basin_layers::create(const std::string& path, const grid_frame& frame, basin_format format,
-                                 bool keep_crs) {
+std::string basin_layers::create(const std::string& path, const grid_frame& frame, basin_format format, bool keep_crs) {
   gdal_errors errors;
   geojson_ = format == basin_format::geojson;
   keep_crs_ = keep_crs;
@@ -141,8 +140,8 @@ std::string basin_layers::add(const flow_grid& flow, const basin_extent& basin, 
   const bool one_layer = basins_ == points_;
   // A feature of `layer`: its site and kind (where the layer has a kind),
   // then from field `first` on the row's values, when given.
-  const auto write = [&](void* layer, const char* kind, OGRGeometryH geometry,
-                         std::span<const std::string_view> values, int first) {
+  const auto write = [&](void* layer, const char* kind, OGRGeometryH geometry, std::span<const std::string_view> values,
+                         int first) {
     OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
     OGR_F_SetFieldString(feature, 0, drawing.site_id.c_str());
     if (layer == points_) OGR_F_SetFieldString(feature, 1, kind);
@@ -173,15 +172,14 @@ std::string basin_layers::add(const flow_grid& flow, const basin_extent& basin, 
     OGR_G_AddPoint_2D(line, frame.x_of(static_cast<double>(cell % flow.width) + 0.5),
                       frame.y_of(static_cast<double>(cell / flow.width) + 0.5));
   }
-  const bool done =
-      write(basins_, "basin", outline_of(flow, basin, frame), drawing.values, one_layer ? 2 : 1) &&
-      write(paths_, "flow_path", line, {}, 0) &&
-      write(points_, "outlet",
-            point(static_cast<double>(basin.outlet / flow.width) + 0.5,
-                  static_cast<double>(basin.outlet % flow.width) + 0.5),
-            {}, 0) &&
-      write(points_, "p10", point(drawing.row10, drawing.column10), {}, 0) &&
-      write(points_, "p85", point(drawing.row85, drawing.column85), {}, 0);
+  const bool done = write(basins_, "basin", outline_of(flow, basin, frame), drawing.values, one_layer ? 2 : 1) &&
+                    write(paths_, "flow_path", line, {}, 0) &&
+                    write(points_, "outlet",
+                          point(static_cast<double>(basin.outlet / flow.width) + 0.5,
+                                static_cast<double>(basin.outlet % flow.width) + 0.5),
+                          {}, 0) &&
+                    write(points_, "p10", point(drawing.row10, drawing.column10), {}, 0) &&
+                    write(points_, "p85", point(drawing.row85, drawing.column85), {}, 0);
   if (!done) return reason(errors, "cannot write the basin");
   return std::string();
 }

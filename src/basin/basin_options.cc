@@ -10,7 +10,8 @@
 const char* const basin_usage =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
     " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--format csv|jsonl]"
-    " [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.gpkg|OUT.geojson] [--keep-crs] [-o FILE]";
+    " [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.gpkg|OUT.geojson] [--keep-crs]"
+    " [-o FILE]";
 
 const char* const basin_help =
     "Measure the basin above a point on an elevation model, and estimate its low\n"
@@ -26,7 +27,8 @@ const char* const basin_help =
     "  --at X,Y                    the point, in the raster's coordinates\n"
     "  --at-lonlat LON,LAT         the point in longitude and latitude (WGS 84)\n"
     "  --points FILE               a CSV file of points: columns site_id, x and y in\n"
-    "                              the raster's coordinates; one output row each\n"
+    "                              the raster's coordinates; one output row each,\n"
+    "                              with the file's other columns\n"
     "  --delimiter CHAR            the points file's separator: , (the default), ; or\n"
     "                              a tab (tab or \\t)\n"
     "  --column ROLE=NAME          read ROLE (site_id, x or y) of the points file\n"
@@ -66,8 +68,8 @@ const char* const basin_help =
     "longest flow path), area (square miles), slope (feet per mile, the 10-85 slope:\n"
     "the fall between 10 and 85 percent of the longest flow path's length from the\n"
     "outlet, over 75 percent of that length), precip, region and pct_region1..3,\n"
-    "then the batch's q72 ... p_zero, the characteristics estimated exactly as a\n"
-    "batch row.\n"
+    "the points file's other columns, then the batch's q72 ... p_zero, the\n"
+    "characteristics estimated exactly as a batch row.\n"
     "Exit status: 0 when every row was written (refused points included), 1 for a\n"
     "file that cannot be read or used, a point refused with --at, or output that\n"
     "cannot be written, 2 for a wrong command line.\n";

@@ -37,9 +37,9 @@ struct basin_request {
   std::optional<int> region;
   bool extrapolate = false;
   batch_format format = batch_format::csv;
-  std::string geojson;     // --basin: the GeoPackage or GeoJSON file to write
-  bool keep_crs = false;   // --keep-crs: GeoJSON in the raster's system
-  std::string output;  // -o: empty or "-" for standard output
+  std::string geojson;    // --basin: the GeoPackage or GeoJSON file to write
+  bool keep_crs = false;  // --keep-crs: GeoJSON in the raster's system
+  std::string output;     // -o: empty or "-" for standard output
 };
 
 extern const std::span<const option<basin_request>> basin_option_table;

@@ -96,8 +96,8 @@ outline_ring turning_corners(const std::vector<corner>& passed) {
     const corner& before = passed[(i + n - 1) % n];
     const corner& at = passed[i];
     const corner& after = passed[(i + 1) % n];
-    const bool straight = (before.column == at.column && at.column == after.column) ||
-                          (before.row == at.row && at.row == after.row);
+    const bool straight =
+        (before.column == at.column && at.column == after.column) || (before.row == at.row && at.row == after.row);
     if (!straight) ring.push_back({at.column - 1, at.row - 1});
   }
   ring.push_back(ring.front());

@@ -49,8 +49,8 @@ inline constexpr std::array<std::string_view, basin_columns.size() - 3 + added_c
 struct point_fields {
   std::array<std::string, basin_columns.size()> text;
   std::vector<std::string> extras;  // the points file's other columns
-  std::string refusal;     // why the point has no basin, or empty
-  bool estimated = false;  // outcome holds this point's estimate
+  std::string refusal;              // why the point has no basin, or empty
+  bool estimated = false;           // outcome holds this point's estimate
   site_outcome outcome;
 };
 

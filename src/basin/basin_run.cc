@@ -111,7 +111,8 @@ rows_end answer_points(basin_session& session, const basin_output& output, point
     }
     if (!point.refusal.empty()) {
       refuse_read_point(point, row);
-    } else if (const std::string why = answer_point(session, point.site_id, point.x, point.y, point.extras, row); !why.empty()) {
+    } else if (const std::string why = answer_point(session, point.site_id, point.x, point.y, point.extras, row);
+               !why.empty()) {
       output.out.flush();
       write_error_line(why);
       return rows_end::ended;

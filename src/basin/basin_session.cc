@@ -61,8 +61,8 @@ std::string open_session(basin_session& session) {
   }
   if (!request.geojson.empty()) {
     session.layers = std::make_unique<basin_layers>();
-    if (std::string why =
-            session.layers->create(request.geojson, session.frame, *basin_file_format(request.geojson), request.keep_crs);
+    if (std::string why = session.layers->create(request.geojson, session.frame, *basin_file_format(request.geojson),
+                                                 request.keep_crs);
         !why.empty()) {
       return about_file(request.geojson, std::move(why));
     }

@@ -18,10 +18,10 @@ struct basin_session {
   elevation_grid dem;  // filled by the conditioning
   grid_frame frame;
   flow_grid flow;
-  std::unique_ptr<precip_grid> precip;     // with --precip
-  std::unique_ptr<region_layer> regions;   // with --regions
-  std::unique_ptr<basin_layers> layers;    // with --basin
-  int points_fd = -1;                      // with --points: 0 for "-"
+  std::unique_ptr<precip_grid> precip;    // with --precip
+  std::unique_ptr<region_layer> regions;  // with --regions
+  std::unique_ptr<basin_layers> layers;   // with --basin
+  int points_fd = -1;                     // with --points: 0 for "-"
 };
 
 // Reads the elevation raster and conditions it (saying so on standard
