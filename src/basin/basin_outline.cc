@@ -1,18 +1,21 @@
 #include "basin/basin_outline.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <utility>
 
 namespace {
 
-constexpr std::int64_t none = -1;
+// Memory goes with the basin's extent only as a bit and a group number a
+// cell; the sides, the rings' corners, go with its perimeter.
+constexpr std::uint32_t none = 0xFFFFFFFFu;
 
 // The set with a border of one empty cell, so that every cell beside a
 // marked one exists; its cells' 4-connected groups numbered from 0.
 struct padded_cells {
   std::size_t width = 0, height = 0;
-  std::vector<std::int64_t> group;  // none for an empty cell
+  std::vector<std::uint32_t> group;  // none for an empty cell
 };
 
 padded_cells group_cells(const std::vector<std::uint8_t>& cells, std::size_t width, std::size_t height) {
@@ -22,7 +25,7 @@ padded_cells group_cells(const std::vector<std::uint8_t>& cells, std::size_t wid
   for (std::size_t r = 0; r < height; ++r) {
     for (std::size_t c = 0; c < width; ++c) marked[(r + 1) * grid.width + c + 1] = cells[r * width + c] != 0;
   }
-  std::int64_t groups = 0;
+  std::uint32_t groups = 0;
   std::vector<std::size_t> stack;
   for (std::size_t start = 0; start < marked.size(); ++start) {
     if (!marked[start] || grid.group[start] != none) continue;
@@ -67,16 +70,39 @@ std::vector<side> cell_sides(const padded_cells& grid) {
   return sides;
 }
 
+// The sides leaving each corner, one or two: the sides' numbers in order
+// of the corner they leave.
+class sides_leaving {
+ public:
+  explicit sides_leaving(const std::vector<side>& sides) : sides_(sides), order_(sides.size()) {
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(),
+              [&](std::size_t a, std::size_t b) { return sides[a].from < sides[b].from; });
+  }
+  // The first side leaving `corner`, and a second or none (sides.size()).
+  std::array<std::size_t, 2> at(std::size_t corner) const {
+    const auto first = std::lower_bound(order_.begin(), order_.end(), corner,
+                                        [&](std::size_t i, std::size_t c) { return sides_[i].from < c; });
+    const auto second = first + 1;
+    return {*first, second != order_.end() && sides_[*second].from == corner ? *second : sides_.size()};
+  }
+
+ private:
+  const std::vector<side>& sides_;
+  std::vector<std::size_t> order_;
+};
+
 // The side after `in`: at a corner where two marked cells meet diagonally
 // it goes on around the same empty cell when they are one group (so the
 // rings split there), around the same marked cell when they are not.
-std::size_t next_side(const std::vector<side>& sides, const padded_cells& grid,
-                      const std::array<std::size_t, 2>& leaving, std::size_t in) {
-  if (leaving[1] == sides.size()) return leaving[0];
-  const side& a = sides[leaving[0]];
-  const side& b = sides[leaving[1]];
-  if (grid.group[a.inside] == grid.group[b.inside]) return a.outside == sides[in].outside ? leaving[0] : leaving[1];
-  return a.inside == sides[in].inside ? leaving[0] : leaving[1];
+std::size_t next_side(const std::vector<side>& sides, const padded_cells& grid, const sides_leaving& leaving,
+                      std::size_t in) {
+  const std::array<std::size_t, 2> out = leaving.at(sides[in].to);
+  if (out[1] == sides.size()) return out[0];
+  const side& a = sides[out[0]];
+  const side& b = sides[out[1]];
+  if (grid.group[a.inside] == grid.group[b.inside]) return a.outside == sides[in].outside ? out[0] : out[1];
+  return a.inside == sides[in].inside ? out[0] : out[1];
 }
 
 // Twice the ring's signed area, y up: positive for the outer ring.
@@ -111,18 +137,14 @@ std::vector<outline_polygon> cell_outline(const std::vector<std::uint8_t>& cells
   const padded_cells grid = group_cells(cells, width, height);
   const std::vector<side> sides = cell_sides(grid);
   const std::size_t corners = grid.width + 1;
-  std::vector<std::array<std::size_t, 2>> leaving(corners * (grid.height + 1), {sides.size(), sides.size()});
-  for (std::size_t i = 0; i < sides.size(); ++i) {
-    std::array<std::size_t, 2>& at = leaving[sides[i].from];
-    at[at[0] == sides.size() ? 0 : 1] = i;
-  }
-  std::map<std::int64_t, outline_polygon> polygons;
+  const sides_leaving leaving(sides);
+  std::map<std::uint32_t, outline_polygon> polygons;
   std::vector<bool> used(sides.size(), false);
   std::vector<corner> passed;
   for (std::size_t first = 0; first < sides.size(); ++first) {
     if (used[first]) continue;
     passed.clear();
-    for (std::size_t at = first; !used[at]; at = next_side(sides, grid, leaving[sides[at].to], at)) {
+    for (std::size_t at = first; !used[at]; at = next_side(sides, grid, leaving, at)) {
       used[at] = true;
       const std::size_t from = sides[at].from;
       passed.push_back({static_cast<std::int64_t>(from % corners), static_cast<std::int64_t>(from / corners)});
