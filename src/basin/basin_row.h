@@ -15,7 +15,7 @@
 
 // One point's row of `q7est basin`: its basin measured (basin_measure.h),
 // the precipitation and regions over it, the estimate, and its drawing in
-// the GeoJSON, then the row written as the batch writes one.
+// the file of --basin, then the row written as the batch writes one.
 
 // The columns of a basin row, before the batch's results; those the batch
 // reads under its own names.
@@ -55,7 +55,7 @@ struct point_fields {
 };
 
 // The basin of one point, measured and estimated, with its drawing added
-// to the GeoJSON; a refused point has its refusal in the row:
+// to the file of --basin; a refused point has its refusal in the row:
 //   (503500, 4090500) on a plane -> the row's fields, estimated
 //   (1, 1) off the raster        -> refusal "the point 1,1 is outside the raster"
 // The line to report for a failure that ends the run, or empty.

@@ -26,7 +26,7 @@ struct basin_session {
 
 // Reads the elevation raster and conditions it (saying so on standard
 // error when that is a terminal: it can take a while), then opens the
-// precipitation raster, the regions layer, the points file and the GeoJSON
+// precipitation raster, the regions layer, the points file and the file of --basin
 // to write, in that order, each only when asked for. The line to report
 // for the first that fails, or empty:
 //   "dem.tif: No such file or directory"
