@@ -426,7 +426,7 @@ TEST(BasinCommand, PointsFileAnswersEachPoint) {
   Scratch dir;
   write_plane(dir);
   dir.write("points.csv",
-            "x,site_id,y,note\n"
+            "x,site_id,y,remark\n"
             "503500,GOOD,4090500,a\n"
             "403500,AWAY,4090500,b\n"
             "east,WORDS,4090500,c\n"
@@ -441,6 +441,8 @@ TEST(BasinCommand, PointsFileAnswersEachPoint) {
   EXPECT_EQ(rows[0].at("site_id"), "GOOD");
   EXPECT_EQ(rows[0].at("cells"), "9");
   EXPECT_EQ(rows[0].at("status"), "extrapolated");
+  EXPECT_EQ(rows[0].at("remark"), "a");  // passed on, as the batch does
+  EXPECT_EQ(rows[3].at("remark"), "");
   EXPECT_EQ(rows[1].at("status"),
             "the point 403500,4090500 is outside the raster, which spans x 500000 to 507000 and y 4090000 to 4100000");
   EXPECT_EQ(rows[1].at("q72"), "");
@@ -553,17 +555,18 @@ TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {
   Scratch dir;
   write_plane(dir);
   dir.write("old.geojson", "old");
-  const q7est_test::RunResult run = run_q7est(
-      dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region", "3", "--basin", "old.geojson"});
+  const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500", "--region",
+                                                    "3", "--basin", "old.geojson", "--keep-crs"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   const std::string geojson = dir.read("old.geojson");
-  // The strip of column 3, rows 1 to 9, as one square-cornered polygon.
-  EXPECT_NE(geojson.find("[ [ [ [ 503000.0, 4099000.0 ], [ 503000.0, 4090000.0 ], [ 504000.0, 4090000.0 ], [ 504000.0, "
-                         "4099000.0 ], [ 503000.0, 4099000.0 ] ] ] ]"),
+  // The strip of column 3, rows 1 to 9, as one square-cornered polygon
+  // from its north-east corner, counterclockwise.
+  EXPECT_NE(geojson.find("[ [ [ [ 504000.0, 4099000.0 ], [ 503000.0, 4099000.0 ], [ 503000.0, 4090000.0 ], [ 504000.0, "
+                         "4090000.0 ], [ 504000.0, 4099000.0 ] ] ] ]"),
             std::string::npos)
       << geojson;
   // The strip's cell on the north edge would drain into it: the basin is cut off there.
-  EXPECT_NE(geojson.find("\"kind\": \"basin\", \"cells\": 9,"), std::string::npos) << geojson;
+  EXPECT_NE(geojson.find("\"cells\": 9,"), std::string::npos) << geojson;
   EXPECT_NE(geojson.find("\"cut_off\": 1 }"), std::string::npos) << geojson;
   EXPECT_NE(geojson.find("\"kind\": \"flow_path\" }, \"geometry\": { \"type\": \"LineString\", \"coordinates\": [ [ "
                          "503500.0, 4098500.0 ],"),
@@ -636,8 +639,8 @@ TEST(BasinCommand, FilesThatCannotBeUsed) {
 }
 
 // The faults of a points file in the words every reader of a table uses
-// (tests/table_faults.json, tests/table_faults_test.cc): the header row
-// written, then the fault, status 1.
+// (tests/table_faults.json, tests/table_faults_test.cc): the fault, status
+// 1, and nothing on standard output (its header waits for the file's).
 TEST(BasinCommand, PointsFileFaultsInTheBatchsWords) {
   Scratch dir;
   write_plane(dir);
@@ -649,7 +652,7 @@ TEST(BasinCommand, PointsFileFaultsInTheBatchsWords) {
     const q7est_test::RunResult run = run_q7est(dir, args);
     EXPECT_EQ(run.err, "q7est: points.csv:1: " + fault.messages.at("points") + "\n");
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    EXPECT_EQ(run.out, "");
   }
   // The points' columns under names of their own.
   dir.write("renamed.csv", "ID,Easting,Northing\nA,503500,4090500\n");
@@ -690,6 +693,14 @@ TEST(BasinCommand, WrongCommandLines) {
       {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--frobnicate"},
        "q7est: basin: --frobnicate: unknown option\n"},
       {{"--dem"}, "q7est: basin: --dem: a value is missing\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--basin", "b.shp"},
+       "q7est: basin: --basin: \"b.shp\" is neither OUT.gpkg nor OUT.geojson\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--basin", ".gpkg"},
+       "q7est: basin: --basin: \".gpkg\" is neither OUT.gpkg nor OUT.geojson\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--keep-crs"},
+       "q7est: basin: --keep-crs: needs --basin OUT.geojson (a GeoPackage keeps the raster's system)\n"},
+      {{"--dem", "d.tif", "--at", "1,2", "--region", "3", "--basin", "b.GPKG", "--keep-crs"},
+       "q7est: basin: --keep-crs: needs --basin OUT.geojson (a GeoPackage keeps the raster's system)\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"basin"};

@@ -114,7 +114,7 @@ def basin(dem, x, y, *, region=None, regions=None, region_field=None, precip=Non
         drawing_path = os.path.join(work, "basin.geojson")
         words = [program, "basin", "--dem", os.fspath(dem),
                  "--at-lonlat" if lonlat else "--at", f"{float(x)!r},{float(y)!r}",
-                 "--basin", drawing_path]
+                 "--basin", drawing_path, "--keep-crs"]
         if z_units is not None:
             words += ["--z-units", str(z_units)]
         if region is not None:

@@ -10,8 +10,8 @@
 const char* const basin_usage =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
     " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--whole-basins]"
-    " [--format csv|jsonl]"
-    " [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.geojson] [-o FILE]";
+    " [--format csv|jsonl] [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.gpkg|OUT.geojson]"
+    " [--keep-crs] [-o FILE]";
 
 const char* const basin_help =
     "Measure the basin above a point on an elevation model, and estimate its low\n"
@@ -27,7 +27,8 @@ const char* const basin_help =
     "  --at X,Y                    the point, in the raster's coordinates\n"
     "  --at-lonlat LON,LAT         the point in longitude and latitude (WGS 84)\n"
     "  --points FILE               a CSV file of points: columns site_id, x and y in\n"
-    "                              the raster's coordinates; one output row each\n"
+    "                              the raster's coordinates; one output row each,\n"
+    "                              with the file's other columns\n"
     "  --delimiter CHAR            the points file's separator: , (the default), ; or\n"
     "                              a tab (tab or \\t)\n"
     "  --column ROLE=NAME          read ROLE (site_id, x or y) of the points file\n"
@@ -53,8 +54,14 @@ const char* const basin_help =
     "                              nodata, rather than estimate it with a note\n"
     "  --format TEXT:{csv,jsonl}   csv (the default) or jsonl, one JSON object a\n"
     "                              point\n"
-    "  --basin OUT.geojson         write each basin's outline, longest flow path,\n"
-    "                              outlet and 10 and 85 percent points\n"
+    "  --basin OUT.gpkg|OUT.geojson\n"
+    "                              write each basin's outline (with its row's\n"
+    "                              columns), longest flow path, outlet and 10 and 85\n"
+    "                              percent points: a GeoPackage in the raster's\n"
+    "                              coordinate system (layers basins, paths, points),\n"
+    "                              or GeoJSON in longitude and latitude (WGS 84)\n"
+    "  --keep-crs                  GeoJSON in the raster's coordinate system instead,\n"
+    "                              outside RFC 7946\n"
     "  -o,--output FILE            write the rows to FILE (- for standard output, the\n"
     "                              default); FILE appears only once whole\n"
     "\n"
@@ -67,8 +74,8 @@ const char* const basin_help =
     "longest flow path), area (square miles), slope (feet per mile, the 10-85 slope:\n"
     "the fall between 10 and 85 percent of the longest flow path's length from the\n"
     "outlet, over 75 percent of that length), precip, region and pct_region1..3,\n"
-    "then the batch's q72 ... p_zero, the characteristics estimated exactly as a\n"
-    "batch row.\n"
+    "the points file's other columns, then the batch's q72 ... p_zero, the\n"
+    "characteristics estimated exactly as a batch row.\n"
     "Exit status: 0 when every row was written (refused points included), 1 for a\n"
     "file that cannot be read or used, a point refused with --at, or output that\n"
     "cannot be written, 2 for a wrong command line.\n";
@@ -152,7 +159,12 @@ constexpr option<basin_request> basin_table[] = {
      }},
     {"--column", "", "ROLE=NAME", [](basin_request& r, std::string_view v) { return r.columns.take(v); }, true},
     {"--max-line", "", "BYTES", [](basin_request& r, std::string_view v) { return read_size(v, r.max_line); }},
-    {"--basin", "", "OUT.geojson", take_text<&basin_request::geojson>},
+    {"--basin", "", "OUT.gpkg|OUT.geojson", take_text<&basin_request::geojson>},
+    {"--keep-crs", "", "",
+     [](basin_request& r, std::string_view) {
+       r.keep_crs = true;
+       return std::string();
+     }},
     {"--output", "-o", "FILE", take_text<&basin_request::output>},
 };
 
@@ -170,10 +182,32 @@ std::string check_together(const basin_request& request) {
   if (request.regions.empty() && !request.region) {
     return "--region: missing: --region N, or --regions LAYER --region-field NAME";
   }
+  if (!request.geojson.empty() && !basin_file_format(request.geojson)) {
+    return "--basin: " + quoted(request.geojson) + " is neither OUT.gpkg nor OUT.geojson";
+  }
+  if (request.keep_crs && basin_file_format(request.geojson) != basin_format::geojson) {
+    return "--keep-crs: needs --basin OUT.geojson (a GeoPackage keeps the raster's system)";
+  }
   return {};
 }
 
+bool ends_with_folded(std::string_view text, std::string_view ending) {
+  if (text.size() <= ending.size()) return false;
+  text.remove_prefix(text.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != ending[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<basin_format> basin_file_format(std::string_view path) {
+  if (ends_with_folded(path, ".gpkg")) return basin_format::geopackage;
+  if (ends_with_folded(path, ".geojson") || ends_with_folded(path, ".json")) return basin_format::geojson;
+  return std::nullopt;
+}
 
 const std::span<const option<basin_request>> basin_option_table = basin_table;
 

@@ -14,6 +14,11 @@
 
 enum class vertical_unit { metre, foot };
 
+// The kind of file --basin writes, by its name's ending (any case):
+//   "b.gpkg" -> geopackage,  "b.geojson", "b.JSON" -> geojson,  "b.shp", ".gpkg" -> none
+enum class basin_format { geopackage, geojson };
+std::optional<basin_format> basin_file_format(std::string_view path);
+
 struct basin_request {
   std::string dem;
   // One of: a point in the raster's coordinates, one in longitude and
@@ -33,8 +38,9 @@ struct basin_request {
   bool extrapolate = false;
   bool whole_basins = false;  // refuse a basin the raster cuts off
   batch_format format = batch_format::csv;
-  std::string geojson;
-  std::string output;  // -o: empty or "-" for standard output
+  std::string geojson;    // --basin: the GeoPackage or GeoJSON file to write
+  bool keep_crs = false;  // --keep-crs: GeoJSON in the raster's system
+  std::string output;     // -o: empty or "-" for standard output
 };
 
 extern const std::span<const option<basin_request>> basin_option_table;

@@ -30,8 +30,9 @@ enum field {
   pct1
 };
 
-void start_row(point_fields& row, std::string_view id) {
+void start_row(point_fields& row, std::string_view id, std::span<const std::string_view> extras) {
   for (std::string& text : row.text) text.clear();
+  row.extras.assign(extras.begin(), extras.end());
   row.refusal.clear();
   row.estimated = false;
   row.text[site_id] = id;
@@ -121,21 +122,36 @@ std::string add_region(basin_session& session, const basin_figures& figures, poi
   return std::string();
 }
 
-// The basin's outline, path and points in the GeoJSON; why they cannot be
-// written, or empty.
-std::string draw_basin(basin_session& session, std::string_view id, const basin_figures& figures) {
+// The basin's outline, path and points in the file of --basin, the basin
+// with its row's columns; why they cannot be written, or empty.
+std::string draw_basin(basin_session& session, std::string_view id, const basin_figures& figures,
+                       const point_fields& row) {
+  std::array<std::string, added_columns.size()> added;
+  const site_outcome& outcome = row.outcome;
+  if (outcome.estimated) {
+    const std::array<float, 6> results = in_column_order(outcome.results);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      if (!std::isnan(results[i])) added[i] = shortest_text(results[i]);
+    }
+  }
+  added[result_columns.size()] = outcome.status;
+  added[result_columns.size() + 1] = outcome.note;
+  if (!std::isnan(outcome.p_zero)) added[result_columns.size() + 2] = shortest_text(outcome.p_zero);
+  std::vector<std::string_view> values(row.text.begin(), row.text.end());
+  values.insert(values.end(), row.extras.begin(), row.extras.end());
+  values.insert(values.end(), added.begin(), added.end());
+  // A basin's own field last: the cells where the raster may cut it off.
+  const std::string cut_off = std::to_string(figures.cut_off);
+  values.push_back(cut_off);
   basin_drawing drawing;
   drawing.site_id = std::string(id);
-  drawing.area = figures.area;
-  drawing.slope = figures.slope;
-  drawing.path_miles = figures.path_miles;
-  drawing.cut_off = figures.cut_off;
   drawing.path = figures.path;
   drawing.row10 = figures.along.row10;
   drawing.column10 = figures.along.column10;
   drawing.row85 = figures.along.row85;
   drawing.column85 = figures.along.column85;
-  std::string why = session.geojson->add(session.flow, figures.basin, session.frame, drawing);
+  drawing.values = values;
+  std::string why = session.layers->add(session.flow, figures.basin, session.frame, drawing);
   if (why.empty()) return why;
   return about_file(session.request.geojson, std::move(why));
 }
@@ -159,8 +175,9 @@ void add_part(std::string& text, const std::string& part) {
 
 }  // namespace
 
-std::string answer_point(basin_session& session, std::string_view id, double px, double py, point_fields& row) {
-  start_row(row, id);
+std::string answer_point(basin_session& session, std::string_view id, double px, double py,
+                         std::span<const std::string_view> extras, point_fields& row) {
+  start_row(row, id, extras);
   row.text[x] = shortest_text(px);
   row.text[y] = shortest_text(py);
   measure_settings settings;
@@ -193,19 +210,42 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   if (figures.cut_off > 0) add_part(row.outcome.note, cut_off_words(figures));
   add_part(row.outcome.note, snap_words(figures, session.request.snap.has_value()));
   add_part(row.outcome.note, stream_words(session.flow, session.frame, px, py, figures));
-  return session.geojson ? draw_basin(session, id, figures) : std::string();
+  return session.layers ? draw_basin(session, id, figures, row) : std::string();
+}
+
+std::vector<std::string> row_columns(std::span<const std::string> extra_names) {
+  std::vector<std::string> names(basin_columns.begin(), basin_columns.end());
+  names.insert(names.end(), extra_names.begin(), extra_names.end());
+  return names;
+}
+
+std::vector<basin_field> basin_feature_fields(std::span<const std::string> extra_names) {
+  std::vector<basin_field> fields;
+  for (std::size_t i = 0; i < basin_columns.size(); ++i) {
+    const field_kind kind = i == site_id                                    ? field_kind::text
+                            : i == point_cells || i == cells || i == region ? field_kind::whole
+                                                                            : field_kind::real;
+    fields.push_back({std::string(basin_columns[i]), kind});
+  }
+  for (const std::string& name : extra_names) fields.push_back({name, field_kind::text});
+  for (std::size_t i = 0; i < added_columns.size(); ++i) {
+    const bool words = i == result_columns.size() || i == result_columns.size() + 1;
+    fields.push_back({std::string(added_columns[i]), words ? field_kind::text : field_kind::real});
+  }
+  fields.push_back({"cut_off", field_kind::whole});  // 0 for a basin whole on the raster
+  return fields;
 }
 
 void refuse_read_point(const point_row& point, point_fields& row) {
-  start_row(row, point.site_id);
+  start_row(row, point.site_id, point.extras);
   row.text[x] = point.x_text;
   row.text[y] = point.y_text;
   row.refusal = point.refusal;
 }
 
 void write_row(result_writer& writer, const point_fields& row) {
-  std::array<std::string_view, basin_columns.size()> fields;
-  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = row.text[i];
+  std::vector<std::string_view> fields(row.text.begin(), row.text.end());
+  fields.insert(fields.end(), row.extras.begin(), row.extras.end());
   if (!row.refusal.empty() || !row.estimated) {
     writer.row(fields, row_report{nullptr, row.refusal, {}});
     return;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,9 +29,12 @@ class flushing_input final : public input_device {
   output_buffer& out_;
 };
 
-void write_header(result_writer& writer) {
-  const std::vector<std::string> names(basin_columns.begin(), basin_columns.end());
-  writer.header(names);
+// The layers of --basin, with the rows' columns; the line to report when
+// they cannot be made, or empty.
+std::string start_layers(basin_session& session, std::span<const std::string> extra_names) {
+  if (!session.layers) return std::string();
+  std::string why = session.layers->start(session.frame, basin_feature_fields(extra_names));
+  return why.empty() ? why : about_file(session.request.geojson, std::move(why));
 }
 
 // The line for a points file that cannot be read on:
@@ -64,7 +68,11 @@ rows_end answer_at(basin_session& session, const basin_output& output, point_fie
       return rows_end::ended;
     }
   }
-  if (const std::string why = answer_point(session, {}, x, y, row); !why.empty()) {
+  if (const std::string why = start_layers(session, {}); !why.empty()) {
+    write_error_line(why);
+    return rows_end::ended;
+  }
+  if (const std::string why = answer_point(session, {}, x, y, {}, row); !why.empty()) {
     write_error_line(why);
     return rows_end::ended;
   }
@@ -72,7 +80,7 @@ rows_end answer_at(basin_session& session, const basin_output& output, point_fie
     write_error_line(request.dem + ": " + row.refusal);
     return rows_end::ended;
   }
-  write_header(output.writer);
+  output.writer.header(row_columns({}));
   write_row(output.writer, row);
   return rows_end::done;
 }
@@ -80,13 +88,25 @@ rows_end answer_at(basin_session& session, const basin_output& output, point_fie
 rows_end answer_points(basin_session& session, const basin_output& output, point_fields& row) {
   descriptor_input input(session.points_fd, stop_wake());
   flushing_input flushing(input, output.out);
-  points_reader points(flushing, session.request.delimiter, &session.request.columns, session.request.max_line);
+  points_reader points(flushing, session.request.delimiter, &session.request.columns, session.request.max_line,
+                       basin_reserved);
   point_row point;
   rows_end end = rows_end::done;
-  write_header(output.writer);
+  // The header once the points file's own is known good: nothing is
+  // written for a file that cannot be used at all.
+  bool started = false;
   for (;;) {
     const record_status read = points.next(point);
     end_if_stopped(output);
+    if (!started && points.header_read()) {
+      started = true;
+      output.writer.header(row_columns(points.extra_names()));
+      if (const std::string why = start_layers(session, points.extra_names()); !why.empty()) {
+        output.out.flush();
+        write_error_line(why);
+        return rows_end::ended;
+      }
+    }
     if (read == record_status::end) break;
     if (read == record_status::file_error || read == record_status::read_failed) {
       output.out.flush();
@@ -96,7 +116,8 @@ rows_end answer_points(basin_session& session, const basin_output& output, point
     }
     if (!point.refusal.empty()) {
       refuse_read_point(point, row);
-    } else if (const std::string why = answer_point(session, point.site_id, point.x, point.y, row); !why.empty()) {
+    } else if (const std::string why = answer_point(session, point.site_id, point.x, point.y, point.extras, row);
+               !why.empty()) {
       output.out.flush();
       write_error_line(why);
       return rows_end::ended;
@@ -109,7 +130,7 @@ rows_end answer_points(basin_session& session, const basin_output& output, point
 }
 
 int finish_rows(basin_session& session, const basin_output& output, int status) {
-  if (std::string why = session.geojson ? session.geojson->close() : std::string(); !why.empty()) {
+  if (std::string why = session.layers ? session.layers->close() : std::string(); !why.empty()) {
     output.out.flush();
     write_error_line(about_file(session.request.geojson, std::move(why)));
     return 1;

@@ -31,14 +31,16 @@ enum class rows_end {
 // which spans x ..."), and no row is written.
 rows_end answer_at(basin_session& session, const basin_output& output, point_fields& row);
 
-// The header, then a row for each point of the points file, refused points
+// The header, once the points file's own header is read and usable (a
+// file that cannot be used leaves the output empty), with the file's other
+// columns after the basin's; then a row for each point, refused points
 // included; the rows answered are handed on before each read of the file,
 // so that they never wait for points slow to come (a pipe). A stop signal
 // ends the run by that signal, after the point at hand.
 rows_end answer_points(basin_session& session, const basin_output& output, point_fields& row);
 
-// The GeoJSON closed and the rows written out, then the run's status: the
-// file of -o kept only when `status` is 0 and nothing failed (a stop
+// The file of --basin closed and the rows written out, then the run's
+// status: the file of -o kept only when `status` is 0 and nothing failed (a stop
 // signal ends the process instead).
 int finish_rows(basin_session& session, const basin_output& output, int status);
 

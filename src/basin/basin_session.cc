@@ -66,8 +66,10 @@ std::string open_session(basin_session& session) {
     }
   }
   if (!request.geojson.empty()) {
-    session.geojson = std::make_unique<basin_geojson>();
-    if (std::string why = session.geojson->create(request.geojson, session.frame); !why.empty()) {
+    session.layers = std::make_unique<basin_layers>();
+    if (std::string why = session.layers->create(request.geojson, session.frame, *basin_file_format(request.geojson),
+                                                 request.keep_crs);
+        !why.empty()) {
       return about_file(request.geojson, std::move(why));
     }
   }

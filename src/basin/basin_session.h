@@ -3,6 +3,7 @@
 #include <string>
 
 #include "basin/basin_command.h"
+#include "basin/basin_layers.h"
 #include "basin/flow_grid.h"
 #include "basin/gdal_sources.h"
 #include "basin/grid_frame.h"
@@ -18,15 +19,15 @@ struct basin_session {
   grid_frame frame;
   double feet_per_z = 1;  // feet in one elevation unit: the band's, or --z-units
   flow_grid flow;
-  std::unique_ptr<precip_grid> precip;     // with --precip
-  std::unique_ptr<region_layer> regions;   // with --regions
-  std::unique_ptr<basin_geojson> geojson;  // with --basin
-  int points_fd = -1;                      // with --points: 0 for "-"
+  std::unique_ptr<precip_grid> precip;    // with --precip
+  std::unique_ptr<region_layer> regions;  // with --regions
+  std::unique_ptr<basin_layers> layers;   // with --basin
+  int points_fd = -1;                     // with --points: 0 for "-"
 };
 
 // Reads the elevation raster and conditions it (saying so on standard
 // error when that is a terminal: it can take a while), then opens the
-// precipitation raster, the regions layer, the points file and the GeoJSON
+// precipitation raster, the regions layer, the points file and the file of --basin
 // to write, in that order, each only when asked for. The line to report
 // for the first that fails, or empty:
 //   "dem.tif: No such file or directory"

@@ -12,7 +12,7 @@
 
 // The basin command's files, read and written through GDAL: the elevation
 // raster, the precipitation raster resampled to its grid, the regions
-// layer burnt onto it, and the GeoJSON of the basins. Every GDAL error is
+// layer burnt onto it (the basins' file: basin_layers.h). Every GDAL error is
 // caught (gdal_errors) and comes back as the reason a function returns
 // (empty when it succeeded), without the file's name; nothing here prints.
 
@@ -88,36 +88,4 @@ class region_layer {
   void* layer_ = nullptr;   // OGRLayerH
   std::string field_;
   std::vector<std::uint8_t> block_;
-};
-
-// What the GeoJSON holds of one basin, besides its cells.
-struct basin_drawing {
-  std::string site_id;
-  double area = 0;   // square miles
-  double slope = 0;  // feet per mile
-  double path_miles = 0;
-  std::uint64_t cut_off = 0;                                // boundary cells that let water in (cut_off_cells)
-  std::vector<std::size_t> path;                            // cells, source to outlet
-  double row10 = 0, column10 = 0, row85 = 0, column85 = 0;  // cell units
-};
-
-// A GeoJSON file of basins, in the elevation raster's coordinate system:
-// for each basin its outline (a MultiPolygon of the marked cells' squares,
-// cells that touch at a corner joined), the longest flow path (a LineString
-// through the cells' centres), and the outlet and the 10 and 85 percent
-// points (Points), each with the properties site_id and kind ("basin",
-// "flow_path", "outlet", "p10", "p85"); a basin's also with cells, area,
-// slope, path_miles and cut_off (0 for a basin whole on the raster).
-class basin_geojson {
- public:
-  ~basin_geojson();
-  [[nodiscard]] std::string create(const std::string& path, const grid_frame& frame);
-  [[nodiscard]] std::string add(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
-                                const basin_drawing& drawing);
-  // Writes the file out; why that fails, or empty.
-  [[nodiscard]] std::string close();
-
- private:
-  void* dataset_ = nullptr;  // GDALDatasetH
-  void* layer_ = nullptr;
 };

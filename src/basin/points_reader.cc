@@ -1,11 +1,13 @@
 #include "basin/points_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
 
 #include "table/csv_errors.h"
+#include "table/name_folding.h"
 #include "numbers/number_text.h"
 
 const std::array<std::string_view, 3> point_roles = {"site_id", "x", "y"};
@@ -31,8 +33,12 @@ bool parse_coordinate(std::string_view text, double& value) {
   return error == std::errc() && end == digits.data() + digits.size() && std::isfinite(value);
 }
 
-points_reader::points_reader(input_device& source, char delimiter, const points_mapping* mapping, std::size_t max_line)
-    : reader_(source, csv_reader::default_buffer, delimiter, max_line), delimiter_(delimiter), mapping_(mapping) {}
+points_reader::points_reader(input_device& source, char delimiter, const points_mapping* mapping, std::size_t max_line,
+                             std::span<const std::string_view> reserved)
+    : reader_(source, csv_reader::default_buffer, delimiter, max_line),
+      delimiter_(delimiter),
+      mapping_(mapping),
+      reserved_(reserved) {}
 
 record_status points_reader::stopped(csv_status status) {
   line_ = reader_.error_line();
@@ -58,6 +64,7 @@ record_status points_reader::read_header() {
   column_rules rules;
   rules.mapping = mapping_ != nullptr ? mapping_ : &own_names;
   rules.required = all_required;
+  rules.reserved = reserved_;
   rules.delimiter = delimiter_;
   column_layout layout;
   if (header_refusal refusal = find_columns(names, rules, layout); refusal.faulty()) {
@@ -67,6 +74,16 @@ record_status points_reader::read_header() {
   site_column_ = layout.places[0];
   x_column_ = layout.places[1];
   y_column_ = layout.places[2];
+  for (std::size_t i = 0; i < layout.kept.size(); ++i) {
+    const std::size_t column = layout.kept[i];
+    if (column == site_column_ || column == x_column_ || column == y_column_) continue;
+    // A column under a role's own name, the role read from another (x with
+    // --column x=EASTING), would repeat the row's column of that name.
+    const std::string name = folded(layout.kept_names[i]);
+    if (std::find(point_roles.begin(), point_roles.end(), name) != point_roles.end()) continue;
+    extra_columns_.push_back(column);
+    extra_names_.push_back(layout.kept_names[i]);
+  }
   header_read_ = true;
   return record_status::record;
 }
@@ -94,6 +111,10 @@ record_status points_reader::next(point_row& row) {
   row.site_id = site_column_ < record_.fields.size() ? record_.fields[site_column_] : std::string_view();
   row.x_text = field_at(x_column_);
   row.y_text = field_at(y_column_);
+  row.extras.clear();
+  for (const std::size_t column : extra_columns_) {
+    row.extras.push_back(column < record_.fields.size() ? record_.fields[column] : std::string_view());
+  }
   if (record_.fields.size() != width_) {
     append_width_refusal(row.refusal, record_.fields.size(), width_);
     return record_status::record;

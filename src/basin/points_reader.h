@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,9 @@
 // conventions (csv_reader: RFC 4180, the delimiter chosen, blank lines and
 // rows of empty fields skipped, the batch's fault texts) whose header names
 // the columns site_id, x and y (or the names --column gives them), in any
-// order, found as every table's columns are (column_finder.h); other
-// columns are ignored. x and y are in the elevation raster's
+// order, found as every table's columns are (column_finder.h); the other
+// named columns come with each row, to be passed on (but for one under a
+// role's own name when the role is read from another column). x and y are in the elevation raster's
 // coordinates, plain decimal or scientific notation, blanks around allowed.
 //
 //   site_id,x,y          ->  header
@@ -23,6 +25,8 @@
 //   B,east,1200          ->  {"B", refusal "x \"east\" is not a number"}
 //   C,1                  ->  {"C", refusal "row has 2 fields, the header has 3"}
 //   header x,y           ->  file error "the header lacks the column site_id; it has the columns "x", "y""
+//   header site_id,x,y,river / A,1,2,Avon -> extra_names() {"river"}, row extras {"Avon"}
+//   header site_id,x,y,area (area reserved) -> file error "column "area" is the name of a result column"
 
 struct point_row {
   std::string_view site_id;  // as read (valid until the next row), as are
@@ -32,6 +36,8 @@ struct point_row {
   double y = 0;
   long line = 0;
   std::string refusal;  // why the row has no usable point, or empty
+  // The other columns' fields, as read (empty where the row is short).
+  std::vector<std::string_view> extras;
 };
 
 // The names of the points file's columns: --column x=EASTING.
@@ -43,9 +49,12 @@ class points_mapping : public role_mapping {
 
 class points_reader {
  public:
-  // `mapping` must outlive the reader; `max_line`: the longest row.
+  // `mapping` must outlive the reader; `max_line`: the longest row;
+  // `reserved`: names (folded) no column may have, those the rows add, as
+  // must outlive the reader too.
   explicit points_reader(input_device& source, char delimiter = ',', const points_mapping* mapping = nullptr,
-                         std::size_t max_line = csv_reader::default_max_record);
+                         std::size_t max_line = csv_reader::default_max_record,
+                         std::span<const std::string_view> reserved = {});
 
   // The header, then each row (record_status::record); after file_error,
   // error_message() says what is wrong and error_line() where; after
@@ -53,6 +62,10 @@ class points_reader {
   record_status next(point_row& row);
   const std::string& error_message() const { return message_; }
   long error_line() const { return line_; }
+  // Whether the header was read and is usable, and then the names of the
+  // columns besides site_id, x and y, in the file's order.
+  bool header_read() const { return header_read_; }
+  const std::vector<std::string>& extra_names() const { return extra_names_; }
 
  private:
   record_status read_header();
@@ -62,6 +75,9 @@ class points_reader {
   csv_reader reader_;
   char delimiter_;
   const points_mapping* mapping_;
+  std::span<const std::string_view> reserved_;
+  std::vector<std::size_t> extra_columns_;
+  std::vector<std::string> extra_names_;
   csv_record record_;
   bool header_read_ = false;
   std::size_t width_ = 0;

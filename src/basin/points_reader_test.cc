@@ -131,4 +131,46 @@ TEST(PointsReader, ColumnsNamedByTheCommandLineAndTheRowLimit) {
   EXPECT_EQ(reader.error_line(), 3);
 }
 
+// The other columns come with each row, in the file's order, as read;
+// one under a role's own name is dropped when that role is read from
+// another column, and a reserved name is refused.
+TEST(PointsReader, OtherColumnsComeWithEachRow) {
+  struct Case {
+    const char* bytes;
+    const char* mapped;  // --column, or empty
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> extras;
+  };
+  const Case cases[] = {
+      {"river,site_id,x,y,gauge\nAvon,A,1,2,\"G, 1\"\nUsk,B,3\n",
+       "",
+       {"river", "gauge"},
+       {{"Avon", "G, 1"}, {"Usk", ""}}},
+      {"site_id,easting,y,x\nA,1,2,9\n", "x=Easting", {}, {{}}},
+      {"site_id,x,y\nA,1,2\n", "", {}, {{}}},
+  };
+  for (const Case& c : cases) {
+    points_mapping mapping;
+    if (*c.mapped != '\0') {
+      ASSERT_EQ(mapping.take(c.mapped), "");
+    }
+    memory_input input(c.bytes, 5);
+    points_reader reader(input, ',', &mapping);
+    point_row row;
+    std::vector<std::vector<std::string>> extras;
+    EXPECT_FALSE(reader.header_read());
+    while (reader.next(row) == record_status::record) extras.emplace_back(row.extras.begin(), row.extras.end());
+    EXPECT_TRUE(reader.header_read()) << c.bytes;
+    EXPECT_EQ(reader.extra_names(), c.names) << c.bytes;
+    EXPECT_EQ(extras, c.extras) << c.bytes;
+  }
+  constexpr std::string_view reserved[] = {"area", "note"};
+  memory_input input("site_id,x,y,Note\nA,1,2,n\n", 5);
+  points_reader reader(input, ',', nullptr, csv_reader::default_max_record, reserved);
+  point_row row;
+  EXPECT_EQ(reader.next(row), record_status::file_error);
+  EXPECT_EQ(reader.error_message(), "column \"Note\" is the name of a result column");
+  EXPECT_FALSE(reader.header_read());
+}
+
 }  // namespace
