@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "basin/points_reader.h"
-#include "batch/batch_run.h"
+#include "site/result_writer.h"
+#include "table/csv_reader.h"
 #include "cli/option_parser.h"
 
 // The options of `q7est basin` as a table (cli/option_parser.h), its usage

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "batch/batch_header.h"
+#include "table/csv_reader.h"
 #include "table/file_problem.h"
+#include "site/result_writer.h"
 #include "site/site_estimate.h"
 #include "io/streams.h"
 
@@ -40,8 +42,6 @@
 //   KL-7,3,100,10,                        ->  KL-7,3,100,10,,9.185...,ok
 //   X-1,4,100,10,                         ->  X-1,4,100,10,,,,,,,,"region must be 1, 2 or 3, not ""4"""
 
-enum class batch_format { csv, jsonl };
-
 // The most columns a header may have (2^20, 64 times what spreadsheets
 // allow): each costs a few hundred bytes for its name, its key and its
 // place, so a header of a line's worth of short names is refused instead of
@@ -59,15 +59,6 @@ enum class batch_stop {
   write_error,  // the output device failed
   interrupted,  // told to stop (options.stop) before the input ended
 };
-
-// The field separator a command line or a request names: "," or ";", or a
-// tab, given as a tab character or spelled "tab" or "\t".
-//   delimiter_named("tab") -> '\t'   delimiter_named("|") -> nothing
-inline std::optional<char> delimiter_named(std::string_view text) {
-  if (text == "," || text == ";") return text[0];
-  if (text == "\t" || text == "tab" || text == "\\t") return '\t';
-  return std::nullopt;
-}
 
 struct batch_options {
   batch_format format = batch_format::csv;        // of the output

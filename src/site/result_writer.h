@@ -8,6 +8,10 @@
 #include "site/column_names.h"
 #include "site/site_estimate.h"
 
+// The two forms rows are written in, by the batch, the basin command and
+// the service: CSV (csv_writer.h) or JSON Lines (jsonl_writer.h).
+enum class batch_format { csv, jsonl };
+
 // What one output row reports besides the input's fields.
 struct row_report {
   const region_estimates* results = nullptr;  // nullptr for a refused row; NaN limits when withheld

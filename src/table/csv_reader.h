@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,15 @@
 //   `x,"1` LF `2"` LF `y`       -> {"x", "1\n2"} on line 1, then {"y"} on line 3
 //   `a` CR `b` CR               -> {"a"} line 1, {"b"} line 2
 //   `a;b` with delimiter ';'    -> {"a", "b"};  `"x"` CR at the end -> {"x"}
+
+// The field separator a command line or a request names: "," or ";", or a
+// tab, given as a tab character or spelled "tab" or "\t".
+//   delimiter_named("tab") -> '\t'   delimiter_named("|") -> nothing
+inline std::optional<char> delimiter_named(std::string_view text) {
+  if (text == "," || text == ";") return text[0];
+  if (text == "\t" || text == "tab" || text == "\\t") return '\t';
+  return std::nullopt;
+}
 
 enum class csv_status {
   record,              // a record was read
