@@ -60,12 +60,10 @@ const char* refusal_of(day_verdict v) {
 
 double none_as_nan(const std::optional<double>& value) { return value ? *value : std::nan(""); }
 
-py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> days,
-                 py::array_t<double, py::array::c_style | py::array::forcecast> flows, int n_days, int start_month,
-                 int start_day, int allow_missing, std::vector<double> recurrence, int min_years,
-                 std::optional<long long> region, std::optional<double> area, std::optional<double> slope,
-                 std::optional<double> precip, std::optional<double> pct1, std::optional<double> pct2,
-                 std::optional<double> pct3, bool extrapolate) {
+// The record as two arrays of one length, day numbers and flows, made a
+// series as the record reader makes one; ValueError with the first fault.
+daily_series series_of_arrays(const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& days,
+                              const py::array_t<double, py::array::c_style | py::array::forcecast>& flows) {
   if (days.ndim() != 1 || flows.ndim() != 1 || days.shape(0) != flows.shape(0)) {
     throw py::value_error("dates and flows must be one-dimensional and of one length");
   }
@@ -87,30 +85,10 @@ py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::force
                           refusal_of(verdict));
   }
   if (series.flows.empty()) throw py::value_error("the record has no days");
+  return series;
+}
 
-  gage_options options;
-  options.minima.days = n_days;
-  options.minima.start_month = start_month;
-  options.minima.start_day = start_day;
-  options.minima.allow_missing = allow_missing;
-  options.fit.recurrence = std::move(recurrence);
-  options.fit.min_years = min_years;
-  options.regression.extrapolate = extrapolate;
-
-  const bool basin_given = region || area || slope || precip || pct1 || pct2 || pct3;
-  gage_regression regression;
-  if (basin_given) {
-    gage_basin basin;
-    basin.region = region;
-    basin.area = static_cast<float>(none_as_nan(area));
-    basin.slope = static_cast<float>(none_as_nan(slope));
-    basin.precip = static_cast<float>(none_as_nan(precip));
-    if (pct1 || pct2 || pct3) basin.shares = region_shares{pct1.value_or(0.0), pct2.value_or(0.0), pct3.value_or(0.0)};
-    regression_of(basin, options.regression, regression);
-  }
-  gage_analysis a;
-  analyse_gage(series, options, basin_given ? &regression : nullptr, a);
-
+py::list years_of(const gage_analysis& a) {
   py::list years;
   for (const climatic_year& y : a.years) {
     py::dict row;
@@ -124,6 +102,10 @@ py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::force
     row["minimum_day"] = y.minimum_day;
     years.append(row);
   }
+  return years;
+}
+
+py::dict fit_of(const gage_analysis& a) {
   py::dict fit;
   fit["fitted"] = a.fit.fitted;
   fit["refusal"] = a.fit.refusal;
@@ -134,6 +116,10 @@ py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::force
   fit["mean"] = a.fit.fitted ? a.fit.moments.mean : std::nan("");
   fit["sd"] = a.fit.fitted ? a.fit.moments.sd : std::nan("");
   fit["skew"] = a.fit.fitted ? a.fit.moments.skew : std::nan("");
+  return fit;
+}
+
+py::list statistics_of(const gage_analysis& a) {
   py::list statistics;
   const double nan = std::nan("");
   for (const gage_statistic& s : a.statistics) {
@@ -158,13 +144,46 @@ py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::force
     row["weighted_variance"] = s.weighted.formed ? s.weighted.variance : nan;
     statistics.append(row);
   }
+  return statistics;
+}
+
+py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> days,
+                 py::array_t<double, py::array::c_style | py::array::forcecast> flows, int n_days, int start_month,
+                 int start_day, int allow_missing, std::vector<double> recurrence, int min_years,
+                 std::optional<long long> region, std::optional<double> area, std::optional<double> slope,
+                 std::optional<double> precip, std::optional<double> pct1, std::optional<double> pct2,
+                 std::optional<double> pct3, bool extrapolate) {
+  const daily_series series = series_of_arrays(days, flows);
+  gage_options options;
+  options.minima.days = n_days;
+  options.minima.start_month = start_month;
+  options.minima.start_day = start_day;
+  options.minima.allow_missing = allow_missing;
+  options.fit.recurrence = std::move(recurrence);
+  options.fit.min_years = min_years;
+  options.regression.extrapolate = extrapolate;
+
+  const bool basin_given = region || area || slope || precip || pct1 || pct2 || pct3;
+  gage_regression regression;
+  if (basin_given) {
+    gage_basin basin;
+    basin.region = region;
+    basin.area = static_cast<float>(none_as_nan(area));
+    basin.slope = static_cast<float>(none_as_nan(slope));
+    basin.precip = static_cast<float>(none_as_nan(precip));
+    if (pct1 || pct2 || pct3) basin.shares = region_shares{pct1.value_or(0.0), pct2.value_or(0.0), pct3.value_or(0.0)};
+    regression_of(basin, options.regression, regression);
+  }
+  gage_analysis a;
+  analyse_gage(series, options, basin_given ? &regression : nullptr, a);
+
   py::dict out;
   out["first_day"] = series.first_day;
   out["last_day"] = series.last_day();
   out["missing_days"] = series.listed_missing + series.gap_days;
-  out["years"] = years;
-  out["fit"] = fit;
-  out["statistics"] = statistics;
+  out["years"] = years_of(a);
+  out["fit"] = fit_of(a);
+  out["statistics"] = statistics_of(a);
   out["note"] = a.note;
   out["basin_given"] = basin_given;
   out["regression_status"] = basin_given ? a.regression.outcome.status : std::string();
