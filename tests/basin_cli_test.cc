@@ -22,6 +22,7 @@
 #include <gdal.h>
 #include <ogr_srs_api.h>
 
+#include "basin_rasters.h"
 #include "run_program.h"
 #include "usage_line.h"
 #include "scratch_dir.h"
@@ -29,6 +30,7 @@
 
 namespace {
 
+using q7est_test::run_q7est;
 using q7est_test::Scratch;
 
 constexpr double no_data = -9999;
@@ -37,26 +39,7 @@ constexpr double no_data = -9999;
 // (x0, y0), in EPSG `epsg`, band 1 from f(row, column), -9999 as nodata.
 void write_raster(const std::string& path, int epsg, int width, int height, double cell, double x0, double y0,
                   const std::function<double(int, int)>& f) {
-  GDALAllRegister();
-  GDALDatasetH raster = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1, GDT_Float32, nullptr);
-  ASSERT_NE(raster, nullptr);
-  double transform[6] = {x0, cell, 0, y0, 0, -cell};
-  GDALSetGeoTransform(raster, transform);
-  OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
-  OSRImportFromEPSG(system, epsg);
-  char* wkt = nullptr;
-  OSRExportToWkt(system, &wkt);
-  GDALSetProjection(raster, wkt);
-  CPLFree(wkt);
-  OSRDestroySpatialReference(system);
-  std::vector<float> z;
-  for (int r = 0; r < height; ++r) {
-    for (int c = 0; c < width; ++c) z.push_back(static_cast<float>(f(r, c)));
-  }
-  GDALRasterBandH band = GDALGetRasterBand(raster, 1);
-  GDALSetRasterNoDataValue(band, no_data);
-  ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, width, height, z.data(), width, height, GDT_Float32, 0, 0), CE_None);
-  GDALClose(raster);
+  q7est_test::write_dem(path, {"EPSG:" + std::to_string(epsg), width, height, x0, y0, cell, cell, "", no_data}, f);
 }
 
 // plane.tif: 7 x 10 cells of 1 km in UTM zone 18N, north-west corner at
@@ -65,17 +48,6 @@ void write_raster(const std::string& path, int epsg, int width, int height, doub
 // cells below the north edge.
 void write_plane(const Scratch& dir) {
   write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
-}
-
-q7est_test::RunResult run_q7est(const Scratch& dir, const std::vector<std::string>& args,
-                                const std::string& input = "") {
-  q7est_test::ProgramSetup program;
-  program.args = args;
-  program.directory = dir.path();
-  program.seconds_allowed = 60;
-  const q7est_test::RunResult run = q7est_test::run_program_with(input, program);
-  EXPECT_FALSE(run.timed_out);
-  return run;
 }
 
 // The fields of one CSV line (quotes as RFC 4180 has them).

@@ -19,60 +19,19 @@
 #include <geodesic.h>
 #include <ogr_srs_api.h>
 
+#include "basin_rasters.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
 namespace {
 
+using q7est_test::dem_layout;
+using q7est_test::run_q7est;
 using q7est_test::Scratch;
+using q7est_test::write_dem;
 
 constexpr double mile = 1609.344;
 constexpr double us_foot = 1200.0 / 3937.0;
-
-struct dem_layout {
-  const char* system;  // as OSRSetFromUserInput takes it
-  int width, height;
-  double x0, y0, dx, dy;
-  const char* unit = "";  // the band's unit type
-};
-
-// A GeoTIFF laid out so, band 1 from f(row, column), its unit type set
-// where the layout gives one.
-void write_dem(const std::string& path, const dem_layout& layout, const std::function<double(int, int)>& f) {
-  GDALAllRegister();
-  GDALDatasetH raster =
-      GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), layout.width, layout.height, 1, GDT_Float32, nullptr);
-  ASSERT_NE(raster, nullptr);
-  double transform[6] = {layout.x0, layout.dx, 0, layout.y0, 0, -layout.dy};
-  GDALSetGeoTransform(raster, transform);
-  OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
-  ASSERT_EQ(OSRSetFromUserInput(system, layout.system), OGRERR_NONE);
-  char* wkt = nullptr;
-  OSRExportToWkt(system, &wkt);
-  GDALSetProjection(raster, wkt);
-  CPLFree(wkt);
-  OSRDestroySpatialReference(system);
-  std::vector<float> z;
-  for (int r = 0; r < layout.height; ++r) {
-    for (int c = 0; c < layout.width; ++c) z.push_back(static_cast<float>(f(r, c)));
-  }
-  GDALRasterBandH band = GDALGetRasterBand(raster, 1);
-  if (*layout.unit != '\0') GDALSetRasterUnitType(band, layout.unit);
-  ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, layout.width, layout.height, z.data(), layout.width, layout.height,
-                         GDT_Float32, 0, 0),
-            CE_None);
-  GDALClose(raster);
-}
-
-q7est_test::RunResult run_q7est(const Scratch& dir, const std::vector<std::string>& args) {
-  q7est_test::ProgramSetup program;
-  program.args = args;
-  program.directory = dir.path();
-  program.seconds_allowed = 60;
-  const q7est_test::RunResult run = q7est_test::run_program_with("", program);
-  EXPECT_FALSE(run.timed_out);
-  return run;
-}
 
 // The one output row of a run, column -> field (no field here is quoted).
 std::map<std::string, std::string> only_row(const std::string& csv) {

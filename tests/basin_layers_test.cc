@@ -18,44 +18,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "basin_rasters.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
 namespace {
 
+using q7est_test::run_q7est;
 using q7est_test::Scratch;
 
 // A GeoTIFF of width x height cells of `cell` metres in `system` (anything
 // OSRSetFromUserInput reads), north-west corner at (x0, y0), band 1 f(row, column).
 void write_raster(const std::string& path, const std::string& system, int width, int height, double cell, double x0,
                   double y0, const std::function<double(int, int)>& f) {
-  GDALAllRegister();
-  GDALDatasetH raster = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1, GDT_Float32, nullptr);
-  ASSERT_NE(raster, nullptr);
-  double transform[6] = {x0, cell, 0, y0, 0, -cell};
-  GDALSetGeoTransform(raster, transform);
-  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-  ASSERT_EQ(OSRSetFromUserInput(srs, system.c_str()), OGRERR_NONE);
-  GDALSetSpatialRef(raster, srs);
-  OSRDestroySpatialReference(srs);
-  std::vector<float> z;
-  for (int r = 0; r < height; ++r) {
-    for (int c = 0; c < width; ++c) z.push_back(static_cast<float>(f(r, c)));
-  }
-  ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(raster, 1), GF_Write, 0, 0, width, height, z.data(), width, height,
-                         GDT_Float32, 0, 0),
-            CE_None);
-  GDALClose(raster);
-}
-
-q7est_test::RunResult run_q7est(const Scratch& dir, const std::vector<std::string>& args) {
-  q7est_test::ProgramSetup program;
-  program.args = args;
-  program.directory = dir.path();
-  program.seconds_allowed = 60;
-  const q7est_test::RunResult run = q7est_test::run_program_with("", program);
-  EXPECT_FALSE(run.timed_out);
-  return run;
+  q7est_test::write_dem(path, {system, width, height, x0, y0, cell, cell, ""}, f);
 }
 
 // The JSON Lines rows, each as column -> text.

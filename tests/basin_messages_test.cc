@@ -17,6 +17,7 @@
 #include <gdal.h>
 #include <ogr_srs_api.h>
 
+#include "basin_rasters.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
@@ -31,36 +32,13 @@ constexpr double mile = 1609.344;
 // north edge cell is an outlet of its own, so the cell of row r >= 1 drains
 // r cells (rows 1 to r of its column); row 0's drains 1.
 void write_plane(const std::string& path) {
-  GDALAllRegister();
-  GDALDatasetH raster = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 7, 10, 1, GDT_Float32, nullptr);
-  ASSERT_NE(raster, nullptr);
-  double transform[6] = {500000, 1000, 0, 4100000, 0, -1000};
-  GDALSetGeoTransform(raster, transform);
-  OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
-  OSRImportFromEPSG(system, 32618);
-  char* wkt = nullptr;
-  OSRExportToWkt(system, &wkt);
-  GDALSetProjection(raster, wkt);
-  CPLFree(wkt);
-  OSRDestroySpatialReference(system);
-  std::vector<float> z;
-  for (int r = 0; r < 10; ++r) {
-    for (int c = 0; c < 7; ++c) z.push_back(static_cast<float>(10.0 * (9 - r)));
-  }
-  ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(raster, 1), GF_Write, 0, 0, 7, 10, z.data(), 7, 10, GDT_Float32, 0, 0),
-            CE_None);
-  GDALClose(raster);
+  q7est_test::write_dem(path, {"EPSG:32618", 7, 10, 500000, 4100000, 1000, 1000, ""},
+                        [](int r, int) { return 10.0 * (9 - r); });
 }
 
 q7est_test::RunResult run_basin(const Scratch& dir, std::vector<std::string> args) {
-  q7est_test::ProgramSetup program;
   args.insert(args.begin(), {"basin", "--dem", "plane.tif", "--region", "3"});
-  program.args = args;
-  program.directory = dir.path();
-  program.seconds_allowed = 60;
-  const q7est_test::RunResult run = q7est_test::run_program_with("", program);
-  EXPECT_FALSE(run.timed_out);
-  return run;
+  return q7est_test::run_q7est(dir, args);
 }
 
 // The shortest text that reads back as the value (std::to_chars).
