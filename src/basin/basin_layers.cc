@@ -92,14 +92,7 @@ std::string basin_layers::create(const std::string& path, const grid_frame& fram
   dataset_ = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
   if (dataset_ == nullptr) return reason(errors, "cannot create the file");
   if (geojson_ && !keep_crs_) {
-    OGRSpatialReferenceH raster = OSRNewSpatialReference(frame.wkt.c_str());
-    OGRSpatialReferenceH lonlat = OSRNewSpatialReference(nullptr);
-    OSRSetWellKnownGeogCS(lonlat, "WGS84");
-    OSRSetAxisMappingStrategy(lonlat, OAMS_TRADITIONAL_GIS_ORDER);
-    OSRSetAxisMappingStrategy(raster, OAMS_TRADITIONAL_GIS_ORDER);
-    to_file_ = OCTNewCoordinateTransformation(raster, lonlat);
-    OSRDestroySpatialReference(lonlat);
-    OSRDestroySpatialReference(raster);
+    to_file_ = lonlat_transformation(frame, true);
     if (to_file_ == nullptr) return reason(errors, "cannot transform to longitude and latitude");
   }
   return std::string();

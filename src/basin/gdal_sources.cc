@@ -178,14 +178,22 @@ std::string read_elevations(const std::string& path, elevation_grid& grid, grid_
   return std::string();
 }
 
+void* lonlat_transformation(const grid_frame& frame, bool to_lonlat) {
+  OGRSpatialReferenceH lonlat = OSRNewSpatialReference(nullptr);
+  OGRSpatialReferenceH raster = OSRNewSpatialReference(frame.wkt.c_str());
+  OSRSetWellKnownGeogCS(lonlat, "WGS84");
+  OSRSetAxisMappingStrategy(lonlat, OAMS_TRADITIONAL_GIS_ORDER);
+  OSRSetAxisMappingStrategy(raster, OAMS_TRADITIONAL_GIS_ORDER);
+  OGRCoordinateTransformationH transform =
+      to_lonlat ? OCTNewCoordinateTransformation(raster, lonlat) : OCTNewCoordinateTransformation(lonlat, raster);
+  OSRDestroySpatialReference(lonlat);
+  OSRDestroySpatialReference(raster);
+  return transform;
+}
+
 std::string from_lonlat(const grid_frame& frame, double lon, double lat, double& x, double& y) {
   gdal_errors errors;
-  OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
-  OGRSpatialReferenceH target = OSRNewSpatialReference(frame.wkt.c_str());
-  OSRSetWellKnownGeogCS(wgs84, "WGS84");
-  OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
-  OSRSetAxisMappingStrategy(target, OAMS_TRADITIONAL_GIS_ORDER);
-  OGRCoordinateTransformationH transform = OCTNewCoordinateTransformation(wgs84, target);
+  auto transform = static_cast<OGRCoordinateTransformationH>(lonlat_transformation(frame, false));
   bool done = false;
   if (transform != nullptr) {
     x = lon;
@@ -193,20 +201,13 @@ std::string from_lonlat(const grid_frame& frame, double lon, double lat, double&
     done = OCTTransform(transform, 1, &x, &y, nullptr) != 0 && std::isfinite(x) && std::isfinite(y);
     OCTDestroyCoordinateTransformation(transform);
   }
-  OSRDestroySpatialReference(wgs84);
-  OSRDestroySpatialReference(target);
   if (!done) return reason(errors, "the point cannot be transformed to the raster's coordinates");
   return std::string();
 }
 
 std::string lonlat_bounds(const grid_frame& frame, double& west, double& south, double& east, double& north) {
   gdal_errors errors;
-  OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
-  OGRSpatialReferenceH source = OSRNewSpatialReference(frame.wkt.c_str());
-  OSRSetWellKnownGeogCS(wgs84, "WGS84");
-  OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
-  OSRSetAxisMappingStrategy(source, OAMS_TRADITIONAL_GIS_ORDER);
-  OGRCoordinateTransformationH transform = OCTNewCoordinateTransformation(source, wgs84);
+  auto transform = static_cast<OGRCoordinateTransformationH>(lonlat_transformation(frame, true));
   bool done = false;
   if (transform != nullptr) {
     const double x_end = frame.x_of(static_cast<double>(frame.width));
@@ -216,8 +217,6 @@ std::string lonlat_bounds(const grid_frame& frame, double& west, double& south, 
                            std::max(frame.y0, y_end), &west, &south, &east, &north, 21) != 0;
     OCTDestroyCoordinateTransformation(transform);
   }
-  OSRDestroySpatialReference(wgs84);
-  OSRDestroySpatialReference(source);
   if (!done) return reason(errors, "the raster's extent cannot be transformed to longitude and latitude");
   return std::string();
 }

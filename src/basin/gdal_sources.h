@@ -43,6 +43,11 @@ class gdal_errors {
 //   a projection whose scale changes along its rows by more than 0.1 % -> as projection_rows says
 [[nodiscard]] std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame);
 
+// The transformation between the raster's system and WGS 84, longitude
+// before latitude, either way (an OGRCoordinateTransformationH, which the
+// caller destroys); nullptr where PROJ has none.
+void* lonlat_transformation(const grid_frame& frame, bool to_lonlat);
+
 // A point in longitude and latitude (WGS 84) in the frame's coordinates.
 [[nodiscard]] std::string from_lonlat(const grid_frame& frame, double lon, double lat, double& x, double& y);
 
