@@ -44,8 +44,8 @@ void write_raster(const std::string& path, int epsg, int width, int height, doub
 
 // plane.tif: 7 x 10 cells of 1 km in UTM zone 18N, north-west corner at
 // (500000, 4100000), falling 10 m a row towards the south edge. The basin
-// of (503500, 4090500), the centre of cell (9, 3), is its column's nine
-// cells below the north edge.
+// of (503500, 4090500), the centre of cell (9, 3), is its column's ten
+// cells, the north edge's among them.
 void write_plane(const Scratch& dir) {
   write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
 }
@@ -99,8 +99,8 @@ constexpr double us_foot = 1200.0 / 3937.0;
 const std::string& usage_line = basin_usage_line;
 
 // A plane falling towards the south edge: the basin of a point on the
-// lowest row is its column but the north edge's cell (an outlet of its
-// own), height - 1 cells; in metres, feet and US survey feet.
+// lowest row is its whole column, height cells, and its path height - 1
+// cells long; in metres, feet and US survey feet.
 TEST(BasinCommand, TiltedPlaneBasinIsItsColumnStrip) {
   Scratch dir;
   // Each where its projection's scale is within 0.1 % of 1: the grid's
@@ -126,22 +126,23 @@ TEST(BasinCommand, TiltedPlaneBasinIsItsColumnStrip) {
     EXPECT_EQ(row.at("outlet_x"), x);
     EXPECT_EQ(row.at("outlet_y"), y);
     EXPECT_EQ(row.at("snap_distance"), "0");
-    EXPECT_EQ(row.at("cells"), "9");
+    EXPECT_EQ(row.at("cells"), "10");
     const double side = cell * c.metres_per_unit;
-    EXPECT_EQ(as_float(row.at("area")), static_cast<float>(9 * side * side / (mile * mile))) << c.epsg;
+    EXPECT_EQ(as_float(row.at("area")), static_cast<float>(10 * side * side / (mile * mile))) << c.epsg;
     // 10 metres of fall a cell, the elevations in metres.
     EXPECT_EQ(as_float(row.at("slope")), static_cast<float>(10 / 0.3048 / (side / mile))) << c.epsg;
-    EXPECT_DOUBLE_EQ(std::strtod(row.at("path_miles").c_str(), nullptr), 8 * side / mile);
+    EXPECT_DOUBLE_EQ(std::strtod(row.at("path_miles").c_str(), nullptr), 9 * side / mile);
     EXPECT_EQ(row.at("region"), "3");
   }
 }
 
 // A valley along the grid's diagonal to its south-east corner: the channel
 // (k, k) falls 2a a diagonal step, the sides rise b a cell across, so that
-// side cells drain straight across into the channel and the longest flow
-// path is the channel from (1, 1), `steps` diagonal steps. Its 10-85 slope
-// is the channel's gradient; with 21 steps the 10 and 85 percent points
-// fall between cell centres.
+// side cells drain down or along the edge into the channel, the whole grid
+// to the corner, and the longest flow path is the channel from the
+// north-west corner, n - 1 = `steps` + 1 diagonal steps. Its 10-85 slope is
+// the channel's gradient; with 20 steps the 10 and 85 percent points fall
+// between cell centres.
 TEST(BasinCommand, DiagonalValleyTenEightyFiveSlope) {
   Scratch dir;
   struct Case {
@@ -171,17 +172,17 @@ TEST(BasinCommand, DiagonalValleyTenEightyFiveSlope) {
     const auto rows = rows_of(run.out);
     ASSERT_EQ(rows.size(), 1u) << run.out;
     const auto& row = rows[0];
-    EXPECT_EQ(row.at("cells"), std::to_string(c.steps * c.steps + 1));
+    EXPECT_EQ(row.at("cells"), std::to_string(n * n));
     const double diagonal_miles = std::sqrt(2.0) * c.cell * c.metres_per_unit / mile;
-    EXPECT_NEAR(std::strtod(row.at("path_miles").c_str(), nullptr), c.steps * diagonal_miles, 1e-12);
+    EXPECT_NEAR(std::strtod(row.at("path_miles").c_str(), nullptr), (n - 1) * diagonal_miles, 1e-12);
     const double gradient = 2 * a * c.feet_per_z / diagonal_miles;  // feet per mile
     EXPECT_NEAR(as_float(row.at("slope")), static_cast<float>(gradient), 1e-6 * gradient) << c.epsg << " " << c.steps;
   }
 }
 
 // A flat at 100 m behind a wall of 110 m, open at one cell of the south
-// edge, with a pit in the flat: filled and drained, every cell inside the
-// wall is in the basin of the gap.
+// edge, with a pit in the flat: filled and drained, every cell is in the
+// basin of the gap, the wall's draining inwards.
 TEST(BasinCommand, PitAndFlatAreFilledAndDrained) {
   Scratch dir;
   write_raster(dir.at("flat.tif"), 32618, 7, 6, 100, 500000, 4100000, [](int r, int c) {
@@ -194,16 +195,17 @@ TEST(BasinCommand, PitAndFlatAreFilledAndDrained) {
   EXPECT_EQ(run.exit_status, 0) << run.err;
   const auto rows = rows_of(run.out);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].at("cells"), "21");
-  EXPECT_EQ(as_float(rows[0].at("area")), static_cast<float>(21 * 100.0 * 100.0 / (mile * mile)));
+  EXPECT_EQ(rows[0].at("cells"), "42");
+  EXPECT_EQ(as_float(rows[0].at("area")), static_cast<float>(42 * 100.0 * 100.0 / (mile * mile)));
 }
 
 // A V-valley of 7 x 8 cells of 100 m whose channel (column 3, 1 m a row)
 // enters from the north edge, its sides (10 m a column) cut by the side
-// edges: 13 cells of the boundary let water in (the channel's on the north
-// edge, rows 1 to 6 of both side columns). And a plane with a hole above
-// the outlet's strip: the hole's cell below it drains into the strip. The
-// estimate stands, with a note; --whole-basins refuses the row.
+// edges: the whole grid drains to the outlet, and 21 cells of the boundary
+// let water in, where the ground rises towards the edge (the north edge's
+// 7, rows 1 to 6 of both side columns, the two south corners). And a plane
+// with a hole above the outlet's strip: the hole's cell below it heads the
+// strip. The estimate stands, with a note; --whole-basins refuses the row.
 TEST(BasinCommand, CutOffBasinSaysSoOrIsRefused) {
   Scratch dir;
   write_raster(dir.at("cropped.tif"), 32618, 7, 8, 100, 500000, 4100000,
@@ -216,8 +218,8 @@ TEST(BasinCommand, CutOffBasinSaysSoOrIsRefused) {
     const char* cells;
     const char* cut_off;
   };
-  const Case cases[] = {{"cropped.tif", "500350,4099250", "31", "13 cells"},
-                        {"holed.tif", "500350,4098850", "5", "1 cell"}};
+  const Case cases[] = {{"cropped.tif", "500350,4099250", "56", "21 cells"},
+                        {"holed.tif", "500350,4098850", "6", "1 cell"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dem);
     const std::vector<std::string> args = {"basin",    "--dem", c.dem,    "--at", c.at,
@@ -252,7 +254,7 @@ TEST(BasinCommand, CutOffBasinSaysSoOrIsRefused) {
   EXPECT_EQ(points.exit_status, 0) << points.err;
   const auto rows = rows_of(points.out);
   ASSERT_EQ(rows.size(), 1u) << points.out;
-  EXPECT_EQ(rows[0].at("status").rfind("the basin reaches the raster's edge or nodata at 13 cells: ", 0), 0u)
+  EXPECT_EQ(rows[0].at("status").rfind("the basin reaches the raster's edge or nodata at 21 cells: ", 0), 0u)
       << rows[0].at("status");
 }
 
@@ -260,10 +262,10 @@ TEST(BasinCommand, CutOffBasinSaysSoOrIsRefused) {
 // the estimate is the batch's for a row with those values.
 TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
   Scratch dir;
-  // 8 x 11 cells of 2 km; the strip of column 3 is rows 1 to 10, 10 cells,
-  // of which rows 1 to 4 lie in region 1.
+  // 8 x 10 cells of 2 km; the strip of column 3 is rows 0 to 9, 10 cells,
+  // of which rows 0 to 3 lie in region 1.
   const double cell = 2000, x0 = 500000, y0 = 4100000;
-  write_raster(dir.at("plane.tif"), 32618, 8, 11, cell, x0, y0, [](int r, int) { return 4.0 * (10 - r); });
+  write_raster(dir.at("plane.tif"), 32618, 8, 10, cell, x0, y0, [](int r, int) { return 4.0 * (10 - r); });
   // Precipitation on a coarser grid of its own, covering more: 56 inches.
   write_raster(dir.at("precip.tif"), 32618, 5, 6, 5000, x0 - 5000, y0 + 5000, [](int, int) { return 56.0; });
   const auto square = [](double west, double south, double east, double north) {
@@ -273,7 +275,7 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
          << west << "," << north << "],[" << west << "," << south << "]]]";
     return text.str();
   };
-  const double east = x0 + 8 * cell, split_y = y0 - 5 * cell, south = y0 - 11 * cell;
+  const double east = x0 + 8 * cell, split_y = y0 - 4 * cell, south = y0 - 10 * cell;
   dir.write(
       "regions.geojson",
       "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:32618\"}},"
@@ -283,7 +285,7 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
           "}},"
           "{\"type\":\"Feature\",\"properties\":{\"REGION\":3},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":" +
           square(x0, south, east, split_y) + "}}]}");
-  const std::string at = std::to_string(x0 + 3.5 * cell) + "," + std::to_string(y0 - 10.5 * cell);
+  const std::string at = std::to_string(x0 + 3.5 * cell) + "," + std::to_string(y0 - 9.5 * cell);
   const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "precip.tif",
                                                     "--regions", "regions.geojson", "--region-field", "REGION"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -309,7 +311,7 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
   for (const char* column : {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status", "p_zero"}) {
     EXPECT_EQ(row.at(column), batch_rows[0].at(column)) << column;
   }
-  // The strip's cell on the north edge, an outlet, would drain into it.
+  // The strip's cell on the north edge, the plane rising towards the edge.
   EXPECT_EQ(row.at("note"), batch_rows[0].at("note") +
                                 "; the basin reaches the raster's edge or nodata at 1 cell: it may extend beyond the "
                                 "raster, its area at least " +
@@ -330,9 +332,9 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
   EXPECT_EQ(whole_rows[0].at("pct_region1"), "");
   EXPECT_EQ(whole_rows[0].at("note").find("weighted"), std::string::npos);
 
-  // Precipitation on the same grid but only rows 0 to 4: the basin's rows 5
-  // to 10 have no value, and the point is refused.
-  write_raster(dir.at("half.tif"), 32618, 8, 5, cell, x0, y0, [](int, int) { return 56.0; });
+  // Precipitation on the same grid but only rows 0 to 3: the basin's rows 4
+  // to 9 have no value, and the point is refused.
+  write_raster(dir.at("half.tif"), 32618, 8, 4, cell, x0, y0, [](int, int) { return 56.0; });
   const q7est_test::RunResult half =
       run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", at, "--precip", "half.tif", "--region", "1"});
   EXPECT_EQ(half.exit_status, 1);
@@ -350,9 +352,9 @@ TEST(BasinCommand, RegionSharesAreWeightedAsTheBatchWeighsThem) {
   EXPECT_EQ(bad.out, "");
 }
 
-// Nodata: cells next to a hole are outlets, so the plane's column below a
-// hole at row 5 drains to the south edge from row 7 on (without snapping
-// to the whole columns beside it); points outside the
+// Nodata: water goes round a hole, so the plane's column below a hole at
+// row 5 drains to the south edge from row 6 on (without snapping to the
+// whole columns beside it); points outside the
 // raster or on the hole, and a raster in degrees, are refused.
 TEST(BasinCommand, NodataAndOutsideAreRefused) {
   Scratch dir;
@@ -363,7 +365,7 @@ TEST(BasinCommand, NodataAndOutsideAreRefused) {
   EXPECT_EQ(below.exit_status, 0) << below.err;
   const auto rows = rows_of(below.out);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].at("cells"), "5");
+  EXPECT_EQ(rows[0].at("cells"), "6");
 
   struct Case {
     std::vector<std::string> args;
@@ -411,7 +413,7 @@ TEST(BasinCommand, PointsFileAnswersEachPoint) {
   const auto rows = rows_of(run.out);
   ASSERT_EQ(rows.size(), 5u) << run.out;
   EXPECT_EQ(rows[0].at("site_id"), "GOOD");
-  EXPECT_EQ(rows[0].at("cells"), "9");
+  EXPECT_EQ(rows[0].at("cells"), "10");
   EXPECT_EQ(rows[0].at("status"), "extrapolated");
   EXPECT_EQ(rows[0].at("remark"), "a");  // passed on, as the batch does
   EXPECT_EQ(rows[3].at("remark"), "");
@@ -424,7 +426,7 @@ TEST(BasinCommand, PointsFileAnswersEachPoint) {
   EXPECT_EQ(rows[3].at("status"), "row has 3 fields, the header has 4");
   // 1.9 cells above the lowest row's centre, snapped within two cells to
   // the lowest row (the largest accumulation of its column).
-  EXPECT_EQ(rows[4].at("cells"), "9");
+  EXPECT_EQ(rows[4].at("cells"), "10");
   EXPECT_EQ(rows[4].at("outlet_y"), "4090500");
   EXPECT_EQ(rows[4].at("snap_distance"), "1900");
 
@@ -447,7 +449,7 @@ TEST(BasinCommand, PointsFileAnswersEachPoint) {
   EXPECT_EQ(geographic.exit_status, 0) << geographic.err;
   EXPECT_NE(geographic.out.find("\"outlet_x\":\"503500\",\"outlet_y\":\"4090500\""), std::string::npos)
       << geographic.out;
-  EXPECT_NE(geographic.out.find("\"cells\":\"9\""), std::string::npos);
+  EXPECT_NE(geographic.out.find("\"cells\":\"10\""), std::string::npos);
 }
 
 // Points from a pipe: each row is handed on before the next read, and a
@@ -468,7 +470,7 @@ TEST(BasinCommand, PointsFromAPipeAndAStopSignal) {
   const auto rows = rows_of(run.out);
   ASSERT_EQ(rows.size(), 1u) << run.out;
   EXPECT_EQ(rows[0].at("site_id"), "A");
-  EXPECT_EQ(rows[0].at("cells"), "9");
+  EXPECT_EQ(rows[0].at("cells"), "10");
 }
 
 // Whether a name in the directory is a temporary file of -o's.
@@ -531,24 +533,25 @@ TEST(BasinCommand, GeoJsonHoldsTheBasinAndItsPath) {
                                                     "3", "--basin", "old.geojson", "--keep-crs"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   const std::string geojson = dir.read("old.geojson");
-  // The strip of column 3, rows 1 to 9, as one square-cornered polygon
+  // The strip of column 3, rows 0 to 9, as one square-cornered polygon
   // from its north-east corner, counterclockwise.
-  EXPECT_NE(geojson.find("[ [ [ [ 504000.0, 4099000.0 ], [ 503000.0, 4099000.0 ], [ 503000.0, 4090000.0 ], [ 504000.0, "
-                         "4090000.0 ], [ 504000.0, 4099000.0 ] ] ] ]"),
+  EXPECT_NE(geojson.find("[ [ [ [ 504000.0, 4100000.0 ], [ 503000.0, 4100000.0 ], [ 503000.0, 4090000.0 ], [ 504000.0, "
+                         "4090000.0 ], [ 504000.0, 4100000.0 ] ] ] ]"),
             std::string::npos)
       << geojson;
-  // The strip's cell on the north edge would drain into it: the basin is cut off there.
-  EXPECT_NE(geojson.find("\"cells\": 9,"), std::string::npos) << geojson;
+  // The strip's cell on the north edge, on ground rising towards the edge:
+  // the basin is cut off there.
+  EXPECT_NE(geojson.find("\"cells\": 10,"), std::string::npos) << geojson;
   EXPECT_NE(geojson.find("\"cut_off\": 1 }"), std::string::npos) << geojson;
   EXPECT_NE(geojson.find("\"kind\": \"flow_path\" }, \"geometry\": { \"type\": \"LineString\", \"coordinates\": [ [ "
-                         "503500.0, 4098500.0 ],"),
+                         "503500.0, 4099500.0 ],"),
             std::string::npos);
-  // The 10 and 85 percent points: 0.8 and 6.8 km up the 8 km path.
+  // The 10 and 85 percent points: 0.9 and 7.65 km up the 9 km path.
   EXPECT_NE(geojson.find(
-                "\"kind\": \"p10\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4091300.0 ]"),
+                "\"kind\": \"p10\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4091400.0 ]"),
             std::string::npos);
   EXPECT_NE(geojson.find(
-                "\"kind\": \"p85\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4097300.0 ]"),
+                "\"kind\": \"p85\" }, \"geometry\": { \"type\": \"Point\", \"coordinates\": [ 503500.0, 4098150.0 ]"),
             std::string::npos);
 }
 
@@ -634,7 +637,7 @@ TEST(BasinCommand, PointsFileFaultsInTheBatchsWords) {
   EXPECT_EQ(renamed.exit_status, 0) << renamed.err;
   EXPECT_EQ(std::count(renamed.out.begin(), renamed.out.end(), '\n'), 2) << renamed.out;
   EXPECT_NE(renamed.out.find("\nA,503500,4090500,"), std::string::npos) << renamed.out;
-  EXPECT_NE(renamed.out.find(",9,4.970969537898672,"), std::string::npos) << renamed.out;  // the nine cells
+  EXPECT_NE(renamed.out.find(",10,5.592340730136006,"), std::string::npos) << renamed.out;  // ten cells, 9 km
   const q7est_test::RunResult wrong =
       run_q7est(dir, {"basin", "--dem", "plane.tif", "--region", "3", "--points", "renamed.csv", "--column", "z=Z"});
   EXPECT_EQ(wrong.err,

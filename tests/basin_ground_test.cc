@@ -188,9 +188,9 @@ TEST(BasinGround, ABandsUnitAndZUnitsThatDisagreeAreRefused) {
 }
 
 // A plane falling 1 m a row to the south on cells of 0.01 x 0.005 degree at
-// 40 N: the basin of a cell of the lowest row is its column but the north
-// edge's cell, its area the quadrangle between their parallels and
-// meridians, its path the meridian between the first and last centres, the
+// 40 N: the basin of a cell of the lowest row is its whole column, its area
+// the quadrangle between its parallels and meridians, its path the
+// meridian between the first and last centres, the
 // same from --at in degrees and from --at-lonlat.
 TEST(BasinGround, LongitudeAndLatitudeAreMeasuredOnTheEllipsoid) {
   Scratch dir;
@@ -198,21 +198,21 @@ TEST(BasinGround, LongitudeAndLatitudeAreMeasuredOnTheEllipsoid) {
   write_dem(dir.at("degrees.tif"), layout, plane(layout, 1));
   const ground_reference wgs84("EPSG:4326");
   const double west = -75.47, east = -75.46;
-  const double expected_area = wgs84.area(west, 40.5 - 12 * 0.005, east, 40.5 - 0.005);
-  const double expected_path = wgs84.distance(-75.465, 40.5 - 1.5 * 0.005, -75.465, 40.5 - 11.5 * 0.005);
+  const double expected_area = wgs84.area(west, 40.5 - 12 * 0.005, east, 40.5);
+  const double expected_path = wgs84.distance(-75.465, 40.5 - 0.5 * 0.005, -75.465, 40.5 - 11.5 * 0.005);
   for (const char* how : {"--at", "--at-lonlat"}) {
     const q7est_test::RunResult run =
         run_q7est(dir, {"basin", "--dem", "degrees.tif", how, "-75.465,40.4425", "--region", "3"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const auto row = only_row(run.out);
-    EXPECT_EQ(row.at("cells"), "11");
+    EXPECT_EQ(row.at("cells"), "12");
     EXPECT_EQ(row.at("snap_distance"), "0");
     EXPECT_NEAR(number(row, "area"), expected_area / (mile * mile), 1e-6 * expected_area / (mile * mile));
     EXPECT_NEAR(number(row, "path_miles"), expected_path / mile, 1e-9 * expected_path / mile);
     // 1 m a row over a row's length (the rows' lengths differ by parts in
     // a million).
-    const double slope = (1 / 0.3048) / (expected_path / 10 / mile);
+    const double slope = (1 / 0.3048) / (expected_path / 11 / mile);
     EXPECT_NEAR(number(row, "slope"), slope, 1e-5 * slope);
   }
   // A point 0.0005 degree west of the centre snaps to it: snap_distance is
@@ -240,28 +240,28 @@ TEST(BasinGround, AProjectionsScaleIsTakenOut) {
     const dem_layout layout{c.system, 7, 10, c.x0, c.y0, 100, 100};
     write_dem(dir.at("plane.tif"), layout, plane(layout, 1));
     const ground_reference ground(c.system);
-    const double expected_area = ground.area(c.x0 + 300, c.y0 - 1000, c.x0 + 400, c.y0 - 100);
-    const double expected_path = ground.distance(c.x0 + 350, c.y0 - 150, c.x0 + 350, c.y0 - 950);
+    const double expected_area = ground.area(c.x0 + 300, c.y0 - 1000, c.x0 + 400, c.y0);
+    const double expected_path = ground.distance(c.x0 + 350, c.y0 - 50, c.x0 + 350, c.y0 - 950);
     // The case is one where the grid's own area is wrong by more than 0.1 %.
-    EXPECT_GT(std::fabs(9 * 100 * 100 / expected_area - 1), 1e-3) << c.system;
+    EXPECT_GT(std::fabs(10 * 100 * 100 / expected_area - 1), 1e-3) << c.system;
     const q7est_test::RunResult run = run_q7est(
         dir, {"basin", "--dem", "plane.tif", "--at", text(c.x0 + 350) + "," + text(c.y0 - 950), "--region", "3"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const auto row = only_row(run.out);
-    EXPECT_EQ(row.at("cells"), "9");
+    EXPECT_EQ(row.at("cells"), "10");
     EXPECT_NEAR(number(row, "area"), expected_area / (mile * mile), 1e-5 * expected_area / (mile * mile)) << c.system;
     EXPECT_NEAR(number(row, "path_miles"), expected_path / mile, 1e-6 * expected_path / mile) << c.system;
-    const double slope = (1 / 0.3048) / (expected_path / 8 / mile);
+    const double slope = (1 / 0.3048) / (expected_path / 9 / mile);
     EXPECT_NEAR(number(row, "slope"), slope, 1e-4 * slope) << c.system;
   }
 }
 
 // The valley along the grid's diagonal (as in the basin command's tests:
 // the channel (k, k) falling 2a a step, the sides rising b a cell across)
-// in Web Mercator at 50 N: the basin is the block of rows and columns 1 to
-// `steps` and the outlet's corner cell, its path the channel's diagonal
-// steps, each its own geodesic.
+// in Web Mercator at 50 N: the basin is the whole grid, its path the
+// channel's n - 1 diagonal steps from the north-west corner, each its own
+// geodesic.
 TEST(BasinGround, AWebMercatorValleyAlongTheDiagonal) {
   Scratch dir;
   const int steps = 21, n = steps + 2;
@@ -270,10 +270,9 @@ TEST(BasinGround, AWebMercatorValleyAlongTheDiagonal) {
   write_dem(dir.at("valley.tif"), layout,
             [&](int r, int c) { return a * (2 * (n - 1) - r - c) + b * std::abs(r - c); });
   const ground_reference ground("EPSG:3857");
-  const double expected_area = ground.area(x0 + cell, y0 - (steps + 1) * cell, x0 + (steps + 1) * cell, y0 - cell) +
-                               ground.area(x0 + (n - 1) * cell, y0 - n * cell, x0 + n * cell, y0 - (n - 1) * cell);
+  const double expected_area = ground.area(x0, y0 - n * cell, x0 + n * cell, y0);
   double expected_path = 0;
-  for (int k = 1; k <= steps; ++k) {
+  for (int k = 0; k + 1 < n; ++k) {
     expected_path +=
         ground.distance(x0 + (k + 0.5) * cell, y0 - (k + 0.5) * cell, x0 + (k + 1.5) * cell, y0 - (k + 1.5) * cell);
   }
@@ -282,13 +281,13 @@ TEST(BasinGround, AWebMercatorValleyAlongTheDiagonal) {
                       text(x0 + (n - 0.5) * cell) + "," + text(y0 - (n - 0.5) * cell), "--region", "3"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   const auto row = only_row(run.out);
-  EXPECT_EQ(row.at("cells"), std::to_string(steps * steps + 1));
+  EXPECT_EQ(row.at("cells"), std::to_string(n * n));
   EXPECT_NEAR(number(row, "area"), expected_area / (mile * mile), 1e-5 * expected_area / (mile * mile));
   EXPECT_NEAR(number(row, "path_miles"), expected_path / mile, 1e-6 * expected_path / mile);
-  const double slope = 2 * a / 0.3048 / (expected_path / steps / mile);
+  const double slope = 2 * a / 0.3048 / (expected_path / (n - 1) / mile);
   EXPECT_NEAR(number(row, "slope"), slope, 1e-4 * slope);
   // Not the grid's: the cell's diagonal there is 2.42 ^ 0.5 times too long.
-  EXPECT_GT(steps * std::sqrt(2.0) * cell / expected_path, 1.5);
+  EXPECT_GT((n - 1) * std::sqrt(2.0) * cell / expected_path, 1.5);
 }
 
 // UTM from 200 to 500 km east of its central meridian: the areal scale

@@ -165,10 +165,12 @@ TEST(BasinLayers, GeoJsonInLongitudeAndLatitudeWithValidBasinsAndTheirRows) {
 // A ridge along the diagonal falling to the south-east corner, 1 m a row
 // and a column, its sides 0.3 m a cell lower: each ridge cell drains to
 // the next down the ridge (2 m over a diagonal beats 1.3 m over a side),
-// each side cell parallel to it. The corner's basin is the ridge's cells
-// (the north-west one too, where an edge cell drains inwards), which meet
-// only at corners: a square each, a valid MultiPolygon (one ring through
-// the corners would touch itself at each).
+// each side cell parallel to it, and the cells of the east and south edges
+// along them to the corner. The basin of the ridge's cell next to the
+// corner is the ridge's cells above it (the north-west one too, where an
+// edge cell drains inwards), which meet only at corners: a square each, a
+// valid MultiPolygon (one ring through the corners would touch itself at
+// each).
 TEST(BasinLayers, CellsMeetingAtCornersAreSeparatePolygons) {
   Scratch dir;
   constexpr int n = 6;
@@ -176,11 +178,11 @@ TEST(BasinLayers, CellsMeetingAtCornersAreSeparatePolygons) {
                [](int r, int c) { return 1.0 * (2 * (n - 1) - r - c) - 0.3 * std::abs(r - c); });
   for (const char* file : {"ridge.geojson", "ridge.gpkg"}) {
     SCOPED_TRACE(file);
-    const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "ridge.tif", "--at", "500165,4099835", "--snap",
+    const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "ridge.tif", "--at", "500135,4099865", "--snap",
                                                       "0", "--region", "3", "--format", "jsonl", "--basin", file});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const int cells = std::stoi(rows_of(run.out).at(0).at("cells"));
-    EXPECT_GE(cells, n - 1) << run.out;
+    EXPECT_EQ(cells, n - 1) << run.out;
     GDALDatasetH data = GDALOpenEx(dir.at(file).c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
     ASSERT_NE(data, nullptr);
     // GeoJSON's one layer is named after the file.
@@ -226,13 +228,13 @@ TEST(BasinLayers, GeoPackageKeepsTheRastersSystem) {
     ASSERT_NE(OGR_L_GetSpatialRef(layer), nullptr);
     EXPECT_TRUE(OSRIsSame(OGR_L_GetSpatialRef(layer), GDALGetSpatialRef(raster)));
   }
-  // The strip of column 3, rows 1 to 9, in the raster's own metres.
+  // The strip of column 3, rows 0 to 9, in the raster's own metres.
   OGREnvelope box;
   ASSERT_EQ(OGR_L_GetExtent(GDALDatasetGetLayerByName(data, "basins"), &box, TRUE), OGRERR_NONE);
   EXPECT_EQ(box.MinX, 1503000);
   EXPECT_EQ(box.MaxX, 1504000);
   EXPECT_EQ(box.MinY, 1990000);
-  EXPECT_EQ(box.MaxY, 1999000);
+  EXPECT_EQ(box.MaxY, 2000000);
   feature_list points;
   read_layer(GDALDatasetGetLayerByName(data, "points"), points);
   std::vector<std::string> kinds;
@@ -261,8 +263,8 @@ TEST(BasinLayers, PointsColumnsPassedOnToRowsAndFeatures) {
       header,
       "site_id,x,y,outlet_x,outlet_y,snap_distance,point_cells,cells,path_miles,area,slope,precip,region,pct_region1,"
       "pct_region2,pct_region3,river,gauge,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero");
-  EXPECT_NE(run.out.find("\nA,503500,4090500,503500,4090500,0,9,9,4.970969537898672,3.4749193,52.8,,3,,,,Avon,\"G, "
-                         "1\",,,,,,,area 3.4749193 is out of range"),
+  EXPECT_NE(run.out.find("\nA,503500,4090500,503500,4090500,0,10,10,5.592340730136006,3.8610215,52.8,,3,,,,Avon,\"G, "
+                         "1\",,,,,,,slope 52.8 is out of range"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\nB,east,4090500,,,,,,,,,,,,,,Usk,G2,,,,,,,\"x \"\"east\"\" is not a number\",,\n"),

@@ -28,9 +28,9 @@ using q7est_test::Scratch;
 constexpr double mile = 1609.344;
 
 // plane.tif: 7 x 10 cells of 1 km in UTM zone 18N, north-west corner at
-// (500000, 4100000), falling 10 m a row towards the south edge. A column's
-// north edge cell is an outlet of its own, so the cell of row r >= 1 drains
-// r cells (rows 1 to r of its column); row 0's drains 1.
+// (500000, 4100000), falling 10 m a row towards the south edge. Each column
+// drains down itself, so the cell of row r drains r + 1 cells (rows 0 to r
+// of its column).
 void write_plane(const std::string& path) {
   q7est_test::write_dem(path, {"EPSG:32618", 7, 10, 500000, 4100000, 1000, 1000, ""},
                         [](int r, int) { return 10.0 * (9 - r); });
@@ -82,8 +82,8 @@ const std::string header =
 
 // The row of a point of the plane's column 3 (x 503500) whose basin is
 // `cells` cells of its column: the path (cells - 1) km, the area
-// `cells` km^2, the slope 10 m a km = 52.8 ft/mi, both out of region 3's
-// ranges (3.7 to 510 square miles, 3.8 to 21.9 feet per mile).
+// `cells` km^2, the slope 10 m a km = 52.8 ft/mi, out of region 3's range
+// (3.8 to 21.9 feet per mile), and so is the area below 3.7 square miles.
 std::string row(const std::string& y, const std::string& outlet_y, const std::string& snap, int point_cells, int cells,
                 const std::string& note) {
   const float area = static_cast<float>(cells * 1e6 / (mile * mile));
@@ -97,15 +97,16 @@ std::string row(const std::string& y, const std::string& outlet_y, const std::st
       shortest(area) + " square miles";
   const std::string whole_note = note.empty() ? cut_off : cut_off + "; " + note;
   const std::string quoted_note = "\"" + whole_note + "\"";
+  const std::string small =
+      area < 3.7f ? "area " + shortest(area) + " is out of range: region 3 takes 3.7 to 510; " : std::string();
   return ",503500," + y + ",503500," + outlet_y + "," + snap + "," + std::to_string(point_cells) + "," +
-         std::to_string(cells) + "," + shortest(path) + "," + shortest(area) + ",52.8,,3,,,,,,,,,,area " +
-         shortest(area) + " is out of range: region 3 takes 3.7 to 510; slope 52.8 is out of range: region 3 takes " +
-         "3.8 to 21.9," + quoted_note + ",\n";
+         std::to_string(cells) + "," + shortest(path) + "," + shortest(area) + ",52.8,,3,,,,,,,,,," + small +
+         "slope 52.8 is out of range: region 3 takes 3.8 to 21.9," + quoted_note + ",\n";
 }
 
 // The smallest area of any region's range is region 2's 2.08 square miles:
 // ceil(2.08 / (1 km^2 = 0.386102 square miles)) = 6 cells, so the nearest
-// "stream" of column 3 is its row 6, the centre (503500, 4093500).
+// "stream" of column 3 is its row 5, the centre (503500, 4094500).
 TEST(BasinMessages, PointRowsAndRefusals) {
   Scratch dir;
   write_plane(dir.at("plane.tif"));
@@ -128,38 +129,48 @@ TEST(BasinMessages, PointRowsAndRefusals) {
        "",
        "q7est: plane.tif: the point 4090500,4090500 is outside " + extent + "\n",
        1},
-      // Row 1's cell (1 cell) snapped within 2 km to row 3's (3 cells):
+      // Row 0's cell (1 cell) snapped within 2 km to row 2's (3 cells):
       // more than twice; the nearest stream 5 km south.
       {"snapped onto a larger stream, far from one",
-       {"--at", "503500,4098500"},
-       header + row("4098500", "4096500", "2000", 1, 3,
+       {"--at", "503500,4099500"},
+       header + row("4099500", "4097500", "2000", 1, 3,
                     "the snap moved the point 2000 onto a stream of 3 cells, more than twice the 1 at the point: "
                     "--snap 0 keeps its own cell; the nearest stream draining at least 2.08 square miles is 5000 "
-                    "from the point, at 503500,4093500: --snap 5000 reaches it"),
+                    "from the point, at 503500,4094500: --snap 5000 reaches it"),
        "",
        0},
       // The same snap asked for: no note of it.
       {"a snap given",
-       {"--at", "503500,4098500", "--snap", "2000"},
-       header + row("4098500", "4096500", "2000", 1, 3,
+       {"--at", "503500,4099500", "--snap", "2000"},
+       header + row("4099500", "4097500", "2000", 1, 3,
                     "the nearest stream draining at least 2.08 square miles is 5000 from the point, at "
-                    "503500,4093500: --snap 5000 reaches it"),
+                    "503500,4094500: --snap 5000 reaches it"),
        "",
        0},
-      // Row 7's cell (7 cells) snapped 1.9 km to row 9's (9): not twice.
-      {"snapped, not twice", {"--at", "503500,4092400"}, header + row("4092400", "4090500", "1900", 7, 9, ""), "", 0},
-      // Row 5's cell (5 cells, 1.93 square miles), the stream one cell away.
+      // Row 1's cell (2 cells) snapped 2 km to row 3's (4): not more than
+      // twice.
+      {"snapped, twice",
+       {"--at", "503500,4098500"},
+       header + row("4098500", "4096500", "2000", 2, 4,
+                    "the nearest stream draining at least 2.08 square miles is 4000 from the point, at "
+                    "503500,4094500: --snap 4000 reaches it"),
+       "",
+       0},
+      // Row 7's cell (8 cells) snapped 1.9 km to row 9's (10, 3.86 square
+      // miles, within region 3's areas).
+      {"snapped, not twice", {"--at", "503500,4092400"}, header + row("4092400", "4090500", "1900", 8, 10, ""), "", 0},
+      // Row 4's cell (5 cells, 1.93 square miles), the stream one cell away.
       {"small, a stream a cell away",
-       {"--at", "503500,4094500", "--snap", "0"},
-       header + row("4094500", "4094500", "0", 5, 5, ""),
+       {"--at", "503500,4095500", "--snap", "0"},
+       header + row("4095500", "4095500", "0", 5, 5, ""),
        "",
        0},
-      // Row 0's cell drains only itself: refused, the stream 6 km south.
+      // Row 0's cell drains only itself: refused, the stream 5 km south.
       {"no path",
        {"--at", "503500,4099500", "--snap", "0"},
        "",
        "q7est: plane.tif: the outlet drains no other cell: no flow path to measure; the nearest stream draining at "
-       "least 2.08 square miles is 6000 from the point, at 503500,4093500: --snap 6000 reaches it\n",
+       "least 2.08 square miles is 5000 from the point, at 503500,4094500: --snap 5000 reaches it\n",
        1},
   };
   for (const Case& c : cases) {

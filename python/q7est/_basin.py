@@ -262,7 +262,7 @@ _UNIT_WORDS = {"m": "metres", "metre": "metres", "meter": "metres", "metres": "m
 def _elevation_unit(band, result):
     """The band's declared unit, else the unit the basin was measured with."""
     declared = (band.GetUnitType() or "").strip()
-    unit = declared or getattr(result, "z_units", "m")
+    unit = declared or getattr(result, "z_units", None) or "m"
     return _UNIT_WORDS.get(unit.lower(), unit)
 
 

@@ -47,10 +47,11 @@ raster plane(double metres_per_unit) {
 // 5 x 8 cells of 100 m: a channel down the middle column falling 1 m a row
 // to the south edge, the sides rising 10 m a cell across it. The side
 // cells drain straight across into the channel (a fall of 10 m over 100
-// beats 1 m over 100 down and 11 m over 141 diagonally); the edges are
-// outlets. The basin of the channel's cell on the south edge is rows 1 to 6
-// of columns 1 to 3 and itself: 19 cells. The longest flow path starts on
-// row 1 beside the channel: one step across, six down, 700 m.
+// beats 1 m over 100 down and 11 m over 141 diagonally), the edges' cells
+// too, and the north edge's channel cell drains down it: the basin of the
+// channel's cell on the south edge is the whole grid, 40 cells. The longest
+// flow paths start at the north corners: two steps across, seven down,
+// 900 m; the walk finds the north-east one first (east before west).
 raster v_valley() {
   return make_raster(5, 8, 100, 1.0, 0, 800, [](std::size_t r, std::size_t c) {
     return 1.0 * (7 - static_cast<double>(r)) + 10.0 * std::abs(static_cast<double>(c) - 2);
@@ -71,21 +72,25 @@ TEST(MeasureBasin, FiguresWorkedByHand) {
     double cells, path_miles, square_miles, feet_per_mile;
   };
   const Case cases[] = {
-      // Nine cells of 1 km square, a path of 8 km, 10 m a km = 52.8 feet a mile.
-      {"plane in metres", plane(1.0), 503500, 4090500, 1 / 0.3048, 9, 8000 / mile_metres,
-       9e6 / (mile_metres * mile_metres), 52.8},
-      // Cells of 1000 feet: 9 million square feet, 8000 feet of path; 10 m
+      // The column's ten cells of 1 km square, the north edge's among them,
+      // a path of 9 km, 10 m a km = 52.8 feet a mile.
+      {"plane in metres", plane(1.0), 503500, 4090500, 1 / 0.3048, 10, 9000 / mile_metres,
+       10e6 / (mile_metres * mile_metres), 52.8},
+      // Cells of 1000 feet: 10 million square feet, 9000 feet of path; 10 m
       // of fall over 1000 feet is 10 / 0.3048 feet over 1000 feet.
-      {"plane in feet, elevations in metres", plane(0.3048), 503500, 4090500, 1 / 0.3048, 9, 8000 / mile_feet,
-       9e6 / (mile_feet * mile_feet), 10 / 0.3048 / 1000 * mile_feet},
-      {"plane in feet, elevations in feet", plane(0.3048), 503500, 4090500, 1.0, 9, 8000 / mile_feet,
-       9e6 / (mile_feet * mile_feet), 52.8},
-      // The 10 and 85 percent points, 70 m and 595 m up the path, both lie
-      // on the channel: 0.7 m and 5.95 m, 5.25 m of fall over 525 m.
-      {"V-valley", v_valley(), 250, 50, 1 / 0.3048, 19, 700 / mile_metres, 19e4 / (mile_metres * mile_metres), 52.8},
-      // Elevations in feet over metres: 0.01 feet a metre.
-      {"V-valley, elevations in feet", v_valley(), 250, 50, 1.0, 19, 700 / mile_metres,
-       19e4 / (mile_metres * mile_metres), 0.01 * mile_metres},
+      {"plane in feet, elevations in metres", plane(0.3048), 503500, 4090500, 1 / 0.3048, 10, 9000 / mile_feet,
+       10e6 / (mile_feet * mile_feet), 10 / 0.3048 / 1000 * mile_feet},
+      {"plane in feet, elevations in feet", plane(0.3048), 503500, 4090500, 1.0, 10, 9000 / mile_feet,
+       10e6 / (mile_feet * mile_feet), 52.8},
+      // The 10 percent point, 90 m up the path, lies on the channel at
+      // 0.9 m; the 85 percent point, 765 m up, 65 m along the north edge
+      // from the channel's head (7 m) towards the corner (10 m higher a
+      // cell): 13.5 m. 12.6 m of fall over 675 m.
+      {"V-valley", v_valley(), 250, 50, 1 / 0.3048, 40, 900 / mile_metres, 40e4 / (mile_metres * mile_metres),
+       12.6 / 675 / 0.3048 * mile_metres},
+      // Elevations in feet over metres: 12.6 feet over 675 m.
+      {"V-valley, elevations in feet", v_valley(), 250, 50, 1.0, 40, 900 / mile_metres,
+       40e4 / (mile_metres * mile_metres), 12.6 / 675 * mile_metres},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,23 +110,25 @@ TEST(MeasureBasin, FiguresWorkedByHand) {
   }
 }
 
-// The V-valley's path runs from row 1 beside the channel to the outlet; the
-// points at 10 and 85 percent (70 m and 595 m from the outlet) lie on the
-// channel, 0.7 and 5.95 cells up from the outlet's centre at row 7.5.
+// The V-valley's path runs from the north-east corner along the north edge
+// and down the channel to the outlet; the point at 10 percent (90 m from
+// the outlet) lies on the channel 0.9 cells up from the outlet's centre at
+// row 7.5, the one at 85 percent (765 m) on the north edge, 0.65 cells east
+// of the channel's head.
 TEST(MeasureBasin, TenAndEightyFivePercentPointsOnThePath) {
   raster grid = v_valley();
   const basin_figures figures = measure_basin(grid.flow, grid.dem.z, grid.frame, 250, 50, measure_settings{});
   const marked_basin marks(grid.flow, figures);
-  ASSERT_EQ(figures.path.size(), 8u);
-  EXPECT_EQ(figures.path.front() / 5, 1u);
+  ASSERT_EQ(figures.path.size(), 10u);
+  EXPECT_EQ(figures.path.front(), 4u);
   EXPECT_EQ(figures.path.back(), 7u * 5 + 2);
-  EXPECT_DOUBLE_EQ(figures.along.length, 700);
-  EXPECT_NEAR(figures.along.z10, 0.7, 1e-12);
-  EXPECT_NEAR(figures.along.z85, 5.95, 1e-12);
-  EXPECT_NEAR(figures.along.row10, 6.8, 1e-12);
-  EXPECT_NEAR(figures.along.row85, 1.55, 1e-12);
+  EXPECT_DOUBLE_EQ(figures.along.length, 900);
+  EXPECT_NEAR(figures.along.z10, 0.9, 1e-12);
+  EXPECT_NEAR(figures.along.z85, 13.5, 1e-12);
+  EXPECT_NEAR(figures.along.row10, 6.6, 1e-12);
+  EXPECT_DOUBLE_EQ(figures.along.row85, 0.5);
   EXPECT_DOUBLE_EQ(figures.along.column10, 2.5);
-  EXPECT_DOUBLE_EQ(figures.along.column85, 2.5);
+  EXPECT_NEAR(figures.along.column85, 3.15, 1e-12);
 }
 
 // Points without a basin, and how far the measuring went for each.
@@ -140,8 +147,10 @@ TEST(MeasureBasin, RefusedPoints) {
       {"north of it", 500350, 4100000.5, basin_refusal::outside, 0},
       {"on its south edge's far side", 500350, 4098800, basin_refusal::outside, 0},
       {"on the cell without data", 500350, 4099450, basin_refusal::no_data, 0},
-      {"on the north edge, an outlet draining nothing", 500350, 4099950, basin_refusal::no_path, 1},
-      {"below the hole: rows 7 to 11 of its column", 500350, 4098850, basin_refusal::none, 5},
+      {"on the north edge, where nothing drains in", 500350, 4099950, basin_refusal::no_path, 1},
+      // The hole's neighbours drain down their own columns but the one
+      // above it, which goes round: rows 6 to 11 of the column.
+      {"below the hole", 500350, 4098850, basin_refusal::none, 6},
   };
   measure_settings no_snap;
   no_snap.snap = 0;
@@ -160,7 +169,7 @@ TEST(MeasureBasin, RefusedPoints) {
 }
 
 // A point 1.9 cells above the plane's lowest row: without snapping its own
-// cell (row 7, rows 1 to 7 of its column); within the default two cells
+// cell (row 7, rows 0 to 7 of its column); within the default two cells
 // the lowest row's cell of its column, which gathers more.
 TEST(MeasureBasin, SnapsToTheLargestAccumulationWithinReach) {
   struct Case {
@@ -168,7 +177,7 @@ TEST(MeasureBasin, SnapsToTheLargestAccumulationWithinReach) {
     double outlet_y, snap_distance;
     std::uint64_t cells;
   };
-  const Case cases[] = {{0.0, 4092500, 100, 7}, {std::nullopt, 4090500, 1900, 9}, {1899.0, 4091500, 900, 8}};
+  const Case cases[] = {{0.0, 4092500, 100, 8}, {std::nullopt, 4090500, 1900, 10}, {1899.0, 4091500, 900, 9}};
   for (const Case& c : cases) {
     raster grid = plane(1.0);
     measure_settings settings;
@@ -194,17 +203,16 @@ TEST(MeasureBasin, MarksLastAsLongAsTheirKeeper) {
   {
     const basin_figures figures = measure_basin(grid.flow, grid.dem.z, grid.frame, 503500, 4090500, measure_settings{});
     const marked_basin marks(grid.flow, figures);
-    EXPECT_EQ(marked(), 9u);
-    for (std::size_t r = 1; r < 10; ++r) EXPECT_TRUE(in_basin(grid.flow, r * 7 + 3)) << r;
+    EXPECT_EQ(marked(), 10u);
+    for (std::size_t r = 0; r < 10; ++r) EXPECT_TRUE(in_basin(grid.flow, r * 7 + 3)) << r;
   }
   EXPECT_EQ(marked(), 0u);
 }
 
 // With ground measures a row at a time, the area is each row's count of
 // basin cells times its cells' area, and the path each step's length in its
-// row, not dx * dy and dx, dy: the V-valley's 19 cells (rows 1 to 6 three
-// cells each, row 7 the outlet alone) and its path (one step across on row
-// 1, then six down from rows 1 to 6).
+// row, not dx * dy and dx, dy: the V-valley's 40 cells (five a row) and its
+// path (two steps across on row 0, then seven down from rows 0 to 6).
 TEST(MeasureBasin, GroundRowsReplaceTheGridsLengths) {
   raster grid = v_valley();
   ground_rows& ground = grid.frame.ground;
@@ -217,12 +225,12 @@ TEST(MeasureBasin, GroundRowsReplaceTheGridsLengths) {
   }
   const basin_figures figures = measure_basin(grid.flow, grid.dem.z, grid.frame, 250, 50, measure_settings{});
   ASSERT_EQ(figures.refusal, basin_refusal::none);
-  EXPECT_EQ(figures.basin.cells, 19u);
-  double area = 1700;  // row 7, the outlet
-  for (int r = 1; r <= 6; ++r) area += 3 * (1000 + 100 * r);
+  EXPECT_EQ(figures.basin.cells, 40u);
+  double area = 0;
+  for (int r = 0; r <= 7; ++r) area += 5 * (1000 + 100 * r);
   EXPECT_EQ(figures.area, static_cast<float>(area / (1609.344 * 1609.344)));
-  double path = 31;                                 // across on row 1
-  for (int r = 1; r <= 6; ++r) path += 50 + 2 * r;  // down from row r to r + 1
+  double path = 2 * 30;                             // across on row 0
+  for (int r = 0; r <= 6; ++r) path += 50 + 2 * r;  // down from row r to r + 1
   EXPECT_DOUBLE_EQ(figures.path_miles, path / 1609.344);
 }
 

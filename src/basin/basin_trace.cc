@@ -130,51 +130,33 @@ basin_extent trace_basin(flow_grid& flow, std::size_t outlet) {
 
 namespace {
 
-// Whether `cell` is on the boundary: on the raster's edge or next to a cell
-// without data.
-bool on_boundary(const flow_grid& flow, std::size_t cell) {
+// Whether water from beyond the raster, or from under the nodata beside
+// `cell`, would run into it: for some neighbour that is missing (off the
+// grid straight across, or without data in any direction), the ground
+// rises towards it, the neighbour opposite lying lower than the cell. A
+// cell on the side of a valley crossing the edge takes water from beyond;
+// one on the edge of a plane that falls along the edge, or downhill of a
+// hole, does not.
+bool takes_water_from_beyond(const flow_grid& flow, const std::vector<float>& z, std::size_t cell) {
   for (int k = 0; k < 8; ++k) {
-    if (!inside(flow, cell, k) || !flow.has_data(neighbour(flow, cell, k))) return true;
+    const bool on_grid = inside(flow, cell, k);
+    if (on_grid ? flow.has_data(neighbour(flow, cell, k)) : k % 2 == 1) continue;
+    const int back = opposite(k);
+    if (!inside(flow, cell, back)) continue;
+    const std::size_t across = neighbour(flow, cell, back);
+    if (flow.has_data(across) && z[across] < z[cell]) return true;
   }
   return false;
-}
-
-// Whether the steepest descent from `cell` (an outlet) is into the basin,
-// not straight into its outlet.
-bool drains_into_basin(const flow_grid& flow, const std::vector<float>& z, std::size_t cell, std::size_t outlet) {
-  const double diagonal = std::sqrt(flow.dx * flow.dx + flow.dy * flow.dy);
-  const double distance[8] = {flow.dx, diagonal, flow.dy, diagonal, flow.dx, diagonal, flow.dy, diagonal};
-  double steepest = 0;
-  int best = -1;
-  for (int k = 0; k < 8; ++k) {
-    if (!inside(flow, cell, k) || !flow.has_data(neighbour(flow, cell, k))) continue;
-    const double descent = (static_cast<double>(z[cell]) - z[neighbour(flow, cell, k)]) / distance[k];
-    if (descent > steepest) {
-      steepest = descent;
-      best = k;
-    }
-  }
-  return best >= 0 && in_basin(flow, neighbour(flow, cell, best)) && neighbour(flow, cell, best) != outlet;
 }
 
 }  // namespace
 
 std::uint64_t cut_off_cells(const flow_grid& flow, const std::vector<float>& z, const basin_extent& basin) {
-  // The basin's rows and columns and one more each side: an outlet next to it.
-  const std::size_t first_row = basin.first_row > 0 ? basin.first_row - 1 : 0;
-  const std::size_t first_column = basin.first_column > 0 ? basin.first_column - 1 : 0;
-  const std::size_t last_row = std::min(basin.last_row + 1, flow.height - 1);
-  const std::size_t last_column = std::min(basin.last_column + 1, flow.width - 1);
   std::uint64_t cells = 0;
-  for (std::size_t row = first_row; row <= last_row; ++row) {
-    for (std::size_t column = first_column; column <= last_column; ++column) {
+  for (std::size_t row = basin.first_row; row <= basin.last_row; ++row) {
+    for (std::size_t column = basin.first_column; column <= basin.last_column; ++column) {
       const std::size_t cell = row * flow.width + column;
-      if (cell == basin.outlet || !flow.has_data(cell)) continue;
-      if (in_basin(flow, cell)) {
-        if (on_boundary(flow, cell)) ++cells;
-      } else if (flow.direction(cell) == outlet_code && drains_into_basin(flow, z, cell, basin.outlet)) {
-        ++cells;
-      }
+      if (cell != basin.outlet && in_basin(flow, cell) && takes_water_from_beyond(flow, z, cell)) ++cells;
     }
   }
   return cells;

@@ -44,14 +44,15 @@ inline bool in_basin(const flow_grid& flow, std::size_t cell) { return (flow.cod
 // each, whatever the path's length.
 basin_extent trace_basin(flow_grid& flow, std::size_t outlet);
 
-// How many cells of the boundary (the raster's edge, and cells next to a
-// cell without data) let water into the marked basin of `basin`: those of
-// the basin but its outlet, and the outlets whose steepest descent (on `z`,
-// the filled elevations) is into the basin but not straight into its
-// outlet, water that would enter it from beyond the raster or from under
-// the nodata. 0 for a basin whole on the raster.
+// How many cells of the marked basin of `basin` (its outlet aside) lie on
+// the boundary, the raster's edge or beside a cell without data, where the
+// ground rises towards what is missing (on `z`, the filled elevations): the
+// neighbour opposite a missing one lies lower. Such a cell drains into the
+// basin water from beyond the raster or from under the nodata, so the
+// basin may go on there. 0 for a basin whole on the raster.
 //   plane falling south, basin of a south edge cell -> 1 (the north edge's
-//   cell above it, an outlet that would drain into it)
+//   cell at the head of its column; the side edges' cells, on ground level
+//   along the edge, and the south edge's, falling towards it, do not count)
 std::uint64_t cut_off_cells(const flow_grid& flow, const std::vector<float>& z, const basin_extent& basin);
 
 // Removes the marks of trace_basin (within the basin's rows and columns).

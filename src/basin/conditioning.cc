@@ -137,10 +137,11 @@ void set_flow_directions(const elevation_grid& dem, std::vector<std::uint8_t>& c
       // unless the flat drains somewhere lower.
       code[cell] = static_cast<std::uint8_t>(flat_flag | (boundary ? outlet_code : unset_code));
       ++flats;
-    } else if (!boundary) {
+    } else {
+      // A cell of the boundary drains inward too where the ground inside
+      // is lower: off the grid only when nothing beside it is.
       code[cell] = static_cast<std::uint8_t>(best);
     }
-    // A cell of the boundary with lower ground beside it is an outlet.
   }
   if (flats > 0) resolve_flats(dem, code, scratch);
 }

@@ -27,11 +27,12 @@ void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code);
 // it: each cell with a lower neighbour (on the grid, with data) drains to
 // the one of steepest descent, the fall divided by the distance between the
 // cells' centres (dx, dy, or the diagonal sqrt(dx^2 + dy^2)); of equal
-// descents the first clockwise from east. A cell on the boundary with a
-// lower neighbour is an outlet. Cells with no lower neighbour drain across
-// their flat (flats.h), `scratch` serving as room for it: a boundary cell
-// of a flat that drains lower drains across it too.
-//   plane falling south -> every cell south but the edges' cells, outlets
+// descents the first clockwise from east; a cell on the boundary too, so
+// that it drains off the grid (an outlet) only when no neighbour inside is
+// lower. Cells with no lower neighbour drain across their flat (flats.h),
+// `scratch` serving as room for it: a boundary cell of a flat that drains
+// lower drains across it too.
+//   plane falling south -> every cell south but the south edge's, outlets
 void set_flow_directions(const elevation_grid& dem, std::vector<std::uint8_t>& code,
                          std::vector<std::uint32_t>& scratch);
 

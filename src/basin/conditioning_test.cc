@@ -29,21 +29,20 @@ constexpr float no_data = std::numeric_limits<float>::quiet_NaN();
 // A plane falling one metre a row towards the south edge.
 float plane(std::size_t rows, std::size_t row) { return static_cast<float>(rows - 1 - row); }
 
-TEST(Conditioning, TiltedPlaneDrainsSouthAndEdgesAreOutlets) {
+// Every cell of a plane drains down it, the cells of the north and side
+// edges too (their ground inside is lower); only the south edge's, with
+// nothing lower beside them, drain off the grid.
+TEST(Conditioning, TiltedPlaneDrainsSouthAndOffItsSouthEdge) {
   elevation_grid dem = make_grid(7, 10, 10, [](std::size_t r, std::size_t) { return plane(10, r); });
   const flow_grid flow = condition(dem);
-  for (std::size_t r = 1; r + 1 < 10; ++r) {
-    for (std::size_t c = 1; c + 1 < 7; ++c) EXPECT_EQ(flow.direction(r * 7 + c), south) << r << "," << c;
+  for (std::size_t r = 0; r + 1 < 10; ++r) {
+    for (std::size_t c = 0; c < 7; ++c) EXPECT_EQ(flow.direction(r * 7 + c), south) << r << "," << c;
   }
-  for (std::size_t c = 0; c < 7; ++c) {
-    EXPECT_EQ(flow.direction(c), outlet_code);
-    EXPECT_EQ(flow.direction(9 * 7 + c), outlet_code);
-  }
-  // The south edge's interior cells gather their columns but the north
-  // edge's cell, itself an outlet; the side columns are outlets cell by cell.
-  EXPECT_EQ(flow.accumulation[9 * 7 + 3], 9u);
-  EXPECT_EQ(flow.accumulation[9 * 7 + 0], 1u);
-  EXPECT_EQ(flow.accumulation[5 * 7 + 3], 5u);
+  for (std::size_t c = 0; c < 7; ++c) EXPECT_EQ(flow.direction(9 * 7 + c), outlet_code);
+  // Each cell gathers its column above it.
+  EXPECT_EQ(flow.accumulation[9 * 7 + 3], 10u);
+  EXPECT_EQ(flow.accumulation[9 * 7 + 0], 10u);
+  EXPECT_EQ(flow.accumulation[5 * 7 + 3], 6u);
   // A plane has nothing to fill.
   for (std::size_t r = 0; r < 10; ++r) EXPECT_EQ(dem.z[r * 7 + 2], plane(10, r));
 }
@@ -51,12 +50,12 @@ TEST(Conditioning, TiltedPlaneDrainsSouthAndEdgesAreOutlets) {
 TEST(Conditioning, PitIsFilledAndDrainsWithTheCellsAboveIt) {
   // The pit at (5, 4) is raised to the level of the row below it (5 m),
   // its spill, and drains south, the nearest of the three cells at that
-  // level that drain lower. Rows 1 to 4 of columns 3 and 5 drain into it
+  // level that drain lower. Rows 0 to 4 of columns 3 and 5 drain into it
   // (diagonally from row 4: 2 m over 14.1 beats 1 m over 10), and so does
   // (5, 3), whose falls east into the pit and south are equal (1 m over
-  // 10), east first; (5, 5) goes south before west. So the basin of
-  // (11, 4) is its column but the north edge (11 cells), those 8 and
-  // (5, 3): 20 cells.
+  // 10), east first; (5, 5) goes south before west. Row 0 drains down its
+  // columns as the rest. So the basin of (11, 4) is its column (12 cells),
+  // rows 0 to 4 of columns 3 and 5 and (5, 3): 23 cells.
   elevation_grid dem =
       make_grid(9, 12, 10, [](std::size_t r, std::size_t c) { return r == 5 && c == 4 ? -100.0f : plane(12, r); });
   flow_grid flow = condition(dem);
@@ -66,44 +65,47 @@ TEST(Conditioning, PitIsFilledAndDrainsWithTheCellsAboveIt) {
   EXPECT_EQ(flow.direction(4 * 9 + 5), south_west);
   EXPECT_EQ(flow.direction(5 * 9 + 3), east);
   EXPECT_EQ(flow.direction(5 * 9 + 5), south);
-  EXPECT_EQ(flow.accumulation[11 * 9 + 4], 20u);
+  EXPECT_EQ(flow.accumulation[11 * 9 + 4], 23u);
   const basin_extent basin = trace_basin(flow, 11 * 9 + 4);
-  EXPECT_EQ(basin.cells, 20u);
-  EXPECT_EQ(basin.first_row, 1u);
+  EXPECT_EQ(basin.cells, 23u);
+  EXPECT_EQ(basin.first_row, 0u);
   EXPECT_EQ(basin.first_column, 3u);
   EXPECT_EQ(basin.last_column, 5u);
 }
 
 TEST(Conditioning, FlatBehindAWallDrainsThroughItsOneGap) {
   // A flat at 100 m inside a wall of 110 m, the wall open at (5, 3), and a
-  // pit in the flat: every cell inside drains through the gap.
+  // pit in the flat: every cell drains through the gap, the wall's inwards.
   elevation_grid dem = make_grid(7, 6, 10, [](std::size_t r, std::size_t c) {
     if (r == 5 && c == 3) return 100.0f;
     if (r == 0 || c == 0 || r == 5 || c == 6) return 110.0f;
     return r == 2 && c == 2 ? 95.0f : 100.0f;
   });
   flow_grid flow = condition(dem);
-  EXPECT_EQ(flow.accumulation[5 * 7 + 3], 21u);
+  EXPECT_EQ(flow.accumulation[5 * 7 + 3], 42u);
   EXPECT_EQ(dem.z[2 * 7 + 2], 100.0f);
   const basin_extent basin = trace_basin(flow, 5 * 7 + 3);
-  EXPECT_EQ(basin.cells, 21u);
+  EXPECT_EQ(basin.cells, 42u);
   clear_marks(flow, basin);
   for (std::uint8_t code : flow.code) EXPECT_EQ(code & basin_mark, 0);
 }
 
-TEST(Conditioning, NodataCellsAreOutsideAndTheirNeighboursOutlets) {
-  // A hole at (5, 3) on the plane: the cells around it are outlets, so the
-  // basin of (11, 3) starts two rows below the hole: rows 7 to 11.
+TEST(Conditioning, NodataCellsAreOutsideAndWaterGoesRoundThem) {
+  // A hole at (5, 3) on the plane: the cells around it drain on down the
+  // plane, the one above it round the hole to the south-east (its falls
+  // to the south-east and south-west are equal, south-east first), so
+  // nothing drains into (6, 3) and the basin of (11, 3) is rows 6 to 11.
   elevation_grid dem =
       make_grid(7, 12, 10, [](std::size_t r, std::size_t c) { return r == 5 && c == 3 ? no_data : plane(12, r); });
   flow_grid flow = condition(dem);
   EXPECT_EQ(flow.direction(5 * 7 + 3), nodata_code);
   EXPECT_EQ(flow.accumulation[5 * 7 + 3], 0u);
-  for (std::size_t cell : {4 * 7 + 2, 4 * 7 + 3, 4 * 7 + 4, 5 * 7 + 2, 6 * 7 + 3, 6 * 7 + 4}) {
-    EXPECT_EQ(flow.direction(cell), outlet_code) << cell;
+  EXPECT_EQ(flow.direction(4 * 7 + 3), south_east);
+  for (std::size_t cell : {4 * 7 + 2, 4 * 7 + 4, 5 * 7 + 2, 5 * 7 + 4, 6 * 7 + 2, 6 * 7 + 3, 6 * 7 + 4}) {
+    EXPECT_EQ(flow.direction(cell), south) << cell;
   }
-  EXPECT_EQ(flow.accumulation[11 * 7 + 3], 5u);
-  EXPECT_EQ(trace_basin(flow, 11 * 7 + 3).cells, 5u);
+  EXPECT_EQ(flow.accumulation[11 * 7 + 3], 6u);
+  EXPECT_EQ(trace_basin(flow, 11 * 7 + 3).cells, 6u);
 }
 
 // A band at 10 m across the grid from edge to edge (rows 6 to 8 of 21 x 15
@@ -111,21 +113,17 @@ TEST(Conditioning, NodataCellsAreOutsideAndTheirNeighboursOutlets) {
 // a row and 0.5 m a column from a channel down column 10 that falls 0.3 m
 // a row from 9.7 m on row 9 to the south edge. The band's only way down is
 // the channel: all of it, its cells on the side edges too, drains there,
-// not off the sides. With it the basin of the channel's last cell (14, 10)
-// holds every cell but the outlets of the boundary (the edges' cells that
-// have lower ground beside them): rows 1 to 5 and 9 to 14 of columns 1 to
-// 19, the channel's cells among them, and the whole band.
+// not off the sides. Every other cell of the edges has lower ground inside
+// (the north edge's and the sides' down the slope to the band or the
+// channel, the south edge's north-east or north-west towards the channel,
+// a fall of 1.5 m over the diagonal beating 1 m north), so the basin of
+// the channel's last cell (14, 10) is the whole grid.
 float edge_level_band(std::size_t r, std::size_t c) {
   const float across = std::fabs(static_cast<float>(c) - 10.0f);
   if (r < 6) return 10.0f + static_cast<float>(6 - r);
   if (r <= 8) return 10.0f;
   if (c == 10) return 10.0f - 0.3f * static_cast<float>(r - 8);
   return 10.0f + static_cast<float>(r - 8) + 0.5f * across;
-}
-bool in_band_basin(std::size_t r, std::size_t c) {
-  if (r >= 6 && r <= 8) return true;
-  if (r == 14) return c == 10;
-  return r > 0 && c > 0 && c < 20;
 }
 
 TEST(Conditioning, FlatAtTheEdgesLevelDrainsToItsChannel) {
@@ -149,7 +147,7 @@ TEST(Conditioning, FlatAtTheEdgesLevelDrainsToItsChannel) {
     for (std::size_t r = 0; r < 15; ++r) {
       for (std::size_t c = 0; c < 21; ++c) {
         const std::size_t cell = r * 21 + c;
-        const bool expected = in_band_basin(r, c) && static_cast<std::ptrdiff_t>(cell) != k.hole;
+        const bool expected = static_cast<std::ptrdiff_t>(cell) != k.hole;
         want += expected ? 1 : 0;
         EXPECT_EQ(in_basin(flow, cell), expected) << r << "," << c;
       }
@@ -171,16 +169,17 @@ TEST(Conditioning, FlatAtTheEdgesLevelDrainsToItsChannel) {
 // A flat with no way down inside the grid drains off it by its boundary
 // cells: a bowl's bottom row along the south edge at 0 m, 9 x 5 cells, the
 // rest rising northwards 1 m a row. The bottom row's cells are outlets and
-// each drains only itself and its own column above it, or a neighbour's:
-// no water crosses the flat.
+// each drains only itself and its own column above it: no water crosses
+// the flat.
 TEST(Conditioning, FlatWithNoWayDownDrainsOffItsBoundary) {
   elevation_grid dem = make_grid(9, 5, 10, [](std::size_t r, std::size_t) { return static_cast<float>(4 - r); });
   flow_grid flow = condition(dem);
   for (std::size_t c = 0; c < 9; ++c) EXPECT_EQ(flow.direction(4 * 9 + c), outlet_code) << c;
-  EXPECT_EQ(flow.accumulation[4 * 9 + 4], 4u);
+  for (std::size_t c = 0; c < 9; ++c) EXPECT_EQ(flow.accumulation[4 * 9 + c], 5u) << c;
 }
 
-// The cells of the boundary that let water into a basin, counted by hand.
+// The cells of the boundary that let water into a basin, counted by hand:
+// those of the basin where the ground rises towards the edge or the hole.
 TEST(Conditioning, CutOffCellsAreTheBoundarysWaysIn) {
   struct Case {
     const char* what;
@@ -193,27 +192,26 @@ TEST(Conditioning, CutOffCellsAreTheBoundarysWaysIn) {
     return static_cast<float>(7 - static_cast<double>(r) + 10 * std::fabs(static_cast<double>(c) - 3));
   };
   const Case cases[] = {
-      // The column's cell on the north edge, an outlet, drains south into it.
-      {"plane", 7, 10, [](std::size_t r, std::size_t) { return plane(10, r); }, 9 * 7 + 3, 9, 1},
-      // The hole's cell below it, (6, 3), an outlet, drains into the strip of
-      // rows 7 to 11; the cells beside (6, 3) drain down their own columns.
+      // The column's cell on the north edge, the plane rising towards the
+      // edge; the side edges' cells lie on level ground along the edge.
+      {"plane", 7, 10, [](std::size_t r, std::size_t) { return plane(10, r); }, 9 * 7 + 3, 10, 1},
+      // The hole's cell below it, (6, 3), heads the strip of rows 6 to 11;
+      // the cell above the hole lies downhill of it and drains round it.
       {"plane with a hole", 7, 12,
-       [](std::size_t r, std::size_t c) { return r == 5 && c == 3 ? no_data : plane(12, r); }, 11 * 7 + 3, 5, 1},
-      // A V-valley cut by the north edge and its sides: the channel's cell on
-      // the north edge, and rows 1 to 6 of both side columns, which drain
-      // across into the valley. The south edge's cells beside the outlet
-      // drain straight into it and do not count; the corners drain along
-      // the edge.
-      {"cropped valley", 7, 8, valley, 7 * 7 + 3, 31, 13},
-      // The wall on the edge drains inwards: its 22 cells but the gap (the
-      // outlet) and the two beside it, whose falls into the gap and inwards
-      // are equal, the gap first clockwise from east.
+       [](std::size_t r, std::size_t c) { return r == 5 && c == 3 ? no_data : plane(12, r); }, 11 * 7 + 3, 6, 1},
+      // A V-valley cut by the north edge and its sides: the whole grid
+      // drains to the outlet; the north edge's 7 cells, rows 1 to 6 of both
+      // side columns and the two south corners count, on ground rising
+      // towards the edge. The south edge's other cells fall towards it.
+      {"cropped valley", 7, 8, valley, 7 * 7 + 3, 56, 21},
+      // The wall on the edge drains inwards: its 21 cells but the four
+      // corners, which have wall on both sides along the edges.
       {"flat behind a wall", 7, 6,
        [](std::size_t r, std::size_t c) {
          if (r == 5 && c == 3) return 100.0f;
          return r == 0 || c == 0 || r == 5 || c == 6 ? 110.0f : 100.0f;
        },
-       5 * 7 + 3, 21, 19},
+       5 * 7 + 3, 42, 17},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -226,7 +224,8 @@ TEST(Conditioning, CutOffCellsAreTheBoundarysWaysIn) {
 }
 
 // On rough terrain with holes, rounded to 5 cm so that the fill leaves many
-// flats: only cells of the boundary are outlets, no flow climbs, and every
+// flats: only cells of the boundary with nothing lower beside them inside
+// are outlets (the rest drain on downhill), no flow climbs, and every
 // data cell's flow reaches an outlet within as many steps as the grid has
 // cells (no water circles); the accumulations add up to the data cells.
 TEST(Conditioning, EveryFlowReachesABoundaryOutletDownhill) {
@@ -267,7 +266,15 @@ TEST(Conditioning, EveryFlowReachesABoundaryOutletDownhill) {
     }
     ASSERT_EQ(flow.direction(cell), outlet_code) << start;
     EXPECT_TRUE(boundary(cell)) << cell;
-    if (cell == start) outlets_total += flow.accumulation[cell];
+    if (cell != start) continue;
+    outlets_total += flow.accumulation[cell];
+    const std::size_t r = cell / width, c = cell % width;
+    for (int k = 0; k < 8; ++k) {
+      const std::size_t nr = r + static_cast<std::size_t>(row_step[k]),
+                        nc = c + static_cast<std::size_t>(column_step[k]);
+      if (nr >= height || nc >= width || std::isnan(original[nr * width + nc])) continue;
+      EXPECT_GE(dem.z[nr * width + nc], dem.z[cell]) << cell << " towards " << k;
+    }
   }
   EXPECT_EQ(outlets_total, data);
 }
@@ -283,7 +290,7 @@ TEST(Conditioning, SnapTakesTheLargestAccumulationWithinTheDistance) {
       {9.5, 3.2, 20, 9 * 7 + 3},  // the lowest row: its cells tie, the point's own is nearest
       {5.5, 3.5, 20, 7 * 7 + 3},  // two cells down the column, 20 m away exactly
       {5.5, 3.5, 19.9, 6 * 7 + 3}, {5.5, 3.5, 0, 5 * 7 + 3},  // no snapping: the point's own cell
-      {5.5, 0.5, 20, 6 * 7 + 1},  // beside the edge, whose cells are outlets of one cell each
+      {5.5, 0.5, 20, 7 * 7 + 0},                              // on the edge, whose column drains down it as the others
   };
   for (const Case& c : cases)
     EXPECT_EQ(snap_outlet(flow, c.row, c.column, c.distance), c.want) << c.row << "," << c.column;
@@ -291,8 +298,10 @@ TEST(Conditioning, SnapTakesTheLargestAccumulationWithinTheDistance) {
 
 // A valley along the grid's diagonal to its south-east corner: the channel
 // cells (k, k) fall 2a a diagonal step, the sides rise b a cell away from
-// it, so that side cells drain straight across into the channel (a > 0.414 b)
-// and the longest path is the channel from (1, 1), n - 2 diagonal steps.
+// it, so that side cells drain down or along the edge into the channel
+// (a fall of a + b over one cell beats 2b over the diagonal) and the whole
+// grid to the corner; the longest path is the channel from the north-west
+// corner, n - 1 diagonal steps.
 TEST(Conditioning, DiagonalValleyHasTheChannelsTenEightyFiveSlope) {
   for (std::size_t steps : {20u, 21u}) {
     const std::size_t n = steps + 2;
@@ -306,21 +315,22 @@ TEST(Conditioning, DiagonalValleyHasTheChannelsTenEightyFiveSlope) {
     const std::size_t outlet = n * n - 1;
     EXPECT_EQ(snap_outlet(flow, n - 0.5, n - 0.5, 2 * cell), outlet);
     const basin_extent basin = trace_basin(flow, outlet);
-    EXPECT_EQ(basin.cells, steps * steps + 1);
-    EXPECT_EQ(basin.source, n + 1);
+    EXPECT_EQ(basin.cells, n * n);
+    EXPECT_EQ(basin.source, 0u);
     const double diagonal = std::sqrt(cell * cell + cell * cell);
-    EXPECT_EQ(basin.path_length, static_cast<double>(steps) * diagonal);
+    EXPECT_EQ(basin.path_length, static_cast<double>(n - 1) * diagonal);
     const std::vector<std::size_t> path = flow_path(flow, basin);
-    ASSERT_EQ(path.size(), steps + 1);
-    for (std::size_t k = 0; k < path.size(); ++k) EXPECT_EQ(path[k], (k + 1) * (n + 1));
+    ASSERT_EQ(path.size(), n);
+    for (std::size_t k = 0; k < path.size(); ++k) EXPECT_EQ(path[k], k * (n + 1));
     const ten_eighty_five measured = measure_path(flow, dem.z, path);
     // The channel falls 2a over each diagonal step.
     const double gradient = 2 * a / diagonal;
     EXPECT_NEAR(measured.slope, gradient, 1e-12);
-    EXPECT_NEAR(measured.z10, 2 * a * 0.10 * steps, 1e-9);
-    EXPECT_NEAR(measured.z85, 2 * a * 0.85 * steps, 1e-9);
-    EXPECT_NEAR(measured.row10, n - 0.5 - 0.10 * steps, 1e-9);
-    EXPECT_NEAR(measured.column85, n - 0.5 - 0.85 * steps, 1e-9);
+    const double along = static_cast<double>(n - 1);
+    EXPECT_NEAR(measured.z10, 2 * a * 0.10 * along, 1e-9);
+    EXPECT_NEAR(measured.z85, 2 * a * 0.85 * along, 1e-9);
+    EXPECT_NEAR(measured.row10, n - 0.5 - 0.10 * along, 1e-9);
+    EXPECT_NEAR(measured.column85, n - 0.5 - 0.85 * along, 1e-9);
   }
 }
 

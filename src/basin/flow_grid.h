@@ -27,7 +27,7 @@ enum : std::uint8_t { east, south_east, south, south_west, west, north_west, nor
 inline constexpr int row_step[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr int column_step[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 // Water leaves the grid here: a data cell on the raster's edge or next to a
-// cell without data.
+// cell without data, with no lower neighbour inside.
 inline constexpr std::uint8_t outlet_code = 8;
 // No data: outside every basin.
 inline constexpr std::uint8_t nodata_code = 9;
