@@ -50,7 +50,7 @@ double number(const std::map<std::string, std::string>& row, const std::string& 
 }
 
 // A plane falling `fall` a row towards the south edge: the basin of a cell
-// of the lowest row is its column but the north edge's cell.
+// of the lowest row is its whole column.
 std::function<double(int, int)> plane(const dem_layout& layout, double fall) {
   return [height = layout.height, fall](int r, int) { return fall * (height - 1 - r); };
 }
@@ -224,6 +224,59 @@ TEST(BasinGround, LongitudeAndLatitudeAreMeasuredOnTheEllipsoid) {
   EXPECT_EQ(row.at("outlet_x"), "-75.465");
   const double middle_step = wgs84.distance(west + 0.005, 40.5 - 6.5 * 0.005, east + 0.005, 40.5 - 6.5 * 0.005);
   EXPECT_NEAR(number(row, "snap_distance"), middle_step / 20, 1e-6);
+}
+
+// The raster in degrees with the other inputs: a precipitation raster in
+// degrees on a coarser grid of its own (one value, 44 inches, whatever the
+// resampling), a regions layer in WGS 84 splitting the column's twelve rows
+// at 40.47 N, six and six, and the basin's GeoJSON, in longitude and
+// latitude as the raster is: the column's outline and its path down the
+// meridian of the column's centres.
+TEST(BasinGround, LongitudeAndLatitudeTakePrecipitationRegionsAndLayers) {
+  Scratch dir;
+  const dem_layout layout{"EPSG:4326", 7, 12, -75.5, 40.5, 0.01, 0.005};
+  write_dem(dir.at("degrees.tif"), layout, plane(layout, 1));
+  write_dem(dir.at("precip.tif"), {"EPSG:4326", 4, 4, -75.52, 40.52, 0.03, 0.03}, [](int, int) { return 44.0; });
+  const auto box = [](const char* region, double south, double north) {
+    std::ostringstream text;
+    text << "{\"type\":\"Feature\",\"properties\":{\"R\":" << region
+         << "},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[-75.6," << south << "],[-75.4," << south
+         << "],[-75.4," << north << "],[-75.6," << north << "],[-75.6," << south << "]]]}}";
+    return text.str();
+  };
+  dir.write("regions.geojson", "{\"type\":\"FeatureCollection\",\"features\":[" + box("1", 40.47, 40.6) + "," +
+                                   box("2", 40.4, 40.47) + "]}");
+  const q7est_test::RunResult run =
+      run_q7est(dir, {"basin", "--dem", "degrees.tif", "--at", "-75.465,40.4425", "--precip", "precip.tif", "--regions",
+                      "regions.geojson", "--region-field", "R", "--basin", "basin.geojson"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto row = only_row(run.out);
+  EXPECT_EQ(row.at("cells"), "12");
+  EXPECT_EQ(row.at("precip"), "44");
+  EXPECT_EQ(row.at("region"), "");
+  EXPECT_EQ(row.at("pct_region1"), "50");
+  EXPECT_EQ(row.at("pct_region2"), "50");
+  EXPECT_EQ(row.at("pct_region3"), "0");
+
+  GDALDatasetH data = GDALOpenEx(dir.at("basin.geojson").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  ASSERT_NE(data, nullptr);
+  OGRLayerH features = GDALDatasetGetLayer(data, 0);
+  ASSERT_NE(features, nullptr);
+  OGR_L_SetAttributeFilter(features, "kind = 'basin'");
+  OGREnvelope extent;
+  ASSERT_EQ(OGR_L_GetExtent(features, &extent, TRUE), OGRERR_NONE);
+  EXPECT_NEAR(extent.MinX, -75.47, 1e-9);
+  EXPECT_NEAR(extent.MaxX, -75.46, 1e-9);
+  EXPECT_NEAR(extent.MinY, 40.44, 1e-9);
+  EXPECT_NEAR(extent.MaxY, 40.5, 1e-9);
+  OGR_L_SetAttributeFilter(features, "kind = 'flow_path'");
+  ASSERT_EQ(OGR_L_GetExtent(features, &extent, TRUE), OGRERR_NONE);
+  EXPECT_NEAR(extent.MinX, -75.465, 1e-9);
+  EXPECT_NEAR(extent.MaxX, -75.465, 1e-9);
+  EXPECT_NEAR(extent.MinY, 40.4425, 1e-9);
+  EXPECT_NEAR(extent.MaxY, 40.4975, 1e-9);
+  GDALClose(data);
 }
 
 // Web Mercator at 50 N (areas there 2.42 times the grid's) and UTM 450 km
