@@ -62,8 +62,10 @@ day_verdict series_builder::add(int day, double flow, unsigned char qualifiers) 
   if (is_leap_day(day)) ++series_.leap_days_listed;
   // Qualifiers are kept from the first day that has one, every day before
   // it given none.
-  if (qualifiers != 0 && series_.qualifiers.empty()) series_.qualifiers.resize(series_.flows.size(), 0);
-  if (!series_.qualifiers.empty()) series_.qualifiers.push_back(qualifiers);
+  if (qualifiers != 0 || !series_.qualifiers.empty()) {
+    series_.qualifiers.resize(series_.flows.size(), 0);
+    series_.qualifiers.push_back(qualifiers);
+  }
   series_.flows.push_back(flow);
   return day_verdict::added;
 }
