@@ -7,9 +7,13 @@
 
 namespace {
 
-bool is_leap_day(int day) {
-  const civil_date date = date_of(day);
-  return date.month == 2 && date.day == 29;
+// The first February 29 on or after `day`.
+int leap_day_from(int day) {
+  for (int year = date_of(day).year;; ++year) {
+    if (!is_leap_year(year)) continue;
+    const int leap_day = day_number({year, 2, 29});
+    if (leap_day >= day) return leap_day;
+  }
 }
 
 // The February 29s from `first` to `last`.
@@ -59,7 +63,15 @@ day_verdict series_builder::add(int day, double flow, unsigned char qualifiers) 
     ++series_.excluded;
   }
   if (std::isnan(flow)) ++series_.listed_missing;
-  if (is_leap_day(day)) ++series_.leap_days_listed;
+  // One comparison a day: the calendar is asked again only once the next
+  // February 29 is reached or passed.
+  if (day >= next_leap_day_) {
+    if (day > next_leap_day_) next_leap_day_ = leap_day_from(day);
+    if (day == next_leap_day_) {
+      ++series_.leap_days_listed;
+      next_leap_day_ = leap_day_from(day + 1);
+    }
+  }
   // Qualifiers are kept from the first day that has one, every day before
   // it given none.
   if (qualifiers != 0 || !series_.qualifiers.empty()) {

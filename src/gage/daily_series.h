@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -61,6 +62,7 @@ class series_builder {
  private:
   daily_series& series_;
   unsigned char exclude_;
+  int next_leap_day_ = std::numeric_limits<int>::min();  // the first February 29 not yet reached
 };
 
 // The series of parallel arrays (Python's dates and flows, and the days'
