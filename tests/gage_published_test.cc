@@ -128,6 +128,28 @@ TEST(GagePublished, ExcludedQualifiersAreDaysWithoutAFlow) {
             "At-site statistics refused: only 0 years have a nonzero minimum; the fit needs 3\n");
 }
 
+// Qualifiers to leave out in a record that has none: the report says so.
+TEST(GagePublished, NoQualifiersToLeaveOut) {
+  Scratch scratch;
+  scratch.write("plain.csv", "date,flow\n2001-01-01,4\n2001-01-02,5\n");
+  const q7est_test::RunResult got = run(scratch, with({"plain.csv", "--exclude-qualifiers", "P"}, calendar_days));
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.exit_status, 0);
+  EXPECT_EQ(got.out,
+            "Gaged site: plain.csv\n"
+            "Record: 2001-01-01 to 2001-01-02, 2 days, 0 without a flow\n"
+            "Years from 01-01, named by the calendar year in which they end: 2001 to 2001\n"
+            "  0 counted, 0 of them with a zero minimum; 1 left out:\n"
+            "    2001  the record ends 2001-01-02\n"
+            "\n"
+            "Annual 1-day minima, cubic feet per second\n"
+            "    Year     Minimum   Ending on\n"
+            "\n"
+            "Days with qualifiers: none, so none left out for their qualifiers (P)\n"
+            "\n"
+            "At-site statistics refused: only 0 years have a nonzero minimum; the fit needs 3\n");
+}
+
 // Rows that would be misread are refused with their line; a thousands
 // separator reads when asked for.
 TEST(GagePublished, NothingIsMisread) {

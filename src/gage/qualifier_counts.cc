@@ -38,7 +38,11 @@ qualified_days qualified_in(const daily_series& series) {
 
 std::string qualifier_section(const daily_series& series, const std::vector<climatic_year>& years,
                               const std::vector<qualified_days>& counts) {
-  if (series.qualifiers.empty()) return {};
+  if (series.qualifiers.empty()) {
+    if (series.excluded_bits == 0) return {};
+    return "\nDays with qualifiers: none, so none left out for their qualifiers (" +
+           qualifier_codes(series.excluded_bits) + ")\n";
+  }
   std::string r = "\nDays with qualifiers (P provisional, e estimated, i ice-affected)\n";
   r += "    Year  Provisional  Estimated  Ice-affected\n";
   for (std::size_t i = 0; i < years.size() && i < counts.size(); ++i) {

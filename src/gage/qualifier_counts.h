@@ -24,7 +24,8 @@ std::vector<qualified_days> qualified_by_year(const daily_series& series, const 
 qualified_days qualified_in(const daily_series& series);
 
 // The report's table of the years with qualified days, and what was left
-// out for its qualifiers; empty for a record without qualifiers.
+// out for its qualifiers; empty for a record without qualifiers, unless
+// some were to be left out (then it says none were).
 //   Days with qualifiers (P provisional, e estimated, i ice-affected)
 //       Year  Provisional  Estimated  Ice-affected
 //       2001           31          0             4
