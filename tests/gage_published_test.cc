@@ -257,6 +257,13 @@ TEST(GagePublished, SitesNameEachRecordsColumns) {
                 std::string(31, ';') +
                 "\"q.csv:1: the header lacks the columns When (date, by --date), flow; it has the columns "
                 "\"\"Day\"\", \"\"Q\"\"\";;\n");
+  // Read with commas, the table's one name says which delimiter would split it.
+  const q7est_test::RunResult commas = run(scratch, {"--sites", "sites.csv"});
+  EXPECT_EQ(commas.out, "");
+  EXPECT_EQ(commas.err,
+            "q7est: sites.csv:1: the header lacks the column record; it has the column "
+            "\"site;record;date_column;flow_column\"; --delimiter ';' would find them\n");
+  EXPECT_EQ(commas.exit_status, 1);
 }
 
 }  // namespace
