@@ -1,11 +1,16 @@
 // The checks of the daily-record fuzz target, shared with the test that
 // replays the kept inputs (tests/fuzz_regressions_test.cc).
 //
-// The first byte picks the device's chunk (1 to 256 bytes a read) and the
-// column names asked for; the rest is the record file. The reader must
-// finish with a record or an error with its line, never crash, and read the
-// same whatever the chunking; a record read is then analysed whole (minima,
-// fit) without a crash, every counted minimum a finite flow of at least 0.
+// The first byte picks the device's chunk (1 to 256 bytes a read), the
+// column names asked for (bit 7), --thousands , (bit 5) and the qualifiers
+// excluded (bits 2 to 4: P, e, i); the rest is the record file, CSV or the
+// published tab-separated layout (comments, a column-format line, a
+// qualifier column). The reader must finish with a record or an error with
+// its line, never crash, and read the same whatever the chunking; a record
+// read keeps its qualifiers beside its flows, an excluded day has no flow,
+// its February 29s are counted, listed or not; it is then analysed and
+// reported whole without a crash, every counted minimum a finite flow of at
+// least 0 and the years' qualified days those of the record.
 #ifndef Q7EST_FUZZ_RECORD_CHECKS_H_
 #define Q7EST_FUZZ_RECORD_CHECKS_H_
 
@@ -15,10 +20,36 @@
 #include <string_view>
 
 #include "io/memory_devices.h"
+#include "gage/calendar.h"
+#include "gage/flow_cell.h"
 #include "gage/gage_analysis.h"
+#include "gage/gage_output.h"
+#include "gage/qualifier_counts.h"
 #include "gage/record_reader.h"
 
 namespace q7est_fuzz {
+
+// The days of a record read: qualifiers none or one a day, a day excluded
+// for them without a flow, and the February 29s of its span each listed or
+// not.
+inline std::string check_days(const daily_series& series, unsigned char exclude) {
+  if (!series.qualifiers.empty() && series.qualifiers.size() != series.flows.size()) return "qualifiers beside flows";
+  long excluded = 0;
+  for (std::size_t i = 0; i < series.qualifiers.size(); ++i) {
+    if ((series.qualifiers[i] & exclude) == 0) continue;
+    if (!std::isnan(series.flows[i])) return "a day excluded for its qualifiers has a flow";
+    ++excluded;
+  }
+  if (series.excluded > excluded || series.excluded > series.listed_missing) return "excluded days miscounted";
+  long leap_days = 0;
+  for (int year = date_of(series.first_day).year; year <= date_of(series.last_day()).year; ++year) {
+    if (!is_leap_year(year)) continue;
+    const int day = day_number({year, 2, 29});
+    leap_days += day >= series.first_day && day <= series.last_day() ? 1 : 0;
+  }
+  if (series.leap_days_listed + series.leap_days_unlisted != leap_days) return "February 29s miscounted";
+  return "";
+}
 
 inline std::string check_record(std::string_view input) {
   if (input.empty()) return "";
@@ -26,6 +57,8 @@ inline std::string check_record(std::string_view input) {
   const std::string file(input.substr(1));
   record_columns columns;
   if (control & 0x80) columns = {"Day", "q"};
+  if (control & 0x20) columns.thousands = ',';
+  columns.exclude = static_cast<unsigned char>((control >> 2) & 7);
 
   daily_series whole;
   memory_input at_once(file);
@@ -41,6 +74,8 @@ inline std::string check_record(std::string_view input) {
       std::memcmp(whole.flows.data(), pieces.flows.data(), whole.flows.size() * sizeof(double)) != 0) {
     return "the chunking changed the series";
   }
+  if (whole.qualifiers != pieces.qualifiers) return "the chunking changed the qualifiers";
+  if (std::string wrong = check_days(whole, columns.exclude); !wrong.empty()) return wrong;
   if (whole.flows.empty() || static_cast<long>(whole.flows.size()) > max_record_days) return "series size";
   long missing = 0;
   for (double f : whole.flows) {
@@ -62,6 +97,17 @@ inline std::string check_record(std::string_view input) {
       return "a counted minimum that is no flow";
     }
   }
+  qualified_days by_year;
+  for (const qualified_days& q : analysis.qualified) {
+    by_year.provisional += q.provisional;
+    by_year.estimated += q.estimated;
+    by_year.ice += q.ice;
+  }
+  const qualified_days total = qualified_in(whole);
+  if (by_year.provisional != total.provisional || by_year.estimated != total.estimated || by_year.ice != total.ice) {
+    return "the years' qualified days are not the record's";
+  }
+  if (gage_report("f", whole, options, analysis).empty()) return "no report";
   return "";
 }
 

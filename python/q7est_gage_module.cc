@@ -23,7 +23,9 @@
 
 #include "io/descriptor_devices.h"
 #include "gage/calendar.h"
+#include "gage/flow_cell.h"
 #include "gage/gage_analysis.h"
+#include "gage/qualifier_counts.h"
 #include "gage/record_reader.h"
 
 namespace py = pybind11;
@@ -60,14 +62,30 @@ const char* refusal_of(day_verdict v) {
 
 double none_as_nan(const std::optional<double>& value) { return value ? *value : std::nan(""); }
 
-// The record as two arrays of one length, day numbers and flows, made a
-// series as the record reader makes one; ValueError with the first fault.
+unsigned char exclusion_of(const std::string& list) {
+  unsigned char bits = 0;
+  if (list.empty()) return bits;
+  if (const std::string why = read_qualifier_list(list, bits); !why.empty()) {
+    throw py::value_error("exclude_qualifiers: " + why);
+  }
+  return bits;
+}
+
+using qualifier_array = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>;
+
+// The record as two arrays of one length, day numbers and flows (and the
+// days' qualifier bits, or an empty array), made a series as the record
+// reader makes one; ValueError with the first fault.
 daily_series series_of_arrays(const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& days,
-                              const py::array_t<double, py::array::c_style | py::array::forcecast>& flows) {
+                              const py::array_t<double, py::array::c_style | py::array::forcecast>& flows,
+                              const qualifier_array& qualifiers, unsigned char exclude) {
   if (days.ndim() != 1 || flows.ndim() != 1 || days.shape(0) != flows.shape(0)) {
     throw py::value_error("dates and flows must be one-dimensional and of one length");
   }
   const std::size_t count = static_cast<std::size_t>(days.shape(0));
+  if (qualifiers.ndim() != 1 || (qualifiers.shape(0) != 0 && static_cast<std::size_t>(qualifiers.shape(0)) != count)) {
+    throw py::value_error("qualifiers must be one-dimensional and as long as the flows");
+  }
   std::vector<int> day_numbers(count);
   const std::int64_t* d = days.data();
   for (std::size_t i = 0; i < count; ++i) {
@@ -78,7 +96,9 @@ daily_series series_of_arrays(const py::array_t<std::int64_t, py::array::c_style
   }
   daily_series series;
   std::size_t refused = 0;
-  const day_verdict verdict = series_of(day_numbers, std::span<const double>(flows.data(), count), series, refused);
+  const std::span<const unsigned char> bits(qualifiers.data(), static_cast<std::size_t>(qualifiers.shape(0)));
+  const day_verdict verdict =
+      series_of(day_numbers, std::span<const double>(flows.data(), count), bits, exclude, series, refused);
   if (verdict != day_verdict::added) {
     const std::string what = verdict == day_verdict::negative ? "flows" : "dates";
     throw py::value_error(what + "[" + std::to_string(refused) + "] (" + date_text(day_numbers[refused]) + ") " +
@@ -86,6 +106,33 @@ daily_series series_of_arrays(const py::array_t<std::int64_t, py::array::c_style
   }
   if (series.flows.empty()) throw py::value_error("the record has no days");
   return series;
+}
+
+// Flows given as text (an object Series of a file read by hand), read as
+// the record reader reads a flow cell: (flows, qualifier bits), or
+// ValueError naming the first that cannot be read.
+py::tuple flows_of_text(const std::vector<std::optional<std::string>>& cells, const std::string& thousands) {
+  if (!thousands.empty() && thousands != ",") throw py::value_error("thousands must be \",\" or None");
+  const char separator = thousands.empty() ? 0 : ',';
+  py::array_t<double> flows(static_cast<py::ssize_t>(cells.size()));
+  py::array_t<std::uint8_t> bits(static_cast<py::ssize_t>(cells.size()));
+  double* flow = flows.mutable_data();
+  std::uint8_t* qualifiers = bits.mutable_data();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    flow[i] = std::nan("");
+    qualifiers[i] = 0;
+    if (!cells[i]) continue;
+    double value = 0.0;
+    const flow_kind kind = read_flow_cell(*cells[i], separator, value);
+    if (kind == flow_kind::number) {
+      flow[i] = value;
+    } else if (kind == flow_kind::text) {
+      qualifiers[i] = ice_text(*cells[i]) ? ice_day : 0;
+    } else {
+      throw py::value_error("flows[" + std::to_string(i) + "]: " + flow_cell_problem(*cells[i], kind));
+    }
+  }
+  return py::make_tuple(flows, bits);
 }
 
 py::list years_of(const gage_analysis& a) {
@@ -100,6 +147,10 @@ py::list years_of(const gage_analysis& a) {
     row["counted"] = y.verdict == year_verdict::counted;
     row["minimum"] = y.verdict == year_verdict::counted ? y.minimum : std::nan("");
     row["minimum_day"] = y.minimum_day;
+    const qualified_days& q = a.qualified[static_cast<std::size_t>(&y - a.years.data())];
+    row["provisional"] = q.provisional;
+    row["estimated"] = q.estimated;
+    row["ice"] = q.ice;
     years.append(row);
   }
   return years;
@@ -148,12 +199,12 @@ py::list statistics_of(const gage_analysis& a) {
 }
 
 py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> days,
-                 py::array_t<double, py::array::c_style | py::array::forcecast> flows, int n_days, int start_month,
-                 int start_day, int allow_missing, std::vector<double> recurrence, int min_years,
-                 std::optional<long long> region, std::optional<double> area, std::optional<double> slope,
-                 std::optional<double> precip, std::optional<double> pct1, std::optional<double> pct2,
-                 std::optional<double> pct3, bool extrapolate) {
-  const daily_series series = series_of_arrays(days, flows);
+                 py::array_t<double, py::array::c_style | py::array::forcecast> flows, qualifier_array qualifiers,
+                 const std::string& exclude_qualifiers, int n_days, int start_month, int start_day, int allow_missing,
+                 std::vector<double> recurrence, int min_years, std::optional<long long> region,
+                 std::optional<double> area, std::optional<double> slope, std::optional<double> precip,
+                 std::optional<double> pct1, std::optional<double> pct2, std::optional<double> pct3, bool extrapolate) {
+  const daily_series series = series_of_arrays(days, flows, qualifiers, exclusion_of(exclude_qualifiers));
   gage_options options;
   options.minima.days = n_days;
   options.minima.start_month = start_month;
@@ -181,6 +232,11 @@ py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::force
   out["first_day"] = series.first_day;
   out["last_day"] = series.last_day();
   out["missing_days"] = series.listed_missing + series.gap_days;
+  out["excluded_days"] = series.excluded;
+  const qualified_days total = qualified_in(series);
+  out["provisional_days"] = total.provisional;
+  out["estimated_days"] = total.estimated;
+  out["ice_days"] = total.ice;
   out["years"] = years_of(a);
   out["fit"] = fit_of(a);
   out["statistics"] = statistics_of(a);
@@ -191,14 +247,19 @@ py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::force
   return out;
 }
 
-// A record file read as the gage command reads it: (first day, flows), or
-// ValueError with the command's message.
-py::tuple read_record(const std::string& path, const std::string& date, const std::string& flow) {
+// A record file read as the gage command reads it: (first day, flows,
+// qualifier bits: an empty array when no day has any), or ValueError with
+// the command's message.
+py::tuple read_record(const std::string& path, const std::string& date, const std::string& flow,
+                      const std::string& thousands) {
+  if (!thousands.empty() && thousands != ",") throw py::value_error("thousands must be \",\" or None");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw py::value_error(path + ": cannot open: " + std::strerror(errno));
   descriptor_input input(fd);
   daily_series series;
-  const record_outcome got = read_daily_record(input, {date, flow}, series);
+  record_columns columns{date, flow};
+  columns.thousands = thousands.empty() ? 0 : ',';
+  const record_outcome got = read_daily_record(input, columns, series);
   ::close(fd);
   if (got.faulty()) {
     std::string message = path + (got.line > 0 ? ":" + std::to_string(got.line) : std::string()) + ": " + got.message;
@@ -207,21 +268,38 @@ py::tuple read_record(const std::string& path, const std::string& date, const st
   }
   py::array_t<double> flows(static_cast<py::ssize_t>(series.flows.size()));
   std::memcpy(flows.mutable_data(), series.flows.data(), series.flows.size() * sizeof(double));
-  return py::make_tuple(series.first_day, flows);
+  py::array_t<std::uint8_t> qualifiers(static_cast<py::ssize_t>(series.qualifiers.size()));
+  if (!series.qualifiers.empty())
+    std::memcpy(qualifiers.mutable_data(), series.qualifiers.data(), series.qualifiers.size());
+  return py::make_tuple(series.first_day, flows, qualifiers);
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_gage_core, module) {
   module.doc() = "The q7est gage analysis: annual minima, the at-site fit and its weighting.";
-  module.def("analyse", &analyse, py::arg("days"), py::arg("flows"), py::arg("n_days"), py::arg("start_month"),
-             py::arg("start_day"), py::arg("allow_missing"), py::arg("recurrence"), py::arg("min_years"),
-             py::arg("region"), py::arg("area"), py::arg("slope"), py::arg("precip"), py::arg("pct_region1"),
-             py::arg("pct_region2"), py::arg("pct_region3"), py::arg("extrapolate"),
+  module.def("analyse", &analyse, py::arg("days"), py::arg("flows"), py::arg("qualifiers"),
+             py::arg("exclude_qualifiers"), py::arg("n_days"), py::arg("start_month"), py::arg("start_day"),
+             py::arg("allow_missing"), py::arg("recurrence"), py::arg("min_years"), py::arg("region"), py::arg("area"),
+             py::arg("slope"), py::arg("precip"), py::arg("pct_region1"), py::arg("pct_region2"),
+             py::arg("pct_region3"), py::arg("extrapolate"),
              "Day numbers (days since 1970-01-01) and flows (NaN: missing): a dict of the years, "
              "the fit, each statistic and the notes.");
   module.def("read_record", &read_record, py::arg("path"), py::arg("date") = "", py::arg("flow") = "",
-             "A record file as the gage command reads it: (first day number, float64 flows).");
+             py::arg("thousands") = "",
+             "A record file as the gage command reads it: (first day number, float64 flows, uint8 qualifier bits).");
+  module.def(
+      "qualifier_bits_of",
+      [](const std::vector<std::string>& cells) {
+        std::vector<std::uint8_t> bits;
+        bits.reserve(cells.size());
+        for (const std::string& cell : cells) bits.push_back(qualifier_bits(cell));
+        return bits;
+      },
+      py::arg("cells"), "The qualifier bits of each cell's codes (\"A:e\" -> 2).");
+  module.def("flows_of_text", &flows_of_text, py::arg("cells"), py::arg("thousands") = "",
+             "Flows given as text (None: missing), read as a record's flow cells: (float64 flows, uint8 qualifier "
+             "bits).");
   module.def("frequency_factor", &frequency_factor, py::arg("skew"), py::arg("p"),
              "K(G, p): the Pearson type III quantile of mean 0, sd 1 and skew G.");
   module.def("normal_quantile", &normal_quantile, py::arg("p"));

@@ -9,6 +9,17 @@ with the regression, by the q7est program's own code (`q7est gage`).
 `series` is a pandas Series of daily flows with a DatetimeIndex, or give
 `dates` and `flows` (arrays, lists) apart: at_site(dates, flows). A flow that
 is NaN or None is a missing day; a date the record skips is missing too.
+Flows given as text (an object Series) are read as `q7est gage` reads a
+record's cells: text that does not begin as a number (Ice, Eqp, Ssn, Bkw,
+Dis, Rat, Mnt, ***, a dash) is a missing day, Ice an ice-affected one; a
+number with a thousands separator ("1,234") is refused unless
+thousands="," is given.
+
+Days' qualifiers (P provisional, e estimated, i ice-affected, "A:e" for
+several) come from `qualifiers` (one code text a day, None for none) or,
+for a Series from read_record(), from its attrs["qualifiers"]; they are
+counted per year, and exclude_qualifiers="e,P" leaves such days out as
+days without a flow.
 """
 
 import dataclasses
@@ -21,24 +32,59 @@ from . import _gage_core as _gage
 _DEFAULT_RECURRENCE = (2, 10)
 
 
-def _day_numbers_and_flows(dates, flows):
-    """Day numbers (days since 1970-01-01) and float64 flows of a record."""
+def _flow_values(values, thousands):
+    """float64 flows and the ice bits of flows given as text, read as the
+    record reader reads its cells."""
+    if isinstance(values, np.ndarray) and values.dtype.kind in "fiub":
+        return values.astype(np.float64), np.zeros(values.shape, dtype=np.uint8)
+    values = list(values)
+    texts = [v if isinstance(v, str) else None for v in values]
+    flows, bits = _gage.flows_of_text(texts, thousands or "")
+    for i, v in enumerate(values):
+        if texts[i] is None and v is not None:
+            try:
+                flows[i] = float(v)
+            except TypeError:  # pandas' NA
+                flows[i] = math.nan
+    return flows, bits
+
+
+def _qualifier_bits(qualifiers, dates, count):
+    """uint8 bits of the days' qualifiers: code texts, or a Series of bits
+    by date (read_record's attrs) aligned with `dates`."""
+    if qualifiers is None:
+        return np.zeros(count, dtype=np.uint8)
+    if hasattr(qualifiers, "reindex") and dates is not None:
+        return qualifiers.reindex(dates, fill_value=0).to_numpy(dtype=np.uint8)
+    codes = list(qualifiers)
+    if len(codes) != count:
+        raise ValueError("qualifiers must be as long as the flows")
+    return np.array(_gage.qualifier_bits_of([c if isinstance(c, str) else "" for c in codes]), dtype=np.uint8)
+
+
+def _day_numbers_and_flows(dates, flows, qualifiers=None, thousands=None):
+    """Day numbers (days since 1970-01-01), float64 flows and uint8
+    qualifier bits of a record."""
+    index = None
     if flows is None:
         index = getattr(dates, "index", None)
         if callable(index) or index is None or not hasattr(dates, "to_numpy") \
                 or np.asarray(index).dtype.kind != "M":
             raise TypeError("give a pandas Series with a DatetimeIndex, or dates and flows")
-        flows = dates.to_numpy(dtype=float, na_value=math.nan)
+        if qualifiers is None:
+            qualifiers = getattr(dates, "attrs", {}).get("qualifiers")
+        flows = dates.to_numpy(dtype=float, na_value=math.nan) if dates.dtype.kind in "fiub" \
+            else dates.to_numpy(dtype=object)
         dates = index
     days = np.asarray(dates)
     if days.dtype.kind not in "M":
         days = days.astype("datetime64[D]")
     days = days.astype("datetime64[D]").astype(np.int64)
-    values = np.array([math.nan if v is None else v for v in flows], dtype=np.float64) \
-        if not isinstance(flows, np.ndarray) else flows.astype(np.float64)
+    values, bits = _flow_values(flows, thousands)
     if days.shape != values.shape or days.ndim != 1:
         raise ValueError("dates and flows must be one-dimensional and of one length")
-    return days, values
+    bits |= _qualifier_bits(qualifiers, index, values.size)
+    return days, values, bits
 
 
 def _year_start(text):
@@ -59,8 +105,13 @@ def _check_whole(name, value, lowest, highest):
 
 
 def _analyse(dates, flows, days, year_start, allow_missing, recurrence, min_years, basin=None,
-             extrapolate=False):
-    numbers, values = _day_numbers_and_flows(dates, flows)
+             extrapolate=False, reading=None):
+    reading = reading or {}
+    exclude = reading.get("exclude_qualifiers") or ""
+    if not isinstance(exclude, str):
+        exclude = ",".join(exclude)
+    numbers, values, bits = _day_numbers_and_flows(dates, flows, reading.get("qualifiers"),
+                                                   reading.get("thousands"))
     month, day = _year_start(year_start)
     recurrence = [float(t) for t in recurrence]
     if not recurrence or any(not t > 1 or not math.isfinite(t) for t in recurrence):
@@ -68,7 +119,7 @@ def _analyse(dates, flows, days, year_start, allow_missing, recurrence, min_year
     basin = basin or {}
     region = basin.get("region")
     return _gage.analyse(
-        numbers, values, _check_whole("days", days, 1, 366), month, day,
+        numbers, values, bits, exclude, _check_whole("days", days, 1, 366), month, day,
         _check_whole("allow_missing", allow_missing, 0, 365), recurrence,
         _check_whole("min_years", min_years, 3, 100000),
         None if region is None else int(region), *(basin.get(name) for name in
@@ -89,6 +140,9 @@ def _minima_table(result):
         "counted": np.array([y["counted"] for y in years], dtype=bool),
         "missing_days": np.array([y["missing"] for y in years], dtype=np.int64),
         "reason": [y["verdict"] for y in years],
+        "provisional": np.array([y["provisional"] for y in years], dtype=np.int64),
+        "estimated": np.array([y["estimated"] for y in years], dtype=np.int64),
+        "ice": np.array([y["ice"] for y in years], dtype=np.int64),
         "first_date": np.array([_date(y["first_day"]) for y in years], dtype="datetime64[D]"),
         "last_date": np.array([_date(y["last_day"]) for y in years], dtype="datetime64[D]"),
     }
@@ -162,26 +216,33 @@ def _result(result, days):
         regression_status=result["regression_status"], regression_note=result["regression_note"], days=days)
 
 
-def annual_minima(dates, flows=None, days=7, year_start="04-01", allow_missing=0):
+def annual_minima(dates, flows=None, days=7, year_start="04-01", allow_missing=0, qualifiers=None,
+                  exclude_qualifiers=None, thousands=None):
     """The years of a daily record, as `q7est gage` finds them: a DataFrame
     indexed by year (named by the calendar year in which it ends) with the
     n-day minimum and the date its period ends on (NaN, NaT for a year left
-    out), whether it counted, its days without a flow and the reason."""
-    return _minima_table(_analyse(dates, flows, days, year_start, allow_missing, _DEFAULT_RECURRENCE, 3))
+    out), whether it counted, its days without a flow and the reason, and
+    its provisional, estimated and ice-affected days."""
+    reading = {"qualifiers": qualifiers, "exclude_qualifiers": exclude_qualifiers, "thousands": thousands}
+    return _minima_table(_analyse(dates, flows, days, year_start, allow_missing, _DEFAULT_RECURRENCE, 3,
+                                  reading=reading))
 
 
 def at_site(dates, flows=None, days=7, year_start="04-01", allow_missing=0, recurrence=_DEFAULT_RECURRENCE,
-            min_years=10):
+            min_years=10, qualifiers=None, exclude_qualifiers=None, thousands=None):
     """The at-site statistics of a daily record: the log-Pearson type III fit
     of its annual minima and each Q(n,T) with its 90 percent confidence
     limits, equal to `q7est gage`'s. A record too short is not an error: its
     result has fitted False and the refusal."""
-    return _result(_analyse(dates, flows, days, year_start, allow_missing, recurrence, min_years), days)
+    reading = {"qualifiers": qualifiers, "exclude_qualifiers": exclude_qualifiers, "thousands": thousands}
+    return _result(_analyse(dates, flows, days, year_start, allow_missing, recurrence, min_years,
+                            reading=reading), days)
 
 
 def weighted(dates, flows=None, region=None, area=None, slope=None, precip=None, pct_region1=None,
              pct_region2=None, pct_region3=None, extrapolate=False, days=7, year_start="04-01",
-             allow_missing=0, recurrence=_DEFAULT_RECURRENCE, min_years=10):
+             allow_missing=0, recurrence=_DEFAULT_RECURRENCE, min_years=10, qualifiers=None,
+             exclude_qualifiers=None, thousands=None):
     """at_site() and the regression estimate of the gauge's basin (the batch's,
     with its status) and the two weighted by their variances, as `q7est gage
     --region R --area A --slope S` reports them."""
@@ -189,16 +250,25 @@ def weighted(dates, flows=None, region=None, area=None, slope=None, precip=None,
              "pct_region1": pct_region1, "pct_region2": pct_region2, "pct_region3": pct_region3}
     if all(value is None for value in basin.values()):
         raise ValueError("weighted() needs the basin's characteristics (region, area, slope, precip, or shares)")
+    reading = {"qualifiers": qualifiers, "exclude_qualifiers": exclude_qualifiers, "thousands": thousands}
     return _result(_analyse(dates, flows, days, year_start, allow_missing, recurrence, min_years, basin,
-                            extrapolate), days)
+                            extrapolate, reading), days)
 
 
-def read_record(path, date="", flow=""):
+def read_record(path, date="", flow="", thousands=None):
     """A record file read as `q7est gage` reads it, as a pandas Series of
-    flows with a DatetimeIndex (NaN for missing days). ValueError with the
-    program's message for a malformed file."""
-    first, flows = _gage.read_record(str(path), date, flow)
+    flows with a DatetimeIndex (NaN for missing days). When the file has a
+    qualifier column (or Ice flows), attrs["qualifiers"] holds each day's
+    qualifier bits by date (1 provisional, 2 estimated, 4 ice-affected),
+    which at_site() and the others count. thousands="," reads "1,234" as
+    1234. ValueError with the program's message for a malformed file."""
+    if thousands not in (None, ","):
+        raise ValueError("thousands must be \",\" or None")
+    first, flows, qualifiers = _gage.read_record(str(path), date, flow, thousands or "")
     import pandas as pd
 
     index = pd.DatetimeIndex(np.arange(first, first + flows.size).astype("datetime64[D]"), name="date")
-    return pd.Series(flows, index=index, name="flow")
+    series = pd.Series(flows, index=index, name="flow")
+    if qualifiers.size:
+        series.attrs["qualifiers"] = pd.Series(qualifiers, index=index, name="qualifiers")
+    return series

@@ -96,7 +96,7 @@ int run_one(const gage_request& request) {
   if (request.report) {
     out.append(gage_report(shown, series, request.options, analysis));
   } else {
-    gage_rows rows(out, *request.format, ',', statistic_keys(request.options));
+    gage_rows rows(out, *request.format, request.delimiter, statistic_keys(request.options));
     const std::string record_column = "record";
     rows.header(std::span<const std::string>(&record_column, 1));
     const std::string_view given[] = {request.file};
@@ -148,8 +148,12 @@ bool write_gauge(const gage_request& request, const sites_row& row, const std::s
     return false;
   }
   const std::string path = name[0] == '/' ? std::string(name) : folder + std::string(name);
+  // The row's own names of the record's columns before the command line's.
+  record_columns columns = request.columns;
+  if (!row.date_column.empty()) columns.date = row.date_column;
+  if (!row.flow_column.empty()) columns.flow = row.flow_column;
   daily_series series;
-  if (const std::string why = read_record(name, path, request.columns, series); !why.empty()) {
+  if (const std::string why = read_record(name, path, columns, series); !why.empty()) {
     rows.refused_row(row.fields, why, regression_status);
     return false;
   }
@@ -178,11 +182,11 @@ int run_sites(const gage_request& request) {
     if (slash != std::string_view::npos) folder = std::string(request.sites.substr(0, slash + 1));
   }
   descriptor_input input(table.fd);
-  sites_table sites(input, request.sites_columns, request.columns.max_line);
+  sites_table sites(input, request.sites_columns, request.columns.max_line, request.delimiter);
   const standard_terminals terminals = find_terminals();
   descriptor_output device(1);
   output_buffer out(device);
-  gage_rows rows(out, *request.format, ',', statistic_keys(request.options));
+  gage_rows rows(out, *request.format, request.delimiter, statistic_keys(request.options));
   if (const record_status header = sites.read_header(rows.added_columns()); header != record_status::record) {
     write_error_line(table_failure(table, sites, header, input.error));
     return 1;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/size_option.h"
+#include "gage/flow_cell.h"
+#include "table/csv_reader.h"
 #include "table/quoted.h"
 
 namespace {
@@ -23,10 +25,16 @@ constexpr std::string_view help_text =
     "\n"
     "Options:\n"
     "  -h,--help                   Print this help message and exit\n"
-    "  --date NAME                 the date column (default: date, or an unnamed\n"
-    "                              first column)\n"
-    "  --flow NAME                 the flow column (default: flow, or the other of\n"
-    "                              two columns)\n"
+    "  --date NAME                 the date column (default: date, else datetime,\n"
+    "                              else an unnamed first column)\n"
+    "  --flow NAME                 the flow column (default: flow, else the column\n"
+    "                              of daily mean discharge, ..._00060_00003, else\n"
+    "                              the other of two columns)\n"
+    "  --exclude-qualifiers LIST   leave out the days qualified so, as days without\n"
+    "                              a flow: P provisional, e estimated, i\n"
+    "                              ice-affected, e.g. e,P\n"
+    "  --thousands ,               read flows whose digits are grouped by commas\n"
+    "                              (\"1,234\" is 1234; refused otherwise)\n"
     "  --days N                    the n of the n-day minima (default 7)\n"
     "  --year-start MM-DD          the first day of each year (default 04-01); a\n"
     "                              year is named by the calendar year it ends in\n"
@@ -47,10 +55,14 @@ constexpr std::string_view help_text =
     "                              the batch does (not weighted)\n"
     "  --sites FILE                a CSV table of gauges: a column record naming\n"
     "                              each record file (relative to the table), and\n"
-    "                              optionally region, area, slope, precip and\n"
-    "                              pct_region1..3; one output row per gauge\n"
+    "                              optionally region, area, slope, precip,\n"
+    "                              pct_region1..3, date_column and flow_column (the\n"
+    "                              record's --date and --flow); one output row per\n"
+    "                              gauge\n"
     "  --column ROLE=NAME          read ROLE of the --sites table from the column\n"
     "                              NAME, e.g. --column record=FILE; repeatable\n"
+    "  --delimiter CHAR            the field separator of the --sites table and of\n"
+    "                              the CSV rows: , (the default), ; or a tab\n"
     "  --max-line BYTES            the longest row read, in bytes, or with K, M or\n"
     "                              G (default 64M)\n"
     "\n"
@@ -146,6 +158,14 @@ constexpr option<gage_request> gage_table[] = {
        r.columns.flow = v;
        return std::string();
      }},
+    {"--exclude-qualifiers", "", "LIST",
+     [](gage_request& r, std::string_view v) { return read_qualifier_list(v, r.columns.exclude); }},
+    {"--thousands", "", ",",
+     [](gage_request& r, std::string_view v) {
+       if (v != ",") return quoted(v) + " is not a thousands separator: ,";
+       r.columns.thousands = ',';
+       return std::string();
+     }},
     {"--days", "", "N",
      [](gage_request& r, std::string_view v) {
        return whole_in(v, 1, 366, r.options.minima.days) ? std::string()
@@ -187,6 +207,13 @@ constexpr option<gage_request> gage_table[] = {
        return std::string();
      }},
     {"--column", "", "ROLE=NAME", [](gage_request& r, std::string_view v) { return r.sites_columns.take(v); }, true},
+    {"--delimiter", "", "CHAR",
+     [](gage_request& r, std::string_view v) {
+       const std::optional<char> delimiter = delimiter_named(v);
+       if (!delimiter) return quoted(v) + " is not a delimiter: , ; or a tab (tab or \\t)";
+       r.delimiter = *delimiter;
+       return std::string();
+     }},
     {"--max-line", "", "BYTES", [](gage_request& r, std::string_view v) { return read_size(v, r.columns.max_line); }},
 };
 
@@ -208,9 +235,11 @@ std::string check_together(gage_request& request) {
 
 const std::span<const option<gage_request>> gage_option_table = gage_table;
 const std::string_view gage_usage =
-    "Usage: q7est gage [--date NAME] [--flow NAME] [--days N] [--year-start MM-DD] [--allow-missing N]"
+    "Usage: q7est gage [--date NAME] [--flow NAME] [--exclude-qualifiers LIST] [--thousands ,] [--days N] "
+    "[--year-start MM-DD] [--allow-missing N]"
     " [--recurrence LIST] [--min-years N] [--format report|csv|jsonl] [--region R --area A --slope S [--precip P]"
-    " | --pct-region1 X --pct-region2 X --pct-region3 X] [--extrapolate] [--column ROLE=NAME]... [--max-line BYTES]"
+    " | --pct-region1 X --pct-region2 X --pct-region3 X] [--extrapolate] [--column ROLE=NAME]... [--delimiter CHAR] "
+    "[--max-line BYTES]"
     " (FILE | --sites FILE)";
 const std::string_view gage_help = help_text;
 

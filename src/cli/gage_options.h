@@ -27,6 +27,7 @@ struct gage_request {
   site_fields basin;
   bool basin_given = false;
   sites_mapping sites_columns;  // --column ROLE=NAME, for the --sites table
+  char delimiter = ',';         // --delimiter: of the --sites table and the CSV rows
 };
 
 extern const std::span<const option<gage_request>> gage_option_table;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -12,8 +13,18 @@ struct daily_series {
   std::vector<double> flows;  // NaN: missing
   long listed_missing = 0;    // days listed without a usable flow
   long gap_days = 0;          // days between listed dates that are not listed
+  // Each day's qualifier bits (flow_cell.h), or empty when no day has one.
+  std::vector<unsigned char> qualifiers;
+  long excluded = 0;                // days listed with a flow left out for their qualifiers
+  unsigned char excluded_bits = 0;  // the qualifiers whose days are left out
+  // February 29s between the first and the last day: listed, and not.
+  long leap_days_listed = 0;
+  long leap_days_unlisted = 0;
 
   int last_day() const { return first_day + static_cast<int>(flows.size()) - 1; }
+  // Whether the record lists no February 29 though it spans some: a file
+  // of 365-day years.
+  bool leap_days_left_out() const { return leap_days_listed == 0 && leap_days_unlisted > 0; }
 };
 
 // A record spans at most this many days (some 2,700 years), so that memory
@@ -32,19 +43,17 @@ enum class day_verdict {
 // comes and a refused day leaves the series as it was.
 //   add(d, 2.5), add(d + 2, 3) -> flows {2.5, NaN, 3}, gap_days 1
 //   add(d, 2.5), add(d, 3)     -> duplicate
+//   exclude estimated_day: add(d, 2.5, estimated_day) -> flows {NaN}, excluded 1
 class series_builder {
  public:
   // Empties `series`, keeping the room its flows had (a run of many
-  // records grows it once).
-  explicit series_builder(daily_series& series) : series_(series) {
-    series_.flows.clear();
-    series_.first_day = 0;
-    series_.listed_missing = 0;
-    series_.gap_days = 0;
-  }
+  // records grows it once). A day whose qualifiers share a bit with
+  // `exclude` is a day without a flow.
+  explicit series_builder(daily_series& series, unsigned char exclude = 0);
 
-  // `flow` NaN for a day listed without a usable flow.
-  day_verdict add(int day, double flow);
+  // `flow` NaN for a day listed without a usable flow; `qualifiers` its
+  // bits (flow_cell.h).
+  day_verdict add(int day, double flow, unsigned char qualifiers = 0);
 
   // The last day added (meaningful after the first).
   int last_day() const { return series_.last_day(); }
@@ -52,10 +61,14 @@ class series_builder {
 
  private:
   daily_series& series_;
+  unsigned char exclude_;
+  int next_leap_day_ = std::numeric_limits<int>::min();  // the first February 29 not yet reached
 };
 
-// The series of parallel arrays (Python's dates and flows), NaN for missing
-// flows; returns the verdict of the first day refused (its index in
-// `refused_at`) or added.
-day_verdict series_of(std::span<const int> days, std::span<const double> flows, daily_series& series,
+// The series of parallel arrays (Python's dates and flows, and the days'
+// qualifier bits or none), NaN for missing flows, days whose qualifiers
+// share a bit with `exclude` without a flow; returns the verdict of the
+// first day refused (its index in `refused_at`) or added.
+day_verdict series_of(std::span<const int> days, std::span<const double> flows,
+                      std::span<const unsigned char> qualifiers, unsigned char exclude, daily_series& series,
                       std::size_t& refused_at);

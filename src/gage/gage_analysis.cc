@@ -29,6 +29,12 @@ void analyse_gage(const daily_series& series, const gage_options& options, const
   for (const climatic_year& y : analysis.years) {
     if (y.verdict == year_verdict::counted) analysis.minima.push_back(y.minimum);
   }
+  analysis.qualified = qualified_by_year(series, analysis.years);
+  if (series.leap_days_left_out()) {
+    const long years = series.leap_days_unlisted;
+    add_part(analysis.note, "February 29 is missing in " + std::to_string(years) + (years == 1 ? " year" : " years") +
+                                ": the file may leave leap days out");
+  }
   analysis.fit = fit_at_site(analysis.minima, options.fit);
   analysis.basin_given = basin != nullptr;
   if (basin != nullptr) analysis.regression = *basin;

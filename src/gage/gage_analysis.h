@@ -7,6 +7,7 @@
 #include "gage/daily_series.h"
 #include "gage/gage_regression.h"
 #include "gage/at_site_weighting.h"
+#include "gage/qualifier_counts.h"
 
 // Everything the gage command reports of one gauge: its years and annual
 // minima, the at-site fit, and, when its basin characteristics are given,
@@ -32,7 +33,8 @@ struct gage_statistic {
 
 struct gage_analysis {
   std::vector<climatic_year> years;
-  std::vector<double> minima;  // of the counted years, in order
+  std::vector<double> minima;             // of the counted years, in order
+  std::vector<qualified_days> qualified;  // of each year, beside `years`
   at_site_fit fit;
   bool basin_given = false;
   gage_regression regression;
@@ -40,6 +42,7 @@ struct gage_analysis {
   // What a reader of the numbers must know, "; " between the parts:
   //   Q(7,10) is 0: 4 of 30 years have a zero minimum, p0 0.133 is at least 1/T = 0.1
   //   Q(7,10) not weighted: the regression's estimate is 0
+  //   February 29 is missing in 15 years: the file may leave leap days out
   std::string note;
 };
 

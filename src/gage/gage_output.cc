@@ -12,6 +12,9 @@
 
 namespace {
 
+// Whether a year holds a February 29.
+bool holds_leap_day(const climatic_year& y) { return y.last_day - y.first_day == 365; }
+
 // Why a year is left out, past the edges of the record.
 std::string reason_of(const climatic_year& y, const daily_series& series, int days) {
   switch (y.verdict) {
@@ -19,7 +22,10 @@ std::string reason_of(const climatic_year& y, const daily_series& series, int da
     case year_verdict::record_begins: return "the record begins " + iso_date_text(series.first_day);
     case year_verdict::record_ends: return "the record ends " + iso_date_text(series.last_day());
     case year_verdict::missing_days:
-      return std::to_string(y.missing) + (y.missing == 1 ? " day" : " days") + " without a flow";
+      return std::to_string(y.missing) + (y.missing == 1 ? " day" : " days") + " without a flow" +
+             (!series.leap_days_left_out() || !holds_leap_day(y) ? ""
+              : y.missing == 1                                   ? " (February 29)"
+                                                                 : " (February 29 among them)");
     case year_verdict::no_mean: return "no day with its " + std::to_string(days) + "-day mean";
   }
   return "";
@@ -147,6 +153,7 @@ std::string gage_report(std::string_view record_name, const daily_series& series
   std::string r;
   add_record(r, record_name, series, options, a);
   add_minima(r, options, a);
+  r += qualifier_section(series, a.years, a.qualified);
   add_fit(r, a);
   add_statistics(r, options, a);
   if (a.basin_given && !a.regression.outcome.note.empty()) {
@@ -159,7 +166,8 @@ std::string gage_report(std::string_view record_name, const daily_series& series
 gage_rows::gage_rows(output_buffer& out, gage_format format, char delimiter,
                      std::span<const std::string> statistic_keys)
     : out_(out), format_(format), delimiter_(delimiter) {
-  added_ = {"first_year", "last_year", "years", "zero_years", "left_out", "missing_days", "mean", "sd", "skew"};
+  added_ = {"first_year",       "last_year",      "years",    "zero_years", "left_out", "missing_days",
+            "provisional_days", "estimated_days", "ice_days", "mean",       "sd",       "skew"};
   for (const std::string& key : statistic_keys) {
     for (const char* part : {"", "_lo", "_hi", "_reg", "_reg_lo", "_reg_hi", "_w", "_w_lo", "_w_hi"}) {
       added_.push_back(key + part);
@@ -246,6 +254,10 @@ void gage_rows::row(std::span<const std::string_view> given, const gage_analysis
   whole(a.fit.zero_years);
   whole(static_cast<long>(a.years.size()) - counted);
   whole(series.listed_missing + series.gap_days);
+  const qualified_days qualified = qualified_in(series);
+  whole(qualified.provisional);
+  whole(qualified.estimated);
+  whole(qualified.ice);
   const double nan = std::nan("");
   number(a.fit.fitted ? a.fit.moments.mean : nan);
   number(a.fit.fitted ? a.fit.moments.sd : nan);

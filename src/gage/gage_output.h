@@ -27,6 +27,7 @@ enum class gage_format { csv, jsonl };
 // The machine rows. The columns after the given ones (the sites table's
 // own, or "record" for one file):
 //   first_year, last_year, years, zero_years, left_out, missing_days,
+//   provisional_days, estimated_days, ice_days (the record's days so qualified),
 //   mean, sd, skew,
 //   for each statistic (key q7_2, q7_10, ...): key, key_lo, key_hi, key_reg,
 //   key_reg_lo, key_reg_hi, key_w, key_w_lo, key_w_hi,

@@ -1,5 +1,6 @@
 #include "gage/record_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,9 +11,11 @@
 #include <vector>
 
 #include "gage/calendar.h"
+#include "gage/flow_cell.h"
 #include "numbers/number_text.h"
 #include "table/column_finder.h"
 #include "table/csv_errors.h"
+#include "table/name_folding.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ struct record_header {
   std::vector<std::string> names;
   std::size_t date = 0;
   std::size_t flow = 0;
+  std::size_t qualifiers = column_layout::absent;  // the flow's "_cd" column
+  bool format_line_possible = false;               // the next row may be the column-format line
 };
 
 // A cell shown in a message: at most 40 bytes of it, then "...".
@@ -34,37 +39,55 @@ std::string shown(std::string_view text) {
   return std::string(text);
 }
 
-enum class flow_kind { number, missing, too_large };
-
-// A flow cell: blanks around it allowed, an optional '+', then a decimal
-// number (as strtod reads one, without hexadecimal, infinities and NaN).
-flow_kind parse_flow(std::string_view text, double& value) {
-  text = trim_blanks(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return flow_kind::missing;
-  const char c = text.front();
-  if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return flow_kind::missing;
-  const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ptr != text.data() + text.size()) return flow_kind::missing;
-  if (r.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone here; strtod tells overflow (a
-    // huge value) from underflow (a tiny one, a zero flow in all but name).
-    const std::string copy(text);
-    value = std::strtod(copy.c_str(), nullptr);
-    if (std::fabs(value) >= 1.0) return flow_kind::too_large;
-    value = std::signbit(value) ? -0.0 : 0.0;
-    return flow_kind::number;
-  }
-  if (r.ec != std::errc()) return flow_kind::missing;
-  if (std::isnan(value) || std::isinf(value)) return flow_kind::missing;
-  return flow_kind::number;
-}
-
 record_outcome failure(long line, std::string message) {
   record_outcome outcome;
   outcome.line = line;
   outcome.message = std::move(message);
   return outcome;
+}
+
+// The date column of a header without one named as asked: "datetime", as
+// the published daily files name it, or a nameless first column.
+std::size_t published_date_column(const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names_match(names[i], "datetime")) return i;
+  }
+  return is_nameless(names[0]) ? 0 : column_layout::absent;
+}
+
+// The one column of daily mean discharge (its name ends in the parameter
+// code 00060 and the statistic code 00003), at `flow`; empty, or the
+// refusal of a header that has several.
+std::string discharge_column(const std::vector<std::string>& names, std::size_t& flow) {
+  constexpr std::string_view codes = "_00060_00003";
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (trim_blanks(names[i]).ends_with(codes)) found.push_back(i);
+  }
+  if (found.size() == 1) flow = found[0];
+  if (found.size() < 2) return {};
+  std::string message = "the header has " + std::to_string(found.size()) + " columns of daily mean discharge (";
+  for (const std::size_t i : found) {
+    if (i != found.front()) message += ", ";
+    message += "\"" + std::string(trim_blanks(names[i])) + "\"";
+  }
+  return message + "); --flow names the one to read";
+}
+
+// Whether a row is the published format's column-format line: every field
+// a width and a type, as "5s 15s 20d 14n 10s".
+bool is_format_line(const csv_record& record) {
+  if (record.fields.size() != record.field_count) return false;
+  for (const std::string_view field : record.fields) {
+    const std::string_view text = trim_blanks(field);
+    if (text.empty()) return false;
+    const char type = text.back();
+    if (type != 's' && type != 'd' && type != 'n') return false;
+    for (const char c : text.substr(0, text.size() - 1)) {
+      if (c < '0' || c > '9') return false;
+    }
+  }
+  return true;
 }
 
 // Finds the date and the flow columns in the header `record`: empty, or
@@ -86,7 +109,10 @@ std::string find_record_columns(const csv_record& record, const record_columns& 
   }
   std::size_t& date = layout.places[date_role];
   std::size_t& flow = layout.places[flow_role];
-  if (date == column_layout::absent && !mapping.mapped(date_role) && is_nameless(names[0])) date = 0;
+  if (date == column_layout::absent && !mapping.mapped(date_role)) date = published_date_column(names);
+  if (flow == column_layout::absent && !mapping.mapped(flow_role)) {
+    if (std::string several = discharge_column(names, flow); !several.empty()) return several;
+  }
   if (flow == column_layout::absent && !mapping.mapped(flow_role) && names.size() == 2 &&
       date != column_layout::absent) {
     flow = 1 - date;
@@ -98,6 +124,12 @@ std::string find_record_columns(const csv_record& record, const record_columns& 
   if (!missing.empty()) return lacking_columns(names, rules, missing);
   header.date = date;
   header.flow = flow;
+  header.qualifiers = column_layout::absent;
+  const std::string qualifier_name = std::string(trim_blanks(names[flow])) + "_cd";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != date && i != flow && names_match(names[i], qualifier_name)) header.qualifiers = i;
+  }
+  header.format_line_possible = true;
   header.names.clear();
   for (const std::string& name : names) {
     header.names.emplace_back(is_nameless(name) ? std::to_string(header.names.size() + 1) : trim_blanks(name));
@@ -105,14 +137,62 @@ std::string find_record_columns(const csv_record& record, const record_columns& 
   return {};
 }
 
+// Whether a cell is `low` to `high` digits.
+bool digits_only(std::string_view cell, std::size_t low, std::size_t high) {
+  cell = trim_blanks(cell);
+  if (cell.size() < low || cell.size() > high) return false;
+  return std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Why a row has fields past the header that hold text, or empty; a flow
+// that looks split at a thousands separator is said to be.
+std::string long_row(const csv_record& record, const record_header& header) {
+  const auto holds_text = [](std::string_view field) { return !trim_blanks(field).empty(); };
+  if (std::none_of(record.fields.begin() + static_cast<std::ptrdiff_t>(header.names.size()), record.fields.end(),
+                   holds_text)) {
+    return {};
+  }
+  std::string message;
+  append_width_refusal(message, record.fields.size(), header.names.size());
+  const std::size_t after = header.flow + 1;
+  if (digits_only(record.fields[header.flow], 1, 3) && digits_only(record.fields[after], 3, 3)) {
+    message += " (" + std::string(trim_blanks(record.fields[header.flow])) + "," +
+               std::string(trim_blanks(record.fields[after])) +
+               " with a thousands separator? quote it and give --thousands ,)";
+  }
+  return message;
+}
+
+// The flow of a row's cell (NaN for none) and its qualifier bits: empty, or
+// why the cell cannot be read.
+std::string read_flow(const csv_record& record, const record_header& header, const record_columns& columns,
+                      double& flow, unsigned char& qualifiers) {
+  const std::string_view flow_cell = record.fields[header.flow];
+  flow = std::numeric_limits<double>::quiet_NaN();
+  qualifiers = 0;
+  if (header.qualifiers < record.fields.size()) qualifiers = qualifier_bits(record.fields[header.qualifiers]);
+  const flow_kind kind = read_flow_cell(flow_cell, columns.thousands, flow);
+  if (kind == flow_kind::number) return {};
+  flow = std::numeric_limits<double>::quiet_NaN();
+  if (kind == flow_kind::text) {
+    if (ice_text(flow_cell)) qualifiers |= ice_day;
+    return {};
+  }
+  return "column " + header.names[header.flow] + ": " + flow_cell_problem(flow_cell, kind);
+}
+
 // Adds the day of the row `record` to `builder`: empty, or why it cannot be.
 // `last_line` is the line of the last day added.
-std::string add_day(const csv_record& record, const record_header& header, series_builder& builder, long& last_line) {
+std::string add_day(const csv_record& record, const record_header& header, const record_columns& columns,
+                    series_builder& builder, long& last_line) {
   const std::size_t needed = std::max(header.date, header.flow) + 1;
   if (record.fields.size() < needed) {
     std::string message;
     append_width_refusal(message, record.fields.size(), header.names.size());
     return message;
+  }
+  if (record.fields.size() > header.names.size()) {
+    if (std::string wrong = long_row(record, header); !wrong.empty()) return wrong;
   }
   const std::string& date_name = header.names[header.date];
   const std::string& flow_name = header.names[header.flow];
@@ -122,16 +202,13 @@ std::string add_day(const csv_record& record, const record_header& header, serie
     if (date_cell.empty()) return "column " + date_name + ": the date is empty";
     return "column " + date_name + ": \"" + shown(date_cell) + "\" is not a date (YYYY-MM-DD)";
   }
-  double flow = std::numeric_limits<double>::quiet_NaN();
-  const std::string_view flow_cell = trim_blanks(record.fields[header.flow]);
-  switch (parse_flow(flow_cell, flow)) {
-    case flow_kind::number: break;
-    case flow_kind::missing: flow = std::numeric_limits<double>::quiet_NaN(); break;
-    case flow_kind::too_large: return "column " + flow_name + ": " + shown(flow_cell) + " is too large";
-  }
-  switch (builder.add(day, flow)) {
+  double flow = 0.0;
+  unsigned char qualifiers = 0;
+  if (std::string wrong = read_flow(record, header, columns, flow, qualifiers); !wrong.empty()) return wrong;
+  switch (builder.add(day, flow, qualifiers)) {
     case day_verdict::added: last_line = record.line; return {};
-    case day_verdict::negative: return "column " + flow_name + ": " + shown(flow_cell) + " is negative";
+    case day_verdict::negative:
+      return "column " + flow_name + ": " + shown(trim_blanks(record.fields[header.flow])) + " is negative";
     case day_verdict::duplicate:
       return "column " + date_name + ": " + iso_date_text(day) + " repeats the date of line " +
              std::to_string(last_line);
@@ -159,7 +236,7 @@ record_outcome read_daily_record(input_device& source, const record_columns& col
   csv_reader reader(source, csv_reader::default_buffer, ',', columns.max_line);
   reader.skip_comments();
   reader.find_delimiter();
-  series_builder builder(series);
+  series_builder builder(series, columns.exclude);
   csv_record record;
   record_header header;
   bool header_read = false;
@@ -173,8 +250,12 @@ record_outcome read_daily_record(input_device& source, const record_columns& col
       skipped |= !header_read;
       continue;
     }
-    std::string wrong =
-        header_read ? add_day(record, header, builder, last_line) : find_record_columns(record, columns, header);
+    if (header.format_line_possible) {
+      header.format_line_possible = false;
+      if (is_format_line(record)) continue;
+    }
+    std::string wrong = header_read ? add_day(record, header, columns, builder, last_line)
+                                    : find_record_columns(record, columns, header);
     if (!wrong.empty()) return failure(record.line, std::move(wrong));
     header_read = true;
   }

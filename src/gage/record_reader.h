@@ -18,13 +18,30 @@
 // - Columns are found as the batch finds them (column_finder.h: ASCII case
 //   and the blanks around names ignored, a name twice refused). The date
 //   column is the one named `date` ("date" by default; gage's --date), or
-//   else the first column when its name is empty, as pandas' Series.to_csv
-//   writes an unnamed index. The flow column is the one named `flow`
-//   ("flow" by default; --flow), or else the other column of a two-column
-//   file.
+//   else one named "datetime", or else the first column when its name is
+//   empty, as pandas' Series.to_csv writes an unnamed index. The flow
+//   column is the one named `flow` ("flow" by default; --flow), or else
+//   the one column whose name ends in the parameter and statistic codes of
+//   daily mean discharge, "_00060_00003" (as the published tab-separated
+//   daily files name it: "12345_00060_00003"), or else the other column of
+//   a two-column file.
+// - A column named as the flow column with "_cd" after it holds each day's
+//   qualifier codes (flow_cell.h: P provisional, e estimated, i ice-affected;
+//   "A:e" several); a flow given as the text Ice is ice-affected too. Days
+//   whose qualifiers are in `exclude` are days without a flow.
+// - The line after the header is the published format's column-format line
+//   when each of its fields is a width and a type ("5s", "20d", "14n"):
+//   it is skipped.
 // - Dates are "YYYY-MM-DD", each after the one before it. A flow that is
-//   empty or not a number (a qualifier code, a dash, "nan") is a missing
-//   day; a negative flow is an error.
+//   empty or text that does not begin as a number (a code for a day
+//   without a flow: Ice, Eqp, Ssn, Bkw, Dis, Rat, Mnt, ***, a dash, "nan")
+//   is a missing day; a negative flow, and one that begins as a number and
+//   is none ("1.5x"), are errors; so is one with a thousands separator
+//   ("1,234", quoted in a CSV file) unless `thousands` is ','.
+// - A row may have fewer fields than the header as long as it has the date
+//   and the flow; more only when those past the header are empty, so that a
+//   flow split at a thousands separator (2000-01-02,1,234) is never read as
+//   another number.
 //
 //   date,flow\n2000-01-01,2.5\n2000-01-02,A\n2000-01-04,3  (blanks aside)
 //     -> first day 2000-01-01, flows {2.5, NaN, NaN, 3}, listed_missing 1, gap_days 1
@@ -33,6 +50,8 @@ struct record_columns {
   std::string_view date;                                  // empty: "date", or an unnamed first column
   std::string_view flow;                                  // empty: "flow", or the other of two columns
   std::size_t max_line = csv_reader::default_max_record;  // the longest row, in bytes
+  char thousands = 0;                                     // ',': digits grouped by commas are read ("1,234" -> 1234)
+  unsigned char exclude = 0;                              // the qualifier bits of days left out (flow_cell.h)
 };
 
 // The record read, or why not and where (faulty).
@@ -47,6 +66,10 @@ struct [[nodiscard]] record_outcome {
   //   column flow: -3.5 is negative
   //   column flow: 1e999 is too large
   //   row has 1 field, the header has 2
+  //   row has 3 fields, the header has 2
+  //   column flow: "1,234" has a thousands separator (--thousands , reads such flows)
+  //   column flow: "1.5x" is not a number
+  //   the header has 2 columns of daily mean discharge ("a_00060_00003", "b_00060_00003"); --flow names the one to read
   //   unterminated quote: the quoted field that opens here never closes
   //   the file is UTF-16; save it as UTF-8
   //   no header row: the input is empty

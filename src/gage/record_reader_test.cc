@@ -7,6 +7,7 @@
 
 #include "io/memory_devices.h"
 #include "gage/calendar.h"
+#include "gage/flow_cell.h"
 
 namespace {
 
@@ -156,6 +157,126 @@ TEST(RecordReader, LongLinesNulsAndFailedReads) {
   EXPECT_TRUE(got.read_failed);
   EXPECT_EQ(got.line, 3);
   EXPECT_EQ(got.message, "cannot read");
+}
+
+}  // namespace
+
+namespace {
+
+// The published tab-separated daily format: comments, the header, the
+// column-format line, the flow column by its parameter code and the
+// qualifier column beside it.
+TEST(RecordReader, PublishedDailyFormat) {
+  const std::string file =
+      "# comment\n#\n"
+      "agency_cd\tsite_no\tdatetime\t12_00060_00001\t12_00060_00001_cd\t12_00060_00003\t12_00060_00003_cd\n"
+      "5s\t15s\t20d\t14n\t10s\t14n\t10s\n"
+      "USGS\t01\t2000-01-01\t9\tA\t2.5\tA\n"
+      "USGS\t01\t2000-01-02\t9\tA\t3\tP\n"
+      "USGS\t01\t2000-01-03\t9\tA\tIce\tA\n"
+      "USGS\t01\t2000-01-05\t9\tA\t4\tA:e\n"
+      "USGS\t01\t2000-01-06\t9\tP\t5\tP:e\n";
+  for (const std::size_t chunk : {std::size_t{5}, std::size_t{1} << 20}) {
+    daily_series series;
+    const record_outcome got = read(file, series, {}, chunk);
+    ASSERT_FALSE(got.faulty()) << got.line << ": " << got.message;
+    EXPECT_EQ(series.first_day, day("2000-01-01"));
+    ASSERT_EQ(series.flows.size(), 6u);
+    EXPECT_EQ(series.flows[0], 2.5);
+    EXPECT_EQ(series.flows[1], 3.0);
+    EXPECT_TRUE(std::isnan(series.flows[2]));
+    EXPECT_TRUE(std::isnan(series.flows[3]));  // not listed
+    EXPECT_EQ(series.flows[4], 4.0);
+    EXPECT_EQ(series.flows[5], 5.0);
+    const std::vector<unsigned char> bits = {0, provisional_day, ice_day,
+                                             0, estimated_day,   provisional_day | estimated_day};
+    EXPECT_EQ(series.qualifiers, bits);
+    EXPECT_EQ(series.listed_missing, 1);
+    EXPECT_EQ(series.gap_days, 1);
+  }
+  // The days of the qualifiers excluded are days without a flow.
+  daily_series series;
+  record_columns columns;
+  columns.exclude = estimated_day;
+  ASSERT_FALSE(read(file, series, columns).faulty());
+  EXPECT_TRUE(std::isnan(series.flows[4]));
+  EXPECT_TRUE(std::isnan(series.flows[5]));
+  EXPECT_EQ(series.excluded, 2);
+  EXPECT_EQ(series.listed_missing, 3);
+  EXPECT_EQ(series.excluded_bits, estimated_day);
+}
+
+TEST(RecordReader, FormatLineOnlyRightAfterTheHeader) {
+  daily_series series;
+  // A row of widths and types later on is a row like any other.
+  record_outcome got = read("date\tflow\n2000-01-01\t1\n5s\t14n\n", series);
+  EXPECT_EQ(got.line, 3);
+  EXPECT_EQ(got.message, "column date: \"5s\" is not a date (YYYY-MM-DD)");
+  // Without one, the first row is a day; no qualifier column, no qualifiers.
+  got = read("date\tflow\tflow_cd\n2000-01-01\t1\tA\n", series);
+  ASSERT_FALSE(got.faulty()) << got.message;
+  EXPECT_EQ(series.flows.size(), 1u);
+  EXPECT_TRUE(series.qualifiers.empty());
+  // Qualifiers from the flow's own column, named as --flow names it.
+  got = read("day,q,Q_CD\n2000-01-01,1,P\n", series, {"day", "q"});
+  ASSERT_FALSE(got.faulty()) << got.message;
+  EXPECT_EQ(series.qualifiers, std::vector<unsigned char>{provisional_day});
+}
+
+TEST(RecordReader, ThousandsAndLongRows) {
+  struct Case {
+    const char* file;
+    char thousands;
+    long line;
+    const char* message;  // empty: read, the last flow 1234
+  };
+  const Case cases[] = {
+      {"date,flow\n2000-01-01,1\n2000-01-02,1,234\n", 0, 3,
+       "row has 3 fields, the header has 2 (1,234 with a thousands separator? quote it and give --thousands ,)"},
+      {"date,flow\n2000-01-01,1\n2000-01-02,1,234\n", ',', 3,
+       "row has 3 fields, the header has 2 (1,234 with a thousands separator? quote it and give --thousands ,)"},
+      {"date,flow\n2000-01-02,\"1,234\"\n", 0, 2,
+       "column flow: \"1,234\" has a thousands separator (--thousands , reads such flows)"},
+      {"date,flow\n2000-01-02,\"1,234\"\n", ',', 0, ""},
+      {"date,flow\n2000-01-02,1234,,\n", 0, 0, ""},
+      {"date,flow\n2000-01-02,1234,x\n", 0, 2, "row has 3 fields, the header has 2"},
+      {"date\tflow\n2000-01-02\t1,234\n", ',', 0, ""},
+      {"date\tflow\n2000-01-02\t1,234\n", 0, 2,
+       "column flow: \"1,234\" has a thousands separator (--thousands , reads such flows)"},
+  };
+  for (const Case& c : cases) {
+    daily_series series;
+    record_columns columns;
+    columns.thousands = c.thousands;
+    const record_outcome got = read(c.file, series, columns);
+    EXPECT_EQ(got.line, c.line) << c.file;
+    EXPECT_EQ(got.message, c.message) << c.file;
+    if (!got.faulty()) {
+      EXPECT_EQ(series.flows.back(), 1234.0) << c.file;
+    }
+  }
+}
+
+TEST(RecordReader, LeapDaysListedAndNot) {
+  struct Case {
+    const char* file;
+    long listed;
+    long unlisted;
+  };
+  const Case cases[] = {
+      {"date,flow\n2000-02-28,1\n2000-03-01,1\n", 0, 1},
+      {"date,flow\n2000-02-28,1\n2000-02-29,\n2000-03-01,1\n", 1, 0},
+      {"date,flow\n1999-01-01,1\n2009-01-01,1\n", 0, 3},  // 2000, 2004, 2008
+      {"date,flow\n1900-02-28,1\n1900-03-01,1\n", 0, 0},  // no February 29 in 1900
+      {"date,flow\n2000-02-29,1\n2004-02-28,1\n2004-03-01,1\n", 1, 1},
+  };
+  for (const Case& c : cases) {
+    daily_series series;
+    ASSERT_FALSE(read(c.file, series).faulty()) << c.file;
+    EXPECT_EQ(series.leap_days_listed, c.listed) << c.file;
+    EXPECT_EQ(series.leap_days_unlisted, c.unlisted) << c.file;
+    EXPECT_EQ(series.leap_days_left_out(), c.listed == 0 && c.unlisted > 0) << c.file;
+  }
 }
 
 }  // namespace

@@ -11,16 +11,19 @@ const std::array<std::string_view, sites_role_count> sites_roles = {"record",
                                                                     role_name(input_role::precip),
                                                                     share_columns[0],
                                                                     share_columns[1],
-                                                                    share_columns[2]};
+                                                                    share_columns[2],
+                                                                    "date_column",
+                                                                    "flow_column"};
 
 namespace {
 
 constexpr std::array<std::size_t, 1> record_required = {0};
+constexpr std::size_t date_column_role = 8;  // and flow_column after it
 
 }  // namespace
 
-sites_table::sites_table(input_device& source, const sites_mapping& mapping, std::size_t max_line)
-    : reader_(source, csv_reader::default_buffer, ',', max_line), mapping_(mapping) {}
+sites_table::sites_table(input_device& source, const sites_mapping& mapping, std::size_t max_line, char delimiter)
+    : reader_(source, csv_reader::default_buffer, delimiter, max_line), mapping_(mapping) {}
 
 record_status sites_table::stopped(csv_status status) {
   line_ = reader_.error_line();
@@ -46,7 +49,7 @@ record_status sites_table::read_header(std::span<const std::string> results) {
   rules.mapping = &mapping_;
   rules.required = record_required;
   rules.reserved = reserved;
-  rules.csv_input = false;  // no --delimiter to suggest: the table is read with commas
+  rules.delimiter = reader_.delimiter();
   header_refusal refusal = find_columns(names_, rules, layout_);
   if (!refusal.faulty()) return record_status::record;
   message_ = std::move(refusal.message);
@@ -73,9 +76,11 @@ record_status sites_table::next(sites_row& row) {
     const std::size_t place = layout_.places[role];
     if (place == column_layout::absent) continue;
     field[role] = record_.fields[place];
-    row.basin_given |= role > 0 && !trim_blanks(field[role]).empty();
+    row.basin_given |= role > 0 && role < date_column_role && !trim_blanks(field[role]).empty();
   }
   row.record = trim_blanks(field[0]);
   row.basin = site_fields{field[1], field[2], field[3], field[4], {field[5], field[6], field[7]}};
+  row.date_column = trim_blanks(field[date_column_role]);
+  row.flow_column = trim_blanks(field[date_column_role + 1]);
   return record_status::record;
 }

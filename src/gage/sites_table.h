@@ -15,9 +15,12 @@
 // The table of `q7est gage --sites FILE`: a CSV file in the batch's
 // conventions (csv_reader, with the batch's fault texts) whose header names
 // a column `record` (the record file of each gauge) and, optionally, the
-// batch's basin columns region, area, slope, precip and pct_region1..3,
-// found as every table's columns are (column_finder.h); all its columns go
-// on to the output.
+// batch's basin columns region, area, slope, precip and pct_region1..3 and
+// the columns date_column and flow_column (the names of the record's date
+// and flow columns, where a record names them otherwise), found as every
+// table's columns are (column_finder.h); all its columns go on to the
+// output. Its fields are separated by the delimiter given (a comma unless
+// told otherwise).
 //
 //   record,region,area,slope          -> header
 //   flows.csv,3,100,10                -> {record "flows.csv", basin given}
@@ -25,7 +28,7 @@
 //   header record,region,area,slope,record -> "column "record" appears twice in the header"
 
 // The roles of the table's columns, in the order of sites_roles.
-inline constexpr std::size_t sites_role_count = 8;
+inline constexpr std::size_t sites_role_count = 10;
 extern const std::array<std::string_view, sites_role_count> sites_roles;
 
 // The names the table's columns go by: --column record=FILE_NAME.
@@ -41,12 +44,16 @@ struct sites_row {
   std::string_view record;   // the record file's name, without the blanks around it
   site_fields basin;         // the basin's fields (empty where the table has no column)
   bool basin_given = false;  // any of them holds a byte that is not a blank
+  // The record's date and flow columns, where the row names them (else empty).
+  std::string_view date_column;
+  std::string_view flow_column;
 };
 
 class sites_table {
  public:
-  // `max_line`: the longest row, as --max-line sets it.
-  sites_table(input_device& source, const sites_mapping& mapping, std::size_t max_line);
+  // `max_line`: the longest row, as --max-line sets it; `delimiter` the
+  // field separator (--delimiter).
+  sites_table(input_device& source, const sites_mapping& mapping, std::size_t max_line, char delimiter = ',');
 
   // The header, refused when it names a column of `results` (the columns
   // the command adds); after file_error, error_message() says why and
