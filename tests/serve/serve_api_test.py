@@ -400,8 +400,11 @@ def test_log_lines(binary, source):
     status = server.stop()
     check(status == 0, status)
     check(len(server.log) == 2, server.log)
-    check('"GET /api/v1/version" 200 ' in server.log[0] and server.log[0].startswith("127.0.0.1:"), server.log)
-    check('"GET /api/v1/estimate?region=x" 400 ' in server.log[1], server.log)
+    # A line is written once its answer is sent, each connection on its own
+    # thread: the second request's line may come first.
+    version = [line for line in server.log if '"GET /api/v1/version" 200 ' in line]
+    check(len(version) == 1 and version[0].startswith("127.0.0.1:"), server.log)
+    check(any('"GET /api/v1/estimate?region=x" 400 ' in line for line in server.log), server.log)
     quiet = Server(binary)
     quiet.request("GET", "/api/v1/version")
     check(quiet.stop() == 0 and quiet.log == [], quiet.log)
