@@ -65,25 +65,54 @@ std::size_t snap_outlet(const flow_grid& flow, double row, double column, double
   return best;
 }
 
+namespace {
+
+// The longest path found so far into a cell on the walk's way up, its
+// steps from its source counted by kind.
+struct path_so_far {
+  std::size_t source = 0;
+  std::uint64_t steps[3] = {0, 0, 0};  // east-west, north-south, diagonal
+  bool any = false;                    // an inflow's path is in
+};
+
+int kind_of(int k) { return (k & 1) != 0 ? 2 : row_step[k] == 0 ? 0 : 1; }
+
+double length_of(const path_so_far& path, const flow_grid& flow, double diagonal) {
+  return static_cast<double>(path.steps[0]) * flow.dx + static_cast<double>(path.steps[1]) * flow.dy +
+         static_cast<double>(path.steps[2]) * diagonal;
+}
+
+// The path into `into`, done with the inflow in direction k from it whose
+// own path is `from`: kept when it is the first or longer (so that of equal
+// lengths the inflow first clockwise from east stays, as longest_path.h has it).
+void offer(path_so_far& into, path_so_far from, int k, const flow_grid& flow, double diagonal) {
+  ++from.steps[kind_of(k)];
+  if (!into.any || length_of(from, flow, diagonal) > length_of(into, flow, diagonal)) {
+    into = from;
+    into.any = true;
+  }
+}
+
+void take_cell(basin_extent& basin, std::size_t cell, std::size_t width) {
+  ++basin.cells;
+  const std::size_t row = cell / width;
+  const std::size_t column = cell % width;
+  basin.first_row = std::min(basin.first_row, row);
+  basin.last_row = std::max(basin.last_row, row);
+  basin.first_column = std::min(basin.first_column, column);
+  basin.last_column = std::max(basin.last_column, column);
+}
+
+}  // namespace
+
 basin_extent trace_basin(flow_grid& flow, std::size_t outlet) {
   basin_extent basin;
   basin.outlet = outlet;
-  basin.source = outlet;
   basin.first_row = basin.last_row = outlet / flow.width;
   basin.first_column = basin.last_column = outlet % flow.width;
   const double diagonal = std::sqrt(flow.dx * flow.dx + flow.dy * flow.dy);
-  // Steps from the current cell down to the outlet: east-west, north-south, diagonal.
-  std::int64_t across = 0, down = 0, slanting = 0;
-  const auto count_step = [&](int k, std::int64_t by) {
-    if ((k & 1) != 0) {
-      slanting += by;
-    } else if (row_step[k] == 0) {
-      across += by;
-    } else {
-      down += by;
-    }
-  };
-
+  // The paths of the cells from the outlet up to the current one.
+  std::vector<path_so_far> paths{path_so_far{outlet}};
   std::size_t cell = outlet;
   flow.code[cell] |= basin_mark;
   basin.cells = 1;
@@ -95,21 +124,9 @@ basin_extent trace_basin(flow_grid& flow, std::size_t outlet) {
       const std::size_t next = neighbour(flow, cell, k);
       if (flow.direction(next) != opposite(k)) continue;
       cell = next;
-      count_step(k, 1);
       flow.code[cell] |= basin_mark;
-      ++basin.cells;
-      const std::size_t row = cell / flow.width;
-      const std::size_t column = cell % flow.width;
-      basin.first_row = std::min(basin.first_row, row);
-      basin.last_row = std::max(basin.last_row, row);
-      basin.first_column = std::min(basin.first_column, column);
-      basin.last_column = std::max(basin.last_column, column);
-      const double length = static_cast<double>(across) * flow.dx + static_cast<double>(down) * flow.dy +
-                            static_cast<double>(slanting) * diagonal;
-      if (length > basin.path_length) {
-        basin.path_length = length;
-        basin.source = cell;
-      }
+      take_cell(basin, cell, flow.width);
+      paths.push_back(path_so_far{cell});
       climbed = true;
       break;
     }
@@ -118,13 +135,18 @@ basin_extent trace_basin(flow_grid& flow, std::size_t outlet) {
       continue;
     }
     if (cell == outlet) break;
-    // Every cell draining into this one is done: back down to the cell it
-    // drains into, and on with the directions after the one it came from.
+    // Every cell draining into this one is done, and so is its path: back
+    // down to the cell it drains into, offer it there, and on with the
+    // directions after the one it came from.
     const int back = flow.direction(cell);
-    count_step(opposite(back), -1);
+    const path_so_far done = paths.back();
+    paths.pop_back();
+    offer(paths.back(), done, opposite(back), flow, diagonal);
     cell = neighbour(flow, cell, back);
     k = opposite(back) + 1;
   }
+  basin.source = paths.back().source;
+  basin.path_length = length_of(paths.back(), flow, diagonal);
   return basin;
 }
 

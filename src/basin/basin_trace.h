@@ -27,8 +27,9 @@ struct basin_extent {
   // The rows and columns the basin spans, both ends included.
   std::size_t first_row = 0, last_row = 0, first_column = 0, last_column = 0;
   // The start of the longest flow path: the basin's cell farthest from the
-  // outlet along its flow, centre to centre (of equal lengths the first
-  // found), and that length in the horizontal unit.
+  // outlet along its flow, centre to centre, by the rule of longest_path.h
+  // (of equal lengths into a cell, the inflow first clockwise from east),
+  // and that length in the horizontal unit.
   std::size_t source = 0;
   double path_length = 0;
 };
