@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_program.h"
@@ -35,8 +36,10 @@ q7est_test::RunResult run(const Scratch& scratch, std::vector<std::string> args,
 // feet per second but for one week a year at the year's chosen minimum:
 // 10^(1 + d) for d = −0.45, −0.35, ..., 0.45 in turn, so that the log10
 // minima have mean 1, sd √(0.825/9) and skew 0. Hand figures (numpy,
-// scipy.stats.norm): Q(7,2) 10 (6.7477 to 14.820), Q(7,10) 4.0925
-// (1.9830 to 6.1572).
+// scipy.stats.norm, the limits 10**(1 + stats.nct.ppf(0.05 | 0.95, 9,
+// K*np.sqrt(10))/np.sqrt(10)*sd)): Q(7,2) 10 (6.6756 to 14.980), Q(7,10)
+// 4.0925 (1.9369 to 6.0892); by the approximation, 6.7477 to 14.820 and
+// 1.9830 to 6.1572.
 std::string symmetric_record() {
   std::string text = "date,flow\n";
   const int lengths[] = {365, 365, 365, 366, 365, 365, 365, 366, 365, 365};  // years ending 2001 .. 2010
@@ -98,20 +101,44 @@ TEST(GageCommand, ReportOfARecordKnownByHand) {
       "  mean 1.0000, standard deviation 0.3028, skew 0.0000\n"
       "\n"
       "Q(7,2), nonexceedance probability 0.5\n"
-      "  at-site     10.0 cfs, 90% confidence limits 6.75 to 14.8 (K 0.0000)\n"
+      "  at-site     10.0 cfs, 90% confidence limits 6.68 to 15.0 (K 0.0000)\n"
       "\n"
       "Q(7,10), nonexceedance probability 0.1\n"
-      "  at-site     4.09 cfs, 90% confidence limits 1.98 to 6.16 (K -1.2816)\n";
+      "  at-site     4.09 cfs, 90% confidence limits 1.94 to 6.09 (K -1.2816)\n"
+      "\n"
+      "Warning: short record: 10 years counted, fewer than 20; the skew and the statistics rest on few years (see "
+      "the confidence limits)\n";
   EXPECT_EQ(got.out, want);
+
+  // The limits of the approximation, said so.
+  const q7est_test::RunResult near = run(scratch, {"flows.csv", "--limits", "approximate"});
+  EXPECT_EQ(near.err, "");
+  EXPECT_EQ(near.exit_status, 0);
+  std::string approximate = want;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"6.68 to 15.0 (K", "6.75 to 14.8 (approximate) (K"},
+                                 {"1.94 to 6.09 (K", "1.98 to 6.16 (approximate) (K"}}) {
+    approximate.replace(approximate.find(from), from.size(), to);
+  }
+  EXPECT_EQ(near.out, approximate);
 }
 
-// Splits a CSV line without quotes.
+// Splits a CSV line, its quoted fields unquoted.
 std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream s(line);
-  std::string cell;
-  while (std::getline(s, cell, ',')) out.push_back(cell);
-  if (!line.empty() && line.back() == ',') out.push_back("");
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+      out.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
   return out;
 }
 
@@ -135,7 +162,7 @@ TEST(GageCommand, MachineRowWeightedWithTheRegression) {
   EXPECT_EQ(value("record"), "flows.csv");
   EXPECT_EQ(value("years"), "10");
   EXPECT_NEAR(std::stod(value("q7_2")), 10.0, 1e-12);
-  EXPECT_NEAR(std::stod(value("q7_10_lo")), 1.9829993992585262, 1e-12);
+  EXPECT_NEAR(std::stod(value("q7_10_lo")), 1.9368558385971395, 1e-12);
   // The batch's 32-bit regression figures, as `q7est batch` writes them.
   EXPECT_EQ(value("q7_2_reg"), "9.185227");
   EXPECT_EQ(value("q7_10_reg_hi"), "19.79604");
@@ -195,7 +222,23 @@ TEST(GageCommand, UsageErrors) {
     const char* err;
   };
   const Case cases[] = {
-      {{}, "q7est: gage: FILE: missing: the daily record, or --sites FILE\n"},
+      {{}, "q7est: gage: FILE: missing: the daily record, --sites FILE or --minima FILE\n"},
+      {{"a.csv", "--minima", "m.csv"}, "q7est: gage: --minima: give a record FILE or --minima, not both\n"},
+      {{"--sites", "s.csv", "--minima", "m.csv"}, "q7est: gage: --minima: give --sites or --minima, not both\n"},
+      {{"a.csv", "--limits", "exakt"}, "q7est: gage: --limits: \"exakt\" is not exact or approximate\n"},
+      {{"a.csv", "--window", "calendar"}, "q7est: gage: --window: \"calendar\" is not rolling or within-year\n"},
+      // The basin's characteristics are the command line's: a value that is
+      // no number, or no region to estimate in, is its fault.
+      {{"a.csv", "--region", "3", "--area", "1O0", "--slope", "10"},
+       "q7est: gage: --area: \"1O0\" is not a number\n"},
+      {{"a.csv", "--region", "3", "--area", "100", "--slope", ""}, "q7est: gage: --slope: \"\" is not a number\n"},
+      {{"a.csv", "--region", "4", "--area", "100", "--slope", "10"},
+       "q7est: gage: --region: \"4\" is not a region: 1, 2 or 3\n"},
+      {{"a.csv", "--area", "100", "--slope", "10"},
+       "q7est: gage: --region: missing: the basin's region (1, 2 or 3), or --pct-region1..3 for a basin across "
+       "regions\n"},
+      {{"a.csv", "--pct-region1", "half", "--area", "100", "--slope", "10"},
+       "q7est: gage: --pct-region1: \"half\" is not a number\n"},
       {{"a.csv", "--days", "0"}, "q7est: gage: --days: \"0\" is not a whole number from 1 to 366\n"},
       {{"a.csv", "--year-start", "02-29"},
        "q7est: gage: --year-start: \"02-29\" is not a day of every year (MM-DD, not 02-29)\n"},
@@ -259,7 +302,9 @@ TEST(GageCommand, SitesRefuseABadRecordsRowOnly) {
   EXPECT_EQ(lines[3].substr(lines[3].size() - gone_end.size()), gone_end);
   // Out of range: refused for the regression as in the batch, fitted all the same.
   EXPECT_NE(lines[4].find(",ok,area 900 is out of range: region 3 takes 3.7 to 510,\"Q(7,2) not weighted: the "
-                          "regression is refused; Q(7,10) not weighted: the regression is refused\""),
+                          "regression is refused; Q(7,10) not weighted: the regression is refused; short record: 10 years "
+                          "counted, fewer than 20; the skew and the statistics rest on few years (see the confidence "
+                          "limits)\""),
             std::string::npos)
       << lines[4];
 }
