@@ -231,7 +231,8 @@ py::dict analyse_minima(const std::vector<long long>& years, const std::vector<d
     y.minimum = minima[i] == 0.0 ? 0.0 : minima[i];
     given.push_back(y);
   }
-  const gage_options options = options_of(n_days, 4, 1, 0, false, std::move(recurrence), min_years, limits, extrapolate);
+  const gage_options options =
+      options_of(n_days, 4, 1, 0, false, std::move(recurrence), min_years, limits, extrapolate);
   gage_regression regression;
   const bool basin_given = regression_given(region, area, slope, precip, pct1, pct2, pct3, options, regression);
   gage_analysis a;
@@ -280,8 +281,9 @@ PYBIND11_MODULE(_gage_core, module) {
   module.doc() = "The q7est gage analysis: annual minima, the at-site fit and its weighting.";
   module.def("analyse", &analyse, py::arg("days"), py::arg("flows"), py::arg("n_days"), py::arg("start_month"),
              py::arg("start_day"), py::arg("allow_missing"), py::arg("within_year"), py::arg("recurrence"),
-             py::arg("min_years"), py::arg("limits"), py::arg("region"), py::arg("area"), py::arg("slope"), py::arg("precip"), py::arg("pct_region1"),
-             py::arg("pct_region2"), py::arg("pct_region3"), py::arg("extrapolate"),
+             py::arg("min_years"), py::arg("limits"), py::arg("region"), py::arg("area"), py::arg("slope"),
+             py::arg("precip"), py::arg("pct_region1"), py::arg("pct_region2"), py::arg("pct_region3"),
+             py::arg("extrapolate"),
              "Day numbers (days since 1970-01-01) and flows (NaN: missing): a dict of the years, "
              "the fit, each statistic and the notes.");
   module.def("analyse_minima", &analyse_minima, py::arg("years"), py::arg("minima"), py::arg("n_days"),

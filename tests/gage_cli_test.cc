@@ -158,8 +158,9 @@ TEST(GageCommand, ReportOfARecordKnownByHand) {
   EXPECT_EQ(near.err, "");
   EXPECT_EQ(near.exit_status, 0);
   std::string approximate = want;
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"6.68 to 15.0 (K", "6.75 to 14.8 (approximate) (K"},
-                                 {"1.94 to 6.09 (K", "1.98 to 6.16 (approximate) (K"}}) {
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"6.68 to 15.0 (K", "6.75 to 14.8 (approximate) (K"},
+        {"1.94 to 6.09 (K", "1.98 to 6.16 (approximate) (K"}}) {
     approximate.replace(approximate.find(from), from.size(), to);
   }
   EXPECT_EQ(near.out, approximate);
@@ -337,13 +338,15 @@ TEST(GageCommand, GivenMinimaErrors) {
   const Case cases[] = {
       {"year,minimum\n1991,1\n1991,2\n", "q7est: m.csv:3: column year: 1991 repeats the year of line 2\n"},
       {"year,minimum\n1992,1\n1991,2\n", "q7est: m.csv:3: column year: 1991 is before 1992 of line 2\n"},
-      {"year,minimum\n19x1,1\n", "q7est: m.csv:2: column year: \"19x1\" is not a year (a whole number from 1 to 9999)\n"},
+      {"year,minimum\n19x1,1\n",
+       "q7est: m.csv:2: column year: \"19x1\" is not a year (a whole number from 1 to 9999)\n"},
       {"year,minimum\n1991,Ice\n", "q7est: m.csv:2: column minimum: \"Ice\" is not a number\n"},
       {"year,minimum\n1991,-3\n", "q7est: m.csv:2: column minimum: -3 is negative\n"},
       {"year,minimum\n1991,\n", "q7est: m.csv:2: column minimum: the minimum is empty\n"},
       {"year,minimum\n1991,1,2\n", "q7est: m.csv:2: row has 3 fields, the header has 2\n"},
-      {"year,q7,q30\n", "q7est: m.csv:1: the header lacks the column minimum; it has the columns \"year\", \"q7\", "
-                          "\"q30\"\n"},
+      {"year,q7,q30\n",
+       "q7est: m.csv:1: the header lacks the column minimum; it has the columns \"year\", \"q7\", "
+       "\"q30\"\n"},
       {"year,minimum\n", "q7est: m.csv: the table has no years\n"},
   };
   for (const Case& c : cases) {
@@ -449,8 +452,7 @@ TEST(GageCommand, UsageErrors) {
       {{"a.csv", "--window", "calendar"}, "q7est: gage: --window: \"calendar\" is not rolling or within-year\n"},
       // The basin's characteristics are the command line's: a value that is
       // no number, or no region to estimate in, is its fault.
-      {{"a.csv", "--region", "3", "--area", "1O0", "--slope", "10"},
-       "q7est: gage: --area: \"1O0\" is not a number\n"},
+      {{"a.csv", "--region", "3", "--area", "1O0", "--slope", "10"}, "q7est: gage: --area: \"1O0\" is not a number\n"},
       {{"a.csv", "--region", "3", "--area", "100", "--slope", ""}, "q7est: gage: --slope: \"\" is not a number\n"},
       {{"a.csv", "--region", "4", "--area", "100", "--slope", "10"},
        "q7est: gage: --region: \"4\" is not a region: 1, 2 or 3\n"},
@@ -521,11 +523,12 @@ TEST(GageCommand, SitesRefuseABadRecordsRowOnly) {
   const std::string gone_end = ",gone.csv: cannot open: No such file or directory,,";
   EXPECT_EQ(lines[3].substr(lines[3].size() - gone_end.size()), gone_end);
   // Out of range: refused for the regression as in the batch, fitted all the same.
-  EXPECT_NE(lines[4].find(",ok,area 900 is out of range: region 3 takes 3.7 to 510,\"Q(7,2) not weighted: the "
-                          "regression is refused; Q(7,10) not weighted: the regression is refused; short record: 10 years "
-                          "counted, fewer than 20; the skew and the statistics rest on few years (see the confidence "
-                          "limits)\""),
-            std::string::npos)
+  EXPECT_NE(
+      lines[4].find(",ok,area 900 is out of range: region 3 takes 3.7 to 510,\"Q(7,2) not weighted: the "
+                    "regression is refused; Q(7,10) not weighted: the regression is refused; short record: 10 years "
+                    "counted, fewer than 20; the skew and the statistics rest on few years (see the confidence "
+                    "limits)\""),
+      std::string::npos)
       << lines[4];
 }
 

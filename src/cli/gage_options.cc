@@ -249,7 +249,8 @@ std::string check_together(gage_request& request) {
   if (request.sites_given && request.basin_given) {
     return "--sites: the characteristics come from the sites table, not the command line";
   }
-  if (!request.file_given && !request.sites_given && !request.minima_given) return "FILE: missing: the daily record, --sites FILE or --minima FILE";
+  if (!request.file_given && !request.sites_given && !request.minima_given)
+    return "FILE: missing: the daily record, --sites FILE or --minima FILE";
   const site_fields& basin = request.basin;
   if (request.basin_given && basin.region.empty() && basin.shares[0].empty() && basin.shares[1].empty() &&
       basin.shares[2].empty()) {

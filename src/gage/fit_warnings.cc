@@ -33,10 +33,9 @@ std::string low_outliers(std::span<const climatic_year> years, const at_site_fit
   if (count == 0) return {};
   const int n = fit.moments.n;
   return std::string(count == 1 ? "a low outlier" : "low outliers") +
-         " by the Grubbs-Beck test at the 10 percent level: " + named + (count == 1 ? " is" : " are") +
-         " below " + flow_text(threshold) + " cfs, 10^(mean - K_N*sd) with K_N " +
-         number_text(grubbs_beck_k(n), fixed_format(3)) + " for " + std::to_string(n) +
-         " nonzero years; " +
+         " by the Grubbs-Beck test at the 10 percent level: " + named + (count == 1 ? " is" : " are") + " below " +
+         flow_text(threshold) + " cfs, 10^(mean - K_N*sd) with K_N " + number_text(grubbs_beck_k(n), fixed_format(3)) +
+         " for " + std::to_string(n) + " nonzero years; " +
          (count == 1 ? "it sways the skew and the low tail: check that year's record"
                      : "they sway the skew and the low tail: check those years' records");
 }

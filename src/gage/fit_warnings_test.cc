@@ -44,7 +44,8 @@ std::vector<climatic_year> years_of(const std::vector<double>& minima) {
 
 TEST(FitWarnings, EachOnARecordThatTriggersIt) {
   std::vector<double> ten;
-  for (double d : {-0.45, -0.35, -0.25, -0.15, -0.05, 0.05, 0.15, 0.25, 0.35, 0.45}) ten.push_back(std::pow(10.0, 1 + d));
+  for (double d : {-0.45, -0.35, -0.25, -0.15, -0.05, 0.05, 0.15, 0.25, 0.35, 0.45})
+    ten.push_back(std::pow(10.0, 1 + d));
   // The least of the twenty (2001's) at 0.2 instead: by numpy, mean
   // 0.9625515, sd 0.6730117, skew −0.5906, threshold
   // 10^(0.9625515 − 2.3847006·0.6730117) = 0.22783.

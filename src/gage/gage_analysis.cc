@@ -57,11 +57,11 @@ void analyse_years(const gage_options& options, const gage_regression* basin, ga
       s.regression = which == 0 ? analysis.regression.outcome.results.q72 : analysis.regression.outcome.results.q710;
     }
     if (analysis.fit.fitted && s.site.zero) {
-      add_part(analysis.note, s.label + " is 0: " + std::to_string(analysis.fit.zero_years) + " of " +
-                                  std::to_string(analysis.fit.years) +
-                                  (analysis.fit.zero_years == 1 ? " years has" : " years have") +
-                                  " a zero minimum, p0 " + number_text(analysis.fit.p0, fixed_format(3)) +
-                                  " is at least 1/T = " + shortest_text(s.site.p) + ", and a zero has no confidence limits");
+      add_part(analysis.note,
+               s.label + " is 0: " + std::to_string(analysis.fit.zero_years) + " of " +
+                   std::to_string(analysis.fit.years) + (analysis.fit.zero_years == 1 ? " years has" : " years have") +
+                   " a zero minimum, p0 " + number_text(analysis.fit.p0, fixed_format(3)) +
+                   " is at least 1/T = " + shortest_text(s.site.p) + ", and a zero has no confidence limits");
     }
     if (basin != nullptr && analysis.fit.fitted) {
       if (which < 0) {
@@ -91,8 +91,8 @@ void analyse_gage(const daily_series& series, const gage_options& options, const
   analyse_years(options, basin, analysis);
 }
 
-void analyse_given_minima(std::vector<climatic_year> years, const gage_options& options,
-                          const gage_regression* basin, gage_analysis& analysis) {
+void analyse_given_minima(std::vector<climatic_year> years, const gage_options& options, const gage_regression* basin,
+                          gage_analysis& analysis) {
   analysis = gage_analysis{};
   analysis.minima_given = true;
   analysis.years = std::move(years);

@@ -43,7 +43,8 @@ TEST(GageAnalysis, ZeroYearsAndTheirNotes) {
   EXPECT_EQ(a.statistics[1].key, "q7_10");
   EXPECT_FALSE(a.statistics[0].site.zero);
   EXPECT_TRUE(a.statistics[1].site.zero);
-  EXPECT_EQ(a.note, "Q(7,10) is 0: 2 of 12 years have a zero minimum, p0 0.167 is at least 1/T = 0.1, and a zero has no "
+  EXPECT_EQ(a.note,
+            "Q(7,10) is 0: 2 of 12 years have a zero minimum, p0 0.167 is at least 1/T = 0.1, and a zero has no "
             "confidence limits");
 }
 

@@ -194,8 +194,8 @@ std::string gage_report(std::string_view record_name, const daily_series& series
 gage_rows::gage_rows(output_buffer& out, gage_format format, char delimiter,
                      std::span<const std::string> statistic_keys)
     : out_(out), format_(format), delimiter_(delimiter) {
-  added_ = {"first_year",   "last_year",          "years", "zero_years", "left_out",
-            "missing_days", "counted_with_missing", "mean",  "sd",         "skew"};
+  added_ = {"first_year",           "last_year", "years", "zero_years", "left_out", "missing_days",
+            "counted_with_missing", "mean",      "sd",    "skew"};
   for (const std::string& key : statistic_keys) {
     for (const char* part : {"", "_lo", "_hi", "_reg", "_reg_lo", "_reg_hi", "_w", "_w_lo", "_w_hi"}) {
       added_.push_back(key + part);

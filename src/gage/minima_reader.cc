@@ -70,15 +70,16 @@ std::string read_minimum(std::string_view cell, const std::string& column, doubl
   const char first = digits.empty() ? ' ' : digits.front();
   const bool numeric = (first >= '0' && first <= '9') || first == '-' || first == '.';
   const std::from_chars_result r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (!numeric || r.ptr != digits.data() + digits.size() || r.ec == std::errc::invalid_argument ||
-      std::isnan(value) || std::isinf(value)) {
+  if (!numeric || r.ptr != digits.data() + digits.size() || r.ec == std::errc::invalid_argument || std::isnan(value) ||
+      std::isinf(value)) {
     return "column " + column + ": \"" + shown(cell) + "\" is not a number";
   }
   if (r.ec == std::errc::result_out_of_range) {
     // from_chars leaves the value alone here; strtod tells a huge value
     // from a tiny one, a zero in all but name.
     const std::string copy(digits);
-    if (std::fabs(std::strtod(copy.c_str(), nullptr)) >= 1.0) return "column " + column + ": " + shown(cell) + " is too large";
+    if (std::fabs(std::strtod(copy.c_str(), nullptr)) >= 1.0)
+      return "column " + column + ": " + shown(cell) + " is too large";
     value = 0.0;
   }
   if (value < 0.0) return "column " + column + ": " + shown(cell) + " is negative";
@@ -97,7 +98,8 @@ std::string add_year(const csv_record& record, const minima_header& header, std:
   const std::string_view year_cell = trim_blanks(record.fields[header.year]);
   const std::optional<int> year = parse_whole(year_cell);
   if (!year || *year < 1 || *year > 9999) {
-    return "column " + header.year_name + ": \"" + shown(year_cell) + "\" is not a year (a whole number from 1 to 9999)";
+    return "column " + header.year_name + ": \"" + shown(year_cell) +
+           "\" is not a year (a whole number from 1 to 9999)";
   }
   if (!years.empty() && *year <= years.back().year) {
     const std::string before = std::to_string(years.back().year);
