@@ -423,6 +423,13 @@ TEST(GageCommand, RecordErrors) {
     EXPECT_EQ(got.exit_status, 1);
   }
   Scratch scratch;
+  // A column named by --flow that the header lacks: the columns it has.
+  scratch.write("q.csv", "date,q\n2000-01-01,1\n");
+  const q7est_test::RunResult unnamed = run(scratch, {"q.csv", "--flow", "discharge"});
+  EXPECT_EQ(unnamed.err,
+            "q7est: q.csv:1: the header lacks the column discharge (flow, by --flow); it has the columns \"date\", "
+            "\"q\"\n");
+  EXPECT_EQ(unnamed.exit_status, 1);
   const q7est_test::RunResult missing = run(scratch, {"none.csv"});
   EXPECT_EQ(missing.err, "q7est: none.csv: cannot open: No such file or directory\n");
   EXPECT_EQ(missing.exit_status, 1);
