@@ -31,9 +31,12 @@ struct Target {
 };
 
 constexpr Target kTargets[] = {
-    {"free_input", q7est_fuzz::check_free_input},       {"dialogue", q7est_fuzz::check_dialogue},
-    {"batch", q7est_fuzz::check_batch_inputs},          {"record", q7est_fuzz::check_record},
-    {"serve_request", q7est_fuzz::check_serve_request}, {"points", q7est_fuzz::check_points},
+    {"free_input", q7est_fuzz::check_free_input},
+    {"dialogue", q7est_fuzz::check_dialogue},
+    {"batch", q7est_fuzz::check_batch_inputs},
+    {"record", q7est_fuzz::check_record},
+    {"serve_request", q7est_fuzz::check_serve_request},
+    {"points", q7est_fuzz::check_points},
     {"minima", q7est_fuzz::check_minima},
 };
 
