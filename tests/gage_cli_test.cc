@@ -455,6 +455,10 @@ TEST(GageCommand, UsageErrors) {
       {{}, "q7est: gage: FILE: missing: the daily record, --sites FILE or --minima FILE\n"},
       {{"a.csv", "--minima", "m.csv"}, "q7est: gage: --minima: give a record FILE or --minima, not both\n"},
       {{"--sites", "s.csv", "--minima", "m.csv"}, "q7est: gage: --minima: give --sites or --minima, not both\n"},
+      {{"--minima", "m.csv", "--window", "within-year"},
+       "q7est: gage: --window: reads a daily record; --minima takes the minima as given\n"},
+      {{"--minima", "m.csv", "--flow", "q"},
+       "q7est: gage: --flow: reads a daily record; --minima takes the minima as given\n"},
       {{"a.csv", "--limits", "exakt"}, "q7est: gage: --limits: \"exakt\" is not exact or approximate\n"},
       {{"a.csv", "--window", "calendar"}, "q7est: gage: --window: \"calendar\" is not rolling or within-year\n"},
       // The basin's characteristics are the command line's: a value that is

@@ -240,6 +240,22 @@ constexpr option<gage_request> gage_table[] = {
     {"--max-line", "", "BYTES", [](gage_request& r, std::string_view v) { return read_size(v, r.columns.max_line); }},
 };
 
+// An option of a daily record given with --minima, whose minima are given
+// as they are: a fault, or empty.
+std::string record_only(const gage_request& request) {
+  const minima_options plain;
+  const char* option = nullptr;
+  if (!request.columns.date.empty()) option = "--date";
+  if (!request.columns.flow.empty()) option = "--flow";
+  if (request.options.minima.allow_missing != plain.allow_missing) option = "--allow-missing";
+  if (request.options.minima.within_year) option = "--window";
+  if (request.options.minima.start_month != plain.start_month || request.options.minima.start_day != plain.start_day) {
+    option = "--year-start";
+  }
+  if (option == nullptr) return {};
+  return std::string(option) + ": reads a daily record; --minima takes the minima as given";
+}
+
 // What the options mean together: a fault, or empty.
 std::string check_together(gage_request& request) {
   if (std::string conflict = request.sites_columns.conflict(); !conflict.empty()) return "--column: " + conflict;
@@ -248,6 +264,9 @@ std::string check_together(gage_request& request) {
   if (request.minima_given && request.sites_given) return "--minima: give --sites or --minima, not both";
   if (request.sites_given && request.basin_given) {
     return "--sites: the characteristics come from the sites table, not the command line";
+  }
+  if (request.minima_given) {
+    if (std::string fault = record_only(request); !fault.empty()) return fault;
   }
   if (!request.file_given && !request.sites_given && !request.minima_given)
     return "FILE: missing: the daily record, --sites FILE or --minima FILE";
