@@ -23,8 +23,10 @@
 
 #include "io/descriptor_devices.h"
 #include "gage/calendar.h"
+#include "gage/fit_warnings.h"
 #include "gage/flow_cell.h"
 #include "gage/gage_analysis.h"
+#include "gage/gage_output.h"
 #include "gage/qualifier_counts.h"
 #include "gage/record_reader.h"
 
@@ -147,10 +149,13 @@ py::list years_of(const gage_analysis& a) {
     row["counted"] = y.verdict == year_verdict::counted;
     row["minimum"] = y.verdict == year_verdict::counted ? y.minimum : std::nan("");
     row["minimum_day"] = y.minimum_day;
-    const qualified_days& q = a.qualified[static_cast<std::size_t>(&y - a.years.data())];
+    // Given minima have no days, and so no qualified ones.
+    const std::size_t at = static_cast<std::size_t>(&y - a.years.data());
+    const qualified_days q = at < a.qualified.size() ? a.qualified[at] : qualified_days{};
     row["provisional"] = q.provisional;
     row["estimated"] = q.estimated;
     row["ice"] = q.ice;
+    row["flagged"] = y.verdict == year_verdict::counted && y.missing > 0;
     years.append(row);
   }
   return years;
@@ -198,37 +203,61 @@ py::list statistics_of(const gage_analysis& a) {
   return statistics;
 }
 
-py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> days,
-                 py::array_t<double, py::array::c_style | py::array::forcecast> flows, qualifier_array qualifiers,
-                 const std::string& exclude_qualifiers, int n_days, int start_month, int start_day, int allow_missing,
-                 std::vector<double> recurrence, int min_years, std::optional<long long> region,
-                 std::optional<double> area, std::optional<double> slope, std::optional<double> precip,
-                 std::optional<double> pct1, std::optional<double> pct2, std::optional<double> pct3, bool extrapolate) {
-  const daily_series series = series_of_arrays(days, flows, qualifiers, exclusion_of(exclude_qualifiers));
+limits_method limits_of(const std::string& name) {
+  if (name == "exact") return limits_method::exact;
+  if (name == "approximate") return limits_method::approximate;
+  throw py::value_error("limits must be \"exact\" or \"approximate\", not \"" + name + "\"");
+}
+
+// The options that read and fit the minima.
+gage_options options_of(int n_days, int start_month, int start_day, int allow_missing, bool within_year,
+                        std::vector<double> recurrence, int min_years, const std::string& limits, bool extrapolate) {
   gage_options options;
   options.minima.days = n_days;
   options.minima.start_month = start_month;
   options.minima.start_day = start_day;
   options.minima.allow_missing = allow_missing;
+  options.minima.within_year = within_year;
   options.fit.recurrence = std::move(recurrence);
   options.fit.min_years = min_years;
+  options.fit.limits = limits_of(limits);
   options.regression.extrapolate = extrapolate;
+  return options;
+}
 
+// The regression estimate of the basin, when any characteristic is given.
+bool regression_given(std::optional<long long> region, std::optional<double> area, std::optional<double> slope,
+                      std::optional<double> precip, std::optional<double> pct1, std::optional<double> pct2,
+                      std::optional<double> pct3, const gage_options& options, gage_regression& regression) {
   const bool basin_given = region || area || slope || precip || pct1 || pct2 || pct3;
+  if (!basin_given) return false;
+  gage_basin basin;
+  basin.region = region;
+  basin.area = static_cast<float>(none_as_nan(area));
+  basin.slope = static_cast<float>(none_as_nan(slope));
+  basin.precip = static_cast<float>(none_as_nan(precip));
+  if (pct1 || pct2 || pct3) basin.shares = region_shares{pct1.value_or(0.0), pct2.value_or(0.0), pct3.value_or(0.0)};
+  regression_of(basin, options.regression, regression);
+  return true;
+}
+
+py::dict result_of(const gage_analysis& a, bool basin_given);
+
+py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> days,
+                 py::array_t<double, py::array::c_style | py::array::forcecast> flows, qualifier_array qualifiers,
+                 const std::string& exclude_qualifiers, int n_days, int start_month, int start_day, int allow_missing,
+                 bool within_year, std::vector<double> recurrence, int min_years, const std::string& limits,
+                 std::optional<long long> region, std::optional<double> area, std::optional<double> slope,
+                 std::optional<double> precip, std::optional<double> pct1, std::optional<double> pct2,
+                 std::optional<double> pct3, bool extrapolate) {
+  const daily_series series = series_of_arrays(days, flows, qualifiers, exclusion_of(exclude_qualifiers));
+  const gage_options options = options_of(n_days, start_month, start_day, allow_missing, within_year,
+                                          std::move(recurrence), min_years, limits, extrapolate);
   gage_regression regression;
-  if (basin_given) {
-    gage_basin basin;
-    basin.region = region;
-    basin.area = static_cast<float>(none_as_nan(area));
-    basin.slope = static_cast<float>(none_as_nan(slope));
-    basin.precip = static_cast<float>(none_as_nan(precip));
-    if (pct1 || pct2 || pct3) basin.shares = region_shares{pct1.value_or(0.0), pct2.value_or(0.0), pct3.value_or(0.0)};
-    regression_of(basin, options.regression, regression);
-  }
+  const bool basin_given = regression_given(region, area, slope, precip, pct1, pct2, pct3, options, regression);
   gage_analysis a;
   analyse_gage(series, options, basin_given ? &regression : nullptr, a);
-
-  py::dict out;
+  py::dict out = result_of(a, basin_given);
   out["first_day"] = series.first_day;
   out["last_day"] = series.last_day();
   out["missing_days"] = series.listed_missing + series.gap_days;
@@ -237,10 +266,49 @@ py::dict analyse(py::array_t<std::int64_t, py::array::c_style | py::array::force
   out["provisional_days"] = total.provisional;
   out["estimated_days"] = total.estimated;
   out["ice_days"] = total.ice;
+  return out;
+}
+
+// Annual minima given as they are: years ascending, minima 0 or above.
+py::dict analyse_minima(const std::vector<long long>& years, const std::vector<double>& minima, int n_days,
+                        std::vector<double> recurrence, int min_years, const std::string& limits,
+                        std::optional<long long> region, std::optional<double> area, std::optional<double> slope,
+                        std::optional<double> precip, std::optional<double> pct1, std::optional<double> pct2,
+                        std::optional<double> pct3, bool extrapolate) {
+  if (years.size() != minima.size()) throw py::value_error("years and minima must be of one length");
+  if (years.empty()) throw py::value_error("no years given");
+  std::vector<climatic_year> given;
+  for (std::size_t i = 0; i < years.size(); ++i) {
+    const std::string at = "[" + std::to_string(i) + "] (" + std::to_string(years[i]) + ")";
+    if (years[i] < 1 || years[i] > 9999) throw py::value_error("years" + at + " is outside the years 1 to 9999");
+    if (i > 0 && years[i] <= years[i - 1]) throw py::value_error("years" + at + " is not after the year before it");
+    if (!(minima[i] >= 0.0) || std::isinf(minima[i])) {
+      throw py::value_error("minima" + at + " is not a flow of 0 or above");
+    }
+    climatic_year y;
+    y.year = static_cast<int>(years[i]);
+    y.minimum = minima[i] == 0.0 ? 0.0 : minima[i];
+    given.push_back(y);
+  }
+  const gage_options options =
+      options_of(n_days, 4, 1, 0, false, std::move(recurrence), min_years, limits, extrapolate);
+  gage_regression regression;
+  const bool basin_given = regression_given(region, area, slope, precip, pct1, pct2, pct3, options, regression);
+  gage_analysis a;
+  analyse_given_minima(std::move(given), options, basin_given ? &regression : nullptr, a);
+  return result_of(a, basin_given);
+}
+
+py::dict result_of(const gage_analysis& a, bool basin_given) {
+  py::dict out;
   out["years"] = years_of(a);
   out["fit"] = fit_of(a);
   out["statistics"] = statistics_of(a);
-  out["note"] = a.note;
+  out["note"] = analysis_note(a);
+  py::list warnings;
+  for (const std::string& warning : a.warnings) warnings.append(warning);
+  out["warnings"] = warnings;
+  out["counted_with_missing"] = counted_with_missing(a);
   out["basin_given"] = basin_given;
   out["regression_status"] = basin_given ? a.regression.outcome.status : std::string();
   out["regression_note"] = basin_given ? a.regression.outcome.note : std::string();
@@ -280,11 +348,18 @@ PYBIND11_MODULE(_gage_core, module) {
   module.doc() = "The q7est gage analysis: annual minima, the at-site fit and its weighting.";
   module.def("analyse", &analyse, py::arg("days"), py::arg("flows"), py::arg("qualifiers"),
              py::arg("exclude_qualifiers"), py::arg("n_days"), py::arg("start_month"), py::arg("start_day"),
-             py::arg("allow_missing"), py::arg("recurrence"), py::arg("min_years"), py::arg("region"), py::arg("area"),
-             py::arg("slope"), py::arg("precip"), py::arg("pct_region1"), py::arg("pct_region2"),
-             py::arg("pct_region3"), py::arg("extrapolate"),
+             py::arg("allow_missing"), py::arg("within_year"), py::arg("recurrence"), py::arg("min_years"),
+             py::arg("limits"), py::arg("region"), py::arg("area"), py::arg("slope"), py::arg("precip"),
+             py::arg("pct_region1"), py::arg("pct_region2"), py::arg("pct_region3"), py::arg("extrapolate"),
              "Day numbers (days since 1970-01-01) and flows (NaN: missing): a dict of the years, "
              "the fit, each statistic and the notes.");
+  module.def("analyse_minima", &analyse_minima, py::arg("years"), py::arg("minima"), py::arg("n_days"),
+             py::arg("recurrence"), py::arg("min_years"), py::arg("limits"), py::arg("region"), py::arg("area"),
+             py::arg("slope"), py::arg("precip"), py::arg("pct_region1"), py::arg("pct_region2"),
+             py::arg("pct_region3"), py::arg("extrapolate"),
+             "Annual minima given as they are (years ascending, zero years included): the dict of analyse.");
+  module.def("grubbs_beck_k", &grubbs_beck_k, py::arg("n"),
+             "The 10 percent critical value K_N of the Grubbs-Beck low-outlier test.");
   module.def("read_record", &read_record, py::arg("path"), py::arg("date") = "", py::arg("flow") = "",
              py::arg("thousands") = "",
              "A record file as the gage command reads it: (first day number, float64 flows, uint8 qualifier bits).");
@@ -305,9 +380,10 @@ PYBIND11_MODULE(_gage_core, module) {
   module.def("normal_quantile", &normal_quantile, py::arg("p"));
   module.def(
       "confidence_factors",
-      [](double k, int n) {
-        const confidence_factors f = confidence_factors_of(k, n);
+      [](double k, int n, const std::string& limits) {
+        const confidence_factors f = confidence_factors_of(k, n, limits_of(limits));
         return py::make_tuple(f.lower, f.upper);
       },
-      py::arg("k"), py::arg("n"), "(K_L, K_U) of the 90 percent confidence limits.");
+      py::arg("k"), py::arg("n"), py::arg("limits") = "exact",
+      "(K_L, K_U) of the 90 percent confidence limits: from the noncentral t (exact) or its approximation.");
 }

@@ -140,7 +140,7 @@ const std::vector<Fault> faults = {
      {"batch", "--column", "area=x", "--column", "slope=X"},
      "batch: --column: area and slope would both read the column x",
      batch_usage_line},
-    {"together", {"gage"}, "gage: FILE: missing: the daily record, or --sites FILE", gage_usage_line},
+    {"together", {"gage"}, "gage: FILE: missing: the daily record, --sites FILE or --minima FILE", gage_usage_line},
     {"together",
      {"gage", "a.csv", "--sites", "t.csv"},
      "gage: --sites: give a record FILE or --sites, not both",

@@ -16,6 +16,7 @@
 #include "../fuzz/batch_checks.h"
 #include "../fuzz/fuzz_checks.h"
 #include "../fuzz/jsonl_input_checks.h"
+#include "../fuzz/minima_checks.h"
 #include "../fuzz/record_checks.h"
 #include "../fuzz/serve_checks.h"
 #include "../fuzz/points_checks.h"
@@ -30,9 +31,13 @@ struct Target {
 };
 
 constexpr Target kTargets[] = {
-    {"free_input", q7est_fuzz::check_free_input},       {"dialogue", q7est_fuzz::check_dialogue},
-    {"batch", q7est_fuzz::check_batch_inputs},          {"record", q7est_fuzz::check_record},
-    {"serve_request", q7est_fuzz::check_serve_request}, {"points", q7est_fuzz::check_points},
+    {"free_input", q7est_fuzz::check_free_input},
+    {"dialogue", q7est_fuzz::check_dialogue},
+    {"batch", q7est_fuzz::check_batch_inputs},
+    {"record", q7est_fuzz::check_record},
+    {"serve_request", q7est_fuzz::check_serve_request},
+    {"points", q7est_fuzz::check_points},
+    {"minima", q7est_fuzz::check_minima},
 };
 
 std::vector<fs::path> inputs_in(const fs::path& dir) {

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_program.h"
@@ -35,11 +37,15 @@ q7est_test::RunResult run(const Scratch& scratch, std::vector<std::string> args,
 // feet per second but for one week a year at the year's chosen minimum:
 // 10^(1 + d) for d = −0.45, −0.35, ..., 0.45 in turn, so that the log10
 // minima have mean 1, sd √(0.825/9) and skew 0. Hand figures (numpy,
-// scipy.stats.norm): Q(7,2) 10 (6.7477 to 14.820), Q(7,10) 4.0925
-// (1.9830 to 6.1572).
-std::string symmetric_record() {
+// scipy.stats.norm, the limits 10**(1 + stats.nct.ppf(0.05 | 0.95, 9,
+// K*np.sqrt(10))/np.sqrt(10)*sd)): Q(7,2) 10 (6.6756 to 14.980), Q(7,10)
+// 4.0925 (1.9369 to 6.0892); by the approximation, 6.7477 to 14.820 and
+// 1.9830 to 6.1572.
+// A climatic-year record from 2000-04-01, one year per low: 100 cubic feet
+// per second but for the week of days 150 .. 156 of each year, at its low;
+// the days of `empty` (day indices from 2000-04-01) listed without a flow.
+std::string record_of(const std::vector<double>& lows, const std::vector<int>& empty = {}) {
   std::string text = "date,flow\n";
-  const int lengths[] = {365, 365, 365, 366, 365, 365, 365, 366, 365, 365};  // years ending 2001 .. 2010
   int y = 2000;
   int m = 4;
   int d = 1;
@@ -47,13 +53,16 @@ std::string symmetric_record() {
     static const int n[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && year % 4 == 0 ? 29 : n[month - 1];
   };
-  for (int year = 0; year < 10; ++year) {
-    const double low = std::pow(10.0, 1 + (-0.45 + 0.1 * year));
-    for (int i = 0; i < lengths[year]; ++i) {
+  int index = 0;
+  for (std::size_t year = 0; year < lows.size(); ++year) {
+    const int length = (y + 1) % 4 == 0 ? 366 : 365;  // the year ending y + 1 holds its February
+    for (int i = 0; i < length; ++i, ++index) {
       char line[64];
       const bool in_low_week = i >= 150 && i < 157;
-      if (in_low_week) {
-        std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.17g\n", y, m, d, low);
+      if (std::find(empty.begin(), empty.end(), index) != empty.end()) {
+        std::snprintf(line, sizeof line, "%04d-%02d-%02d,\n", y, m, d);
+      } else if (in_low_week) {
+        std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.17g\n", y, m, d, lows[year]);
       } else {
         std::snprintf(line, sizeof line, "%04d-%02d-%02d,100\n", y, m, d);
       }
@@ -70,17 +79,18 @@ std::string symmetric_record() {
   return text;
 }
 
-TEST(GageCommand, ReportOfARecordKnownByHand) {
-  Scratch scratch;
-  scratch.write("flows.csv", symmetric_record());
-  const q7est_test::RunResult got = run(scratch, {"flows.csv"});
-  EXPECT_EQ(got.err, "");
-  EXPECT_EQ(got.exit_status, 0);
+// 10^(1 + d) for d = −0.45, −0.35, ..., 0.45 in turn.
+std::vector<double> symmetric_lows() {
+  std::vector<double> lows;
+  for (int year = 0; year < 10; ++year) lows.push_back(std::pow(10.0, 1 + (-0.45 + 0.1 * year)));
+  return lows;
+}
+
+std::string symmetric_record() { return record_of(symmetric_lows()); }
+
+// The symmetric record's report from its minima table on.
+std::string symmetric_minima_table() {
   std::string want =
-      "Gaged site: flows.csv\n"
-      "Record: 2000-04-01 to 2010-03-31, 3652 days, 0 without a flow\n"
-      "Years from 04-01, named by the calendar year in which they end: 2001 to 2010\n"
-      "  10 counted, 0 of them with a zero minimum; 0 left out\n"
       "\n"
       "Annual 7-day minima, cubic feet per second\n"
       "    Year     Minimum   Ending on\n";
@@ -92,27 +102,270 @@ TEST(GageCommand, ReportOfARecordKnownByHand) {
     std::snprintf(line, sizeof line, "    %d%12s   %d-09-04\n", 2001 + i, minima[i], 2000 + i);
     want += line;
   }
-  want +=
-      "\n"
-      "Log-Pearson type III by moments of the log10 of 10 nonzero minima\n"
-      "  mean 1.0000, standard deviation 0.3028, skew 0.0000\n"
-      "\n"
-      "Q(7,2), nonexceedance probability 0.5\n"
-      "  at-site     10.0 cfs, 90% confidence limits 6.75 to 14.8 (K 0.0000)\n"
-      "\n"
-      "Q(7,10), nonexceedance probability 0.1\n"
-      "  at-site     4.09 cfs, 90% confidence limits 1.98 to 6.16 (K -1.2816)\n";
-  EXPECT_EQ(got.out, want);
+  return want;
 }
 
-// Splits a CSV line without quotes.
+const std::string symmetric_fit =
+    "\n"
+    "Log-Pearson type III by moments of the log10 of 10 nonzero minima\n"
+    "  mean 1.0000, standard deviation 0.3028, skew 0.0000\n"
+    "\n"
+    "Q(7,2), nonexceedance probability 0.5\n"
+    "  at-site     10.0 cfs, 90% confidence limits 6.68 to 15.0 (K 0.0000)\n"
+    "\n"
+    "Q(7,10), nonexceedance probability 0.1\n"
+    "  at-site     4.09 cfs, 90% confidence limits 1.94 to 6.09 (K -1.2816)\n"
+    "\n"
+    "Warning: short record: 10 years counted, fewer than 20; the skew and the statistics rest on few years (see "
+    "the confidence limits)\n";
+
+// Splits a CSV line, its quoted fields unquoted.
 std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> out;
-  std::stringstream s(line);
-  std::string cell;
-  while (std::getline(s, cell, ',')) out.push_back(cell);
-  if (!line.empty() && line.back() == ',') out.push_back("");
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+      out.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
   return out;
+}
+
+TEST(GageCommand, ReportOfARecordKnownByHand) {
+  Scratch scratch;
+  scratch.write("flows.csv", symmetric_record());
+  const q7est_test::RunResult got = run(scratch, {"flows.csv"});
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.exit_status, 0);
+  const std::string want =
+      "Gaged site: flows.csv\n"
+      "Record: 2000-04-01 to 2010-03-31, 3652 days, 0 without a flow\n"
+      "Years from 04-01, named by the calendar year in which they end: 2001 to 2010\n"
+      "  10 counted, 0 of them with a zero minimum; 0 left out\n" +
+      symmetric_minima_table() + symmetric_fit;
+  EXPECT_EQ(got.out, want);
+
+  // The limits of the approximation, said so.
+  const q7est_test::RunResult near = run(scratch, {"flows.csv", "--limits", "approximate"});
+  EXPECT_EQ(near.err, "");
+  EXPECT_EQ(near.exit_status, 0);
+  std::string approximate = want;
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"6.68 to 15.0 (K", "6.75 to 14.8 (approximate) (K"},
+        {"1.94 to 6.09 (K", "1.98 to 6.16 (approximate) (K"}}) {
+    approximate.replace(approximate.find(from), from.size(), to);
+  }
+  EXPECT_EQ(near.out, approximate);
+}
+
+TEST(GageCommand, AYearCountedWithMissingDaysIsMarked) {
+  // Day 400 from 2000-04-01 (2001-05-05, in the year 2002) listed without
+  // a flow, outside the low week: counted with --allow-missing 1, marked.
+  Scratch scratch;
+  scratch.write("flows.csv", record_of(symmetric_lows(), {400}));
+  const q7est_test::RunResult got = run(scratch, {"flows.csv", "--allow-missing", "1"});
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.exit_status, 0);
+  std::string table = symmetric_minima_table();
+  const std::string plain = "    2002        4.47   2001-09-04\n";
+  table.replace(table.find(plain), plain.size(), "    2002        4.47*  2001-09-04   1 day without a flow\n");
+  table += "    * counted with days without a flow: its minimum may be too high\n";
+  EXPECT_EQ(got.out,
+            "Gaged site: flows.csv\n"
+            "Record: 2000-04-01 to 2010-03-31, 3652 days, 1 without a flow (1 listed, 0 not listed)\n"
+            "Years from 04-01, named by the calendar year in which they end: 2001 to 2010\n"
+            "  10 counted, 0 of them with a zero minimum; 0 left out (up to 1 days without a flow allowed)\n" +
+                table + symmetric_fit);
+  const q7est_test::RunResult row = run(scratch, {"flows.csv", "--allow-missing", "1", "--format", "jsonl"});
+  EXPECT_EQ(row.exit_status, 0);
+  EXPECT_NE(row.out.find("\"missing_days\":1,\"provisional_days\":0,\"estimated_days\":0,\"ice_days\":0,"
+                         "\"counted_with_missing\":\"2002:1\",\"mean\":"),
+            std::string::npos)
+      << row.out;
+}
+
+TEST(GageCommand, AZeroStatisticHasNoLimits) {
+  // The ten years and two dry ones: p0 = 1/6 is at least 1/10, Q(7,10) is 0.
+  std::vector<double> lows = symmetric_lows();
+  lows.push_back(0.0);
+  lows.push_back(0.0);
+  Scratch scratch;
+  scratch.write("flows.csv", record_of(lows));
+  const std::string note =
+      "Q(7,10) is 0: 2 of 12 years have a zero minimum, p0 0.167 is at least 1/T = 0.1, and a zero has no "
+      "confidence limits; short record: 12 years counted, fewer than 20; the skew and the statistics rest on few "
+      "years (see the confidence limits)";
+  const q7est_test::RunResult jsonl = run(scratch, {"flows.csv", "--format", "jsonl"});
+  EXPECT_EQ(jsonl.exit_status, 0);
+  EXPECT_NE(jsonl.out.find("\"q7_10\":0,\"q7_10_lo\":null,\"q7_10_hi\":null,"), std::string::npos) << jsonl.out;
+  EXPECT_NE(jsonl.out.find("\"note\":\"" + note + "\"}"), std::string::npos) << jsonl.out;
+  const q7est_test::RunResult csv = run(scratch, {"flows.csv", "--format", "csv"});
+  const std::size_t end = csv.out.find('\n');
+  const std::vector<std::string> names = cells(csv.out.substr(0, end));
+  const std::vector<std::string> values = cells(csv.out.substr(end + 1, csv.out.size() - end - 2));
+  ASSERT_EQ(names.size(), values.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == "q7_10") {
+      EXPECT_EQ(values[i], "0");
+    } else if (names[i] == "q7_10_lo" || names[i] == "q7_10_hi") {
+      EXPECT_EQ(values[i], "") << names[i];
+    } else if (names[i] == "note") {
+      EXPECT_EQ(values[i], note);
+    }
+  }
+  const q7est_test::RunResult report = run(scratch, {"flows.csv"});
+  EXPECT_NE(report.out.find("  at-site     0 cfs: 1/T is at most p0, no confidence limits\n"), std::string::npos)
+      << report.out;
+}
+
+TEST(GageCommand, WindowsWithinTheYear) {
+  // The ten years with the low weeks of 2003 and 2004 at 200 (no lows of
+  // their own) and the last three days of 2003 (2003-03-29 .. 03-31) at 1.
+  // By default the windows ending 2003-04-01 .. 04-04 still hold those three
+  // days: one drought sets both years, (3·1 + 4·100)/7 = 57.6, 2003's on
+  // 03-31 and 2004's on 04-01 (the earliest of the tie). Within the year,
+  // 2004's windows hold none of them: 100, first on 2003-04-07.
+  std::vector<double> lows = symmetric_lows();
+  lows[2] = lows[3] = 200.0;
+  std::string text = record_of(lows);
+  for (const char* day : {"2003-03-29", "2003-03-30", "2003-03-31"}) {
+    const std::string line = std::string(day) + ",100\n";
+    text.replace(text.find(line), line.size(), std::string(day) + ",1\n");
+  }
+  Scratch scratch;
+  scratch.write("flows.csv", text);
+  const q7est_test::RunResult rolling = run(scratch, {"flows.csv"});
+  const q7est_test::RunResult within = run(scratch, {"flows.csv", "--window", "within-year"});
+  EXPECT_EQ(rolling.exit_status, 0);
+  EXPECT_EQ(within.exit_status, 0);
+  EXPECT_NE(rolling.out.find("    2003        57.6   2003-03-31\n    2004        57.6   2003-04-01\n"),
+            std::string::npos)
+      << rolling.out;
+  EXPECT_EQ(rolling.out.find("windows kept inside"), std::string::npos);
+  EXPECT_NE(within.out.find("  7-day windows kept inside their year\n"), std::string::npos) << within.out;
+  EXPECT_NE(within.out.find("    2003        57.6   2003-03-31\n    2004         100   2003-04-07\n"),
+            std::string::npos)
+      << within.out;
+}
+
+TEST(GageCommand, LowOutlierWarned) {
+  // Twenty years of logs 1 + d, d = −0.95 .. 0.95, the first at 0.2
+  // instead: threshold 0.228 (numpy; fit_warnings_test.cc).
+  std::vector<double> lows;
+  for (int i = 0; i < 20; ++i) lows.push_back(std::pow(10.0, 1.0 + (-0.95 + 0.1 * i)));
+  Scratch scratch;
+  scratch.write("even.csv", record_of(lows));
+  lows[0] = 0.2;
+  scratch.write("low.csv", record_of(lows));
+  const q7est_test::RunResult even = run(scratch, {"even.csv"});
+  EXPECT_EQ(even.exit_status, 0);
+  EXPECT_EQ(even.out.find("Warning"), std::string::npos) << even.out;
+  const q7est_test::RunResult low = run(scratch, {"low.csv"});
+  EXPECT_EQ(low.exit_status, 0);
+  const std::string warning =
+      "\nWarning: a low outlier by the Grubbs-Beck test at the 10 percent level: 2001 (0.200 cfs) is below 0.228 "
+      "cfs, 10^(mean - K_N*sd) with K_N 2.385 for 20 nonzero years; it sways the skew and the low tail: check that "
+      "year's record\n";
+  ASSERT_GE(low.out.size(), warning.size());
+  EXPECT_EQ(low.out.substr(low.out.size() - warning.size()), warning);
+}
+
+TEST(GageCommand, GivenMinimaFitAsTheRecordsOwn) {
+  Scratch scratch;
+  scratch.write("flows.csv", symmetric_record());
+  // Each minimum the record's own 7-day mean, summed as the program sums it.
+  std::string table = "# published annual 7-day minima\nYear\tMinimum\n";
+  for (std::size_t i = 0; i < 10; ++i) {
+    double sum = 0.0;
+    for (int day = 0; day < 7; ++day) sum += symmetric_lows()[i];
+    char line[64];
+    std::snprintf(line, sizeof line, "%zu\t%.17g\n", 2001 + i, sum / 7);
+    table += line;
+  }
+  scratch.write("minima.tsv", table);
+  const q7est_test::RunResult got = run(scratch, {"--minima", "minima.tsv"});
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.exit_status, 0);
+  std::string minima =
+      "\n"
+      "Annual 7-day minima, cubic feet per second\n"
+      "    Year     Minimum\n";
+  const char* figures[] = {"3.55", "4.47", "5.62", "7.08", "8.91", "11.2", "14.1", "17.8", "22.4", "28.2"};
+  for (int i = 0; i < 10; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "    %d%12s\n", 2001 + i, figures[i]);
+    minima += line;
+  }
+  EXPECT_EQ(got.out,
+            "Gaged site: minima.tsv\n"
+            "Annual 7-day minima given: 2001 to 2010\n"
+            "  10 counted, 0 of them with a zero minimum\n" +
+                minima + symmetric_fit);
+  // Every figure of the machine row as the record's, but its name and days.
+  const q7est_test::RunResult from_record = run(scratch, {"flows.csv", "--format", "csv"});
+  const q7est_test::RunResult given = run(scratch, {"--minima", "minima.tsv", "--format", "csv"});
+  const auto row_of = [](const std::string& out) {
+    const std::size_t end = out.find('\n');
+    return std::pair(cells(out.substr(0, end)), cells(out.substr(end + 1, out.size() - end - 2)));
+  };
+  const auto [names, record_values] = row_of(from_record.out);
+  const auto [given_names, given_values] = row_of(given.out);
+  ASSERT_EQ(names, given_names);
+  ASSERT_EQ(record_values.size(), given_values.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == "record") {
+      EXPECT_EQ(given_values[i], "minima.tsv");
+    } else if (names[i] == "missing_days" || names[i].ends_with("_days")) {
+      // Days of a record: none for given minima.
+      EXPECT_EQ(given_values[i], "") << names[i];
+      EXPECT_EQ(record_values[i], "0") << names[i];
+    } else {
+      EXPECT_EQ(given_values[i], record_values[i]) << names[i];
+    }
+  }
+}
+
+TEST(GageCommand, GivenMinimaErrors) {
+  struct Case {
+    const char* table;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"year,minimum\n1991,1\n1991,2\n", "q7est: m.csv:3: column year: 1991 repeats the year of line 2\n"},
+      {"year,minimum\n1992,1\n1991,2\n", "q7est: m.csv:3: column year: 1991 is before 1992 of line 2\n"},
+      {"year,minimum\n19x1,1\n",
+       "q7est: m.csv:2: column year: \"19x1\" is not a year (a whole number from 1 to 9999)\n"},
+      {"year,minimum\n1991,Ice\n", "q7est: m.csv:2: column minimum: \"Ice\" is not a number\n"},
+      {"year,minimum\n1991,-3\n", "q7est: m.csv:2: column minimum: -3 is negative\n"},
+      {"year,minimum\n1991,\n", "q7est: m.csv:2: column minimum: the minimum is empty\n"},
+      {"year,minimum\n1991,1,2\n", "q7est: m.csv:2: row has 3 fields, the header has 2\n"},
+      {"year,q7,q30\n",
+       "q7est: m.csv:1: the header lacks the column minimum; it has the columns \"year\", \"q7\", "
+       "\"q30\"\n"},
+      {"year,minimum\n", "q7est: m.csv: the table has no years\n"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    scratch.write("m.csv", c.table);
+    const q7est_test::RunResult got = run(scratch, {"--minima", "m.csv"});
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(got.exit_status, 1);
+  }
+  // A two-column table: the other column is the minimum, whatever its name.
+  Scratch scratch;
+  scratch.write("m.csv", "year,Q7 (cfs)\n1991,0\n1992,4\n1993,5\n");
+  const q7est_test::RunResult got = run(scratch, {"--minima", "m.csv", "--min-years", "3"});
+  EXPECT_EQ(got.exit_status, 0) << got.err;
+  EXPECT_NE(got.out.find("  3 counted, 1 of them with a zero minimum\n"), std::string::npos) << got.out;
 }
 
 TEST(GageCommand, MachineRowWeightedWithTheRegression) {
@@ -135,7 +388,7 @@ TEST(GageCommand, MachineRowWeightedWithTheRegression) {
   EXPECT_EQ(value("record"), "flows.csv");
   EXPECT_EQ(value("years"), "10");
   EXPECT_NEAR(std::stod(value("q7_2")), 10.0, 1e-12);
-  EXPECT_NEAR(std::stod(value("q7_10_lo")), 1.9829993992585262, 1e-12);
+  EXPECT_NEAR(std::stod(value("q7_10_lo")), 1.9368558385971395, 1e-12);
   // The batch's 32-bit regression figures, as `q7est batch` writes them.
   EXPECT_EQ(value("q7_2_reg"), "9.185227");
   EXPECT_EQ(value("q7_10_reg_hi"), "19.79604");
@@ -173,6 +426,13 @@ TEST(GageCommand, RecordErrors) {
     EXPECT_EQ(got.exit_status, 1);
   }
   Scratch scratch;
+  // A column named by --flow that the header lacks: the columns it has.
+  scratch.write("q.csv", "date,q\n2000-01-01,1\n");
+  const q7est_test::RunResult unnamed = run(scratch, {"q.csv", "--flow", "discharge"});
+  EXPECT_EQ(unnamed.err,
+            "q7est: q.csv:1: the header lacks the column discharge (flow, by --flow); it has the columns \"date\", "
+            "\"q\"\n");
+  EXPECT_EQ(unnamed.exit_status, 1);
   const q7est_test::RunResult missing = run(scratch, {"none.csv"});
   EXPECT_EQ(missing.err, "q7est: none.csv: cannot open: No such file or directory\n");
   EXPECT_EQ(missing.exit_status, 1);
@@ -195,7 +455,26 @@ TEST(GageCommand, UsageErrors) {
     const char* err;
   };
   const Case cases[] = {
-      {{}, "q7est: gage: FILE: missing: the daily record, or --sites FILE\n"},
+      {{}, "q7est: gage: FILE: missing: the daily record, --sites FILE or --minima FILE\n"},
+      {{"a.csv", "--minima", "m.csv"}, "q7est: gage: --minima: give a record FILE or --minima, not both\n"},
+      {{"--sites", "s.csv", "--minima", "m.csv"}, "q7est: gage: --minima: give --sites or --minima, not both\n"},
+      {{"--minima", "m.csv", "--window", "within-year"},
+       "q7est: gage: --window: reads a daily record; --minima takes the minima as given\n"},
+      {{"--minima", "m.csv", "--flow", "q"},
+       "q7est: gage: --flow: reads a daily record; --minima takes the minima as given\n"},
+      {{"a.csv", "--limits", "exakt"}, "q7est: gage: --limits: \"exakt\" is not exact or approximate\n"},
+      {{"a.csv", "--window", "calendar"}, "q7est: gage: --window: \"calendar\" is not rolling or within-year\n"},
+      // The basin's characteristics are the command line's: a value that is
+      // no number, or no region to estimate in, is its fault.
+      {{"a.csv", "--region", "3", "--area", "1O0", "--slope", "10"}, "q7est: gage: --area: \"1O0\" is not a number\n"},
+      {{"a.csv", "--region", "3", "--area", "100", "--slope", ""}, "q7est: gage: --slope: \"\" is not a number\n"},
+      {{"a.csv", "--region", "4", "--area", "100", "--slope", "10"},
+       "q7est: gage: --region: \"4\" is not a region: 1, 2 or 3\n"},
+      {{"a.csv", "--area", "100", "--slope", "10"},
+       "q7est: gage: --region: missing: the basin's region (1, 2 or 3), or --pct-region1..3 for a basin across "
+       "regions\n"},
+      {{"a.csv", "--pct-region1", "half", "--area", "100", "--slope", "10"},
+       "q7est: gage: --pct-region1: \"half\" is not a number\n"},
       {{"a.csv", "--days", "0"}, "q7est: gage: --days: \"0\" is not a whole number from 1 to 366\n"},
       {{"a.csv", "--year-start", "02-29"},
        "q7est: gage: --year-start: \"02-29\" is not a day of every year (MM-DD, not 02-29)\n"},
@@ -265,9 +544,12 @@ TEST(GageCommand, SitesRefuseABadRecordsRowOnly) {
   const std::string gone_end = ",gone.csv: cannot open: No such file or directory,,";
   EXPECT_EQ(lines[3].substr(lines[3].size() - gone_end.size()), gone_end);
   // Out of range: refused for the regression as in the batch, fitted all the same.
-  EXPECT_NE(lines[4].find(",ok,area 900 is out of range: region 3 takes 3.7 to 510,\"Q(7,2) not weighted: the "
-                          "regression is refused; Q(7,10) not weighted: the regression is refused\""),
-            std::string::npos)
+  EXPECT_NE(
+      lines[4].find(",ok,area 900 is out of range: region 3 takes 3.7 to 510,\"Q(7,2) not weighted: the "
+                    "regression is refused; Q(7,10) not weighted: the regression is refused; short record: 10 years "
+                    "counted, fewer than 20; the skew and the statistics rest on few years (see the confidence "
+                    "limits)\""),
+      std::string::npos)
       << lines[4];
 }
 

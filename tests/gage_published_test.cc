@@ -81,12 +81,13 @@ TEST(GagePublished, MachineRowsCountTheRecordsQualifiers) {
   const std::string empty_results(18, ',');
   const std::string header =
       "record,first_year,last_year,years,zero_years,left_out,missing_days,provisional_days,estimated_days,ice_days,"
-      "mean,sd,skew,q1_2,q1_2_lo,q1_2_hi,q1_2_reg,q1_2_reg_lo,q1_2_reg_hi,q1_2_w,q1_2_w_lo,q1_2_w_hi,q1_10,q1_10_lo,"
+      "counted_with_missing,mean,sd,skew,q1_2,q1_2_lo,q1_2_hi,q1_2_reg,q1_2_reg_lo,q1_2_reg_hi,q1_2_w,q1_2_w_lo,q1_2_w_"
+      "hi,q1_10,q1_10_lo,"
       "q1_10_hi,q1_10_reg,q1_10_reg_lo,q1_10_reg_hi,q1_10_w,q1_10_w_lo,q1_10_w_hi,status,regression_status,note\n";
   q7est_test::RunResult got = run(scratch, with({"pub.txt", "--format", "csv"}, calendar_days));
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(got.exit_status, 0);
-  EXPECT_EQ(got.out, header + "pub.txt,2001,2004,2,0,2,5,181,5,3,,," + empty_results +
+  EXPECT_EQ(got.out, header + "pub.txt,2001,2004,2,0,2,5,181,5,3,,,," + empty_results +
                          ",only 2 years have a nonzero minimum; the fit needs 3,,\n");
   got = run(scratch, with({"pub.txt", "--format", "jsonl"}, calendar_days));
   EXPECT_EQ(got.exit_status, 0);
@@ -247,14 +248,15 @@ TEST(GagePublished, SitesNameEachRecordsColumns) {
   const std::string none(18, ';');
   EXPECT_EQ(got.out,
             "site;record;date_column;flow_column;first_year;last_year;years;zero_years;left_out;missing_days;"
-            "provisional_days;estimated_days;ice_days;mean;sd;skew;q1_2;q1_2_lo;q1_2_hi;q1_2_reg;q1_2_reg_lo;"
+            "provisional_days;estimated_days;ice_days;counted_with_missing;mean;sd;skew;q1_2;q1_2_lo;q1_2_hi;q1_2_reg;"
+            "q1_2_reg_lo;"
             "q1_2_reg_hi;q1_2_w;q1_2_w_lo;q1_2_w_hi;q1_10;q1_10_lo;q1_10_hi;q1_10_reg;q1_10_reg_lo;q1_10_reg_hi;"
             "q1_10_w;q1_10_w_lo;q1_10_w_hi;status;regression_status;note\n"
-            "KB;pub.txt;;;2001;2004;2;0;2;5;181;5;3;;;" +
+            "KB;pub.txt;;;2001;2004;2;0;2;5;181;5;3;;;;" +
                 none + ";\"only 2 years have a nonzero minimum; the fit needs 3\";;\n" +
-                "Q;q.csv;day;q;2000;2000;0;0;1;0;0;0;0;;;" + none +
+                "Q;q.csv;day;q;2000;2000;0;0;1;0;0;0;0;;;;" + none +
                 ";\"only 0 years have a nonzero minimum; the fit needs 3\";;\n" + "BAD;q.csv;When;" +
-                std::string(31, ';') +
+                std::string(32, ';') +
                 "\"q.csv:1: the header lacks the columns When (date, by --date), flow; it has the columns "
                 "\"\"Day\"\", \"\"Q\"\"\";;\n");
   // Read with commas, the table's one name says which delimiter would split it.

@@ -19,9 +19,10 @@ inline const std::string ranges_usage_line = "Usage: q7est ranges [--format csv|
 
 inline const std::string gage_usage_line =
     "Usage: q7est gage [--date NAME] [--flow NAME] [--exclude-qualifiers LIST] [--thousands ,] [--days N]"
-    " [--year-start MM-DD] [--allow-missing N] [--recurrence LIST] [--min-years N] [--format report|csv|jsonl]"
-    " [--region R --area A --slope S [--precip P] | --pct-region1 X --pct-region2 X --pct-region3 X]"
-    " [--extrapolate] [--column ROLE=NAME]... [--delimiter CHAR] [--max-line BYTES] (FILE | --sites FILE)\n";
+    " [--year-start MM-DD] [--allow-missing N] [--window rolling|within-year] [--recurrence LIST] [--min-years N]"
+    " [--limits exact|approximate] [--format report|csv|jsonl] [--region R --area A --slope S [--precip P]"
+    " | --pct-region1 X --pct-region2 X --pct-region3 X] [--extrapolate] [--column ROLE=NAME]... [--delimiter CHAR]"
+    " [--max-line BYTES] (FILE | --sites FILE | --minima FILE)\n";
 
 inline const std::string serve_usage_line =
     "Usage: q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN] [--max-body BYTES]"

@@ -13,6 +13,7 @@ probability, NaN where region 1's equations did not run).
     frame_meta(df)                                    the meta of a Dask run of estimate_frame
     plot_intervals(results)                           a matplotlib picture
     annual_minima, at_site, weighted (series)         a gauged site's daily record
+    at_site_minima(years, minima)                     its published annual minima
     plot_frequency(series)                            its frequency curve
     basin(dem, x, y, ...)                             a basin measured on an elevation model
     plot_basin(basin)                                 its shaded relief, outline and flow path
@@ -30,7 +31,7 @@ from ._sites import ESTIMATED_STATUSES, RESULT_COLUMNS, SiteEstimate, estimate, 
 from ._frame import estimate_frame, frame_meta
 from ._plot import plot_intervals
 from ._report import report_text
-from ._gage import GageResult, Statistic, annual_minima, at_site, read_record, weighted
+from ._gage import GageResult, Statistic, annual_minima, at_site, at_site_minima, read_record, weighted
 from ._frequency_plot import plot_frequency
 from ._basin import BasinEstimate, basin, plot_basin
 
@@ -49,6 +50,7 @@ __all__ = [
     "Statistic",
     "annual_minima",
     "at_site",
+    "at_site_minima",
     "read_record",
     "weighted",
     "plot_frequency",

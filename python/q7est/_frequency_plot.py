@@ -58,8 +58,8 @@ def plot_frequency(data, axes=None, flows=None, title=None, units="cubic feet pe
     p = np.array([0.5 * math.erfc(-x / math.sqrt(2)) for x in p])
     x = _probit(p)
     fitted = _curve(result, p, lambda k, n: k)
-    lower = _curve(result, p, lambda k, n: _gage.confidence_factors(k, n)[0])
-    upper = _curve(result, p, lambda k, n: _gage.confidence_factors(k, n)[1])
+    lower = _curve(result, p, lambda k, n: _gage.confidence_factors(k, n, result.limits)[0])
+    upper = _curve(result, p, lambda k, n: _gage.confidence_factors(k, n, result.limits)[1])
     axes.fill_between(x, lower, upper, color="tab:blue", alpha=0.15, linewidth=0,
                       label="90 percent confidence band")
     axes.plot(x, fitted, "-", color="tab:blue", linewidth=1.5, label="log-Pearson type III fit")

@@ -3,6 +3,7 @@ with the regression, by the q7est program's own code (`q7est gage`).
 
     annual_minima(series)                 the years of a daily record and their minima
     at_site(series)                       log-Pearson III fit, Q(7,2) and Q(7,10)
+    at_site_minima(years, minima)         the same from annual minima given as they are
     weighted(series, region=3, area=100, slope=10)
                                           the same with the regression and the weighted
 
@@ -104,8 +105,28 @@ def _check_whole(name, value, lowest, highest):
     return int(value)
 
 
+def _recurrence(recurrence):
+    recurrence = [float(t) for t in recurrence]
+    if not recurrence or any(not t > 1 or not math.isfinite(t) for t in recurrence):
+        raise ValueError("every recurrence interval must be a number of years above 1")
+    return recurrence
+
+
+def _window(window):
+    if window not in ("rolling", "within-year"):
+        raise ValueError(f"window must be 'rolling' or 'within-year', not {window!r}")
+    return window == "within-year"
+
+
+def _basin_arguments(basin):
+    basin = basin or {}
+    region = basin.get("region")
+    return (None if region is None else int(region), *(basin.get(name) for name in
+            ("area", "slope", "precip", "pct_region1", "pct_region2", "pct_region3")))
+
+
 def _analyse(dates, flows, days, year_start, allow_missing, recurrence, min_years, basin=None,
-             extrapolate=False, reading=None):
+             extrapolate=False, window="rolling", limits="exact", reading=None):
     reading = reading or {}
     exclude = reading.get("exclude_qualifiers") or ""
     if not isinstance(exclude, str):
@@ -113,17 +134,10 @@ def _analyse(dates, flows, days, year_start, allow_missing, recurrence, min_year
     numbers, values, bits = _day_numbers_and_flows(dates, flows, reading.get("qualifiers"),
                                                    reading.get("thousands"))
     month, day = _year_start(year_start)
-    recurrence = [float(t) for t in recurrence]
-    if not recurrence or any(not t > 1 or not math.isfinite(t) for t in recurrence):
-        raise ValueError("every recurrence interval must be a number of years above 1")
-    basin = basin or {}
-    region = basin.get("region")
     return _gage.analyse(
         numbers, values, bits, exclude, _check_whole("days", days, 1, 366), month, day,
-        _check_whole("allow_missing", allow_missing, 0, 365), recurrence,
-        _check_whole("min_years", min_years, 3, 100000),
-        None if region is None else int(region), *(basin.get(name) for name in
-        ("area", "slope", "precip", "pct_region1", "pct_region2", "pct_region3")), bool(extrapolate))
+        _check_whole("allow_missing", allow_missing, 0, 365), _window(window), _recurrence(recurrence),
+        _check_whole("min_years", min_years, 3, 100000), limits, *_basin_arguments(basin), bool(extrapolate))
 
 
 def _date(day_number):
@@ -133,12 +147,25 @@ def _date(day_number):
 def _minima_table(result):
     """The years as a pandas DataFrame indexed by year (a dict of arrays without pandas)."""
     years = result["years"]
+    if result.get("minima_given"):
+        columns = {
+            "minimum": np.array([y["minimum"] for y in years], dtype=np.float64),
+            "counted": np.ones(len(years), dtype=bool),
+        }
+        index = np.array([y["year"] for y in years], dtype=np.int64)
+        try:
+            import pandas as pd
+        except ImportError:
+            return {"year": index, **columns}
+        return pd.DataFrame(columns, index=pd.Index(index, name="year"))
     columns = {
         "minimum": np.array([y["minimum"] for y in years], dtype=np.float64),
         "end_date": np.array([_date(y["minimum_day"]) if y["counted"] else np.datetime64("NaT")
                               for y in years], dtype="datetime64[D]"),
         "counted": np.array([y["counted"] for y in years], dtype=bool),
         "missing_days": np.array([y["missing"] for y in years], dtype=np.int64),
+        # Counted despite days without a flow (--allow-missing): its minimum may be too high.
+        "flagged": np.array([y["flagged"] for y in years], dtype=bool),
         "reason": [y["verdict"] for y in years],
         "provisional": np.array([y["provisional"] for y in years], dtype=np.int64),
         "estimated": np.array([y["estimated"] for y in years], dtype=np.int64),
@@ -194,16 +221,18 @@ class GageResult:
     sd: float
     skew: float
     statistics: dict        # label ("Q(7,10)") -> Statistic
-    note: str
+    note: str               # the notes, then the warnings, as the machine rows' note
     regression_status: str  # the batch's status for the basin, "" without one
     regression_note: str
     days: int
+    warnings: tuple = ()    # short record, skew beyond ±2, low outliers: what to check
+    limits: str = "exact"   # how the confidence limits were found: "exact" or "approximate"
 
     def __getitem__(self, label):
         return self.statistics[label]
 
 
-def _result(result, days):
+def _result(result, days, limits="exact"):
     fit = result["fit"]
     statistics = {}
     for s in result["statistics"]:
@@ -213,36 +242,61 @@ def _result(result, days):
         minima=_minima_table(result), fitted=fit["fitted"], refusal=fit["refusal"], years=fit["years"],
         zero_years=fit["zero_years"], p0=fit["p0"], n=fit["n"], mean=fit["mean"], sd=fit["sd"],
         skew=fit["skew"], statistics=statistics, note=result["note"],
-        regression_status=result["regression_status"], regression_note=result["regression_note"], days=days)
+        regression_status=result["regression_status"], regression_note=result["regression_note"], days=days,
+        warnings=tuple(result["warnings"]), limits=limits)
 
 
-def annual_minima(dates, flows=None, days=7, year_start="04-01", allow_missing=0, qualifiers=None,
-                  exclude_qualifiers=None, thousands=None):
+def annual_minima(dates, flows=None, days=7, year_start="04-01", allow_missing=0, window="rolling",
+                  qualifiers=None, exclude_qualifiers=None, thousands=None):
     """The years of a daily record, as `q7est gage` finds them: a DataFrame
     indexed by year (named by the calendar year in which it ends) with the
     n-day minimum and the date its period ends on (NaN, NaT for a year left
-    out), whether it counted, its days without a flow and the reason, and
-    its provisional, estimated and ice-affected days."""
+    out), whether it counted, its days without a flow, whether it was
+    counted despite them (flagged), the reason, and its provisional,
+    estimated and ice-affected days."""
     reading = {"qualifiers": qualifiers, "exclude_qualifiers": exclude_qualifiers, "thousands": thousands}
     return _minima_table(_analyse(dates, flows, days, year_start, allow_missing, _DEFAULT_RECURRENCE, 3,
-                                  reading=reading))
+                                  window=window, reading=reading))
 
 
 def at_site(dates, flows=None, days=7, year_start="04-01", allow_missing=0, recurrence=_DEFAULT_RECURRENCE,
-            min_years=10, qualifiers=None, exclude_qualifiers=None, thousands=None):
+            min_years=10, window="rolling", limits="exact", qualifiers=None, exclude_qualifiers=None,
+            thousands=None):
     """The at-site statistics of a daily record: the log-Pearson type III fit
     of its annual minima and each Q(n,T) with its 90 percent confidence
     limits, equal to `q7est gage`'s. A record too short is not an error: its
-    result has fitted False and the refusal."""
+    result has fitted False and the refusal. `window="within-year"` keeps
+    every n-day window inside its year; `limits="approximate"` takes the
+    normal-theory approximation of the noncentral t. The limits take the
+    skew as known. A zero statistic's limits are NaN."""
     reading = {"qualifiers": qualifiers, "exclude_qualifiers": exclude_qualifiers, "thousands": thousands}
     return _result(_analyse(dates, flows, days, year_start, allow_missing, recurrence, min_years,
-                            reading=reading), days)
+                            window=window, limits=limits, reading=reading), days, limits)
+
+
+def at_site_minima(years, minima, days=7, recurrence=_DEFAULT_RECURRENCE, min_years=10, limits="exact",
+                   region=None, area=None, slope=None, precip=None, pct_region1=None, pct_region2=None,
+                   pct_region3=None, extrapolate=False):
+    """The at-site statistics of annual minima given as they are (a
+    published table, zero years included), as `q7est gage --minima FILE`
+    fits them: years ascending, each minimum 0 or above. `days` names the
+    statistics (Q(7,10)); given the basin's characteristics, the regression
+    and the weighted estimates as weighted() gives them."""
+    years = [int(y) for y in np.asarray(years).tolist()]
+    values = np.asarray([math.nan if v is None else v for v in minima], dtype=np.float64).tolist()
+    basin = {"region": region, "area": area, "slope": slope, "precip": precip,
+             "pct_region1": pct_region1, "pct_region2": pct_region2, "pct_region3": pct_region3}
+    result = _gage.analyse_minima(years, values, _check_whole("days", days, 1, 366), _recurrence(recurrence),
+                                  _check_whole("min_years", min_years, 3, 100000), limits,
+                                  *_basin_arguments(basin), bool(extrapolate))
+    result["minima_given"] = True
+    return _result(result, days, limits)
 
 
 def weighted(dates, flows=None, region=None, area=None, slope=None, precip=None, pct_region1=None,
              pct_region2=None, pct_region3=None, extrapolate=False, days=7, year_start="04-01",
-             allow_missing=0, recurrence=_DEFAULT_RECURRENCE, min_years=10, qualifiers=None,
-             exclude_qualifiers=None, thousands=None):
+             allow_missing=0, recurrence=_DEFAULT_RECURRENCE, min_years=10, window="rolling", limits="exact",
+             qualifiers=None, exclude_qualifiers=None, thousands=None):
     """at_site() and the regression estimate of the gauge's basin (the batch's,
     with its status) and the two weighted by their variances, as `q7est gage
     --region R --area A --slope S` reports them."""
@@ -252,7 +306,7 @@ def weighted(dates, flows=None, region=None, area=None, slope=None, precip=None,
         raise ValueError("weighted() needs the basin's characteristics (region, area, slope, precip, or shares)")
     reading = {"qualifiers": qualifiers, "exclude_qualifiers": exclude_qualifiers, "thousands": thousands}
     return _result(_analyse(dates, flows, days, year_start, allow_missing, recurrence, min_years, basin,
-                            extrapolate, reading), days)
+                            extrapolate, window, limits, reading), days, limits)
 
 
 def read_record(path, date="", flow="", thousands=None):

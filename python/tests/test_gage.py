@@ -188,3 +188,107 @@ def test_pandas_to_csv_reads_as_written(program, tmp_path, name, index_name):
     assert row["q7_2_hi"] == result["Q(7,2)"].upper
     back = q7est.read_record(path, flow=name if options else "")
     assert q7est.at_site(back)["Q(7,2)"].value == row["q7_2"]
+
+
+def test_exact_limits_against_scipy_nct():
+    # K_L,U = t'(0.05 | 0.95; N - 1, K*sqrt(N))/sqrt(N), the noncentral t itself.
+    for n in (10, 20, 80):
+        for k in np.linspace(-2.33, 0.0, 8):
+            lower, upper = _gage_core.confidence_factors(k, n)
+            delta = k * math.sqrt(n)
+            assert lower == pytest.approx(stats.nct.ppf(0.05, n - 1, delta) / math.sqrt(n), rel=1e-10), (n, k)
+            assert upper == pytest.approx(stats.nct.ppf(0.95, n - 1, delta) / math.sqrt(n), rel=1e-10), (n, k)
+    z = stats.norm.ppf(0.95)
+    a, b = 1 - z * z / 18, -z * z / 10
+    assert _gage_core.confidence_factors(0.0, 10, "approximate")[1] == pytest.approx(math.sqrt(-a * b) / a)
+    with pytest.raises(ValueError, match="limits"):
+        _gage_core.confidence_factors(0.0, 10, "exakt")
+
+
+def test_limits_option_equals_the_program(program):
+    series = _example_series()
+    for limits in ("exact", "approximate"):
+        row = _program_row(program, "--limits", limits)
+        result = q7est.at_site(series, limits=limits)
+        assert result.limits == limits
+        assert result["Q(7,10)"].lower == row["q7_10_lo"] and result["Q(7,2)"].upper == row["q7_2_hi"]
+
+
+def _symmetric_minima():
+    return [10 ** (1 + d) for d in (-0.45, -0.35, -0.25, -0.15, -0.05, 0.05, 0.15, 0.25, 0.35, 0.45)]
+
+
+def test_at_site_minima_by_hand():
+    # Log10 minima symmetric about 1: mean 1, sd sqrt(0.825/9), skew 0; Q(7,10)
+    # 10**(1 + z(0.1)*sd), limits from the noncentral t; ten years warn.
+    minima = _symmetric_minima()
+    result = q7est.at_site_minima(range(2001, 2011), minima)
+    sd = math.sqrt(0.825 / 9)
+    k = stats.norm.ppf(0.1)
+    assert result.fitted and result.years == 10 and result.mean == pytest.approx(1.0, abs=1e-15)
+    assert result.sd == pytest.approx(sd, rel=1e-14)
+    assert result["Q(7,10)"].value == pytest.approx(10 ** (1 + k * sd), rel=1e-13)
+    lower = 10 ** (1 + stats.nct.ppf(0.05, 9, k * math.sqrt(10)) / math.sqrt(10) * sd)
+    assert result["Q(7,10)"].lower == pytest.approx(lower, rel=1e-10)
+    assert len(result.warnings) == 1 and result.warnings[0].startswith("short record: 10 years counted")
+    assert result.note == result.warnings[0]
+    assert list(result.minima.index) == list(range(2001, 2011))
+    # Two zero years: Q(7,10) is 0, its limits NaN, the note says why.
+    dry = q7est.at_site_minima(range(1999, 2011), [0.0, 0.0] + minima)
+    assert dry.zero_years == 2 and dry["Q(7,10)"].zero and dry["Q(7,10)"].value == 0
+    assert math.isnan(dry["Q(7,10)"].lower) and math.isnan(dry["Q(7,10)"].upper)
+    assert "and a zero has no confidence limits" in dry.note
+
+
+def test_at_site_minima_equals_the_program(program, tmp_path):
+    table = tmp_path / "minima.csv"
+    minima = [0.0] + _symmetric_minima() + [12.5, 3.25]
+    table.write_text("year,minimum\n" + "".join(f"{1990 + i},{m!r}\n" for i, m in enumerate(minima)))
+    done = subprocess.run([program, "gage", "--minima", str(table), "--format", "jsonl", "--region", "3",
+                           "--area", "100", "--slope", "10"], capture_output=True, check=True)
+    row = json.loads(done.stdout)
+    result = q7est.at_site_minima(range(1990, 1990 + len(minima)), minima, region=3, area=100, slope=10)
+    assert row["missing_days"] is None and row["years"] == result.years == 13
+    assert (row["mean"], row["sd"], row["skew"]) == (result.mean, result.sd, result.skew)
+    for key, label in (("q7_2", "Q(7,2)"), ("q7_10", "Q(7,10)")):
+        s = result[label]
+        assert (s.value, s.lower, s.upper, s.weighted) == (row[key], row[key + "_lo"], row[key + "_hi"], row[key + "_w"])
+    assert result.note == row["note"]
+
+
+@pytest.mark.parametrize(
+    "years, minima, message",
+    [
+        ([2001, 2001], [1.0, 2.0], "years[1] (2001) is not after the year before it"),
+        ([2001, 2002], [1.0, -2.0], "minima[1] (2002) is not a flow of 0 or above"),
+        ([2001, 2002], [1.0, None], "minima[1] (2002) is not a flow of 0 or above"),
+        ([2001], [1.0, 2.0], "years and minima must be of one length"),
+    ],
+)
+def test_at_site_minima_refused(years, minima, message):
+    with pytest.raises(ValueError, match="^" + re.escape(message) + "$"):
+        q7est.at_site_minima(years, minima)
+
+
+def test_flagged_years_and_windows():
+    # Two climatic years; 2002 has a day without a flow in June, counted
+    # with allow_missing=1 and flagged; a drought at the turn of the year
+    # (03-29 .. 04-04 at 2) sets 2002 by default and not within the year.
+    index = pd.date_range("2000-04-01", "2002-03-31", freq="D")
+    flows = pd.Series(50.0, index=index)
+    flows["2001-06-01"] = np.nan
+    flows["2001-03-29":"2001-04-04"] = 2.0
+    table = q7est.annual_minima(flows, allow_missing=1)
+    assert list(table["flagged"]) == [False, True]
+    assert table.loc[2002, "minimum"] == pytest.approx(2.0, rel=1e-15)
+    inside = q7est.annual_minima(flows, allow_missing=1, window="within-year")
+    assert inside.loc[2002, "minimum"] == pytest.approx((4 * 2.0 + 3 * 50.0) / 7, rel=1e-15)
+    assert inside.loc[2002, "end_date"] == pd.Timestamp("2001-04-07")
+    with pytest.raises(ValueError, match="window"):
+        q7est.annual_minima(flows, window="calendar")
+
+
+def test_grubbs_beck_critical_values():
+    # The published table's 10 percent values.
+    for n, k in ((10, 2.036), (20, 2.385), (100, 3.017)):
+        assert _gage_core.grubbs_beck_k(n) == pytest.approx(k, abs=5e-4)

@@ -26,6 +26,7 @@
 #include "io/descriptor_devices.h"
 #include "gage/gage_analysis.h"
 #include "gage/gage_output.h"
+#include "gage/minima_reader.h"
 #include "gage/record_reader.h"
 #include "gage/sites_table.h"
 
@@ -78,6 +79,23 @@ int finish_output(output_buffer& out, descriptor_output& device) {
   return 1;
 }
 
+// The report or the one machine row of an analysis.
+int write_analysis(const gage_request& request, std::string_view shown, std::string_view given_name,
+                   const daily_series& series, const gage_analysis& analysis) {
+  descriptor_output device(1);
+  output_buffer out(device);
+  if (request.report) {
+    out.append(gage_report(shown, series, request.options, analysis));
+  } else {
+    gage_rows rows(out, *request.format, request.delimiter, statistic_keys(request.options));
+    const std::string record_column = "record";
+    rows.header(std::span<const std::string>(&record_column, 1));
+    const std::string_view given[] = {given_name};
+    rows.row(given, analysis, series);
+  }
+  return finish_output(out, device);
+}
+
 int run_one(const gage_request& request) {
   daily_series series;
   const std::string path(request.file);
@@ -90,19 +108,30 @@ int run_one(const gage_request& request) {
   if (request.basin_given) regression_of(request.basin, request.options.regression, regression);
   gage_analysis analysis;
   analyse_gage(series, request.options, request.basin_given ? &regression : nullptr, analysis);
+  return write_analysis(request, shown, request.file, series, analysis);
+}
 
-  descriptor_output device(1);
-  output_buffer out(device);
-  if (request.report) {
-    out.append(gage_report(shown, series, request.options, analysis));
-  } else {
-    gage_rows rows(out, *request.format, request.delimiter, statistic_keys(request.options));
-    const std::string record_column = "record";
-    rows.header(std::span<const std::string>(&record_column, 1));
-    const std::string_view given[] = {request.file};
-    rows.row(given, analysis, series);
+// `--minima FILE`: the annual minima given, fitted as a record's are.
+int run_minima(const gage_request& request) {
+  opened f;
+  if (!open_input(request.minima, f)) {
+    write_error_line(std::string(request.minima) + ": cannot open: " + std::strerror(errno));
+    return 1;
   }
-  return finish_output(out, device);
+  descriptor_input input(f.fd);
+  std::vector<climatic_year> years;
+  const minima_outcome got = read_given_minima(input, request.columns.max_line, years);
+  if (got.faulty()) {
+    std::string why = at_line(f.name, got.line) + got.message;
+    if (got.read_failed) why += std::string(": ") + std::strerror(input.error);
+    write_error_line(why);
+    return 1;
+  }
+  gage_regression regression;
+  if (request.basin_given) regression_of(request.basin, request.options.regression, regression);
+  gage_analysis analysis;
+  analyse_given_minima(std::move(years), request.options, request.basin_given ? &regression : nullptr, analysis);
+  return write_analysis(request, f.name, request.minima, daily_series{}, analysis);
 }
 
 // A count of the gauges on standard error twice a second, for someone
@@ -240,5 +269,6 @@ int run_gage_command(int argc, const char* const* argv) {
     return 2;
   }
   if (read.help) return write_help();
+  if (request.minima_given) return run_minima(request);
   return request.sites_given ? run_sites(request) : run_one(request);
 }

@@ -8,6 +8,7 @@
 #include "cli/size_option.h"
 #include "gage/flow_cell.h"
 #include "table/csv_reader.h"
+#include "numbers/number_text.h"
 #include "table/quoted.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr std::string_view help_text =
     "the regression estimate when the basin's characteristics are given\n"
     "Usage: q7est gage [OPTIONS] FILE\n"
     "       q7est gage --sites FILE [OPTIONS]\n"
+    "       q7est gage --minima FILE [OPTIONS]\n"
     "\n"
     "Positionals:\n"
     "  FILE TEXT                   the daily record: CSV or tab-separated, a header\n"
@@ -39,9 +41,18 @@ constexpr std::string_view help_text =
     "  --year-start MM-DD          the first day of each year (default 04-01); a\n"
     "                              year is named by the calendar year it ends in\n"
     "  --allow-missing N           count a year with up to N days without a flow\n"
-    "                              (default 0)\n"
+    "                              (default 0); such years are marked\n"
+    "  --window TEXT:{rolling,within-year}\n"
+    "                              rolling: a year's first windows reach into the\n"
+    "                              year before (the default, as published minima\n"
+    "                              are computed); within-year: every window lies\n"
+    "                              inside its year\n"
     "  --recurrence LIST           recurrence intervals in years (default 2,10)\n"
     "  --min-years N               the fewest nonzero years to fit (default 10)\n"
+    "  --limits TEXT:{exact,approximate}\n"
+    "                              the confidence limits from the noncentral t\n"
+    "                              (the default) or its normal-theory\n"
+    "                              approximation; both take the skew as known\n"
     "  --format TEXT:{report,csv,jsonl}\n"
     "                              the report (the default for FILE) or one\n"
     "                              machine-readable row (csv, the default for\n"
@@ -59,6 +70,9 @@ constexpr std::string_view help_text =
     "                              pct_region1..3, date_column and flow_column (the\n"
     "                              record's --date and --flow); one output row per\n"
     "                              gauge\n"
+    "  --minima FILE               fit annual minima given as a table (columns\n"
+    "                              year and minimum, zero years included) instead\n"
+    "                              of a daily record; - for standard input\n"
     "  --column ROLE=NAME          read ROLE of the --sites table from the column\n"
     "                              NAME, e.g. --column record=FILE; repeatable\n"
     "  --delimiter CHAR            the field separator of the --sites table and of\n"
@@ -125,18 +139,46 @@ std::string take_format(gage_request& request, std::string_view value) {
   return {};
 }
 
+// A characteristic that is not a number is a wrong command line; one out of
+// a region's ranges is the regression's to refuse, as the batch does.
+std::string not_a_number(std::string_view value) {
+  const real_kind kind = parse_real(value).kind;
+  if (kind == real_kind::number || kind == real_kind::out_of_float) return {};
+  return quoted(value) + " is not a number";
+}
+
 // The basin's characteristics, read as the batch reads a row's.
 template <std::string_view site_fields::*field>
 std::string take_basin(gage_request& request, std::string_view value) {
   request.basin.*field = value;
   request.basin_given = true;
-  return {};
+  return not_a_number(value);
+}
+
+std::string take_region(gage_request& request, std::string_view value) {
+  request.basin.region = value;
+  request.basin_given = true;
+  const std::optional<int> region = parse_whole(value);
+  if (region && *region >= 1 && *region <= 3) return {};
+  return quoted(value) + " is not a region: 1, 2 or 3";
 }
 
 template <std::size_t share>
 std::string take_share(gage_request& request, std::string_view value) {
   request.basin.shares[share] = value;
   request.basin_given = true;
+  return not_a_number(value);
+}
+
+std::string take_window(gage_request& request, std::string_view value) {
+  if (value != "rolling" && value != "within-year") return quoted(value) + " is not rolling or within-year";
+  request.options.minima.within_year = value == "within-year";
+  return {};
+}
+
+std::string take_limits(gage_request& request, std::string_view value) {
+  if (value != "exact" && value != "approximate") return quoted(value) + " is not exact or approximate";
+  request.options.fit.limits = value == "exact" ? limits_method::exact : limits_method::approximate;
   return {};
 }
 
@@ -178,6 +220,7 @@ constexpr option<gage_request> gage_table[] = {
        return whole_in(v, 0, 365, r.options.minima.allow_missing) ? std::string()
                                                                   : quoted(v) + " is not a whole number from 0 to 365";
      }},
+    {"--window", "", "rolling|within-year", take_window},
     {"--recurrence", "", "LIST",
      [](gage_request& r, std::string_view v) { return read_recurrence(v, r.options.fit.recurrence); }},
     {"--min-years", "", "N",
@@ -187,8 +230,9 @@ constexpr option<gage_request> gage_table[] = {
        r.options.fit.min_years = years;
        return std::string();
      }},
+    {"--limits", "", "exact|approximate", take_limits},
     {"--format", "", "report|csv|jsonl", take_format},
-    {"--region", "", "R", take_basin<&site_fields::region>},
+    {"--region", "", "R", take_region},
     {"--area", "", "A", take_basin<&site_fields::area>},
     {"--slope", "", "S", take_basin<&site_fields::slope>},
     {"--precip", "", "P", take_basin<&site_fields::precip>},
@@ -206,6 +250,12 @@ constexpr option<gage_request> gage_table[] = {
        r.sites_given = true;
        return std::string();
      }},
+    {"--minima", "", "FILE",
+     [](gage_request& r, std::string_view v) {
+       r.minima = v;
+       r.minima_given = true;
+       return std::string();
+     }},
     {"--column", "", "ROLE=NAME", [](gage_request& r, std::string_view v) { return r.sites_columns.take(v); }, true},
     {"--delimiter", "", "CHAR",
      [](gage_request& r, std::string_view v) {
@@ -217,14 +267,41 @@ constexpr option<gage_request> gage_table[] = {
     {"--max-line", "", "BYTES", [](gage_request& r, std::string_view v) { return read_size(v, r.columns.max_line); }},
 };
 
+// An option of a daily record given with --minima, whose minima are given
+// as they are: a fault, or empty.
+std::string record_only(const gage_request& request) {
+  const minima_options plain;
+  const char* option = nullptr;
+  if (!request.columns.date.empty()) option = "--date";
+  if (!request.columns.flow.empty()) option = "--flow";
+  if (request.options.minima.allow_missing != plain.allow_missing) option = "--allow-missing";
+  if (request.options.minima.within_year) option = "--window";
+  if (request.options.minima.start_month != plain.start_month || request.options.minima.start_day != plain.start_day) {
+    option = "--year-start";
+  }
+  if (option == nullptr) return {};
+  return std::string(option) + ": reads a daily record; --minima takes the minima as given";
+}
+
 // What the options mean together: a fault, or empty.
 std::string check_together(gage_request& request) {
   if (std::string conflict = request.sites_columns.conflict(); !conflict.empty()) return "--column: " + conflict;
   if (request.sites_given && request.file_given) return "--sites: give a record FILE or --sites, not both";
+  if (request.minima_given && request.file_given) return "--minima: give a record FILE or --minima, not both";
+  if (request.minima_given && request.sites_given) return "--minima: give --sites or --minima, not both";
   if (request.sites_given && request.basin_given) {
     return "--sites: the characteristics come from the sites table, not the command line";
   }
-  if (!request.sites_given && !request.file_given) return "FILE: missing: the daily record, or --sites FILE";
+  if (request.minima_given) {
+    if (std::string fault = record_only(request); !fault.empty()) return fault;
+  }
+  if (!request.file_given && !request.sites_given && !request.minima_given)
+    return "FILE: missing: the daily record, --sites FILE or --minima FILE";
+  const site_fields& basin = request.basin;
+  if (request.basin_given && basin.region.empty() && basin.shares[0].empty() && basin.shares[1].empty() &&
+      basin.shares[2].empty()) {
+    return "--region: missing: the basin's region (1, 2 or 3), or --pct-region1..3 for a basin across regions";
+  }
   if (request.sites_given && request.report_asked) return "--format: --sites writes rows: csv (the default) or jsonl";
   if (request.sites_given && request.report && !request.format) request.format = gage_format::csv;
   if (request.sites_given) request.report = false;
@@ -235,12 +312,11 @@ std::string check_together(gage_request& request) {
 
 const std::span<const option<gage_request>> gage_option_table = gage_table;
 const std::string_view gage_usage =
-    "Usage: q7est gage [--date NAME] [--flow NAME] [--exclude-qualifiers LIST] [--thousands ,] [--days N] "
-    "[--year-start MM-DD] [--allow-missing N]"
-    " [--recurrence LIST] [--min-years N] [--format report|csv|jsonl] [--region R --area A --slope S [--precip P]"
-    " | --pct-region1 X --pct-region2 X --pct-region3 X] [--extrapolate] [--column ROLE=NAME]... [--delimiter CHAR] "
-    "[--max-line BYTES]"
-    " (FILE | --sites FILE)";
+    "Usage: q7est gage [--date NAME] [--flow NAME] [--exclude-qualifiers LIST] [--thousands ,] [--days N]"
+    " [--year-start MM-DD] [--allow-missing N] [--window rolling|within-year] [--recurrence LIST] [--min-years N]"
+    " [--limits exact|approximate] [--format report|csv|jsonl] [--region R --area A --slope S [--precip P]"
+    " | --pct-region1 X --pct-region2 X --pct-region3 X] [--extrapolate] [--column ROLE=NAME]... [--delimiter CHAR]"
+    " [--max-line BYTES] (FILE | --sites FILE | --minima FILE)";
 const std::string_view gage_help = help_text;
 
 options_read read_gage_words(std::span<const char* const> words, gage_request& request) {

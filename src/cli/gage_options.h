@@ -19,6 +19,8 @@ struct gage_request {
   bool file_given = false;
   std::string_view sites;
   bool sites_given = false;
+  std::string_view minima;  // --minima FILE: annual minima given as a table
+  bool minima_given = false;
   gage_options options;
   record_columns columns;
   std::optional<gage_format> format;
@@ -40,7 +42,9 @@ extern const std::string_view gage_help;
 //   --year-start 02-29             -> "gage: --year-start: \"02-29\" is not a day of every year (MM-DD, not 02-29)"
 //   --recurrence 2,2               -> "gage: --recurrence: 2 is given twice"
 //   a.csv --sites t.csv            -> "gage: --sites: give a record FILE or --sites, not both"
-//   (no FILE)                      -> "gage: FILE: missing: the daily record, or --sites FILE"
+//   a.csv --area 1O0 ...           -> "gage: --area: \"1O0\" is not a number"
+//   a.csv --area 100 --slope 10    -> "gage: --region: missing: ..." (no region, no shares)
+//   (no FILE)                      -> "gage: FILE: missing: the daily record, --sites FILE or --minima FILE"
 //   --sites t.csv                  -> rows, csv
 //   a.csv                          -> the report
 options_read read_gage_words(std::span<const char* const> words, gage_request& request);

@@ -42,6 +42,7 @@ std::vector<climatic_year> annual_minima(const daily_series& series, const minim
     y.first_day = year_start(name, options);
     y.last_day = year_start(name + 1, options) - 1;
     bool has_mean = false;
+    if (options.within_year) run = 0;
     for (int day = y.first_day; day <= y.last_day; ++day) {
       if (day < first || day > last) {
         ++y.missing;

@@ -70,6 +70,42 @@ TEST(AnnualMinima, WindowAcrossTheYearStart) {
   EXPECT_NEAR(years[0].minimum, (3 * 2.0 + 4 * 100.0) / 7, 1e-13);
 }
 
+TEST(AnnualMinima, WindowsWithinTheYear) {
+  // The record above, both ways. Kept inside its year, 2002's first window
+  // is 04-01 .. 04-07: four low days (04-01 .. 04-04) and three at 100,
+  // 304/7; no window of 2002 holds a day of 2001 any more. 2001 is the
+  // same both ways: its windows end inside it.
+  daily_series s = steady(day(2000, 4, 1), day(2002, 3, 31));
+  low(s, day(2001, 3, 29), 7, 2.0);
+  struct Case {
+    bool within_year;
+    double minimum_2001;
+    int day_2001;
+    double minimum_2002;
+    int day_2002;
+  };
+  const Case cases[] = {
+      {false, (3 * 2.0 + 4 * 100.0) / 7, day(2001, 3, 31), 2.0, day(2001, 4, 4)},
+      {true, (3 * 2.0 + 4 * 100.0) / 7, day(2001, 3, 31), (4 * 2.0 + 3 * 100.0) / 7, day(2001, 4, 7)},
+  };
+  for (const Case& c : cases) {
+    minima_options options;
+    options.within_year = c.within_year;
+    const std::vector<climatic_year> years = annual_minima(s, options);
+    ASSERT_EQ(years.size(), 2u);
+    EXPECT_NEAR(years[0].minimum, c.minimum_2001, 1e-13) << c.within_year;
+    EXPECT_EQ(years[0].minimum_day, c.day_2001) << c.within_year;
+    EXPECT_NEAR(years[1].minimum, c.minimum_2002, 1e-13) << c.within_year;
+    EXPECT_EQ(years[1].minimum_day, c.day_2002) << c.within_year;
+  }
+  // A year's first days have no mean inside it: a 366-day mean never
+  // fits a year of 365 days.
+  minima_options whole;
+  whole.within_year = true;
+  whole.days = 366;
+  EXPECT_EQ(annual_minima(s, whole)[1].verdict, year_verdict::no_mean);
+}
+
 TEST(AnnualMinima, MidYearEndsMissingDaysAndCalendarYears) {
   // 2000-06-15 to 2003-09-30: the first and last climatic years are partial.
   daily_series s = steady(day(2000, 6, 15), day(2003, 9, 30));

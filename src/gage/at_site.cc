@@ -31,13 +31,13 @@ at_site_fit fit_at_site(std::span<const double> minima, const at_site_options& o
     s.p = 1.0 / t;
     if (s.p <= fit.p0) {
       s.zero = true;
-      s.p_fitted = s.k = std::numeric_limits<double>::quiet_NaN();
+      s.p_fitted = s.k = s.lower = s.upper = std::numeric_limits<double>::quiet_NaN();
       fit.statistics.push_back(s);
       continue;
     }
     s.p_fitted = fit.zero_years == 0 ? s.p : (s.p - fit.p0) / (1.0 - fit.p0);
     s.k = frequency_factor(m.skew, s.p_fitted);
-    const confidence_factors limits = confidence_factors_of(s.k, m.n);
+    const confidence_factors limits = confidence_factors_of(s.k, m.n, options.limits);
     s.value = std::pow(10.0, m.mean + s.k * m.sd);
     s.lower = std::pow(10.0, m.mean + limits.lower * m.sd);
     s.upper = std::pow(10.0, m.mean + limits.upper * m.sd);

@@ -13,11 +13,12 @@
 // Zero minima enter by the conditional-probability adjustment: with p0 the
 // share of zero years among all counted years, the quantile is taken at
 // p′ = (p − p0)/(1 − p0) of the nonzero years' distribution, and where
-// p ≤ p0 the statistic and its limits are 0.
+// p ≤ p0 the statistic is 0 and has no confidence limits (NaN).
 
 struct at_site_options {
   std::vector<double> recurrence{2.0, 10.0};  // T, years, each above 1
   int min_years = 10;                         // fewer nonzero years refuse the fit (at least 3)
+  limits_method limits = limits_method::exact;
 };
 
 struct at_site_statistic {
@@ -27,8 +28,8 @@ struct at_site_statistic {
   bool zero = false;        // p ≤ p0: the statistic is 0
   double k = 0.0;           // K(G, p′)
   double value = 0.0;       // 10^(mean + K·sd), cubic feet per second
-  double lower = 0.0;       // 10^(mean + K_L·sd)
-  double upper = 0.0;       // 10^(mean + K_U·sd)
+  double lower = 0.0;       // 10^(mean + K_L·sd); NaN when zero
+  double upper = 0.0;       // 10^(mean + K_U·sd); NaN when zero
   double variance = 0.0;    // V_s of its log10 (quantile_variance)
 };
 

@@ -7,6 +7,7 @@
 // its policy; this one makes every such report a value (NaN, infinity) with
 // errno set, so that nothing here throws.
 #include <boost/math/distributions/gamma.hpp>
+#include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/policies/policy.hpp>
 
@@ -79,8 +80,13 @@ double frequency_factor(double skew, double p) {
   return -positive_skew_factor(-skew, p, true);
 }
 
-confidence_factors confidence_factors_of(double k, int n) {
+confidence_factors confidence_factors_of(double k, int n, limits_method method) {
   if (n < 3 || !std::isfinite(k)) return {not_a_number, not_a_number};
+  const double root_n = std::sqrt(double(n));
+  if (method == limits_method::exact) {
+    const boost::math::non_central_t_distribution<double, quiet_policy> t(n - 1, k * root_n);
+    return {boost::math::quantile(t, 0.05) / root_n, boost::math::quantile(t, 0.95) / root_n};
+  }
   const double z = normal_quantile(0.95);
   const double a = 1.0 - z * z / (2.0 * (n - 1));
   const double b = k * k - z * z / n;

@@ -39,15 +39,35 @@ inline constexpr double small_skew = 1e-4;
 double frequency_factor(double skew, double p);
 
 // The 90 percent confidence factors of a quantile with frequency factor K
-// from a sample of n, by the noncentral-t approximation: with z the normal
-// quantile at 0.95, a = 1 − z²/(2(n − 1)), b = K² − z²/n,
-//   K_L = (K − √(K² − a·b))/a,  K_U = (K + √(K² − a·b))/a.
-// n below 3 (where a is not positive) gives NaN.
+// from a sample of n: the log quantile's limits are mean + K_L·sd and
+// mean + K_U·sd. The skew behind K is taken as known, as if it were the
+// population's: the limits carry the sampling error of the mean and the
+// standard deviation, not that of the skew.
 struct confidence_factors {
   double lower;
   double upper;
 };
-confidence_factors confidence_factors_of(double k, int n);
+
+// How the factors are found.
+enum class limits_method {
+  // From the noncentral t distribution itself: with δ = K·√n and t′ its
+  // quantiles at 0.05 and 0.95 for n − 1 degrees of freedom (Boost.Math),
+  //   K_L = t′(0.05; n − 1, δ)/√n,  K_U = t′(0.95; n − 1, δ)/√n.
+  exact,
+  // By the normal-theory approximation of those quantiles: with z the
+  // normal quantile at 0.95, a = 1 − z²/(2(n − 1)), b = K² − z²/n,
+  //   K_L = (K − √(K² − a·b))/a,  K_U = (K + √(K² − a·b))/a.
+  // Narrower than the exact limits for short records (about 2.7 percent
+  // at n = 10, K = 0); kept to reproduce figures published with it.
+  approximate,
+};
+
+// n below 3 (where a is not positive) gives NaN, as does a K that is not
+// finite.
+//   confidence_factors_of(0, 10, exact)       -> ∓t(0.95; 9)/√10 = ∓0.57968120755045...
+//   confidence_factors_of(0, 10, approximate) -> ∓0.56434...
+//   confidence_factors_of(-1.5, 20, exact)    -> −2.2075861035610775, −1.0496285128101024
+confidence_factors confidence_factors_of(double k, int n, limits_method method = limits_method::exact);
 
 // The variance of a fitted log quantile, log10 units squared:
 //   V = (sd²/n)·(1 + K·G + (K²/2)·(1 + 0.75·G²)).

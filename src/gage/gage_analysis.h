@@ -32,6 +32,7 @@ struct gage_statistic {
 };
 
 struct gage_analysis {
+  bool minima_given = false;  // the years are given minima, not a daily record's
   std::vector<climatic_year> years;
   std::vector<double> minima;             // of the counted years, in order
   std::vector<qualified_days> qualified;  // of each year, beside `years`
@@ -44,7 +45,14 @@ struct gage_analysis {
   //   Q(7,10) not weighted: the regression's estimate is 0
   //   February 29 is missing in 15 years: the file may leave leap days out
   std::string note;
+  // What to look at before trusting the fit (fit_warnings.h), in the
+  // report's Warning lines and, after the note, in the machine rows' note.
+  std::vector<std::string> warnings;
 };
+
+// The note and the warnings, "; " between them: the machine rows' note
+// (after the regression's) and Python's.
+std::string analysis_note(const gage_analysis& analysis);
 
 // The statistic's label and key for n days and recurrence interval T.
 //   (7, 10) -> "Q(7,10)", "q7_10";  (30, 2.5) -> "Q(30,2.5)", "q30_2.5"
@@ -55,3 +63,9 @@ std::string statistic_key(int days, double recurrence);
 // nullptr when no characteristics are given.
 void analyse_gage(const daily_series& series, const gage_options& options, const gage_regression* regression,
                   gage_analysis& analysis);
+
+// The same from annual minima given as they are (a published table): each
+// year counted, its minimum_day 0 (not known); options.minima only names
+// the statistics by its days.
+void analyse_given_minima(std::vector<climatic_year> years, const gage_options& options,
+                          const gage_regression* regression, gage_analysis& analysis);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "gage/calendar.h"
 
@@ -42,7 +43,9 @@ TEST(GageAnalysis, ZeroYearsAndTheirNotes) {
   EXPECT_EQ(a.statistics[1].key, "q7_10");
   EXPECT_FALSE(a.statistics[0].site.zero);
   EXPECT_TRUE(a.statistics[1].site.zero);
-  EXPECT_EQ(a.note, "Q(7,10) is 0: 2 of 12 years have a zero minimum, p0 0.167 is at least 1/T = 0.1");
+  EXPECT_EQ(a.note,
+            "Q(7,10) is 0: 2 of 12 years have a zero minimum, p0 0.167 is at least 1/T = 0.1, and a zero has no "
+            "confidence limits");
 }
 
 TEST(GageAnalysis, WeightedOnlyWhereBothEstimatesStand) {
@@ -58,7 +61,8 @@ TEST(GageAnalysis, WeightedOnlyWhereBothEstimatesStand) {
   EXPECT_FALSE(a.statistics[1].weighted.formed);
   EXPECT_FALSE(a.statistics[2].has_regression);
   EXPECT_EQ(a.note,
-            "Q(7,10) is 0: 2 of 12 years have a zero minimum, p0 0.167 is at least 1/T = 0.1; "
+            "Q(7,10) is 0: 2 of 12 years have a zero minimum, p0 0.167 is at least 1/T = 0.1, and a zero has no "
+            "confidence limits; "
             "Q(7,10) not weighted: the at-site estimate is 0; "
             "Q(7,5) not weighted: the regression gives Q(7,2) and Q(7,10) only");
 
@@ -97,6 +101,35 @@ TEST(GageAnalysis, ShortRecordWeightedByHand) {
   EXPECT_NEAR(q710.lower, 2.5592630106451977, 1e-6 * 2.6);
   EXPECT_NEAR(q710.upper, 6.742271850863639, 1e-6 * 6.7);
   EXPECT_EQ(a.note, "");
+  // Ten years: the short record is warned of, after the note.
+  ASSERT_EQ(a.warnings.size(), 1u);
+  EXPECT_EQ(a.warnings[0].substr(0, 34), "short record: 10 years counted, fe");
+  EXPECT_EQ(analysis_note(a), a.warnings[0]);
+}
+
+TEST(GageAnalysis, GivenMinimaFitAsTheRecordsOwn) {
+  // The twelve years' minima given as a table: the same fit, the same
+  // statistics and notes, to the bit.
+  gage_options options = calendar_years();
+  gage_analysis from_record;
+  analyse_gage(twelve_years(), options, nullptr, from_record);
+  std::vector<climatic_year> years;
+  for (const climatic_year& y : from_record.years) {
+    climatic_year given;
+    given.year = y.year;
+    given.minimum = y.minimum;
+    years.push_back(given);
+  }
+  gage_analysis given;
+  analyse_given_minima(years, options, nullptr, given);
+  EXPECT_TRUE(given.minima_given);
+  EXPECT_EQ(given.minima, from_record.minima);
+  EXPECT_EQ(given.fit.zero_years, 2);
+  EXPECT_EQ(given.fit.moments.skew, from_record.fit.moments.skew);
+  EXPECT_EQ(given.statistics[0].site.value, from_record.statistics[0].site.value);
+  EXPECT_EQ(given.statistics[0].site.lower, from_record.statistics[0].site.lower);
+  EXPECT_EQ(given.note, from_record.note);
+  EXPECT_EQ(given.warnings, from_record.warnings);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ namespace {
 
 // Whether a year holds a February 29.
 bool holds_leap_day(const climatic_year& y) { return y.last_day - y.first_day == 365; }
+std::string days_without_flow(int missing) {
+  return std::to_string(missing) + (missing == 1 ? " day" : " days") + " without a flow";
+}
 
 // Why a year is left out, past the edges of the record.
 std::string reason_of(const climatic_year& y, const daily_series& series, int days) {
@@ -22,10 +25,9 @@ std::string reason_of(const climatic_year& y, const daily_series& series, int da
     case year_verdict::record_begins: return "the record begins " + iso_date_text(series.first_day);
     case year_verdict::record_ends: return "the record ends " + iso_date_text(series.last_day());
     case year_verdict::missing_days:
-      return std::to_string(y.missing) + (y.missing == 1 ? " day" : " days") + " without a flow" +
-             (!series.leap_days_left_out() || !holds_leap_day(y) ? ""
-              : y.missing == 1                                   ? " (February 29)"
-                                                                 : " (February 29 among them)");
+      return days_without_flow(y.missing) + (!series.leap_days_left_out() || !holds_leap_day(y) ? ""
+                                             : y.missing == 1                                   ? " (February 29)"
+                                                              : " (February 29 among them)");
     case year_verdict::no_mean: return "no day with its " + std::to_string(days) + "-day mean";
   }
   return "";
@@ -48,6 +50,16 @@ std::string month_day(const minima_options& o) {
 
 std::string flow_text(double flow) { return number_text(flow, figures_format(3)); }
 
+std::string counted_with_missing(const gage_analysis& analysis) {
+  std::string text;
+  for (const climatic_year& y : analysis.years) {
+    if (y.verdict != year_verdict::counted || y.missing == 0) continue;
+    if (!text.empty()) text += ' ';
+    text += std::to_string(y.year) + ":" + std::to_string(y.missing);
+  }
+  return text;
+}
+
 namespace {
 
 // The report's sections, each appended to `r` in the order they are read.
@@ -58,6 +70,13 @@ void add_record(std::string& r, std::string_view record_name, const daily_series
                 const gage_analysis& a) {
   const int n = options.minima.days;
   r += "Gaged site: " + std::string(record_name) + "\n";
+  if (a.minima_given) {
+    r += "Annual " + std::to_string(n) + "-day minima given: " + std::to_string(a.years.front().year) + " to " +
+         std::to_string(a.years.back().year) + "\n";
+    r += "  " + std::to_string(a.minima.size()) + " counted, " + std::to_string(a.fit.zero_years) +
+         " of them with a zero minimum\n";
+    return;
+  }
   const long missing = series.listed_missing + series.gap_days;
   r += "Record: " + iso_date_text(series.first_day) + " to " + iso_date_text(series.last_day()) + ", " +
        std::to_string(series.flows.size()) + (series.flows.size() == 1 ? " day, " : " days, ") +
@@ -71,6 +90,7 @@ void add_record(std::string& r, std::string_view record_name, const daily_series
   r += "Years from " + month_day(options.minima) +
        ", named by the calendar year in which they end: " + std::to_string(a.years.front().year) + " to " +
        std::to_string(a.years.back().year) + "\n";
+  if (options.minima.within_year) r += "  " + std::to_string(n) + "-day windows kept inside their year\n";
   r += "  " + std::to_string(counted) + " counted, " + std::to_string(a.fit.zero_years) +
        " of them with a zero minimum; " + std::to_string(left_out) + " left out";
   if (options.minima.allow_missing > 0) {
@@ -83,16 +103,26 @@ void add_record(std::string& r, std::string_view record_name, const daily_series
   }
 }
 
-// The table of the annual minima counted.
+// The table of the annual minima counted; a year counted with days
+// without a flow is marked beside its minimum and says how many.
 void add_minima(std::string& r, const gage_options& options, const gage_analysis& a) {
   const int n = options.minima.days;
   r += "\nAnnual " + std::to_string(n) + "-day minima, cubic feet per second\n";
-  r += "    Year     Minimum   Ending on\n";
+  r += a.minima_given ? "    Year     Minimum\n" : "    Year     Minimum   Ending on\n";
+  bool marked = false;
   for (const climatic_year& y : a.years) {
     if (y.verdict != year_verdict::counted) continue;
-    r += "    " + std::to_string(y.year) + padded(flow_text(y.minimum), 12) + "   " + iso_date_text(y.minimum_day) +
-         "\n";
+    r += "    " + std::to_string(y.year) + padded(flow_text(y.minimum), 12);
+    if (a.minima_given) {
+      r += "\n";
+      continue;
+    }
+    r += (y.missing > 0 ? "*  " : "   ") + iso_date_text(y.minimum_day);
+    if (y.missing > 0) r += "   " + days_without_flow(y.missing);
+    r += "\n";
+    marked |= y.missing > 0;
   }
+  if (marked) r += "    * counted with days without a flow: its minimum may be too high\n";
 }
 
 // The log-Pearson type III fit, or why it is refused.
@@ -123,10 +153,12 @@ void add_statistics(std::string& r, const gage_options& options, const gage_anal
     r += "\n" + s.label + ", nonexceedance probability " + number_text(probability, significant_format(4)) + "\n";
     if (a.fit.fitted) {
       if (s.site.zero) {
-        r += "  at-site     0 cfs: 1/T is at most p0\n";
+        r += "  at-site     0 cfs: 1/T is at most p0, no confidence limits\n";
       } else {
         r += "  at-site     " + flow_text(s.site.value) + " cfs, 90% confidence limits " +
-             limits_text(s.site.lower, s.site.upper) + " (K " + number_text(s.site.k, fixed_format(4)) + ")\n";
+             limits_text(s.site.lower, s.site.upper) +
+             (options.fit.limits == limits_method::approximate ? " (approximate)" : "") + " (K " +
+             number_text(s.site.k, fixed_format(4)) + ")\n";
       }
     }
     if (a.basin_given && (s.has_regression || !a.regression.outcome.estimated)) {
@@ -159,6 +191,8 @@ std::string gage_report(std::string_view record_name, const daily_series& series
   if (a.basin_given && !a.regression.outcome.note.empty()) {
     r += "\nRegression: " + a.regression.outcome.note + "\n";
   }
+  if (!a.warnings.empty()) r += "\n";
+  for (const std::string& warning : a.warnings) r += "Warning: " + warning + "\n";
   if (!a.note.empty()) r += "\nNote: " + a.note + "\n";
   return r;
 }
@@ -166,8 +200,19 @@ std::string gage_report(std::string_view record_name, const daily_series& series
 gage_rows::gage_rows(output_buffer& out, gage_format format, char delimiter,
                      std::span<const std::string> statistic_keys)
     : out_(out), format_(format), delimiter_(delimiter) {
-  added_ = {"first_year",       "last_year",      "years",    "zero_years", "left_out", "missing_days",
-            "provisional_days", "estimated_days", "ice_days", "mean",       "sd",       "skew"};
+  added_ = {"first_year",
+            "last_year",
+            "years",
+            "zero_years",
+            "left_out",
+            "missing_days",
+            "provisional_days",
+            "estimated_days",
+            "ice_days",
+            "counted_with_missing",
+            "mean",
+            "sd",
+            "skew"};
   for (const std::string& key : statistic_keys) {
     for (const char* part : {"", "_lo", "_hi", "_reg", "_reg_lo", "_reg_hi", "_w", "_w_lo", "_w_hi"}) {
       added_.push_back(key + part);
@@ -253,11 +298,19 @@ void gage_rows::row(std::span<const std::string_view> given, const gage_analysis
   whole(counted);
   whole(a.fit.zero_years);
   whole(static_cast<long>(a.years.size()) - counted);
-  whole(series.listed_missing + series.gap_days);
-  const qualified_days qualified = qualified_in(series);
-  whole(qualified.provisional);
-  whole(qualified.estimated);
-  whole(qualified.ice);
+  if (a.minima_given) {
+    none();
+    none();
+    none();
+    none();
+  } else {
+    whole(series.listed_missing + series.gap_days);
+    const qualified_days qualified = qualified_in(series);
+    whole(qualified.provisional);
+    whole(qualified.estimated);
+    whole(qualified.ice);
+  }
+  text(counted_with_missing(a));
   const double nan = std::nan("");
   number(a.fit.fitted ? a.fit.moments.mean : nan);
   number(a.fit.fitted ? a.fit.moments.sd : nan);
@@ -282,9 +335,9 @@ void gage_rows::row(std::span<const std::string_view> given, const gage_analysis
   text(a.basin_given ? std::string_view(a.regression.outcome.status) : std::string_view());
   std::string note = a.regression.outcome.note;
   if (!a.basin_given) note.clear();
-  if (!a.note.empty()) {
+  if (const std::string own = analysis_note(a); !own.empty()) {
     if (!note.empty()) note += "; ";
-    note += a.note;
+    note += own;
   }
   text(note);
   end();

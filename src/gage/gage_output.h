@@ -22,19 +22,28 @@ std::string gage_report(std::string_view record_name, const daily_series& series
 //   4.09252 -> "4.09",  10 -> "10.0",  1234.5 -> "1230",  0.0123456 -> "0.0123",  0 -> "0"
 std::string flow_text(double flow);
 
+// The years counted with days without a flow, each as YEAR:DAYS, a blank
+// between them; empty when none.
+//   2012 counted with 7 days missing, 2017 with 1 -> "2012:7 2017:1"
+std::string counted_with_missing(const gage_analysis& analysis);
+
 enum class gage_format { csv, jsonl };
 
 // The machine rows. The columns after the given ones (the sites table's
 // own, or "record" for one file):
 //   first_year, last_year, years, zero_years, left_out, missing_days,
-//   provisional_days, estimated_days, ice_days (the record's days so qualified),
+//   provisional_days, estimated_days, ice_days (the record's days so
+//   qualified; these four empty for given minima), counted_with_missing
+//   (counted_with_missing()),
 //   mean, sd, skew,
 //   for each statistic (key q7_2, q7_10, ...): key, key_lo, key_hi, key_reg,
 //   key_reg_lo, key_reg_hi, key_w, key_w_lo, key_w_hi,
 //   status, regression_status, note.
 // The at-site and weighted figures are doubles, written in their shortest
 // round-trip digits; the regression's are the batch's 32-bit values in
-// theirs. A value that does not exist is empty (CSV) or null (JSON).
+// theirs. A value that does not exist is empty (CSV) or null (JSON): the
+// limits of a zero statistic among them. The note holds the regression's
+// note, then analysis_note().
 // status is "ok", why the fit is refused, or what is wrong with the record
 // file; regression_status is the batch's status for the basin, empty
 // without characteristics.
