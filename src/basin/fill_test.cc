@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <queue>
 #include <vector>
@@ -89,13 +90,18 @@ void reference_fill(elevation_grid& dem, std::vector<std::uint8_t>& code) {
 // Terrain of `width` x `height` from a fixed generator: a tilt, noise in
 // `steps` levels of `step` metres (few levels: many flats and pits), and a
 // share of cells without data (in 1,000ths); zeros of both signs among
-// the levels when `zeros`.
+// the levels when `zeros`; with `extremes`, a quarter of the cells from
+// the ends of the floats (infinities, the largest, the least denormals).
 struct terrain_case {
   std::size_t width, height;
   float tilt, step;
   std::uint32_t steps, nodata_per_1000;
-  bool zeros;
+  bool zeros, extremes = false;
 };
+
+constexpr float extreme_values[] = {-std::numeric_limits<float>::infinity(),   -std::numeric_limits<float>::max(),
+                                    -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min(),
+                                    std::numeric_limits<float>::max(),         std::numeric_limits<float>::infinity()};
 
 elevation_grid terrain(const terrain_case& t, std::uint64_t seed) {
   elevation_grid dem;
@@ -111,6 +117,7 @@ elevation_grid terrain(const terrain_case& t, std::uint64_t seed) {
       state ^= state << 17;
       float z = static_cast<float>(t.height - r) * t.tilt + static_cast<float>(state % t.steps) * t.step;
       if (t.zeros && (state >> 20) % 4 == 0) z = (state >> 24) % 2 == 0 ? 0.0f : -0.0f;
+      if (t.extremes && (state >> 40) % 4 == 0) z = extreme_values[(state >> 44) % std::size(extreme_values)];
       if ((state >> 32) % 1000 < t.nodata_per_1000) z = std::numeric_limits<float>::quiet_NaN();
       dem.z.push_back(z);
     }
@@ -119,10 +126,19 @@ elevation_grid terrain(const terrain_case& t, std::uint64_t seed) {
 }
 
 constexpr terrain_case cases[] = {
-    {1, 1, 0, 1, 5, 0, false},     {1, 9, 0, 1, 5, 0, false},           {9, 1, 0, 1, 5, 0, false},
-    {3, 3, 0, 1, 2, 0, false},     {40, 30, 0, 1, 3, 0, false},         {40, 30, 0.1f, 0.005f, 1000, 0, false},
-    {57, 43, 0, 1, 2, 150, false}, {64, 64, 0.01f, 0.5f, 7, 30, false}, {50, 50, 0, 1, 4, 600, false},
-    {31, 37, 0, -1, 3, 20, true},  {45, 45, 0.2f, 1, 2, 0, true},       {1000, 1000, 0.1f, 0.005f, 1000, 0, false},
+    {1, 1, 0, 1, 5, 0, false},
+    {1, 9, 0, 1, 5, 0, false},
+    {9, 1, 0, 1, 5, 0, false},
+    {3, 3, 0, 1, 2, 0, false},
+    {40, 30, 0, 1, 3, 0, false},
+    {40, 30, 0.1f, 0.005f, 1000, 0, false},
+    {57, 43, 0, 1, 2, 150, false},
+    {64, 64, 0.01f, 0.5f, 7, 30, false},
+    {50, 50, 0, 1, 4, 600, false},
+    {31, 37, 0, -1, 3, 20, true},
+    {45, 45, 0.2f, 1, 2, 0, true},
+    {33, 29, 0, 1, 3, 50, true, true},
+    {1000, 1000, 0.1f, 0.005f, 1000, 0, false},
 };
 
 // The reference's surface and directions, and the fill's, on a copy each.
