@@ -7,9 +7,11 @@ cells in UTM zone 18N, centred east and west on the zone's central meridian
 (so that the projection's scale stays within 0.1 percent across 10,000
 columns), the north edge at y 4200000. The noise
 comes from NumPy's generator seeded 12345, so a side gives the same file on
-every run.
+every run. With --smooth, hills instead: the same tilt with 30 m of waves
+(sin(column / 97) sin(row / 131)) and 0 to 1 cm of noise, whose pits and
+flats are few.
 
-Usage: bench/make_dem.py SIDE OUT.tif [--deflate]
+Usage: bench/make_dem.py SIDE OUT.tif [--deflate] [--smooth]
 """
 import sys
 
@@ -18,12 +20,13 @@ from osgeo import gdal, osr
 
 
 def main(argv):
-    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] != "--deflate"):
+    flags = argv[3:]
+    if len(argv) < 3 or any(flag not in ("--deflate", "--smooth") for flag in flags):
         sys.stderr.write(__doc__)
         return 2
     side = int(argv[1])
     options = ["TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "BIGTIFF=IF_SAFER"]
-    if len(argv) == 4:
+    if "--deflate" in flags:
         options += ["COMPRESS=DEFLATE", "PREDICTOR=3"]
     band_rows = 256
     generator = numpy.random.default_rng(12345)
@@ -36,9 +39,16 @@ def main(argv):
     band.SetNoDataValue(-9999.0)
     for top in range(0, side, band_rows):
         rows = min(band_rows, side - top)
-        fall = ((side - numpy.arange(top, top + rows, dtype=numpy.float32)) * numpy.float32(0.1))[:, None]
-        noise = generator.integers(0, 1000, size=(rows, side)).astype(numpy.float32) / numpy.float32(200)
-        band.WriteArray((fall + noise).astype(numpy.float32), 0, top)
+        row = numpy.arange(top, top + rows, dtype=numpy.float64)[:, None]
+        if "--smooth" in flags:
+            column = numpy.arange(side, dtype=numpy.float64)[None, :]
+            hills = 30 * numpy.sin(column / 97) * numpy.sin(row / 131)
+            z = 0.1 * (side - row) + hills + generator.random((rows, side)) * 0.01
+        else:
+            fall = ((side - numpy.arange(top, top + rows, dtype=numpy.float32)) * numpy.float32(0.1))[:, None]
+            noise = generator.integers(0, 1000, size=(rows, side)).astype(numpy.float32) / numpy.float32(200)
+            z = fall + noise
+        band.WriteArray(z.astype(numpy.float32), 0, top)
     dataset.FlushCache()
     return 0
 
