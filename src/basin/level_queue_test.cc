@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <queue>
-#include <utility>
 #include <vector>
 
 namespace {
