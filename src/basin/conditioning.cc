@@ -1,6 +1,7 @@
 #include "basin/conditioning.h"
 
 #include "basin/flats.h"
+#include "basin/level_queue.h"
 
 #include <cmath>
 #include <cstddef>
@@ -13,16 +14,6 @@ namespace {
 
 constexpr std::uint8_t closed_flag = 0x80;
 constexpr std::uint8_t unset_code = 0;
-
-// A cell waiting in the fill's queue, lowest first; of equal elevations the
-// lower cell number first, so that the fill is the same on every run.
-struct open_cell {
-  float z;
-  std::uint32_t cell;
-};
-struct higher {
-  bool operator()(const open_cell& a, const open_cell& b) const { return a.z > b.z || (a.z == b.z && a.cell > b.cell); }
-};
 
 bool on_edge(std::size_t row, std::size_t column, std::size_t width, std::size_t height) {
   return row == 0 || column == 0 || row + 1 == height || column + 1 == width;
@@ -46,21 +37,30 @@ double flow_grid::step_length(int k) const {
   return row_step[k] == 0 ? dx : dy;
 }
 
-void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
-  const std::size_t width = dem.width;
-  const std::size_t height = dem.height;
-  std::vector<float>& z = dem.z;
-  code.assign(width * height, unset_code);
-  for (std::size_t cell = 0; cell < z.size(); ++cell) {
-    if (std::isnan(z[cell])) code[cell] = nodata_code | closed_flag;
-  }
+namespace {
 
-  std::priority_queue<open_cell, std::vector<open_cell>, higher> open;
-  // Cells raised to the level of the cell that reached them, taken before
-  // any of `open`: a plain first-in first-out queue, which holds only the
-  // front of a flat being crossed (a deque frees its blocks as they are read).
+// The fill's two queues: cells above the level reached, and cells raised to
+// it (or at it) and not yet looked around, taken first, in a plain
+// first-in first-out queue that holds only the front of a flat being
+// crossed (a deque frees its blocks as they are read).
+struct fill_queues {
+  level_queue open;
   std::queue<std::uint32_t> pit;
 
+  bool empty() const { return open.empty() && pit.empty(); }
+  std::size_t take() {
+    if (pit.empty()) return open.pop();
+    const std::size_t cell = pit.front();
+    pit.pop();
+    return cell;
+  }
+};
+
+// Closes the boundary's cells (data cells on the edge or next to a cell
+// without data) as outlets and queues them.
+void seed_boundary(const elevation_grid& dem, std::vector<std::uint8_t>& code, fill_queues& queues) {
+  const std::size_t width = dem.width;
+  const std::size_t height = dem.height;
   for (std::size_t row = 0; row < height; ++row) {
     for (std::size_t column = 0; column < width; ++column) {
       const std::size_t cell = row * width + column;
@@ -72,34 +72,51 @@ void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
       }
       if (!outlet) continue;
       code[cell] = outlet_code | closed_flag;
-      open.push({z[cell], static_cast<std::uint32_t>(cell)});
+      queues.open.push(level_key(dem.z[cell]), static_cast<std::uint32_t>(cell));
     }
   }
+}
 
-  while (!open.empty() || !pit.empty()) {
-    std::size_t cell;
-    if (!pit.empty()) {
-      cell = pit.front();
-      pit.pop();
-    } else {
-      cell = open.top().cell;
-      open.pop();
+// Closes the open neighbour `next` of a cell at `level`: raised to it (if
+// lower) and queued in the pit, or queued above.
+void reach(std::vector<float>& z, std::vector<std::uint8_t>& code, std::size_t next, float level, fill_queues& queues) {
+  if ((code[next] & closed_flag) != 0) return;
+  code[next] |= closed_flag;
+  if (z[next] <= level) {
+    // Strictly lower only: a cell at its spill level keeps its own value
+    // (-0.0 beside +0.0 stays -0.0, whatever the order of the queues).
+    if (z[next] < level) z[next] = level;
+    queues.pit.push(static_cast<std::uint32_t>(next));
+  } else {
+    queues.open.push(level_key(z[next]), static_cast<std::uint32_t>(next));
+  }
+}
+
+}  // namespace
+
+void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code) {
+  std::vector<float>& z = dem.z;
+  code.assign(z.size(), unset_code);
+  for (std::size_t cell = 0; cell < z.size(); ++cell) {
+    if (std::isnan(z[cell])) code[cell] = nodata_code | closed_flag;
+  }
+  fill_queues queues;
+  seed_boundary(dem, code, queues);
+  std::ptrdiff_t offset[8];
+  for (int k = 0; k < 8; ++k) offset[k] = row_step[k] * static_cast<std::ptrdiff_t>(dem.width) + column_step[k];
+  while (!queues.empty()) {
+    const std::size_t cell = queues.take();
+    const float level = z[cell];
+    if ((code[cell] & direction_bits) != outlet_code) {
+      // Not on the boundary: all eight neighbours are on the grid.
+      for (int k = 0; k < 8; ++k) {
+        reach(z, code, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + offset[k]), level, queues);
+      }
+      continue;
     }
-    const std::size_t row = cell / width;
-    const std::size_t column = cell % width;
     for (int k = 0; k < 8; ++k) {
-      const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(row) + row_step[k];
-      const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(column) + column_step[k];
-      if (r < 0 || c < 0 || r >= static_cast<std::ptrdiff_t>(height) || c >= static_cast<std::ptrdiff_t>(width))
-        continue;
-      const std::size_t next = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
-      if ((code[next] & closed_flag) != 0) continue;
-      code[next] |= closed_flag;
-      if (z[next] <= z[cell]) {
-        z[next] = z[cell];
-        pit.push(static_cast<std::uint32_t>(next));
-      } else {
-        open.push({z[next], static_cast<std::uint32_t>(next)});
+      if (inside(dem, cell, k)) {
+        reach(z, code, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cell) + offset[k]), level, queues);
       }
     }
   }

@@ -7,20 +7,24 @@
 // Conditioning an elevation model so that every data cell drains to an
 // outlet: depressions filled, flow directions (across flats too),
 // flow accumulation. Time close to linear in the number of cells (the
-// fill's priority queue adds a logarithm of its length, which is the length
-// of the flooded front, not of the grid); memory 5 bytes a cell beyond the
-// elevations (code and accumulation) and the fill's and the flats' queues.
+// fill's radix heap moves a cell between its buckets a few times at most);
+// memory 5 bytes a cell beyond the elevations (code and accumulation) and
+// the fill's and the flats' queues.
 
-// Fills every depression by the Priority-Flood algorithm (Barnes, Lehman
-// and Mulla 2014): the cells of the boundary (data cells on the edge or
-// next to a cell without data) seed a queue ordered by elevation; each cell
-// taken from it closes its open neighbours, and a neighbour lower than the
-// cell is raised to the cell's level and taken next, before any cell of the
-// queue. The elevations change in place; afterwards every cell has a path
-// that never climbs to the boundary: depressions are flats at their spill
-// level. `code` is sized to the grid and set to outlet_code on the
-// boundary, nodata_code, or 0 for every other cell.
+// Fills every depression by the improved Priority-Flood (Barnes, Lehman and
+// Mulla 2014): the cells of the boundary (data cells on the edge or next to
+// a cell without data) seed a queue ordered by elevation (level_queue.h);
+// each cell taken from it closes its open neighbours, and a neighbour not
+// above the cell is raised to the cell's level and goes through a plain
+// first-in first-out queue, taken before any cell of the ordered one. The
+// elevations change in place; afterwards every cell has a path that never
+// climbs to the boundary: depressions are flats at their spill level, which
+// is unique, whatever the order among equal levels. -0.0 and +0.0 are one
+// level, and a cell is changed only when strictly below its spill level, so
+// a zero keeps its own sign. `code` is sized to the grid and set to
+// outlet_code on the boundary, nodata_code, or 0 for every other cell.
 //   3 x 3 of 5 with the middle 1 -> the middle becomes 5
+//   3 x 3 of +0.0 with the middle -0.0 -> the middle stays -0.0
 void fill_depressions(elevation_grid& dem, std::vector<std::uint8_t>& code);
 
 // D8 directions on the filled elevations, `code` as fill_depressions left
