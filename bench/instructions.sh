@@ -17,6 +17,9 @@
 # The batch runs on one thread (-j 1): the figures are the work of a row.
 #   --version, --help             each a whole run
 #   start and quit                `q` at the first prompt
+# Start-up has limits: --version under 300,000 instructions, start and quit
+# under 60,000 (no static set-up of the standard streams or locales); a
+# count over its limit is marked "over" and the script exits with 1.
 #
 # A per-site or per-row figure is the difference of two runs (2N and N sites
 # or rows) over N, so that start-up does not count.
@@ -89,6 +92,14 @@ printf '%-34s %12s\n' "batch CSV, per refused row" "$csv_refused"
 printf '%-34s %12s\n' "batch JSON Lines, per refused row" "$jsonl_refused"
 printf '%-34s %12s\n' "batch from JSON Lines, per row" "$from_jsonl"
 printf '%-34s %12s\n' "batch from JSON Lines, per refused" "$from_jsonl_refused"
-printf '%-34s %12s\n' "--version" "$version"
-printf '%-34s %12s\n' "--help" "$help"
-printf '%-34s %12s\n' "start and quit" "$quit"
+# A start-up count against its limit.
+limited() {  # what, count, limit
+  local verdict="under $3"
+  [ "$2" -lt "$3" ] || { verdict="OVER $3"; over=1; }
+  printf '%-34s %12s  %s\n' "$1" "$2" "$verdict"
+}
+over=0
+limited "--version" "$version" 300000
+limited "--help" "$help" 300000
+limited "start and quit" "$quit" 60000
+exit "$over"

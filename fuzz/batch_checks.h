@@ -140,8 +140,16 @@ inline std::string check_two_threads(std::string_view input, std::size_t chunk, 
   if (threaded_out.bytes != one_thread_bytes || !same_outcome(on_threads, one_thread)) {
     return "two threads made another output or outcome than one";
   }
-  // A run that got to its rows ran them with the two threads asked for.
-  if (one_thread.rows > 0 && on_threads.threads.estimating != 2) {
+  // The threads start once more of the input has been read than a chunk
+  // holds: never for an input within one chunk, always for one that was
+  // read to its end with rows beyond it (line ends after the last record
+  // may be read after the last look).
+  if (input.size() <= threaded.chunk_bytes && on_threads.threads.estimating != 0) {
+    return "threads started for an input within one chunk";
+  }
+  const std::size_t last_record_end = input.find_last_not_of("\r\n") + 1;
+  if (one_thread.stop == batch_stop::finished && one_thread.rows > 0 && last_record_end > threaded.chunk_bytes &&
+      on_threads.threads.estimating != 2) {
     return "two threads asked for, and the rows not run on them";
   }
   return "";

@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -31,31 +32,62 @@ class flushing_input final : public input_device {
   flushing_input(input_device& source, output_buffer& out) : source_(source), out_(out) {}
   long read(char* into, std::size_t most) override {
     if (!(rows_ != nullptr ? rows_->before_read(source_) : out_.flush())) return 0;
-    return source_.read(into, most);
+    const long got = source_.read(into, most);
+    if (got > 0) bytes_read_ += static_cast<std::uint64_t>(got);
+    return got;
   }
   void hand_on_through(read_gate& rows) { rows_ = &rows; }
+  std::uint64_t bytes_read() const { return bytes_read_; }
 
  private:
   input_device& source_;
   output_buffer& out_;
   read_gate* rows_ = nullptr;
+  std::uint64_t bytes_read_ = 0;
 };
 
 // Whether the run was told to stop (batch_options::stop).
 bool stop_asked(const batch_options& options) { return options.stop != nullptr && *options.stop != 0; }
 
+// The jobs' threads, started only once more of the input has been read
+// than one chunk holds: a short input (a small file, a row typed at a
+// terminal) is read on the reading thread alone, with no thread started.
+class thread_start {
+ public:
+  thread_start(const flushing_input& input, output_buffer& out, const chunked_setup& setup)
+      : input_(input), out_(out), setup_(setup), pending_(setup.jobs > 1) {}
+
+  // The run on the threads once they are due and started, else null: then
+  // the next row is read here.
+  chunked_run* due() {
+    if (pending_ && input_.bytes_read() > setup_.chunk_bytes) {
+      pending_ = false;  // started or not, tried once
+      run_ = start_chunked_run(out_, setup_);
+    }
+    return run_.get();
+  }
+
+ private:
+  const flushing_input& input_;
+  output_buffer& out_;
+  const chunked_setup& setup_;
+  bool pending_;
+  std::unique_ptr<chunked_run> run_;
+};
+
 // The pace of the rows read on the reading thread (row_loop.h): all of
-// them with one job; with several, only a row read with the header (JSON
-// Lines' first), the rest handed on to the threads.
+// them with one job or an input within one chunk; else those read before
+// the threads were due (and a row read with the header, JSON Lines'
+// first), the rest handed on to the threads.
 class direct_pace {
  public:
-  direct_pace(const chunk_source& reader, output_buffer& out, const batch_options& options, bool threaded)
-      : reader_(reader), out_(out), options_(options), threaded_(threaded) {}
+  direct_pace(const chunk_source& reader, output_buffer& out, const batch_options& options, thread_start& threads)
+      : reader_(reader), out_(out), options_(options), threads_(threads) {}
 
   bool before_next() {
-    if (!threaded_ || reader_.row_owed()) return true;
-    handed_on_ = true;
-    return false;
+    if (reader_.row_owed()) return true;
+    handed_on_to_ = threads_.due();
+    return handed_on_to_ == nullptr;
   }
   bool after_next(record_status status) {
     // A request to stop is honoured here, between rows: the rows taken are
@@ -74,15 +106,15 @@ class direct_pace {
     return !out_.failed();
   }
 
-  bool handed_on() const { return handed_on_; }      // the rest is the threads'
-  bool interrupted() const { return interrupted_; }  // told to stop
+  chunked_run* handed_on_to() const { return handed_on_to_; }  // the rest is the threads'
+  bool interrupted() const { return interrupted_; }            // told to stop
 
  private:
   const chunk_source& reader_;
   output_buffer& out_;
   const batch_options& options_;
-  bool threaded_;
-  bool handed_on_ = false;
+  thread_start& threads_;
+  chunked_run* handed_on_to_ = nullptr;
   bool interrupted_ = false;
 };
 
@@ -201,19 +233,17 @@ chunked_setup threads_setup(const chunk_source& reader, result_writer& own_rows,
 }
 
 // The rows after the header (read into `record`): on this thread with one
-// job, else over the jobs' threads in chunks of the input's bytes (on this
-// thread after all when they cannot be started). The outcome told how the
-// reading ended; what is buffered is left for finish().
+// job or an input within one chunk, else over the jobs' threads in chunks
+// of the input's bytes (on this thread after all when they cannot be
+// started). The outcome told how the reading ended; what is buffered is
+// left for finish().
 void run_rows(chunk_source& reader, csv_record& record, flushing_input& flushing, output_buffer& out,
               result_writer& writer, const header_layout& layout, const batch_options& options,
               batch_outcome& outcome) {
-  std::unique_ptr<chunked_run> chunked;
   const int jobs = options.jobs > 0 ? options.jobs : default_jobs();
-  if (jobs > 1) {
-    const chunked_setup setup = threads_setup(reader, writer, layout, options, jobs);
-    chunked = start_chunked_run(out, setup);
-  }
-  direct_pace pace(reader, out, options, chunked != nullptr);
+  const chunked_setup setup = threads_setup(reader, writer, layout, options, jobs);
+  thread_start threads(flushing, out, setup);
+  direct_pace pace(reader, out, options, threads);
   row_step step(layout, options.estimating);
   row_counts counts;
   const record_status status = read_rows(reader, record, step, writer, counts, pace);
@@ -222,7 +252,7 @@ void run_rows(chunk_source& reader, csv_record& record, flushing_input& flushing
     outcome.stop = batch_stop::interrupted;
   } else if (status == record_status::file_error || status == record_status::read_failed) {
     stop_at(reader, status, outcome);
-  } else if (pace.handed_on()) {
+  } else if (chunked_run* const chunked = pace.handed_on_to()) {
     flushing.hand_on_through(*chunked);
     if (!chunked->read_rest(reader, outcome)) outcome.stop = batch_stop::write_error;
   }

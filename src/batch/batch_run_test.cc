@@ -1016,9 +1016,10 @@ TEST(BatchStop, RowsReadBeforeTheStopAreWrittenWholeAndNoneAfter) {
       batch_options options;
       options.stop = &stop;
       options.jobs = jobs;
+      options.chunk_bytes = 16;  // shorter than the header
       const batch_outcome outcome = run_batch(in, out, options);
       EXPECT_EQ(outcome.stop, batch_stop::interrupted);
-      // The threads start once the header is read.
+      // The threads start once the header is read, more than a chunk.
       EXPECT_EQ(outcome.threads.estimating, jobs > 1 && whole_lines > 0 ? jobs : 0);
       EXPECT_EQ(outcome.rows, std::max(whole_lines - 1, 0L));
       EXPECT_EQ(outcome.estimated, outcome.rows);

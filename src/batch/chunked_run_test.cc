@@ -249,7 +249,12 @@ TEST(ChunkedRun, RecordsOverSeveralReadsAreHandedOnWhenWhole) {
     ASSERT_EQ(many.stop, batch_stop::finished);
     EXPECT_EQ(many.lines_out, one.lines_out);
     EXPECT_EQ(many.output, one.output);
-    expect_rows_on_threads(many.threads, 3);
+    // An input within one chunk is read without the threads.
+    if (chunk_bytes < input.size()) {
+      expect_rows_on_threads(many.threads, 3);
+    } else {
+      expect_threads_started(many.threads, 1);
+    }
   }
 }
 

@@ -76,15 +76,24 @@ TEST(ParallelBatch, SameBytesAndOutcomeForEveryJobCount) {
 }
 
 TEST(ParallelBatch, FewRowsAndNone) {
+  // An input within one chunk is read on the reading thread, no other
+  // started; one a byte longer goes to the threads.
   const std::string header = std::string(q7est_test::mixed_header) + "\n";
   for (const std::string& input : {header, header + "A,3,100,10,,,,,\n", header + ",,,,,,,,\n", mixed_rows(15)}) {
     for (const int jobs : job_counts) {
-      SCOPED_TRACE(testing::Message() << jobs << " jobs: " << input);
-      const BatchRun many = run_with(input, {}, jobs);
-      expect_same(run_with(input, {}, 1), many);
-      expect_threads_started(many.outcome.threads, jobs);
-      // What follows the header fits in one chunk.
-      EXPECT_EQ(many.outcome.threads.chunks, input == header ? 0 : 1);
+      for (const std::size_t reads : {std::size_t{1} << 20, std::size_t{7}}) {
+        SCOPED_TRACE(testing::Message() << jobs << " jobs, reads of " << reads << ": " << input);
+        const BatchRun one = run_with(input, {}, 1, reads);
+        batch_options options;
+        options.chunk_bytes = input.size();
+        const BatchRun within = run_with(input, options, jobs, reads);
+        expect_same(one, within);
+        expect_threads_started(within.outcome.threads, 1);
+        options.chunk_bytes = input.size() - 1;
+        const BatchRun beyond = run_with(input, options, jobs, reads);
+        expect_same(one, beyond);
+        if (input != header) expect_threads_started(beyond.outcome.threads, jobs);
+      }
     }
   }
 }
@@ -286,6 +295,7 @@ TEST(ParallelBatch, RowsAreHandedOnBeforeAReadThatMayWait) {
     for (const int jobs : job_counts) {
       SCOPED_TRACE(jobs);
       options.jobs = jobs;
+      options.chunk_bytes = 16;  // the header alone more than a chunk: the threads start after it
       const q7est_test::slow_run many = q7est_test::run_slowly(input, options);
       ASSERT_EQ(many.stop, batch_stop::finished);
       EXPECT_EQ(many.lines_out, one.lines_out);

@@ -3,6 +3,16 @@
 #include <cmath>
 #include <limits>
 
+// Boost.Math's root finders include <iostream> for their tracing alone
+// (BOOST_MATH_INSTRUMENT, not defined here), and with it would come the
+// standard streams' static initialiser: about 50,000 instructions of locale
+// set-up at every start of q7est, which writes through its own buffers and
+// never through std::cout. With libstdc++'s guard of <iostream> defined
+// first, the header is left out; Boost.Math's code needs none of it.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_IOSTREAM)
+#define _GLIBCXX_IOSTREAM 1  // NOLINT(bugprone-reserved-identifier)
+#endif
+
 // Boost.Math reports a domain error, an overflow or a failed iteration by
 // its policy; this one makes every such report a value (NaN, infinity) with
 // errno set, so that nothing here throws.

@@ -1,8 +1,10 @@
 #include "numbers/number_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "numbers/number_text.h"
@@ -91,6 +93,32 @@ void append_number(std::string& text, float value, number_format format) {
                                                            : write_with_point(digits, double{value}, format);
   put_decimal_mark(digits, end, format.mark);
   text.append(digits, end);
+}
+
+char* write_hundredths(char* out, double value) {
+  // value = significand * 2^-shift, exactly; below 1 and from 2^-4 the
+  // shift is 53 to 56, and significand * 100 fits in 64 bits.
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>(bits >> 52);  // the sign bit set makes it too large
+  if (biased < 1023 - 4 || biased >= 1023) return nullptr;
+  const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int shift = 1075 - biased;
+  const std::uint64_t scaled = significand * 100;
+  std::uint64_t hundredths = scaled >> shift;
+  const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  if (rest == half) return nullptr;
+  if (rest > half) ++hundredths;
+  if (hundredths == 100) {
+    *out = '1';
+    return out + 1;
+  }
+  out[0] = '0';
+  out[1] = '.';
+  out[2] = static_cast<char>('0' + hundredths / 10);
+  if (hundredths % 10 == 0) return out + 3;
+  out[3] = static_cast<char>('0' + hundredths % 10);
+  return out + 4;
 }
 
 std::string number_text(double value, number_format format) {

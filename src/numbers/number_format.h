@@ -84,6 +84,15 @@ void append_number(std::string& text, float value, number_format format);
 //   number_text(0.5, fixed_format(4)) -> "0.5000"
 std::string number_text(double value, number_format format);
 
+// A probability's text to hundredths, the bytes write_number writes for it
+// with trimmed_format(2), by integer arithmetic alone (about a tenth of
+// the instructions): for a value from 0.0625 up to but not including 1.
+// Nothing for any other value and for one exactly halfway between two
+// hundredths (0.125, 0.375, 0.625, 0.875), which take write_number.
+//   0.38163757512831453 -> "0.38",  0.2049 -> "0.2",  0.996 -> "1",  0.0625 -> "0.06"
+//   0.125, 0.05, 1.0 -> nothing
+char* write_hundredths(char* out, double value);
+
 // Makes the decimal point of a number text in [begin, end) (as this
 // family or std::to_chars writes one, with at most one point) the mark.
 //   "16.220165", comma -> "16,220165";  "1e-05" and "390" stay as they are

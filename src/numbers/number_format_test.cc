@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -163,6 +164,68 @@ TEST(NumberFormat, RoomForTheLongest) {
   const std::string text = number_text(-largest, fixed_format(most_format_digits));
   EXPECT_EQ(text.size(), 1 + 309 + 1 + 20u);
   EXPECT_LE(text.size(), number_room);
+}
+
+// write_hundredths against the general way it stands in for, and against
+// printf's "%.2f" with its trailing zeros dropped: generated values, the
+// neighbours of every halfway point and of the ends.
+std::string hundredths_text(double value) {
+  char text[8];
+  char* const end = write_hundredths(text, value);
+  return end == nullptr ? "nothing" : std::string(text, end);
+}
+
+std::string printf_hundredths(double value) {
+  char printed[16];
+  std::string text(printed, static_cast<std::size_t>(std::snprintf(printed, sizeof printed, "%.2f", value)));
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+TEST(WriteHundredths, Examples) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.38163757512831453, "0.38"},
+      {0.2049, "0.2"},
+      {0.996, "1"},
+      {0.0625, "0.06"},
+      {0.995, "0.99"},
+      {0.105, "0.1"},
+      {0.125, "nothing"},
+      {0.875, "nothing"},
+      {0.0624, "nothing"},
+      {1.0, "nothing"},
+      {-0.5, "nothing"},
+      {std::nan(""), "nothing"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hundredths_text(c.value), c.text) << c.value;
+}
+
+TEST(WriteHundredths, SameTextAsTheGeneralWay) {
+  std::vector<double> values;
+  for (int i = 12; i < 200; ++i) {
+    const double halfway = i / 200.0;
+    values.insert(values.end(), {halfway, std::nextafter(halfway, 0.0), std::nextafter(halfway, 1.0)});
+  }
+  values.insert(values.end(), {std::nextafter(1.0, 0.0), 0.0625, std::nextafter(0.0625, 1.0)});
+  std::mt19937_64 random(29);
+  std::uniform_real_distribution<double> within(0.0625, 1.0);
+  for (int i = 0; i < 200000; ++i) values.push_back(within(random));
+  int compared = 0;
+  for (const double value : values) {
+    char text[8];
+    char* const end = write_hundredths(text, value);
+    if (end == nullptr) continue;
+    ++compared;
+    const std::string mine(text, end);
+    ASSERT_EQ(mine, number_text(value, trimmed_format(2))) << value;
+    ASSERT_EQ(mine, printf_hundredths(value)) << value;
+  }
+  EXPECT_GT(compared, 200000);  // all but the four halfway points the binary holds exactly
 }
 
 TEST(PutDecimalMark, OnlyThePoint) {

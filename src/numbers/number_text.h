@@ -97,12 +97,9 @@ inline constexpr std::size_t shortest_room = 32;
 // the float), written at `out`; returns the end of the text. Infinities and
 // not-a-number are written "inf", "-inf" and "nan".
 //
-// The floats a batch row writes (positive, 2^-14 to 2^24) take a way of
-// their own to the same digits, and every other float std::to_chars: on
-// the benchmark's rows of valid values that saves 414 of 6,636 instructions
-// a CSV row (6.2 %). WriteShortest.SameTextAsToChars compares the two on
-// every float of that range's edges and on generated bit patterns
-// (DISABLED_ExhaustiveAgainstToChars on every float, when asked for).
+// std::to_chars is the one way to these digits: a way of the batch's own
+// that saved instructions was no faster by the clock, on the batch
+// benchmark or the whole program (bench/README.md, "The shortest digits").
 //   0.91f -> "0.91",  100.0f -> "100",  0.0001782f -> "0.0001782",  1e-05f -> "1e-05"
 char* write_shortest(char* out, float value);
 

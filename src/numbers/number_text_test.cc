@@ -12,7 +12,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "numbers/real_number.h"
@@ -222,79 +221,6 @@ TEST(WriteShortest, Examples) {
       {-std::numeric_limits<float>::quiet_NaN(), "nan"},
   };
   for (const Case& c : cases) EXPECT_EQ(shortest(c.value), c.text);
-}
-
-// write_shortest finds most floats' digits itself and leaves the others to
-// std::to_chars; the text must be to_chars' in every case. Where its own way
-// begins and ends (2^-14 and 2^24, with their neighbours), powers of ten
-// (left to to_chars: 1e+05, 100), both notations and their ties, the two
-// signs, ties between two shortest decimals.
-std::string to_chars_text(float value) {
-  char text[64];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-TEST(WriteShortest, SameTextAsToChars) {
-  const auto next_up = [](float x) { return std::nextafter(x, std::numeric_limits<float>::infinity()); };
-  const auto next_down = [](float x) { return std::nextafter(x, 0.0f); };
-  std::vector<float> values = {0x1.0p-14f,  0x1.0p24f,    16777215.0f, 8388609.0f,  100.0f,        1000.0f, 100000.0f,
-                               1e6f,        1e7f,         1234567.0f,  12345678.0f, 0.0001f,       0.001f,  1e-05f,
-                               0.00012345f, 0.000123456f, 123456.7f,   9.999999f,   0.1f,          0.3f,    1.0f,
-                               2.0f,        5.0f,         0.2f,        33554432.0f, 3.4028235e38f, 1.4e-45f};
-  for (float x = 0x1.0p-15f; x < 0x1.0p25f; x *= 2.0f) {
-    values.insert(values.end(), {x, next_up(x), next_down(x)});
-  }
-  for (float x = 1e-6f; x < 1e8f; x *= 10.0f) values.insert(values.end(), {x, next_up(x), next_down(x)});
-  for (const float value : std::vector<float>(values)) values.push_back(-value);
-  for (const float value : values) EXPECT_EQ(shortest(value), to_chars_text(value)) << value;
-
-  // And one bit pattern in 997 of all of them.
-  long differing = 0;
-  for (std::uint64_t pattern = 0; pattern <= 0xFFFFFFFFu; pattern += 997) {
-    const float value = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
-    if (!std::isnan(value) && shortest(value) != to_chars_text(value) && ++differing < 10) {
-      ADD_FAILURE() << std::hex << pattern << ": " << shortest(value) << " against " << to_chars_text(value);
-    }
-  }
-  EXPECT_EQ(differing, 0);
-}
-
-// Every 32-bit pattern but the NaNs (which write_shortest writes "nan" alike).
-// Opt-in (about a minute on six cores):
-//   --gtest_also_run_disabled_tests --gtest_filter=*ExhaustiveAgainstToChars*
-TEST(WriteShortest, DISABLED_ExhaustiveAgainstToChars) {
-  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<long> differing(workers);
-  std::vector<long> compared(workers);
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < workers; ++w) {
-    threads.emplace_back([w, workers, &differing, &compared] {
-      long compared_here = 0;  // counted apart, not in a line of memory the others write
-      long differing_here = 0;
-      for (std::uint64_t pattern = w; pattern <= 0xFFFFFFFFu; pattern += workers) {
-        const float value = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
-        if (std::isnan(value)) continue;
-        char mine[shortest_room];
-        char theirs[64];
-        const char* const mine_end = write_shortest(mine, value);
-        const char* const theirs_end = std::to_chars(theirs, theirs + sizeof theirs, value).ptr;
-        ++compared_here;
-        if (std::string_view(mine, mine_end) != std::string_view(theirs, theirs_end)) ++differing_here;
-      }
-      compared[w] = compared_here;
-      differing[w] = differing_here;
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  long total_compared = 0;
-  long total_differing = 0;
-  for (unsigned w = 0; w < workers; ++w) {
-    total_compared += compared[w];
-    total_differing += differing[w];
-  }
-  std::printf("compared %ld\n", total_compared);
-  EXPECT_EQ(total_compared, 4278190082L);  // 2^32 less the 2^24 - 2 NaNs
-  EXPECT_EQ(total_differing, 0);
 }
 
 // Number of significant digits in a decimal text ("0.0001782" -> 4).

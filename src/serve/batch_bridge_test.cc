@@ -96,6 +96,7 @@ TEST(BatchBridge, TheBatchOverTheBridgeWritesWhatItWritesInMemory) {
       fake_connection connection(body, piece);
       batch_options options;
       options.jobs = jobs;
+      options.chunk_bytes = 256;  // the bodies longer than a chunk, so that the threads start
       const batch_outcome outcome = run_batch(connection.bridge, connection.bridge, options);
       connection.bridge.drain();
       EXPECT_EQ(outcome.stop, batch_stop::finished);

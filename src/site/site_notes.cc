@@ -15,10 +15,18 @@ void start_part(std::string& note) {
 
 // P to 2 decimals, or as many more as it takes for the text to read as more
 // than the threshold (trailing zeros dropped); never more than round-trip
-// digits.
+// digits. A P more than 0.015 above the threshold shows that at 2 decimals
+// whatever their rounding, and takes the short way to them.
 void append_probability(std::string& text, double p, float threshold, decimal_mark mark) {
+  char digits[number_room];
+  if (p > double(threshold) + 0.015) {
+    if (char* const end = write_hundredths(digits, p)) {
+      put_decimal_mark(digits, end, mark);
+      text.append(digits, end);
+      return;
+    }
+  }
   for (int decimals = 2; decimals < 17; ++decimals) {
-    char digits[number_room];
     char* const end = write_number(digits, p, trimmed_format(decimals));
     double shown = 0.0;
     std::from_chars(digits, end, shown);
@@ -29,6 +37,14 @@ void append_probability(std::string& text, double p, float threshold, decimal_ma
     }
   }
   append_number(text, p, shortest_format(mark));
+}
+
+// The thresholds' shortest digits, written once here rather than for every
+// row (SiteNotes.ThresholdsAsTheirShortestDigits compares them with
+// write_shortest's).
+void append_threshold(std::string& text, float threshold, decimal_mark mark) {
+  text += threshold == q72_zero_flow_threshold ? "0.5" : "0.1";
+  if (mark != decimal_mark::point) text[text.size() - 2] = static_cast<char>(mark);
 }
 
 }  // namespace
@@ -43,7 +59,7 @@ void note_zero_flow(std::string& note, double p_zero, std::string_view whose, de
   const float threshold = q72_zero ? q72_zero_flow_threshold : q710_zero_flow_threshold;
   append_probability(note, p_zero, threshold, mark);
   note += " exceeds ";
-  append_number(note, threshold, shortest_format(mark));
+  append_threshold(note, threshold, mark);
 }
 
 void note_slope_not_applicable(std::string& note, std::string_view whose) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "numbers/number_format.h"
+#include "numbers/number_text.h"
 #include "site/site_estimate.h"
 
 namespace {
@@ -70,6 +72,26 @@ TEST(SiteNotes, ZeroFlowAtAndAroundItsThresholds) {
     std::string note;
     note_zero_flow(note, c.p, "");
     EXPECT_EQ(note, c.note) << c.p;
+  }
+}
+
+// The thresholds in a note are their floats' shortest digits.
+TEST(SiteNotes, ThresholdsAsTheirShortestDigits) {
+  struct Case {
+    double p;
+    float threshold;
+  };
+  const Case cases[] = {{0.43, q710_zero_flow_threshold}, {0.62, q72_zero_flow_threshold}};
+  for (const Case& c : cases) {
+    for (const decimal_mark mark : {decimal_mark::point, decimal_mark::comma}) {
+      std::string note;
+      note_zero_flow(note, c.p, "", mark);
+      std::string threshold = shortest_text(c.threshold);
+      put_decimal_mark(threshold.data(), threshold.data() + threshold.size(), mark);
+      const std::string tail = " exceeds " + threshold;
+      ASSERT_GE(note.size(), tail.size());
+      EXPECT_EQ(note.substr(note.size() - tail.size()), tail) << note;
+    }
   }
 }
 
