@@ -8,7 +8,8 @@
 //   - the answer is 200, 400, 404, 405 or 415, never anything else;
 //   - it has a Content-Type, and its body is JSON when the type says so;
 //   - a 200 estimate is one row, or an array of rows, each with a status
-//     string and each result a number or null;
+//     string, each result a number or null, and the report's text of each
+//     result where it is a number (null where it is null);
 //   - a refusal is {"error": text} and, when it names a parameter, its text
 //     begins with that parameter's name;
 //   - one object posted on a line of its own is answered with the row
@@ -38,7 +39,21 @@ inline std::string check_row(const nlohmann::json& row) {
     if (!row.contains(key) || !(row[key].is_number() || row[key].is_null()))
       return std::string("a row whose ") + key + " is no number";
   }
+  if (!row.contains("report") || !row["report"].is_object()) return "a row without the report's texts";
+  for (const char* key : {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi"}) {
+    if (!row["report"].contains(key)) return std::string("a row without the report of ") + key;
+    const nlohmann::json& text = row["report"][key];
+    if (row[key].is_number() ? !text.is_string() || text.get<std::string>().empty() : !text.is_null())
+      return std::string("a row whose report of ") + key + " is not the text of its value";
+  }
   return {};
+}
+
+// The row less the report's texts after the batch's members.
+inline std::string without_report(std::string row) {
+  const std::size_t at = row.find(R"(,"report":{)");
+  if (at != std::string::npos) row.erase(at, row.find('}', at) + 1 - at);
+  return row;
 }
 
 inline std::string check_refusal(const http_answer& answer) {
@@ -77,7 +92,8 @@ inline std::string check_as_json_lines(std::string_view body, const std::string&
   if (row.empty()) return {};
   const std::string shares = R"("pct_region1":"","pct_region2":"","pct_region3":"",)";
   if (const std::size_t at = row.find(shares); at != std::string::npos) row.erase(at, shares.size());
-  if (row != answer) return "a posted object answered otherwise than its JSON Lines row: " + answer + " / " + row;
+  if (row != without_report(answer))
+    return "a posted object answered otherwise than its JSON Lines row: " + answer + " / " + row;
   return {};
 }
 

@@ -1,8 +1,10 @@
 #include "serve/api.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
+#include "console/report_text.h"
 #include "site/jsonl_writer.h"
 #include "table/name_folding.h"
 #include "numbers/number_text.h"
@@ -25,6 +27,7 @@ constexpr std::string_view csv_type = "text/csv; charset=utf-8";
 constexpr std::string_view jsonl_type = "application/x-ndjson";
 
 constexpr std::string_view api = "/api/v1/";
+constexpr std::string_view decimal_comma_name = "decimal_comma";
 
 // The page's files, by the path that asks for them.
 struct page_file {
@@ -52,6 +55,25 @@ bool is_get(std::string_view method) { return method == "GET" || method == "HEAD
 // The media type of a Content-Type, without its parameters and blanks, in lower case.
 std::string media_type(std::string_view content_type) { return folded(content_type.substr(0, content_type.find(';'))); }
 
+// The report's text of each result (report_text.h), in the order of the result columns,
+// a null where the row has none:
+//   ,"report":{"q72":"2.9","q72_lo":"1.5",...,"q710_hi":null}
+void append_report(const region_estimates* results, std::string& body) {
+  body += ",\"report\":{";
+  const std::array<float, 6> values = results ? in_column_order(*results) : std::array<float, 6>{};
+  for (std::size_t i = 0; i < result_columns.size(); ++i) {
+    if (i > 0) body += ',';
+    body += json_string(result_columns[i]);
+    body += ':';
+    if (results && std::isfinite(values[i])) {
+      body += json_string(report_text(values[i]));
+    } else {
+      body += "null";
+    }
+  }
+  body += '}';
+}
+
 // One site's answer, the batch's JSON Lines row for a file whose columns are
 // the site fields (the shares only when given), without its line feed, at
 // the end of the answer's bytes so far.
@@ -66,18 +88,22 @@ void write_site(const site_request& site, bool extrapolate, memory_output& body)
   jsonl_results writer(out);
   writer.header(names);
   const std::span<const std::string_view> row(fields.data(), columns);
+  site_outcome outcome;
   if (!site.refusal.empty()) {
     // Refused as the batch refuses the row: its fields, no estimate.
     writer.row(row, row_report{nullptr, site.refusal, {}});
   } else {
     const site_fields reads{fields[1], fields[2], fields[3], fields[4], {fields[5], fields[6], fields[7]}};
-    site_outcome outcome;
     estimate_site(reads, estimate_options{extrapolate || site.extrapolate}, outcome);
     writer.row(
         row, row_report{outcome.estimated ? &outcome.results : nullptr, outcome.status, outcome.note, outcome.p_zero});
   }
   out.flush();
+  // The row's closing brace, after which the report's texts are one member more.
   if (!body.bytes.empty() && body.bytes.back() == '\n') body.bytes.pop_back();
+  body.bytes.pop_back();
+  append_report(outcome.estimated ? &outcome.results : nullptr, body.bytes);
+  body.bytes += '}';
 }
 
 void answer_estimate_query(const request_view& request, http_answer& out) {
@@ -252,7 +278,7 @@ stream_plan api_service::plan_stream(const request_view& request) const {
   }
   std::vector<query_parameter> parameters;
   if (std::string error = read_query(request.query, parameters); !error.empty()) return refuse_plan(400, error);
-  std::array<bool, 3> seen{};
+  std::array<bool, 4> seen{};
   for (const query_parameter& parameter : parameters) {
     const std::string& name = parameter.name;
     const std::string& value = parameter.value;
@@ -263,10 +289,15 @@ stream_plan api_service::plan_stream(const request_view& request) const {
       }
       continue;
     }
-    const std::size_t which = name == "format" ? 0 : name == "delimiter" ? 1 : name == extrapolate_name ? 2 : 3;
-    if (which == 3) {
-      return refuse_plan(400, name + ": no such parameter (the parameters are format, delimiter, extrapolate, column)",
-                         name);
+    const std::size_t which = name == "format"             ? 0
+                              : name == "delimiter"        ? 1
+                              : name == extrapolate_name   ? 2
+                              : name == decimal_comma_name ? 3
+                                                           : 4;
+    if (which == 4) {
+      return refuse_plan(
+          400, name + ": no such parameter (the parameters are format, delimiter, extrapolate, decimal_comma, column)",
+          name);
     }
     if (seen[which]) return refuse_plan(400, name + ": the parameter is given twice", name);
     seen[which] = true;
@@ -280,9 +311,20 @@ stream_plan api_service::plan_stream(const request_view& request) const {
         return refuse_plan(400, "delimiter: \"" + value + "\" is not a delimiter: , ; or a tab (tab or \\t)", name);
       }
       plan.options.delimiter = *delimiter;
-    } else if (request_fault wrong = read_extrapolate(parameter, plan.options.estimating.extrapolate); wrong.faulty()) {
+    } else if (request_fault wrong = read_extrapolate(
+                   parameter, which == 2 ? plan.options.estimating.extrapolate : plan.options.estimating.decimal_comma);
+               wrong.faulty()) {
       return refuse_plan(400, wrong.message, wrong.parameter);
     }
+  }
+  if (plan.options.estimating.decimal_comma) {
+    // As --decimal-comma: for CSV only, whose fields it then splits at ';'
+    // unless the query names the delimiter.
+    if (plan.options.input_format == batch_format::jsonl) {
+      return refuse_plan(400, "decimal_comma: JSON Lines numbers have a decimal point; the parameter is for CSV files",
+                         decimal_comma_name);
+    }
+    if (!seen[1]) plan.options.delimiter = ';';
   }
   if (std::string conflict = plan.options.columns.conflict(); !conflict.empty()) {
     return refuse_plan(400, "column: " + conflict, "column");

@@ -33,6 +33,15 @@ std::string batch_jsonl(const std::string& csv, bool extrapolate = false) {
   return output.bytes;
 }
 
+// An estimate's answer less the report's texts after the batch's members:
+// the row that `q7est batch --format jsonl` writes.
+std::string without_report(std::string body) {
+  for (std::size_t at = body.find(R"(,"report":{)"); at != std::string::npos; at = body.find(R"(,"report":{)", at)) {
+    body.erase(at, body.find('}', at) + 1 - at);
+  }
+  return body;
+}
+
 TEST(ApiService, AnEstimateIsTheBatchRowForTheSameFields) {
   const struct {
     std::string query;
@@ -52,7 +61,56 @@ TEST(ApiService, AnEstimateIsTheBatchRowForTheSameFields) {
     const http_answer answer = ask("GET", "/api/v1/estimate?" + c.query);
     EXPECT_EQ(answer.status, 200u) << c.query;
     EXPECT_EQ(answer.content_type, json_type);
-    EXPECT_EQ(answer.body, batch_jsonl(c.csv, c.extrapolate)) << c.query;
+    EXPECT_EQ(without_report(answer.body), batch_jsonl(c.csv, c.extrapolate)) << c.query;
+  }
+}
+
+// The report's digits of each result, by hand from the batch's values: one
+// decimal (0.40039998 -> "0.4"), three significant figures where one decimal
+// shows 0.0 for a flow (0.00017815427 -> "0.000178"), "0.0" for a zero flow,
+// null for what is not estimated or withheld.
+TEST(ApiService, AnEstimateHasTheReportsTextOfEachResult) {
+  const struct {
+    std::string query;
+    nlohmann::json report;
+  } cases[] = {
+      {"region=3&area=3.7&slope=3.8",
+       {{"q72", "0.0308"},
+        {"q72_lo", "0.00497"},
+        {"q72_hi", "0.2"},
+        {"q710", "0.00276"},
+        {"q710_lo", "0.000178"},
+        {"q710_hi", "0.0374"}}},
+      {"region=1&area=30&slope=5&precip=57",
+       {{"q72", "0.4"}, {"q72_lo", "0.1"}, {"q72_hi", "1.7"}, {"q710", "0.0"}, {"q710_lo", "0.0"}, {"q710_hi", "0.0"}}},
+      {"region=2&area=10&slope=99&precip=55",
+       {{"q72", "1.4"},
+        {"q72_lo", "0.4"},
+        {"q72_hi", "4.6"},
+        {"q710", nullptr},
+        {"q710_lo", nullptr},
+        {"q710_hi", nullptr}}},
+      {"region=3&area=900&slope=10&extrapolate=true",
+       {{"q72", "159.8"},
+        {"q72_lo", nullptr},
+        {"q72_hi", nullptr},
+        {"q710", "152.0"},
+        {"q710_lo", nullptr},
+        {"q710_hi", nullptr}}},
+      {"region=3&area=900&slope=10",
+       {{"q72", nullptr},
+        {"q72_lo", nullptr},
+        {"q72_hi", nullptr},
+        {"q710", nullptr},
+        {"q710_lo", nullptr},
+        {"q710_hi", nullptr}}},
+  };
+  for (const auto& c : cases) {
+    const std::string body = ask("GET", "/api/v1/estimate?" + c.query).body;
+    EXPECT_EQ(nlohmann::json::parse(body)["report"], c.report) << c.query;
+    // The last member, after the batch's own.
+    EXPECT_GT(body.find(R"(,"report":{)"), body.find(R"("p_zero":)")) << body;
+    EXPECT_TRUE(body.ends_with("}}\n")) << body;
   }
 }
 
@@ -65,7 +123,7 @@ TEST(ApiService, APostedArrayIsTheRowsInOrder) {
   std::string rows = batch_jsonl("site_id,region,area,slope,precip\n,3,100,10,\n,2,2.07,5,60\n");
   rows[rows.find('\n')] = ',';
   rows.pop_back();
-  EXPECT_EQ(answer.body, "[" + rows + "]\n");
+  EXPECT_EQ(without_report(answer.body), "[" + rows + "]\n");
 }
 
 // What `q7est batch --input-format jsonl --format jsonl` writes for one
@@ -108,7 +166,7 @@ TEST(ApiService, APostedObjectIsAnsweredAsTheBatchAnswersItsLine) {
     const std::string shares = R"("pct_region1":"","pct_region2":"","pct_region3":"",)";
     ASSERT_NE(row_of_batch.find(shares), std::string::npos) << row_of_batch;
     row_of_batch.erase(row_of_batch.find(shares), shares.size());
-    EXPECT_EQ(answer.body, row_of_batch);
+    EXPECT_EQ(without_report(answer.body), row_of_batch);
     const nlohmann::json row = nlohmann::json::parse(answer.body);
     EXPECT_EQ(row["status"], c.status);
     const char* const names[] = {"site_id", "region", "area", "slope", "precip"};
@@ -149,7 +207,7 @@ TEST(ApiService, TheQueryReadsTheMissingValueMarkers) {
     const http_answer answer = ask("GET", "/api/v1/estimate?region=3&area=100&slope=10&precip=" + marker);
     ASSERT_EQ(answer.status, 200u) << answer.body;
     const std::string shown = marker == "%23N/A" ? "#N/A" : marker;
-    EXPECT_EQ(answer.body, batch_jsonl("site_id,region,area,slope,precip\n,3,100,10," + shown + "\n"));
+    EXPECT_EQ(without_report(answer.body), batch_jsonl("site_id,region,area,slope,precip\n,3,100,10," + shown + "\n"));
     EXPECT_EQ(nlohmann::json::parse(answer.body)["status"], "ok");
   }
   const http_answer needed = ask("GET", "/api/v1/estimate?region=2&area=100&slope=10&precip=None");
@@ -222,6 +280,24 @@ TEST(ApiService, ABatchPlanTakesFormatDelimiterAndExtrapolate) {
   ASSERT_FALSE(p.refused);
   EXPECT_EQ(p.options.input_format, batch_format::jsonl);
   EXPECT_EQ(p.content_type, "text/csv; charset=utf-8");
+  // The decimal comma, as --decimal-comma: ';' unless the delimiter is given.
+  p = plan("decimal_comma=true");
+  ASSERT_FALSE(p.refused);
+  EXPECT_TRUE(p.options.estimating.decimal_comma);
+  EXPECT_EQ(p.options.delimiter, ';');
+  p = plan("delimiter=tab&decimal_comma=true");
+  ASSERT_FALSE(p.refused);
+  EXPECT_EQ(p.options.delimiter, '\t');
+  p = plan("decimal_comma=false");
+  ASSERT_FALSE(p.refused);
+  EXPECT_FALSE(p.options.estimating.decimal_comma);
+  EXPECT_EQ(p.options.delimiter, ',');
+  p = plan("decimal_comma=true", "application/x-ndjson");
+  EXPECT_TRUE(p.refused);
+  EXPECT_EQ(nlohmann::json::parse(p.refusal.body),
+            nlohmann::json(
+                {{"error", "decimal_comma: JSON Lines numbers have a decimal point; the parameter is for CSV files"},
+                 {"parameter", "decimal_comma"}}));
   p = plan("delimiter=tab", "");
   ASSERT_FALSE(p.refused);
   EXPECT_EQ(p.options.delimiter, '\t');
@@ -229,6 +305,8 @@ TEST(ApiService, ABatchPlanTakesFormatDelimiterAndExtrapolate) {
   for (const auto& [query, type, status] : {std::tuple{"format=xml", "text/csv", 400u},
                                             {"format=csv&format=csv", "text/csv", 400u},
                                             {"extrapolate=yes", "text/csv", 400u},
+                                            {"decimal_comma=1", "text/csv", 400u},
+                                            {"decimal_comma=true&decimal_comma=true", "text/csv", 400u},
                                             {"rows=3", "text/csv", 400u},
                                             {"", "application/json", 415u}}) {
     p = plan(query, type);

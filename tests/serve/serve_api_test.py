@@ -6,6 +6,7 @@ the same sites.
 """
 import json
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -41,6 +42,12 @@ def batch_lines(binary, rows, header=",".join(FIELDS), *options):
     return run_batch(binary, sites_csv(rows, header), "--format", "jsonl", *options).decode().splitlines(keepends=True)
 
 
+def batch_row(body):
+    """An estimate's answer less the report's texts, its last member: the
+    batch's JSON Lines row (or an array of them) for the same sites."""
+    return re.sub(r',"report":\{[^}]*\}', "", body.decode())
+
+
 def query(fields, values, **extra):
     pairs = [(n, v) for n, v in zip(fields, values)] + list(extra.items())
     return urllib.parse.urlencode(pairs)
@@ -53,24 +60,24 @@ def test_estimate_get_matches_batch(binary, source):
             status, headers, body = server.request("GET", "/api/v1/estimate?" + query(FIELDS, site))
             check(status == 200, "%s: status %d %r" % (site, status, body))
             check(headers["content-type"] == "application/json; charset=utf-8", headers)
-            check(body.decode() == line, "%s:\n got  %r\n want %r" % (site, body, line))
+            check(batch_row(body) == line, "%s:\n got  %r\n want %r" % (site, body, line))
         # Extrapolation, and a basin across regions (the answer has the share columns).
         big = ["03-BIG", "3", "900", "10", ""]
         line = batch_lines(binary, [big], ",".join(FIELDS), "--extrapolate")[0]
         status, _, body = server.request("GET", "/api/v1/estimate?" + query(FIELDS, big, extrapolate="true"))
-        check(status == 200 and body.decode() == line, body)
+        check(status == 200 and batch_row(body) == line, body)
         check(json.loads(body)["status"] == "extrapolated", body)
         split = ["SPLIT", "", "100", "10", "56", "60", "", "40"]
         line = batch_lines(binary, [split], ",".join(FIELDS + SHARES))[0]
         status, _, body = server.request("GET", "/api/v1/estimate?" + query(FIELDS + SHARES, split))
-        check(status == 200 and body.decode() == line, "%r\n%r" % (body, line))
+        check(status == 200 and batch_row(body) == line, "%r\n%r" % (body, line))
         # A parameter left out is an empty field, as in a CSV row.
         line = batch_lines(binary, [["", "3", "100", "10", ""]])[0]
-        status, _, body = server.request("GET", "/api/v1/estimate?region=3&area=100&slope=10")
-        check(body.decode() == line, body)
+        status, _, got = server.request("GET", "/api/v1/estimate?region=3&area=100&slope=10")
+        check(batch_row(got) == line, got)
         # HEAD: the same headers, no body.
         status, headers, body = server.request("HEAD", "/api/v1/estimate?region=3&area=100&slope=10")
-        check(status == 200 and body == b"" and headers["content-length"] == str(len(line)), headers)
+        check(status == 200 and body == b"" and headers["content-length"] == str(len(got)), headers)
 
 
 def test_estimate_post_matches_batch(binary, source):
@@ -84,18 +91,18 @@ def test_estimate_post_matches_batch(binary, source):
                     o[name] = json.loads(o[name])
         json_type = {"Content-Type": "application/json"}
         status, _, body = server.request("POST", "/api/v1/estimate", json.dumps(objects[0]), json_type)
-        check(status == 200 and body.decode() == expected[0], body)
+        check(status == 200 and batch_row(body) == expected[0], body)
         status, _, body = server.request("POST", "/api/v1/estimate", json.dumps(objects), json_type)
         want = "[" + ",".join(line.rstrip("\n") for line in expected) + "]\n"
-        check(status == 200 and body.decode() == want, "%r\n%r" % (body, want))
+        check(status == 200 and batch_row(body) == want, "%r\n%r" % (body, want))
         # A JSON number's text is the field: 1e2 stays "1e2", as the batch reads it.
         status, _, body = server.request("POST", "/api/v1/estimate", '{"region":3,"area":1e2,"slope":10.0}', json_type)
         line = batch_lines(binary, [["", "3", "1e2", "10.0", ""]])[0]
-        check(body.decode() == line, body)
+        check(batch_row(body) == line, body)
         status, _, body = server.request("POST", "/api/v1/estimate?extrapolate=true",
                                          '[{"region":3,"area":900,"slope":10}]', json_type)
         line = batch_lines(binary, [["", "3", "900", "10", ""]], ",".join(FIELDS), "--extrapolate")[0]
-        check(body.decode() == "[" + line.rstrip("\n") + "]\n", body)
+        check(batch_row(body) == "[" + line.rstrip("\n") + "]\n", body)
         status, _, body = server.request("POST", "/api/v1/estimate", "[]", json_type)
         check(status == 200 and body == b"[]\n", body)
 
@@ -139,10 +146,10 @@ def test_estimate_post_reads_as_json_lines(binary, source):
     with Server(binary) as server:
         for site, row in zip(JSON_SITES, rows):
             status, _, body = server.request("POST", "/api/v1/estimate", site, json_type)
-            check(status == 200 and body.decode() == row, (site, status, body, row))
+            check(status == 200 and batch_row(body) == row, (site, status, body, row))
         status, _, body = server.request("POST", "/api/v1/estimate", "[" + ",".join(JSON_SITES) + "]", json_type)
         want = "[" + ",".join(row.rstrip("\n") for row in rows) + "]\n"
-        check(status == 200 and body.decode() == want, "%r\n%r" % (body, want))
+        check(status == 200 and batch_row(body) == want, "%r\n%r" % (body, want))
         # What only the service reads: a key of no site field, extrapolate, an item that is no object.
         status, _, body = server.request(
             "POST", "/api/v1/estimate",
@@ -164,7 +171,7 @@ def test_estimate_get_reads_missing_value_markers(binary, source):
                 site = ["M", region, "100", "10", marker]
                 status, _, body = server.request("GET", "/api/v1/estimate?" + query(FIELDS, site))
                 line = batch_lines(binary, [site])[0]
-                check(status == 200 and body.decode() == line, (marker, status, body, line))
+                check(status == 200 and batch_row(body) == line, (marker, status, body, line))
                 want = "precip is empty, region 2 needs it" if precip_needed else "ok"
                 check(json.loads(body)["status"] == want, (marker, body))
 
@@ -193,6 +200,17 @@ def test_batch_matches_batch(binary, source):
             status, _, body = server.request("POST", "/api/v1/batch?delimiter=" + urllib.parse.quote(delimiter), data,
                                              {"Content-Type": "text/csv"})
             check(status == 200 and body == want, "%s: %r\n%r" % (delimiter, body, want))
+        # The decimal comma, as --decimal-comma: ';' between fields unless the delimiter is named.
+        comma = b"site_id;region;area;slope;precip\nA;2;10,5;9;55\nB;3;100.5;10;\n"
+        tabbed = comma.replace(b";", b"\t")
+        for options, data, batch_options in (
+                ("decimal_comma=true", comma, ["--decimal-comma"]),
+                ("decimal_comma=true&delimiter=tab", tabbed, ["--decimal-comma", "--delimiter", "tab"]),
+                ("decimal_comma=true&format=jsonl", comma, ["--decimal-comma", "--format", "jsonl"])):
+            want = run_batch(binary, data, *batch_options)
+            check(b"10,5;" in want or b"10,5\t" in want or b'"10,5"' in want, want)
+            status, _, body = server.request("POST", "/api/v1/batch?" + options, data, {"Content-Type": "text/csv"})
+            check(status == 200 and body == want, "%s: %r\n%r" % (options, body, want))
         # A JSON Lines body, read as `q7est batch --input-format jsonl` reads it.
         jsonl = (b'{"site_id":"KL-7","region":3,"area":100,"slope":10}\n'
                  b'{"site_id":"02-FLAT","region":"2","area":"10","slope":99,"precip":55}\n'
@@ -321,6 +339,9 @@ def test_malformed_requests(binary, source):
         ("POST", "/api/v1/batch?format=xml", "site_id,region,area,slope,precip\n", {}, 400, 'format: "xml" is not csv or jsonl', "format"),
         ("POST", "/api/v1/batch?delimiter=%7C", "x", {}, 400, 'delimiter: "|" is not a delimiter', "delimiter"),
         ("POST", "/api/v1/batch?limit=3", "x", {}, 400, "limit: no such parameter", "limit"),
+        ("POST", "/api/v1/batch?decimal_comma=yes", "x", {}, 400, 'decimal_comma: must be true or false, not "yes"', "decimal_comma"),
+        ("POST", "/api/v1/batch?decimal_comma=true", "a\n", {"Content-Type": "application/x-ndjson"}, 400,
+         "decimal_comma: JSON Lines numbers have a decimal point; the parameter is for CSV files", "decimal_comma"),
         ("POST", "/api/v1/batch", "site,region,area,slope,precip\nA,3,1,1,\n", {"Content-Type": "text/csv"}, 400,
          "line 1: the header lacks the column site_id", None),
         ("POST", "/api/v1/batch", "", {"Content-Type": "text/csv"}, 400, "line 1: no header row: the input is empty", None),

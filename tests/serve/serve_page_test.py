@@ -1,20 +1,26 @@
 """The page of `q7est serve` in a real headless Chromium, driven by Selenium:
 a site of each region typed into the form and its table checked against
-`q7est batch`, a refusal named beside its field, a CSV file uploaded and its
-table checked, the page at a phone's width, and a screenshot saved into the
-build folder.
+`q7est batch` (the report's digits, every digit a hover or a click away), a
+refusal named beside its field, a CSV file uploaded and its table checked
+(the status and note after the site id, refused rows marked, columns of
+other names, the decimal comma), the picture of a value not estimated and of
+a zero flow, the page at a phone's width, and screenshots at 1280 and 390
+pixels saved into the build folder.
 
     serve_page_test.py Q7EST_BINARY SOURCE_DIR BUILD_DIR
 
 Chromium and its driver are found on PATH (chromium, chromedriver), or named
 by Q7EST_CHROMIUM and Q7EST_CHROMEDRIVER.
 """
+import contextlib
 import csv
+import decimal
 import io
 import json
 import os
 import re
 import shutil
+import struct
 import sys
 import tempfile
 
@@ -53,6 +59,64 @@ def raw_numbers(line):
         match = re.search(r'"%s":([^,}]+)' % name, line)
         values[name] = match.group(1)
     return values
+
+
+def report_digits(text):
+    """The report's text of a result the batch wrote as `text`, by exact
+    decimal arithmetic on the 32-bit value: one decimal, or three
+    significant figures where one decimal shows a flow as 0.0."""
+    if text == "null":
+        return "—"
+    exact = decimal.Decimal(struct.unpack("f", struct.pack("f", float(text)))[0])
+    one = exact.quantize(decimal.Decimal("0.1"), rounding=decimal.ROUND_HALF_EVEN)
+    if one != 0 or exact == 0:
+        return str(one)
+    figures = exact.quantize(decimal.Decimal(1).scaleb(exact.adjusted() - 2), rounding=decimal.ROUND_HALF_EVEN)
+    return format(figures, "f")
+
+
+def shown_order(header, site_column="site_id"):
+    """The file's table's order of the batch's columns: the site id, the
+    batch's status and note (its last but one and two), then the others."""
+    first = [header.index(site_column), len(header) - 3, len(header) - 2]
+    check(header[first[1]] == "status" and header[first[2]] == "note", header)
+    return first + [i for i in range(len(header)) if i not in first]
+
+
+def file_table(page):
+    head = [th.get_attribute("textContent") for th in page.find_elements(By.CSS_SELECTOR, "#batch-table thead th")]
+    body = [[td.get_attribute("textContent") for td in tr.find_elements(By.TAG_NAME, "td")]
+            for tr in page.find_elements(By.CSS_SELECTOR, "#batch-table tbody tr")]
+    return [head] + body
+
+
+def upload(page, wait, path, columns="", decimal_comma=False):
+    page.execute_script("document.getElementById('batch-table').hidden = true;"
+                        "document.getElementById('batch-message').textContent = ''")
+    field = page.find_element(By.ID, "batch-columns")
+    field.clear()
+    field.send_keys(columns)
+    comma = page.find_element(By.ID, "batch-decimal-comma")
+    if comma.is_selected() != decimal_comma:
+        comma.click()
+    page.find_element(By.ID, "batch-file").send_keys(path)
+    page.find_element(By.ID, "batch-button").click()
+    wait.until(lambda p: p.find_element(By.ID, "batch-table").is_displayed() or
+               p.find_element(By.ID, "batch-message").text != "")
+
+
+@contextlib.contextmanager
+def opened_page(binary):
+    """A server, and its page in a browser, ready."""
+    with Server(binary) as server, tempfile.TemporaryDirectory() as profile:
+        page = browser(profile)
+        try:
+            wait = WebDriverWait(page, 20)
+            page.get(server.url)
+            wait.until(lambda p: p.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "true")
+            yield page, wait, profile
+        finally:
+            page.quit()
 
 
 def table_cells(page):
@@ -114,9 +178,21 @@ def test_page(binary, source):
                 line = run_batch(binary, sites_csv([row], header), "--format", "jsonl").decode()
                 fill(page, site)
                 submit_and_wait(page, wait, "enter" if site["region"] == "2" else "click")
-                got = table_cells(page)
                 want = raw_numbers(line)
-                check(got == want, "%s: the table %s, the batch %s" % (site["site_id"], got, want))
+                got = table_cells(page)
+                report = {name: report_digits(text) for name, text in want.items()}
+                check(got == report, "%s: the table %s, the report's digits %s" % (site["site_id"], got, report))
+                titles = [td.get_attribute("title") for row in ("row-q72", "row-q710")
+                          for td in page.find_element(By.ID, row).find_elements(By.TAG_NAME, "td")]
+                check(titles == ["every digit: " + want[n] if report[n] != want[n] else None for n in RESULTS],
+                      "%s: the titles %s" % (site["site_id"], titles))
+                toggle = page.find_element(By.ID, "every-digit")
+                toggle.click()
+                got = table_cells(page)
+                check(got == want, "%s: every digit %s, the batch %s" % (site["site_id"], got, want))
+                check(toggle.get_attribute("aria-pressed") == "true", "the switch is not pressed")
+                toggle.click()
+                check(table_cells(page) == report, "the report's digits not back")
                 note = json.loads(line)["note"]
                 check(page.find_element(By.ID, "result-note").text == note, (site, note))
                 check(page.find_element(By.ID, "picture").is_displayed(), "no picture")
@@ -144,10 +220,12 @@ def test_page(binary, source):
             page.find_element(By.ID, "batch-file").send_keys(sites_file)
             page.find_element(By.ID, "batch-button").click()
             wait.until(lambda p: p.find_element(By.ID, "batch-table").is_displayed())
-            head = [th.text for th in page.find_elements(By.CSS_SELECTOR, "#batch-table thead th")]
-            body = [[td.get_attribute("textContent") for td in tr.find_elements(By.TAG_NAME, "td")]
-                    for tr in page.find_elements(By.CSS_SELECTOR, "#batch-table tbody tr")]
-            check([head] + body == want, "the file's table differs from the batch:\n%s\n%s" % ([head] + body, want))
+            order = shown_order(want[0])
+            shown = [[record[i] for i in order] for record in want]
+            check(file_table(page) == shown, "the file's table differs from the batch:\n%s\n%s" % (file_table(page), shown))
+            marked = [tr.get_attribute("class") == "refused-row"
+                      for tr in page.find_elements(By.CSS_SELECTOR, "#batch-table tbody tr")]
+            check(marked == [record[-3] not in ("ok", "extrapolated") for record in want[1:]], marked)
             link = page.find_element(By.ID, "batch-download")
             check(link.is_displayed() and link.get_attribute("href").startswith("blob:"), link.get_attribute("href"))
             check("8 rows, 6 estimated, 2 refused" in page.find_element(By.ID, "batch-summary").text,
@@ -178,14 +256,27 @@ def test_page(binary, source):
             page.find_element(By.ID, "batch-button").click()
             wait.until(lambda p: p.find_element(By.ID, "batch-message").text == "" and
                        p.find_element(By.ID, "batch-table").is_displayed())
+            page.set_window_size(1280, 1500)
+            # The status and the note in sight beside the site id, without scrolling.
+            wrap = page.find_element(By.CSS_SELECTOR, "#batch-table").find_element(By.XPATH, "..")
+            for th in page.find_elements(By.CSS_SELECTOR, "#batch-table thead th")[:3]:
+                right = page.execute_script("return arguments[0].getBoundingClientRect().right - "
+                                            "arguments[1].getBoundingClientRect().right", th, wrap)
+                check(right <= 0, "%s is out of sight by %s px" % (th.text, right))
             height = page.execute_script("return document.documentElement.scrollHeight")
-            page.set_window_size(1200, height + 40)
+            page.set_window_size(1280, height + 40)
             page.save_screenshot(os.path.join(BUILD, "serve-page.png"))
 
             # A phone's width: one column, nothing wider than the window.
-            page.set_window_size(380, 900)
+            page.set_window_size(390, 900)
             width = page.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
             check(width[0] <= width[1], "the page is wider than the window: %s" % width)
+            check_in_sight(page)
+            page.find_element(By.ID, "every-digit").click()
+            check_in_sight(page)
+            page.find_element(By.ID, "every-digit").click()
+            height = page.execute_script("return document.documentElement.scrollHeight")
+            page.set_window_size(390, height + 40)
             page.save_screenshot(os.path.join(BUILD, "serve-page-narrow.png"))
 
             # The keyboard alone: Tab from the site id reaches the region, Enter in a field estimates.
@@ -202,5 +293,111 @@ def test_page(binary, source):
             page.quit()
 
 
+# At a phone's width: every cell of both tables, and the caption, inside the
+# window and not cut by a scrolling box; the picture's text at least 11 px
+# as shown.
+IN_SIGHT = """
+const width = window.innerWidth, faults = [];
+for (const cell of document.querySelectorAll('#result-table th, #result-table td, #result-table caption, #batch-table td')) {
+  const box = cell.getBoundingClientRect();
+  if (box.width === 0) continue;
+  if (box.left < 0 || box.right > width + 0.5) faults.push(cell.textContent + ' at ' + box.left + '..' + box.right);
+  if (cell.scrollWidth > cell.clientWidth + 1) faults.push(cell.textContent + ' cut');
+}
+for (const wrap of document.querySelectorAll('.table-wrap')) {
+  if (wrap.scrollWidth > wrap.clientWidth + 1) faults.push('a table scrolls: ' + wrap.scrollWidth + ' > ' + wrap.clientWidth);
+}
+const svg = document.querySelector('#picture-svg svg');
+const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+for (const text of svg.querySelectorAll('text')) {
+  const size = parseFloat(getComputedStyle(text).fontSize) * scale;
+  if (size < 11) faults.push('"' + text.textContent + '" at ' + size.toFixed(1) + ' px');
+}
+return faults;
+"""
+
+
+def check_in_sight(page):
+    check(page.find_element(By.ID, "batch-table").is_displayed() and page.find_element(By.ID, "picture").is_displayed(),
+          "both tables and the picture must be shown")
+    faults = page.execute_script(IN_SIGHT)
+    check(faults == [], "at %d px: %s" % (page.execute_script("return window.innerWidth"), faults))
+
+
+def picture_texts(page):
+    return [t.get_attribute("textContent") for t in page.find_elements(By.CSS_SELECTOR, "#picture-svg svg text")]
+
+
+def test_picture_of_values_not_on_a_log_axis(binary, source):
+    """Region 2's Q(7,10) for a slope given as 99 is not estimated: written
+    so, never drawn as a flow nor called a zero flow. Region 1's zero flow is
+    a mark at the axis's left end labelled 0, its interval running to it."""
+    with opened_page(binary) as (page, wait, _):
+        fill(page, {"site_id": "02-FLAT", "region": "2", "area": "10", "slope": "99", "precip": "55"})
+        submit_and_wait(page, wait)
+        texts = picture_texts(page)
+        check("Q(7,10) not estimated" in texts, texts)
+        check(not any("zero" in t for t in texts), texts)
+        check(len(page.find_elements(By.CSS_SELECTOR, "#picture-svg svg line.bar")) == 1, "one interval, Q(7,2)'s")
+        check(len(page.find_elements(By.CSS_SELECTOR, "#picture-svg svg circle.dot")) == 1, "one estimate, Q(7,2)'s")
+        check(page.find_elements(By.CSS_SELECTOR, "#picture-svg svg polygon") == [], "a zero flow drawn")
+        check([td.text for td in page.find_element(By.ID, "row-q710").find_elements(By.TAG_NAME, "td")] == ["—"] * 3,
+              "Q(7,10)'s row")
+
+        # Region 1, area 30, slope 5, precip 57: Q(7,10) and its limits are zero.
+        fill(page, {"site_id": "01-DRY", "region": "1", "area": "30", "slope": "5", "precip": "57"})
+        submit_and_wait(page, wait)
+        texts = picture_texts(page)
+        check(not any("not estimated" in t for t in texts), texts)
+        zero = page.find_elements(By.CSS_SELECTOR, "#picture-svg svg polygon.zero")
+        check(len(zero) == 1 and zero[0].get_attribute("textContent") == "Q(7,10) 0.0 (0.0 to 0.0)",
+              [z.get_attribute("textContent") for z in zero])
+        check("0" in texts, texts)
+        axis_left = float(page.find_element(By.CSS_SELECTOR, "#picture-svg svg line.axis").get_attribute("x1"))
+        check(zero[0].get_attribute("points").startswith("%g," % axis_left), zero[0].get_attribute("points"))
+
+
+def test_small_flows_in_three_figures(binary, source):
+    """Where one decimal shows a flow as 0.0, the table shows three
+    significant figures: region 3, area 3.7, slope 3.8 (its values by hand
+    from the batch's 0.030777706, 0.0049651354, ...)."""
+    with opened_page(binary) as (page, wait, _):
+        fill(page, {"site_id": "03-LOW", "region": "3", "area": "3.7", "slope": "3.8"})
+        submit_and_wait(page, wait)
+        want = {"q72": "0.0308", "q72_lo": "0.00497", "q72_hi": "0.2",
+                "q710": "0.00276", "q710_lo": "0.000178", "q710_hi": "0.0374"}
+        check(table_cells(page) == want, table_cells(page))
+        cell = page.find_element(By.ID, "row-q710").find_elements(By.TAG_NAME, "td")[1]
+        check(cell.get_attribute("title") == "every digit: 0.00017815427", cell.get_attribute("title"))
+
+
+def test_upload_takes_columns_of_other_names_and_the_decimal_comma(binary, source):
+    with opened_page(binary) as (page, wait, profile):
+        # Columns of other names, as --column ROLE=NAME: the site id's column first.
+        named = os.path.join(profile, "named.csv")
+        data = b"Station,region,DA_SQMI,slope,precip\nA,3,100,10,\nB,2,10,99,55\nC,3,900,10,\n"
+        open(named, "wb").write(data)
+        want = list(csv.reader(io.StringIO(run_batch(binary, data, "--column", "site_id=Station",
+                                                     "--column", "area=DA_SQMI").decode())))
+        upload(page, wait, named, "site_id=Station, area=DA_SQMI")
+        check(page.find_element(By.ID, "batch-message").text == "", page.find_element(By.ID, "batch-message").text)
+        order = shown_order(want[0], "Station")
+        check(file_table(page) == [[r[i] for i in order] for r in want], "%s\n%s" % (file_table(page), want))
+        check(file_table(page)[0][:3] == ["Station", "status", "note"], file_table(page)[0])
+
+        # The decimal comma: fields split at ';' and numbers read and written with a comma.
+        comma = os.path.join(profile, "comma.csv")
+        data = b"site_id;region;area;slope;precip\nA;2;10,5;9;55\nB;3;100.5;10;\n"
+        open(comma, "wb").write(data)
+        want = list(csv.reader(io.StringIO(run_batch(binary, data, "--decimal-comma").decode()), delimiter=";"))
+        check(want[1][5].startswith("1,") and want[2][-3].startswith("area"), want)
+        upload(page, wait, comma, decimal_comma=True)
+        check(Select(page.find_element(By.ID, "batch-delimiter")).first_selected_option.get_attribute("value") == ";",
+              "the delimiter stays a comma")
+        order = shown_order(want[0])
+        check(file_table(page) == [[r[i] for i in order] for r in want], "%s\n%s" % (file_table(page), want))
+
+
 if __name__ == "__main__":
-    main([test_page])
+    main([test_page, test_picture_of_values_not_on_a_log_axis, test_small_flows_in_three_figures,
+          test_upload_takes_columns_of_other_names_and_the_decimal_comma])
