@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "io/scratch_file.h"
 #include "serve/service.h"
 
 // An HTTP/1.1 server over Boost.Beast and Asio, answering from a `service`.
@@ -52,6 +53,9 @@ struct server_settings {
   unsigned threads = 1;
   unsigned batch_threads = 4;
   std::size_t max_body = std::size_t{64} << 20;
+  // Where a batch's body waits, past what is held in memory, while its
+  // answer waits for the client (batch_bridge.h).
+  std::string scratch_directory = temporary_directory();
   std::size_t max_request_line = 8192;
   std::size_t max_header = 16384;  // the header fields after the request line
   std::size_t max_connections = 10000;
