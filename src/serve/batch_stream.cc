@@ -1,5 +1,6 @@
 #include "serve/batch_stream.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -87,6 +88,7 @@ void batch_stream::piece_read(beast::error_code ec, const std::shared_ptr<batch_
     return bridge->body_ended(true);
   }
   const std::size_t count = piece_.size() - body_->get().body().size;
+  body_bytes_ += count;
   // Else the bridge calls for the next piece when it wants it; the body's
   // end is seen at once all the same.
   if (count > 0 && !bridge->body_arrived(piece_.data(), count) && !body_->is_done()) return;
@@ -157,6 +159,15 @@ void batch_stream::send_chunk() {
                    });
 }
 
+// The most of the body still to come: what its length leaves, or for a
+// chunked body, what its limit does.
+std::size_t batch_stream::body_left() const {
+  const std::size_t limit = owner_.settings().max_body;
+  const std::size_t left = limit > body_bytes_ ? limit - body_bytes_ : 0;
+  if (const auto declared = body_->content_length_remaining()) return std::min<std::size_t>(*declared, left);
+  return left;
+}
+
 void batch_stream::close_after(std::size_t bytes) {
   owner_.log_request(bytes);
   owner_.close_now();
@@ -176,6 +187,7 @@ void batch_stream::done(const batch_outcome& outcome) {
   bridge_.reset();
   c.status_ = 200;
   const bool refusable = !head_sent_;  // nothing sent yet: the answer may still be a refusal
+  if (refusable && !body_->is_done()) c.unread_body_ = body_left();
   if (network_failed && refusable && !hold_problem.empty()) {
     return c.refuse(503, "the request's body cannot be held: " + hold_problem);
   }

@@ -58,6 +58,7 @@ class batch_stream {
   // After a batch that ended well: the last chunk, or a whole empty answer.
   void finish();
   void close_after(std::size_t bytes);
+  std::size_t body_left() const;
 
   connection& owner_;
   std::shared_ptr<batch_bridge> bridge_;
@@ -68,6 +69,7 @@ class batch_stream {
   std::vector<char> piece_;
   std::string sending_;
   std::size_t sent_bytes_ = 0;
+  std::size_t body_bytes_ = 0;  // of the body, read
   bool head_sent_ = false;
   bool body_too_long_ = false;
   bool reading_ = false;      // a read of the body under way

@@ -11,6 +11,7 @@ import resource
 import socket
 import threading
 import time
+import urllib.error
 import urllib.request
 
 from serve_support import Server, check, main, read_http_response, run_batch, sites_csv
@@ -103,7 +104,8 @@ def test_large_batch_whatever_the_client_reads(binary, source):
     """40 MB posted by a client that reads nothing until it has sent all (as
     urllib, requests and most simple clients do), and by one that reads as
     it sends (as curl does): each gets the whole answer, the bytes
-    `q7est batch` writes."""
+    `q7est batch` writes; and a refusal of such a body reaches the first
+    kind of client as well."""
     data = large_body(40)
     want = run_batch(binary, data)
     check(len(want) > 4 * len(data), "a short answer: %d bytes" % len(want))
@@ -124,6 +126,18 @@ def test_large_batch_whatever_the_client_reads(binary, source):
         s.close()
         check(answer is not None and answer[0] == 200, answer and answer[:2])
         check(answer[2] == want, "reading while sending: %d bytes, %d wanted" % (len(answer[2]), len(want)))
+
+        # A refusal on the first line reaches a client that reads after sending too.
+        bad = b"site" + data[len(b"site_id"):]
+        request = urllib.request.Request(server.url + "api/v1/batch", data=bad, headers={"Content-Type": "text/csv"})
+        try:
+            urllib.request.urlopen(request, timeout=60)
+            check(False, "a file without site_id was answered")
+        except urllib.error.HTTPError as refusal:
+            check(refusal.code == 400, refusal.code)
+            check(refusal.read() == b'{"error":"line 1: the header lacks the column site_id; it has the columns '
+                                    b'\\"site\\", \\"region\\", \\"area\\", \\"slope\\", \\"precip\\""}\n',
+                  "the refusal")
 
 
 def test_oversized_bodies(binary, source):
