@@ -86,7 +86,13 @@ micros() {
   echo $(( (end_ns - start_ns) / 1000 ))
 }
 batch_once() { "$build/q7est" batch -j "$1" "$work/sites.csv" >/dev/null; }
-post_once() { curl -s --data-binary @"$work/sites.csv" -H 'Content-Type: text/csv' "$1" -o /dev/null; }
+# curl's own time of the request (from its connecting to the answer's end,
+# in microseconds) into $work/transfer: its start and its reading of the
+# file into memory first are the client's, some 10 ms.
+post_once() {
+  curl -s --data-binary @"$work/sites.csv" -H 'Content-Type: text/csv' "$1" -o /dev/null -w '%{time_total}\n' \
+    | awk '{ printf "%d\n", $1 * 1e6 }' >"$work/transfer"
+}
 for n in $batch_threads; do
   SERVER_THREADS="$n" start "serve$n" "$build/q7est" serve
   post="${address}api/v1/batch"
@@ -96,16 +102,20 @@ for n in $batch_threads; do
   for _ in $(seq "$pairs"); do
     b=$(micros batch_once "$n")
     p=$(micros post_once "$post")
-    echo "$b $p" >>"$work/pairs$n"
+    echo "$b $(cat "$work/transfer") $p" >>"$work/pairs$n"
   done
   kill -TERM "$server_pid"
-  sort -n -k1,1 "$work/pairs$n" | awk '{ b[NR] = $1 } END { print b[int((NR + 1) / 2)] }' >"$work/b$n"
-  sort -n -k2,2 "$work/pairs$n" | awk '{ p[NR] = $2 } END { print p[int((NR + 1) / 2)] }' >"$work/p$n"
-  awk '{ print $1 / $2 }' "$work/pairs$n" | sort -g | awk -v n="$n" -v rows="$rows" -v b="$(cat "$work/b$n")" \
-    -v p="$(cat "$work/p$n")" '{ r[NR] = $1 } END {
-    printf "%d threads: q7est batch -j %d %.1f ms, POST by curl %.1f ms (medians of %d alternated runs);", n, n, b / 1000, p / 1000, NR
-    printf " POST/batch speed %.1f%% [%.1f%%-%.1f%%], %.2f million rows/s\n", 100 * r[int((NR + 1) / 2)], 100 * r[1], 100 * r[NR], rows / p
-  }'
+  # The median of a column, and the median and range of batch / column.
+  median() { sort -n -k"$1,$1" "$work/pairs$n" | awk -v c="$1" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'; }
+  ratio() {
+    awk -v c="$1" '{ print $1 / $c }' "$work/pairs$n" | sort -g \
+      | awk '{ r[NR] = $1 } END { printf "%.1f%% [%.1f%%-%.1f%%]", 100 * r[int((NR + 1) / 2)], 100 * r[1], 100 * r[NR] }'
+  }
+  printf "%d threads, medians of %d alternated runs: q7est batch -j %d %.1f ms; POST by curl %.1f ms its request" \
+    "$n" "$pairs" "$n" "$(median 1 | awk '{ print $1 / 1000 }')" "$(median 2 | awk '{ print $1 / 1000 }')"
+  printf " (%.2f million rows/s), %.1f ms with curl's start\n" "$(median 2 | awk -v r="$rows" '{ print r / $1 }')" \
+    "$(median 3 | awk '{ print $1 / 1000 }')"
+  echo "  POST's speed of q7est batch's: $(ratio 2) its request, $(ratio 3) with curl's start"
 done
 
 # Requests after requests of the same file by wrk, on the server of THREADS threads.

@@ -99,13 +99,14 @@ void batch_stream::piece_read(beast::error_code ec, const std::shared_ptr<batch_
 // limit while the client was sending, has the write timeout from now on.
 void batch_stream::body_whole() {
   connection& c = owner_;
+  if (body_read_) return;
   body_read_ = true;
   bridge_->body_ended(false);
   if (!writing_) return;
   write_deadline_.expires_after(c.settings().write_timeout);
   write_deadline_.async_wait([self = c.shared_from_this(), write = writes_](beast::error_code ec) {
-    batch_stream& stream = *self->batch_;
-    if (!ec && stream.writing_ && stream.writes_ == write) self->close_now();
+    if (ec) return;  // the write ended in time
+    if (self->batch_->writing_ && self->batch_->writes_ == write) self->close_now();
   });
 }
 
