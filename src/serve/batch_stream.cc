@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "batch/chunked_run.h"
 #include "serve/connection.h"
 
 namespace {
@@ -41,8 +42,9 @@ void batch_stream::start(stream_plan plan) {
       [self] { net::post(self->stream_.get_executor(), [self] { self->batch_->read_piece(); }); },
       [self] { net::post(self->stream_.get_executor(), [self] { self->batch_->send_queued(); }); },
       c.settings().scratch_directory);
-  // The batch estimates on as many threads as the server answers on.
-  plan.options.jobs = static_cast<int>(c.settings().threads);
+  // The batch estimates on as many threads as the server answers on, up to
+  // the batch's own default limit (past it the one writing thread is).
+  plan.options.jobs = std::min(static_cast<int>(c.settings().threads), most_default_jobs);
   // The worker is the connection's from here: dropped with it if the client
   // goes before its body is asked for.
   auto kept = std::make_shared<batch_pool::ticket>(std::move(worker));

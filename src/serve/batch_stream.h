@@ -16,7 +16,8 @@ class connection;
 
 // A request the service streams (a batch) on its connection: the batch runs
 // on a worker of the server's pool, with as many estimating threads as the
-// server has threads (as `q7est batch -j N` runs it, chunked_run.h), fed
+// server has threads, 16 at most (as `q7est batch -j N` runs it,
+// chunked_run.h), fed
 // from the body as it arrives (batch_bridge), and its output goes back in
 // chunks as its rows come, so that the first rows leave before the last
 // arrive. Every step but the batch itself runs on the connection's strand.
