@@ -613,11 +613,13 @@ std::unique_ptr<chunked_run> start_chunked_run(output_buffer& out, const chunked
   return rows;
 }
 
-int default_jobs() {
+int usable_cores() {
   int cores = 0;
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
   if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, most_default_jobs);
+  return std::max(cores, 1);
 }
+
+int default_jobs() { return std::min(usable_cores(), most_default_jobs); }

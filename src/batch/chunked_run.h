@@ -91,9 +91,12 @@ class chunked_run : public read_gate {
 // rows go on one thread.
 std::unique_ptr<chunked_run> start_chunked_run(output_buffer& out, const chunked_setup& setup);
 
-// The estimating threads a run takes when not told: one per core this
-// process may run on (its affinity mask), at least 1 and at most
-// `most_default_jobs` (beyond that the one writing thread is the limit: on
-// 12 threads it hands on some 2.4 GB of CSV a second).
+// The cores this process may run on: its affinity mask (as taskset or a
+// container's CPU set leaves it), else the machine's count; at least 1.
+int usable_cores();
+
+// The estimating threads a run takes when not told: usable_cores(), at
+// most `most_default_jobs` (beyond that the one writing thread is the
+// limit: on 12 threads it hands on some 2.4 GB of CSV a second).
 inline constexpr int most_default_jobs = 16;
 int default_jobs();

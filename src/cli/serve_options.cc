@@ -1,4 +1,5 @@
 #include "cli/serve_options.h"
+#include "batch/chunked_run.h"
 #include "table/quoted.h"
 
 #include <arpa/inet.h>
@@ -6,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -124,7 +124,7 @@ const std::string_view serve_usage =
 const std::string_view serve_help = help_text;
 
 options_read read_serve_words(std::span<const char* const> words, server_settings& settings) {
-  settings.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+  settings.threads = static_cast<unsigned>(std::min(usable_cores(), 64));
   const options_read read =
       read_options(command_table<server_settings>{"serve", serve_table, serve_usage}, words, settings);
   settings.batch_threads = std::max(2u, settings.threads);

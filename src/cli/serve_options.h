@@ -16,8 +16,9 @@ extern const std::span<const option<server_settings>> serve_option_table;
 extern const std::string_view serve_usage;
 extern const std::string_view serve_help;
 
-// The settings the words after `serve` ask for (threads: one per core
-// unless --threads says otherwise), or the fault ("serve: ...").
+// The settings the words after `serve` ask for (threads: one per core this
+// process may run on, usable_cores(), at most 64, unless --threads says
+// otherwise), or the fault ("serve: ...").
 options_read read_serve_words(std::span<const char* const> words, server_settings& settings);
 
 // The same for a whole command line (argv[0] is "serve"); the fault is

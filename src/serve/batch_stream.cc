@@ -1,8 +1,24 @@
 #include "serve/batch_stream.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
+#include "batch/chunked_run.h"
 #include "serve/connection.h"
+
+namespace {
+
+// Asio's own rule writes at most 64 KiB a system call; the answer's chunks
+// are megabytes, and each call costs a timer and a hand-over besides: the
+// socket takes what it has room for.
+std::size_t whole_buffers(const beast::error_code& ec, std::size_t) {
+  return ec ? 0 : std::numeric_limits<std::size_t>::max();
+}
+
+}  // namespace
+
+batch_stream::batch_stream(connection& owner) : owner_(owner), write_deadline_(owner.stream_.get_executor()) {}
 
 void batch_stream::start(stream_plan plan) {
   connection& c = owner_;
@@ -24,14 +40,18 @@ void batch_stream::start(stream_plan plan) {
   const auto self = c.shared_from_this();
   bridge_ = std::make_shared<batch_bridge>(
       [self] { net::post(self->stream_.get_executor(), [self] { self->batch_->read_piece(); }); },
-      [self] { net::post(self->stream_.get_executor(), [self] { self->batch_->send_queued(); }); });
+      [self] { net::post(self->stream_.get_executor(), [self] { self->batch_->send_queued(); }); },
+      c.settings().scratch_directory);
+  // The batch estimates on as many threads as the server answers on, up to
+  // the batch's own default limit (past it the one writing thread is).
+  plan.options.jobs = std::min(static_cast<int>(c.settings().threads), most_default_jobs);
   // The worker is the connection's from here: dropped with it if the client
   // goes before its body is asked for.
   auto kept = std::make_shared<batch_pool::ticket>(std::move(worker));
   c.continue_then([this, options = plan.options, kept] { run(options, std::move(*kept)); });
 }
 
-void batch_stream::run(const batch_options& options, batch_pool::ticket worker) {
+void batch_stream::run(batch_options options, batch_pool::ticket worker) {
   // The io_context runs until the batch has ended and said so.
   auto work = std::make_shared<net::executor_work_guard<net::io_context::executor_type>>(
       net::make_work_guard(owner_.core_->io));
@@ -49,25 +69,72 @@ void batch_stream::run(const batch_options& options, batch_pool::ticket worker) 
 
 void batch_stream::read_piece() {
   connection& c = owner_;
-  if (body_->is_done()) return bridge_->body_ended(false);
+  if (reading_ || !bridge_) return;
+  if (body_->is_done()) return body_whole();
   body_->get().body().data = piece_.data();
   body_->get().body().size = piece_.size();
   c.stream_.expires_after(c.settings().read_timeout);
-  http::async_read_some(c.stream_, c.buffer_, *body_, [self = c.shared_from_this()](beast::error_code ec, std::size_t) {
-    batch_stream& stream = *self->batch_;
-    if (ec == http::error::need_buffer) ec = {};
-    const std::size_t count = stream.piece_.size() - stream.body_->get().body().size;
-    if (ec) {
-      stream.body_too_long_ = ec == http::error::body_limit;
-      return stream.bridge_->body_ended(true);
-    }
-    if (count > 0) return stream.bridge_->piece_arrived(stream.piece_.data(), count);
-    stream.read_piece();
+  reading_ = true;
+  http::async_read_some(c.stream_, c.buffer_, *body_,
+                        [self = c.shared_from_this(), bridge = bridge_](beast::error_code ec, std::size_t) {
+                          self->batch_->piece_read(ec, bridge);
+                        });
+}
+
+void batch_stream::piece_read(beast::error_code ec, const std::shared_ptr<batch_bridge>& bridge) {
+  reading_ = false;
+  if (ended_) return done(*ended_);
+  if (ec == http::error::need_buffer) ec = {};
+  if (ec) {
+    body_too_long_ = ec == http::error::body_limit;
+    return bridge->body_ended(true);
+  }
+  const std::size_t count = piece_.size() - body_->get().body().size;
+  body_bytes_ += count;
+  // Else the bridge calls for the next piece when it wants it; the body's
+  // end is seen at once all the same.
+  if (count > 0 && !bridge->body_arrived(piece_.data(), count) && !body_->is_done()) return;
+  read_piece();
+}
+
+// The body has all come: a write of the answer under way, which had no time
+// limit while the client was sending, has the write timeout from now on.
+void batch_stream::body_whole() {
+  connection& c = owner_;
+  if (body_read_) return;
+  body_read_ = true;
+  bridge_->body_ended(false);
+  if (!writing_) return;
+  write_deadline_.expires_after(c.settings().write_timeout);
+  write_deadline_.async_wait([self = c.shared_from_this(), write = writes_](beast::error_code ec) {
+    if (ec) return;  // the write ended in time
+    if (self->batch_->writing_ && self->batch_->writes_ == write) self->close_now();
   });
+}
+
+void batch_stream::begin_write() {
+  connection& c = owner_;
+  writing_ = true;
+  ++writes_;
+  if (body_read_) {
+    c.stream_.expires_after(c.settings().write_timeout);
+  } else {
+    c.stream_.expires_never();
+  }
+}
+
+void batch_stream::written(beast::error_code ec, bool chunk_next, const std::shared_ptr<batch_bridge>& bridge) {
+  writing_ = false;
+  write_deadline_.cancel();
+  // (After a body that could not be read, the batch may have ended first.)
+  if (ec || !bridge_) return bridge->send_failed();
+  if (chunk_next) return send_chunk();
+  send_queued();
 }
 
 void batch_stream::send_queued() {
   connection& c = owner_;
+  if (!bridge_) return;
   bridge_->take_queue(sending_);
   if (sending_.empty()) return;
   if (head_sent_) return send_chunk();
@@ -78,23 +145,30 @@ void batch_stream::send_queued() {
   head_->chunked(true);
   head_->keep_alive(c.keep_alive_ && !c.core_->stopping);
   head_serializer_.emplace(*head_);
-  c.stream_.expires_after(c.settings().write_timeout);
+  begin_write();
   http::async_write_header(c.stream_, *head_serializer_,
-                           [self = c.shared_from_this()](beast::error_code ec, std::size_t) {
-                             if (ec) return self->batch_->bridge_->send_failed();
-                             self->batch_->send_chunk();
+                           [self = c.shared_from_this(), bridge = bridge_](beast::error_code ec, std::size_t) {
+                             self->batch_->written(ec, true, bridge);
                            });
 }
 
 void batch_stream::send_chunk() {
   connection& c = owner_;
-  c.stream_.expires_after(c.settings().write_timeout);
   sent_bytes_ += sending_.size();
-  net::async_write(c.stream_, http::make_chunk(net::buffer(sending_)),
-                   [self = c.shared_from_this()](beast::error_code ec, std::size_t) {
-                     if (ec) return self->batch_->bridge_->send_failed();
-                     self->batch_->send_queued();
+  begin_write();
+  net::async_write(c.stream_, http::make_chunk(net::buffer(sending_)), whole_buffers,
+                   [self = c.shared_from_this(), bridge = bridge_](beast::error_code ec, std::size_t) {
+                     self->batch_->written(ec, false, bridge);
                    });
+}
+
+// The most of the body still to come: what its length leaves, or for a
+// chunked body, what its limit does.
+std::size_t batch_stream::body_left() const {
+  const std::size_t limit = owner_.settings().max_body;
+  const std::size_t left = limit > body_bytes_ ? limit - body_bytes_ : 0;
+  if (const auto declared = body_->content_length_remaining()) return std::min<std::size_t>(*declared, left);
+  return left;
 }
 
 void batch_stream::close_after(std::size_t bytes) {
@@ -104,10 +178,22 @@ void batch_stream::close_after(std::size_t bytes) {
 
 void batch_stream::done(const batch_outcome& outcome) {
   connection& c = owner_;
+  if (reading_) {
+    // A read of the body is under way (the batch ended before the body
+    // did): it ends first, so that the answer has the socket to itself.
+    ended_ = outcome;
+    return c.stream_.cancel();
+  }
+  write_deadline_.cancel();
   const bool network_failed = bridge_->network_failed();
+  const std::string hold_problem = bridge_->hold_problem();
   bridge_.reset();
   c.status_ = 200;
   const bool refusable = !head_sent_;  // nothing sent yet: the answer may still be a refusal
+  if (refusable && !body_->is_done()) c.unread_body_ = body_left();
+  if (network_failed && refusable && !hold_problem.empty()) {
+    return c.refuse(503, "the request's body cannot be held: " + hold_problem);
+  }
   if (network_failed && !(body_too_long_ && refusable)) return close_after(sent_bytes_);
   switch (outcome.stop) {
     case batch_stop::finished: return finish();

@@ -1,5 +1,6 @@
 #include "serve/connection.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "numbers/number_format.h"
@@ -282,14 +283,19 @@ void connection::close_gracefully() {
   beast::error_code ec;
   stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
   drained_ = 0;
-  stream_.expires_after(drain_time);
+  buffer_.clear();  // what was read and not parsed is dropped as well
+  stream_.expires_after(unread_body_ > 0 ? settings().read_timeout : drain_time);
   drain();
 }
 
 void connection::drain() {
-  stream_.async_read_some(net::buffer(drain_buffer_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+  // (A body's rest is read in the room the body was read in.)
+  const net::mutable_buffer room =
+      unread_body_ > 0 ? buffer_.prepare(batch_stream::piece_size) : net::buffer(drain_buffer_);
+  stream_.async_read_some(room, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
     self->drained_ += n;
-    if (ec || self->drained_ > drain_limit) return self->close_now();
+    if (ec || self->drained_ > std::max(drain_limit, self->unread_body_)) return self->close_now();
+    if (self->drained_ < self->unread_body_) self->stream_.expires_after(self->settings().read_timeout);
     self->drain();
   });
 }

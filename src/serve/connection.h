@@ -85,4 +85,8 @@ class connection : public std::enable_shared_from_this<connection> {
 
   std::array<char, 4096> drain_buffer_{};
   std::size_t drained_ = 0;
+  // What is still to come of a refused batch's body: read and dropped
+  // before the close, each piece within the read timeout, so that a client
+  // that reads only once it has sent all still gets the refusal.
+  std::size_t unread_body_ = 0;
 };

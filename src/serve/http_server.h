@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "io/scratch_file.h"
 #include "serve/service.h"
 
 // An HTTP/1.1 server over Boost.Beast and Asio, answering from a `service`.
@@ -19,8 +20,9 @@
 // - a request must arrive whole within read_timeout of the moment the server
 //   waits for it (a client sending a byte a second is dropped), and each piece
 //   of a streamed body within read_timeout; an answer that the client does not
-//   read within write_timeout ends the connection; a connection idle for
-//   read_timeout between requests is closed;
+//   read within write_timeout ends the connection (for a streamed answer,
+//   counted from the end of its body: a client may send all before it reads);
+//   a connection idle for read_timeout between requests is closed;
 // - past max_connections, new connections are closed at once;
 // - a malformed request is a 400 and the connection is closed; no request
 //   is ever answered 500;
@@ -33,10 +35,13 @@
 //
 // A request the service streams (a batch) runs on a worker of a pool of
 // batch_threads threads that the server owns and joins when it stops
-// (batch_pool.h), fed from the body as it arrives and answering in chunks
-// as its rows come, so that the first rows leave before the last arrive
-// (batch_stream.h); when every worker is busy, a batch is 503. A client gone
-// in the middle costs nothing further: the batch's next write fails and it
+// (batch_pool.h), estimating on `threads` threads of its own, fed from the
+// body as it arrives and answering in chunks as its rows come, so that the
+// first rows leave before the last arrive (batch_stream.h); when every
+// worker is busy, a batch is 503. Its body is read ahead, and held (past
+// 8 MiB in a scratch file in scratch_directory) while the answer waits for
+// a client that reads only once it has sent everything. A client gone in
+// the middle costs nothing further: the batch's next write fails and it
 // stops.
 //
 // The files: this one's server (listening, accepting, stopping), its
@@ -52,6 +57,9 @@ struct server_settings {
   unsigned threads = 1;
   unsigned batch_threads = 4;
   std::size_t max_body = std::size_t{64} << 20;
+  // Where a batch's body waits, past what is held in memory, while its
+  // answer waits for the client (batch_bridge.h).
+  std::string scratch_directory = temporary_directory();
   std::size_t max_request_line = 8192;
   std::size_t max_header = 16384;  // the header fields after the request line
   std::size_t max_connections = 10000;

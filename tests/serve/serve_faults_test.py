@@ -1,13 +1,18 @@
 """Hostile and unlucky clients of `q7est serve`: a client that sends a byte
-a second, an oversized body, a client gone in the middle of a streamed
-answer, a thousand idle connections while another client is served, and
-SIGTERM with a request in flight.
+a second, or a batch's body that stops coming, an oversized body, a client
+gone in the middle of a streamed answer, a client that reads nothing of a
+large batch's answer until it has sent the whole body, a thousand idle
+connections while another client is served, and SIGTERM with a request in
+flight.
 
     serve_faults_test.py Q7EST_BINARY SOURCE_DIR
 """
 import resource
 import socket
+import threading
 import time
+import urllib.error
+import urllib.request
 
 from serve_support import Server, check, main, read_http_response, run_batch, sites_csv
 
@@ -63,6 +68,76 @@ def test_slow_client_dropped(binary, source):
         kept.sendall(VERSION_REQUEST)
         check(read_http_response(kept)[0] == 200, "version")
         check(closed_by_server(kept, 10), "a kept-alive connection stayed open")
+
+
+def test_batch_body_that_stops_coming_dropped(binary, source):
+    """A batch's body is read ahead of the batch, but each piece must still
+    come within the read timeout."""
+    with Server(binary, "--read-timeout", "2") as server:
+        s = server.socket()
+        s.sendall(b"POST /api/v1/batch HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/csv\r\n"
+                  b"Content-Length: 1000000\r\n\r\nsite_id,region,area,slope,precip\nA,3,100,10,\n")
+        started = time.monotonic()
+        check(closed_by_server(s, 10), "a batch whose body stopped coming stayed open")
+        waited = time.monotonic() - started
+        check(1.5 < waited < 6, "dropped after %.1f s, with a read timeout of 2 s" % waited)
+        s.close()
+
+
+def large_body(megabytes):
+    """Sites, some of them refused, to about `megabytes` MB."""
+    rows = []
+    size = 0
+    i = 0
+    while size < megabytes * 1000000:
+        row = b"S%d,%d,%d,%d.%d,%s\n" % (i, 1 + i % 3, 10 + i % 300, 4 + i % 17, i % 10,
+                                         b"" if i % 3 == 2 else b"%d" % (53 + i % 7))
+        if i % 1000 == 999:
+            row = b"R%d,4,100,10,\n" % i
+        rows.append(row)
+        size += len(row)
+        i += 1
+    return b"site_id,region,area,slope,precip\n" + b"".join(rows)
+
+
+def test_large_batch_whatever_the_client_reads(binary, source):
+    """40 MB posted by a client that reads nothing until it has sent all (as
+    urllib, requests and most simple clients do), and by one that reads as
+    it sends (as curl does): each gets the whole answer, the bytes
+    `q7est batch` writes; and a refusal of such a body reaches the first
+    kind of client as well."""
+    data = large_body(40)
+    want = run_batch(binary, data)
+    check(len(want) > 4 * len(data), "a short answer: %d bytes" % len(want))
+    with Server(binary, "--threads", "2") as server:
+        request = urllib.request.Request(server.url + "api/v1/batch", data=data, headers={"Content-Type": "text/csv"})
+        with urllib.request.urlopen(request, timeout=60) as response:
+            body = response.read()
+            check(response.status == 200, response.status)
+        check(body == want, "reading after sending: %d bytes, %d wanted" % (len(body), len(want)))
+
+        s = server.socket(timeout=60)
+        sending = threading.Thread(target=s.sendall, args=(
+            b"POST /api/v1/batch HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/csv\r\n"
+            b"Content-Length: %d\r\n\r\n" % len(data) + data,))
+        sending.start()
+        answer = read_http_response(s)
+        sending.join()
+        s.close()
+        check(answer is not None and answer[0] == 200, answer and answer[:2])
+        check(answer[2] == want, "reading while sending: %d bytes, %d wanted" % (len(answer[2]), len(want)))
+
+        # A refusal on the first line reaches a client that reads after sending too.
+        bad = b"site" + data[len(b"site_id"):]
+        request = urllib.request.Request(server.url + "api/v1/batch", data=bad, headers={"Content-Type": "text/csv"})
+        try:
+            urllib.request.urlopen(request, timeout=60)
+            check(False, "a file without site_id was answered")
+        except urllib.error.HTTPError as refusal:
+            check(refusal.code == 400, refusal.code)
+            check(refusal.read() == b'{"error":"line 1: the header lacks the column site_id; it has the columns '
+                                    b'\\"site\\", \\"region\\", \\"area\\", \\"slope\\", \\"precip\\""}\n',
+                  "the refusal")
 
 
 def test_oversized_bodies(binary, source):
@@ -197,5 +272,6 @@ def test_sigterm_with_request_in_flight(binary, source):
 
 
 if __name__ == "__main__":
-    main([test_slow_client_dropped, test_oversized_bodies, test_disconnect_mid_stream,
+    main([test_slow_client_dropped, test_batch_body_that_stops_coming_dropped, test_oversized_bodies,
+          test_disconnect_mid_stream, test_large_batch_whatever_the_client_reads,
           test_idle_connections_do_not_stop_others, test_sigterm_with_request_in_flight])
