@@ -20,7 +20,6 @@ no notes, and its values are not the program's 32-bit ones to the last bit.
 
 import argparse
 import os
-import resource
 import subprocess
 import sys
 import time
@@ -159,13 +158,24 @@ def speed(arguments):
         print(f"{name}: {median:.3f} s, {arguments.sites / median / 1e6:.2f} million sites per second")
 
 
-# One call in a fresh process: the peak resident memory it adds, per site.
+# One call in a fresh process: the peak resident memory it adds, per site,
+# above a baseline taken right before the call (after the sites and the
+# frame are made): the peak is reset to the resident memory of that moment
+# (writing 5 to /proc/self/clear_refs) and read back as VmHWM afterwards.
 MEMORY = """
-import resource, sys
+import sys
 import numpy as np
 import q7est
 sys.path.insert(0, sys.argv[3])
 from python_bench import generate
+def kib(field):
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+def reset_peak():
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")
 count, case = int(sys.argv[1]), sys.argv[2]
 region, area, slope, precip = generate(count)
 if case == "many notes":
@@ -179,7 +189,8 @@ q7est.estimate_many([3], [100], [10])
 if case == "estimate_frame":
     import pandas as pd
     frame = pd.DataFrame({"region": region, "area": area, "slope": slope, "precip": precip})
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+reset_peak()
+before = kib("VmHWM")
 if case == "estimate_frame":
     out = q7est.estimate_frame(frame)
     kept = out.memory_usage(deep=True).sum() - frame.memory_usage(deep=True).sum()
@@ -187,7 +198,7 @@ else:
     out = q7est.estimate_many(region, area, slope, precip, extrapolate=case != "estimate_many")
     kept = sum(column.nbytes for column in out.values())
     kept += sum(sys.getsizeof(text) for text in set(out["status"]) | set(out["note"]))
-after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+after = kib("VmHWM")
 print((after - before) * 1024 / count, kept / count, len(set(out["note"])))
 """
 
