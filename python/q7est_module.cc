@@ -164,11 +164,21 @@ struct site_texts {
   }
 };
 
+// Where each site's number into its texts goes: an int32 array, or the
+// 8-byte slots of the array of str objects it becomes, which hold the
+// number in their first 4 bytes until settle_numbers puts the text's object
+// in its place, so that no int32 array is made for them.
+struct number_slots {
+  std::int32_t* first = nullptr;
+  py::ssize_t step = 1;  // in int32s
+  std::int32_t& operator[](py::ssize_t site) const { return first[site * step]; }
+};
+
 // Where the results of the sites go.
 struct result_arrays {
   std::array<float*, 6> values;
-  std::int32_t* statuses;
-  std::int32_t* notes;
+  number_slots statuses;
+  number_slots notes;
   double* p_zeros;
 };
 
@@ -342,25 +352,48 @@ void check_column(const py::array& array, py::ssize_t count) {
   }
 }
 
+// The arrays of the results: the statuses and notes as int32 numbers into
+// their texts, or with `objects` as arrays of str objects (see
+// number_slots), which must hold nothing but NULL or their texts whenever
+// they could be given up: `let_go` puts NULL back where numbers stand,
+// unless the objects are all in place (`settled`).
 struct result_storage {
   std::vector<value_array> columns;
-  py::array_t<std::int32_t> statuses, notes;
+  py::array statuses, notes;
   py::array_t<double> p_zero;
-  explicit result_storage(py::ssize_t count) : statuses(count), notes(count), p_zero(count) {
+  bool objects;
+  bool settled = false;
+  result_storage(py::ssize_t count, bool as_objects)
+      : statuses(as_objects ? empty_objects(count) : py::array_t<std::int32_t>(count)),
+        notes(as_objects ? empty_objects(count) : py::array_t<std::int32_t>(count)),
+        p_zero(count),
+        objects(as_objects) {
     for (int column = 0; column < 6; ++column) columns.emplace_back(count);
   }
+  result_storage(const result_storage&) = delete;
+  result_storage& operator=(const result_storage&) = delete;
+  ~result_storage() { let_go(); }
+
   result_arrays arrays() {
     result_arrays out{};
     for (std::size_t column = 0; column < 6; ++column) out.values[column] = columns[column].mutable_data();
-    out.statuses = statuses.mutable_data();
-    out.notes = notes.mutable_data();
+    constexpr py::ssize_t slot_step = sizeof(PyObject*) / sizeof(std::int32_t);
+    out.statuses = {static_cast<std::int32_t*>(statuses.mutable_data()), objects ? slot_step : 1};
+    out.notes = {static_cast<std::int32_t*>(notes.mutable_data()), objects ? slot_step : 1};
     out.p_zeros = p_zero.mutable_data();
     return out;
   }
-  py::tuple tuple(const py::object& statuses_given, const py::list& status_texts, const py::object& notes_given,
-                  const py::list& note_texts) {
-    return py::make_tuple(columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], statuses_given,
-                          status_texts, notes_given, note_texts, p_zero);
+  PyObject** status_objects() { return objects ? static_cast<PyObject**>(statuses.mutable_data()) : nullptr; }
+  PyObject** note_objects() { return objects ? static_cast<PyObject**>(notes.mutable_data()) : nullptr; }
+  void let_go() {
+    if (!objects || settled) return;
+    std::fill_n(status_objects(), statuses.size(), nullptr);
+    std::fill_n(note_objects(), notes.size(), nullptr);
+    settled = true;
+  }
+  py::tuple tuple(const py::list& status_texts, const py::list& note_texts) {
+    return py::make_tuple(columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], statuses,
+                          status_texts, notes, note_texts, p_zero);
   }
 };
 
@@ -430,34 +463,25 @@ bool estimate_runs(const site_columns& sites, const estimate_options& options, p
 
 // Each site's number in its run's table becomes its number in the whole
 // call's, and, where `status_slots` and `note_slots` are given, its text's
-// object (their references not yet counted).
+// object (their references not yet counted) in the slot that held it.
 void settle_numbers(const renumbering& numbering, py::ssize_t count, int threads, const result_arrays& out,
                     PyObject** status_slots, PyObject** note_slots) {
   const py::gil_scoped_release unlocked;
-  // Until they are all set, the slots must not outlive a failure: NumPy
-  // would give up references it does not hold.
-  struct unowned_slots {
-    PyObject** statuses;
-    PyObject** notes;
-    py::ssize_t count;
-    bool counted = false;
-    ~unowned_slots() {
-      if (counted || statuses == nullptr) return;
-      std::fill_n(statuses, count, nullptr);
-      std::fill_n(notes, count, nullptr);
-    }
-  } slots{status_slots, note_slots, count};
   const bool objects = status_slots != nullptr;
   for_every_run<no_state>(
       numbering.read.size(), threads,
       [&](std::size_t run, no_state&) {
         const site_range range = range_of_run(run, count);
-        const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
+        const auto settle = [&](const number_slots& numbers, const std::vector<std::int32_t>& whole_numbers,
                                 PyObject** site_slots, const std::vector<PyObject*>& texts) {
           for (py::ssize_t site = range.begin; site < range.end; ++site) {
-            auto& number = numbers[site];
+            std::int32_t number = numbers[site];
             if (!whole_numbers.empty()) number = whole_numbers[static_cast<std::size_t>(number)];
-            if (site_slots != nullptr) site_slots[site] = texts[static_cast<std::size_t>(number)];
+            if (site_slots != nullptr) {
+              site_slots[site] = texts[static_cast<std::size_t>(number)];
+            } else {
+              numbers[site] = number;
+            }
           }
         };
         if (objects || !numbering.status_numbers[run].empty()) {
@@ -468,7 +492,6 @@ void settle_numbers(const renumbering& numbering, py::ssize_t count, int threads
         }
       },
       [] { return true; });
-  slots.counted = true;
 }
 
 // Sites in arrays of one length (the package has checked; an array of
@@ -487,23 +510,19 @@ py::tuple estimate_site_arrays(const py::array& region, const py::array& area, c
   const site_columns sites =
       columns_of({region, area, slope, precip}, {&pct_region1, &pct_region2, &pct_region3}, share_arrays);
   const py::ssize_t count = region.size();
-  result_storage results(count);
+  result_storage results(count, objects);
   const result_arrays out = results.arrays();
   renumbering numbering(static_cast<std::size_t>((count + run_sites - 1) / run_sites));
   if (!estimate_runs(sites, estimate_options{extrapolate}, count, threads, out, numbering)) {
     throw py::error_already_set();
   }
-  if (!objects) {
-    settle_numbers(numbering, count, threads, out, nullptr, nullptr);
-    return results.tuple(results.statuses, numbering.statuses.texts, results.notes, numbering.notes.texts);
+  settle_numbers(numbering, count, threads, out, results.status_objects(), results.note_objects());
+  if (objects) {
+    numbering.statuses.count_references();
+    numbering.notes.count_references();
+    results.settled = true;
   }
-  py::array status_objects = empty_objects(count);
-  py::array note_objects = empty_objects(count);
-  settle_numbers(numbering, count, threads, out, static_cast<PyObject**>(status_objects.mutable_data()),
-                 static_cast<PyObject**>(note_objects.mutable_data()));
-  numbering.statuses.count_references();
-  numbering.notes.count_references();
-  return results.tuple(status_objects, numbering.statuses.texts, note_objects, numbering.notes.texts);
+  return results.tuple(numbering.statuses.texts, numbering.notes.texts);
 }
 
 // The text of one cell of a row given as text: a str as it stands; None or
@@ -549,7 +568,7 @@ py::tuple estimate_cell_rows(const py::object& region, const py::object& area, c
   const auto write_value = [](char* room, double number) { return write_shortest(room, float_of(number)); };
   const auto write_share = [](char* room, double number) { return write_shortest(room, number); };
 
-  result_storage results(count);
+  result_storage results(count, false);
   const result_arrays out = results.arrays();
   site_texts texts;
   site_outcome outcome;
@@ -575,7 +594,7 @@ py::tuple estimate_cell_rows(const py::object& region, const py::object& area, c
     texts.add(outcome, out.statuses[row], out.notes[row]);
     out.p_zeros[row] = outcome.p_zero;
   }
-  return results.tuple(results.statuses, texts_of(texts.statuses), results.notes, texts_of(texts.notes));
+  return results.tuple(texts_of(texts.statuses), texts_of(texts.notes));
 }
 
 // The text the dialogue's report shows for a value, without the blanks of

@@ -86,12 +86,16 @@ def estimate_frame(df, region="region", area="area", slope="slope", precip="prec
                            columns["precip"], extrapolate, shares, threads, objects=False)
     out = df.copy()
     for column in RESULT_COLUMNS:
-        values = results[column]
+        # pandas copies a column it is given: each result is let go as soon
+        # as its copy is in, so that only one column is held twice at a time.
+        values = results.pop(column)
         if column in ("status", "note"):
             codes, texts = values
             values = pd.Categorical.from_codes(codes, categories=texts)
+            del codes
         # By position: the results are in the frame's order, whatever its index.
         out[column] = values
+        del values
     return out
 
 
