@@ -125,14 +125,22 @@ def numpy_estimates(region, area, slope, precip):
     return out
 
 
-def median_seconds(call, repeats):
-    seconds = []
+def alternated_medians(calls, repeats):
+    """The median seconds of each call, the calls run in turn `repeats`
+    times (so that a change in the machine's load falls on all of them
+    alike), and the median of each round's ratio to the last call."""
+    seconds = [[] for _ in calls]
     for _ in range(repeats):
-        start = time.perf_counter()
-        call()
-        seconds.append(time.perf_counter() - start)
-    seconds.sort()
-    return seconds[len(seconds) // 2]
+        for times, call in zip(seconds, calls):
+            start = time.perf_counter()
+            call()
+            times.append(time.perf_counter() - start)
+
+    def median(values):
+        return sorted(values)[len(values) // 2]
+    reference = seconds[-1]
+    return [(median(times), median([mine / theirs for mine, theirs in zip(times, reference)]))
+            for times in seconds]
 
 
 def speed(arguments):
@@ -147,15 +155,26 @@ def speed(arguments):
         nonzero = ours != 0
         worst = max(worst, float(np.max(np.abs(theirs[nonzero] / ours[nonzero] - 1))))
     cores = len(os.sched_getaffinity(0))
-    print(f"{arguments.sites:,} sites, {refused:,} refused, median of {arguments.repeats} runs, "
+    print(f"{arguments.sites:,} sites, {refused:,} refused, median of {arguments.repeats} runs "
+          f"alternated, "
           f"{cores} cores, load average {os.getloadavg()[0]:.1f}")
     print(f"NumPy's values within {worst:.1e} of the program's on the sites estimated")
     runs = [("estimate_many, threads=None (every core)", lambda: q7est.estimate_many(*sites)),
-            ("estimate_many, threads=1", lambda: q7est.estimate_many(*sites, threads=1)),
-            ("plain NumPy, the three regions' equations", lambda: numpy_estimates(*sites))]
-    for name, call in runs:
-        median = median_seconds(call, arguments.repeats)
-        print(f"{name}: {median:.3f} s, {arguments.sites / median / 1e6:.2f} million sites per second")
+            ("estimate_many, threads=1", lambda: q7est.estimate_many(*sites, threads=1))]
+    try:
+        import pandas as pd
+    except ImportError:
+        pass
+    else:
+        frame = pd.DataFrame(dict(zip(("region", "area", "slope", "precip"), sites)))
+        runs += [("estimate_frame, threads=None (every core)", lambda: q7est.estimate_frame(frame)),
+                 ("estimate_frame, threads=1", lambda: q7est.estimate_frame(frame, threads=1))]
+    runs.append(("plain NumPy, the three regions' equations", lambda: numpy_estimates(*sites)))
+    medians = alternated_medians([call for _, call in runs], arguments.repeats)
+    for (name, _), (median, ratio) in zip(runs, medians):
+        print(f"{name}: {median:.3f} s, {arguments.sites / median / 1e6:.2f} million sites per second, "
+              f"{1 / ratio:.2f} times NumPy's speed")
+    print(f"load average {os.getloadavg()[0]:.1f} at the end")
 
 
 # One call in a fresh process: the peak resident memory it adds, per site,
