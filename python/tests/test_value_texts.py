@@ -50,6 +50,8 @@ KINDS = {
     "float64": lambda values: np.asarray(values, dtype=np.float64),
     "float32": lambda values: np.asarray(values, dtype=np.float64).astype(np.float32),
     "every other float64": lambda values: np.repeat(np.asarray(values, dtype=np.float64), 2)[::2],
+    # Not this machine's byte order: made float64 first.
+    "big-endian float64": lambda values: np.asarray(values, dtype=">f8"),
 }
 
 
