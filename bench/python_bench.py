@@ -20,7 +20,6 @@ no notes, and its values are not the program's 32-bit ones to the last bit.
 
 import argparse
 import os
-import resource
 import subprocess
 import sys
 import time
@@ -126,14 +125,22 @@ def numpy_estimates(region, area, slope, precip):
     return out
 
 
-def median_seconds(call, repeats):
-    seconds = []
+def alternated_medians(calls, repeats):
+    """The median seconds of each call, the calls run in turn `repeats`
+    times (so that a change in the machine's load falls on all of them
+    alike), and the median of each round's ratio to the last call."""
+    seconds = [[] for _ in calls]
     for _ in range(repeats):
-        start = time.perf_counter()
-        call()
-        seconds.append(time.perf_counter() - start)
-    seconds.sort()
-    return seconds[len(seconds) // 2]
+        for times, call in zip(seconds, calls):
+            start = time.perf_counter()
+            call()
+            times.append(time.perf_counter() - start)
+
+    def median(values):
+        return sorted(values)[len(values) // 2]
+    reference = seconds[-1]
+    return [(median(times), median([mine / theirs for mine, theirs in zip(times, reference)]))
+            for times in seconds]
 
 
 def speed(arguments):
@@ -148,24 +155,46 @@ def speed(arguments):
         nonzero = ours != 0
         worst = max(worst, float(np.max(np.abs(theirs[nonzero] / ours[nonzero] - 1))))
     cores = len(os.sched_getaffinity(0))
-    print(f"{arguments.sites:,} sites, {refused:,} refused, median of {arguments.repeats} runs, "
+    print(f"{arguments.sites:,} sites, {refused:,} refused, median of {arguments.repeats} runs "
+          f"alternated, "
           f"{cores} cores, load average {os.getloadavg()[0]:.1f}")
     print(f"NumPy's values within {worst:.1e} of the program's on the sites estimated")
     runs = [("estimate_many, threads=None (every core)", lambda: q7est.estimate_many(*sites)),
-            ("estimate_many, threads=1", lambda: q7est.estimate_many(*sites, threads=1)),
-            ("plain NumPy, the three regions' equations", lambda: numpy_estimates(*sites))]
-    for name, call in runs:
-        median = median_seconds(call, arguments.repeats)
-        print(f"{name}: {median:.3f} s, {arguments.sites / median / 1e6:.2f} million sites per second")
+            ("estimate_many, threads=1", lambda: q7est.estimate_many(*sites, threads=1))]
+    try:
+        import pandas as pd
+    except ImportError:
+        pass
+    else:
+        frame = pd.DataFrame(dict(zip(("region", "area", "slope", "precip"), sites)))
+        runs += [("estimate_frame, threads=None (every core)", lambda: q7est.estimate_frame(frame)),
+                 ("estimate_frame, threads=1", lambda: q7est.estimate_frame(frame, threads=1))]
+    runs.append(("plain NumPy, the three regions' equations", lambda: numpy_estimates(*sites)))
+    medians = alternated_medians([call for _, call in runs], arguments.repeats)
+    for (name, _), (median, ratio) in zip(runs, medians):
+        print(f"{name}: {median:.3f} s, {arguments.sites / median / 1e6:.2f} million sites per second, "
+              f"{1 / ratio:.2f} times NumPy's speed")
+    print(f"load average {os.getloadavg()[0]:.1f} at the end")
 
 
-# One call in a fresh process: the peak resident memory it adds, per site.
+# One call in a fresh process: the peak resident memory it adds, per site,
+# above a baseline taken right before the call (after the sites and the
+# frame are made): the peak is reset to the resident memory of that moment
+# (writing 5 to /proc/self/clear_refs) and read back as VmHWM afterwards.
 MEMORY = """
-import resource, sys
+import sys
 import numpy as np
 import q7est
 sys.path.insert(0, sys.argv[3])
 from python_bench import generate
+def kib(field):
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+def reset_peak():
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")
 count, case = int(sys.argv[1]), sys.argv[2]
 region, area, slope, precip = generate(count)
 if case == "many notes":
@@ -179,7 +208,8 @@ q7est.estimate_many([3], [100], [10])
 if case == "estimate_frame":
     import pandas as pd
     frame = pd.DataFrame({"region": region, "area": area, "slope": slope, "precip": precip})
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+reset_peak()
+before = kib("VmHWM")
 if case == "estimate_frame":
     out = q7est.estimate_frame(frame)
     kept = out.memory_usage(deep=True).sum() - frame.memory_usage(deep=True).sum()
@@ -187,7 +217,7 @@ else:
     out = q7est.estimate_many(region, area, slope, precip, extrapolate=case != "estimate_many")
     kept = sum(column.nbytes for column in out.values())
     kept += sum(sys.getsizeof(text) for text in set(out["status"]) | set(out["note"]))
-after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+after = kib("VmHWM")
 print((after - before) * 1024 / count, kept / count, len(set(out["note"])))
 """
 

@@ -28,6 +28,7 @@
 #include "table_columns.h"
 #include "table_records.h"
 #include "text_table.h"
+#include "number_column.h"
 #include "thread_runs.h"
 
 #ifndef Q7EST_VERSION
@@ -163,37 +164,39 @@ struct site_texts {
   }
 };
 
-// A one-dimensional array read in place, whatever its stride (0 for one
-// value given for every site).
-template <typename T>
-struct column_view {
-  const char* data = nullptr;
-  py::ssize_t stride = 0;
-  T operator[](py::ssize_t index) const {
-    T value;
-    std::memcpy(&value, data + index * stride, sizeof value);
-    return value;
-  }
+// Where each site's number into its texts goes: an int32 array, or the
+// 8-byte slots of the array of str objects it becomes, which hold the
+// number in their first 4 bytes until settle_numbers puts the text's object
+// in its place, so that no int32 array is made for them.
+struct number_slots {
+  std::int32_t* first = nullptr;
+  py::ssize_t step = 1;  // in int32s
+  std::int32_t& operator[](py::ssize_t site) const { return first[site * step]; }
 };
-
-template <typename T>
-column_view<T> view_of(const py::array_t<T>& array) {
-  return {reinterpret_cast<const char*>(array.data()), array.strides(0)};
-}
 
 // Where the results of the sites go.
 struct result_arrays {
   std::array<float*, 6> values;
-  std::int32_t* statuses;
-  std::int32_t* notes;
+  number_slots statuses;
+  number_slots notes;
   double* p_zeros;
 };
 
+// The columns of the sites as given, each converted one value at a time as
+// its site is estimated: no converted copy of a whole column is made.
 struct site_columns {
-  column_view<double> region;
-  column_view<float> area, slope, precip;
-  std::optional<std::array<column_view<double>, 3>> shares;  // none when no share is given
+  number_column region, area, slope, precip;
+  std::optional<std::array<number_column, 3>> shares;  // none when no share is given
 };
+
+// A value as the numbers' path holds it: rounded to 32 bits, beyond the
+// 32-bit range an infinity.
+float float_of(double number) {
+  constexpr double overflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
+  if (std::fabs(number) >= overflow)
+    return number > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  return static_cast<float>(number);
+}
 
 // A run of sites takes about 15 ms on one core: short enough that an
 // interrupt is seen within a fraction of a second, long enough that the
@@ -219,9 +222,9 @@ void estimate_run(const site_columns& sites, const estimate_options& options, si
     if (sites.shares) {
       for (std::size_t i = 0; i < shares.size(); ++i) shares[i] = (*sites.shares)[i][site];
     }
-    estimate_one(
-        {sites.region[site], sites.area[site], sites.slope[site], sites.precip[site], sites.shares ? &shares : nullptr},
-        options, results, outcome);
+    estimate_one({sites.region[site], float_of(sites.area[site]), float_of(sites.slope[site]),
+                  float_of(sites.precip[site]), sites.shares ? &shares : nullptr},
+                 options, results, outcome);
     out.values[0][site] = results.q72.value;
     out.values[1][site] = results.q72.lower;
     out.values[2][site] = results.q72.upper;
@@ -341,62 +344,85 @@ struct renumbering {
 // an array of objects), which it reads as None until they are set.
 py::array empty_objects(py::ssize_t count) { return py::array(py::dtype("O"), std::vector<py::ssize_t>{count}); }
 
-using region_array = py::array_t<double>;
 using value_array = py::array_t<float>;
-using share_array = py::array_t<double>;
 
-template <typename T>
-void check_column(const py::array_t<T>& array, py::ssize_t count) {
+void check_column(const py::array& array, py::ssize_t count) {
   if (array.ndim() != 1 || array.size() != count) {
     throw py::value_error("the arrays must be one-dimensional and of the same length");
   }
 }
 
+// The arrays of the results: the statuses and notes as int32 numbers into
+// their texts, or with `objects` as arrays of str objects (see
+// number_slots), which must hold nothing but NULL or their texts whenever
+// they could be given up: `let_go` puts NULL back where numbers stand,
+// unless the objects are all in place (`settled`).
 struct result_storage {
   std::vector<value_array> columns;
-  py::array_t<std::int32_t> statuses, notes;
+  py::array statuses, notes;
   py::array_t<double> p_zero;
-  explicit result_storage(py::ssize_t count) : statuses(count), notes(count), p_zero(count) {
+  bool objects;
+  bool settled = false;
+  result_storage(py::ssize_t count, bool as_objects)
+      : statuses(as_objects ? empty_objects(count) : py::array_t<std::int32_t>(count)),
+        notes(as_objects ? empty_objects(count) : py::array_t<std::int32_t>(count)),
+        p_zero(count),
+        objects(as_objects) {
     for (int column = 0; column < 6; ++column) columns.emplace_back(count);
   }
+  result_storage(const result_storage&) = delete;
+  result_storage& operator=(const result_storage&) = delete;
+  ~result_storage() { let_go(); }
+
   result_arrays arrays() {
     result_arrays out{};
     for (std::size_t column = 0; column < 6; ++column) out.values[column] = columns[column].mutable_data();
-    out.statuses = statuses.mutable_data();
-    out.notes = notes.mutable_data();
+    constexpr py::ssize_t slot_step = sizeof(PyObject*) / sizeof(std::int32_t);
+    out.statuses = {static_cast<std::int32_t*>(statuses.mutable_data()), objects ? slot_step : 1};
+    out.notes = {static_cast<std::int32_t*>(notes.mutable_data()), objects ? slot_step : 1};
     out.p_zeros = p_zero.mutable_data();
     return out;
   }
-  py::tuple tuple(const py::object& statuses_given, const py::list& status_texts, const py::object& notes_given,
-                  const py::list& note_texts) {
-    return py::make_tuple(columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], statuses_given,
-                          status_texts, notes_given, note_texts, p_zero);
+  PyObject** status_objects() { return objects ? static_cast<PyObject**>(statuses.mutable_data()) : nullptr; }
+  PyObject** note_objects() { return objects ? static_cast<PyObject**>(notes.mutable_data()) : nullptr; }
+  void let_go() {
+    if (!objects || settled) return;
+    std::fill_n(status_objects(), statuses.size(), nullptr);
+    std::fill_n(note_objects(), notes.size(), nullptr);
+    settled = true;
+  }
+  py::tuple tuple(const py::list& status_texts, const py::list& note_texts) {
+    return py::make_tuple(columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], statuses,
+                          status_texts, notes, note_texts, p_zero);
   }
 };
 
-// The columns of the sites, checked to be of one length. Shares not given
-// are read as NaN from one value, stride 0; `share_arrays` holds those given
-// while the columns are read.
-site_columns columns_of(const region_array& region, const value_array& area, const value_array& slope,
-                        const value_array& precip, const std::array<const py::object*, 3>& given_shares,
-                        std::array<share_array, 3>& share_arrays) {
-  const py::ssize_t count = region.ndim() == 1 ? region.size() : -1;
-  check_column(region, count);
-  for (const value_array* values : {&area, &slope, &precip}) check_column(*values, count);
-  site_columns sites{view_of(region), view_of(area), view_of(slope), view_of(precip), std::nullopt};
+// The columns of the sites, checked to be of one length and of the types
+// number_column reads. Shares not given are read as NaN from one value,
+// stride 0; `share_arrays` holds those given while the columns are read.
+site_columns columns_of(const std::array<py::array, 4>& given, const std::array<const py::object*, 3>& given_shares,
+                        std::array<py::array, 3>& share_arrays) {
+  constexpr std::array<const char*, 4> names = {"region", "area", "slope", "precip"};
+  const py::ssize_t count = given[0].ndim() == 1 ? given[0].size() : -1;
+  std::array<number_column, 4> columns;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    check_column(given[i], count);
+    columns[i] = number_column::of(given[i], names[i]);
+  }
+  site_columns sites{columns[0], columns[1], columns[2], columns[3], std::nullopt};
   static constexpr double no_share = not_given;
   for (std::size_t i = 0; i < 3; ++i) {
     if (given_shares[i]->is_none()) continue;
-    if (!py::isinstance<share_array>(*given_shares[i])) {
-      throw py::type_error("a share must be a float64 array or None");
-    }
-    share_arrays[i] = given_shares[i]->cast<share_array>();
+    if (!py::isinstance<py::array>(*given_shares[i])) throw py::type_error("a share must be an array or None");
+    share_arrays[i] = given_shares[i]->cast<py::array>();
     check_column(share_arrays[i], count);
     if (!sites.shares) {
       sites.shares.emplace();
-      for (auto& share : *sites.shares) share = {reinterpret_cast<const char*>(&no_share), 0};
+      for (auto& share : *sites.shares) {
+        share = {reinterpret_cast<const char*>(&no_share), 0, number_column::type::float64};
+      }
     }
-    (*sites.shares)[i] = view_of(share_arrays[i]);
+    (*sites.shares)[i] = number_column::of(share_arrays[i], "a share");
   }
   return sites;
 }
@@ -437,34 +463,25 @@ bool estimate_runs(const site_columns& sites, const estimate_options& options, p
 
 // Each site's number in its run's table becomes its number in the whole
 // call's, and, where `status_slots` and `note_slots` are given, its text's
-// object (their references not yet counted).
+// object (their references not yet counted) in the slot that held it.
 void settle_numbers(const renumbering& numbering, py::ssize_t count, int threads, const result_arrays& out,
                     PyObject** status_slots, PyObject** note_slots) {
   const py::gil_scoped_release unlocked;
-  // Until they are all set, the slots must not outlive a failure: NumPy
-  // would give up references it does not hold.
-  struct unowned_slots {
-    PyObject** statuses;
-    PyObject** notes;
-    py::ssize_t count;
-    bool counted = false;
-    ~unowned_slots() {
-      if (counted || statuses == nullptr) return;
-      std::fill_n(statuses, count, nullptr);
-      std::fill_n(notes, count, nullptr);
-    }
-  } slots{status_slots, note_slots, count};
   const bool objects = status_slots != nullptr;
   for_every_run<no_state>(
       numbering.read.size(), threads,
       [&](std::size_t run, no_state&) {
         const site_range range = range_of_run(run, count);
-        const auto settle = [&](std::int32_t* numbers, const std::vector<std::int32_t>& whole_numbers,
+        const auto settle = [&](const number_slots& numbers, const std::vector<std::int32_t>& whole_numbers,
                                 PyObject** site_slots, const std::vector<PyObject*>& texts) {
           for (py::ssize_t site = range.begin; site < range.end; ++site) {
-            auto& number = numbers[site];
+            std::int32_t number = numbers[site];
             if (!whole_numbers.empty()) number = whole_numbers[static_cast<std::size_t>(number)];
-            if (site_slots != nullptr) site_slots[site] = texts[static_cast<std::size_t>(number)];
+            if (site_slots != nullptr) {
+              site_slots[site] = texts[static_cast<std::size_t>(number)];
+            } else {
+              numbers[site] = number;
+            }
           }
         };
         if (objects || !numbering.status_numbers[run].empty()) {
@@ -475,7 +492,6 @@ void settle_numbers(const renumbering& numbering, py::ssize_t count, int threads
         }
       },
       [] { return true; });
-  slots.counted = true;
 }
 
 // Sites in arrays of one length (the package has checked; an array of
@@ -486,31 +502,27 @@ void settle_numbers(const renumbering& numbering, py::ssize_t count, int threads
 // arrays of str whose sites share one object for each text. Sites are
 // computed in runs of run_sites, shared among up to `threads` threads; the
 // results are the same for every number of threads.
-py::tuple estimate_site_arrays(const region_array& region, const value_array& area, const value_array& slope,
-                               const value_array& precip, bool extrapolate, const py::object& pct_region1,
+py::tuple estimate_site_arrays(const py::array& region, const py::array& area, const py::array& slope,
+                               const py::array& precip, bool extrapolate, const py::object& pct_region1,
                                const py::object& pct_region2, const py::object& pct_region3, int threads,
                                bool objects) {
-  std::array<share_array, 3> share_arrays;
+  std::array<py::array, 3> share_arrays;
   const site_columns sites =
-      columns_of(region, area, slope, precip, {&pct_region1, &pct_region2, &pct_region3}, share_arrays);
+      columns_of({region, area, slope, precip}, {&pct_region1, &pct_region2, &pct_region3}, share_arrays);
   const py::ssize_t count = region.size();
-  result_storage results(count);
+  result_storage results(count, objects);
   const result_arrays out = results.arrays();
   renumbering numbering(static_cast<std::size_t>((count + run_sites - 1) / run_sites));
   if (!estimate_runs(sites, estimate_options{extrapolate}, count, threads, out, numbering)) {
     throw py::error_already_set();
   }
-  if (!objects) {
-    settle_numbers(numbering, count, threads, out, nullptr, nullptr);
-    return results.tuple(results.statuses, numbering.statuses.texts, results.notes, numbering.notes.texts);
+  settle_numbers(numbering, count, threads, out, results.status_objects(), results.note_objects());
+  if (objects) {
+    numbering.statuses.count_references();
+    numbering.notes.count_references();
+    results.settled = true;
   }
-  py::array status_objects = empty_objects(count);
-  py::array note_objects = empty_objects(count);
-  settle_numbers(numbering, count, threads, out, static_cast<PyObject**>(status_objects.mutable_data()),
-                 static_cast<PyObject**>(note_objects.mutable_data()));
-  numbering.statuses.count_references();
-  numbering.notes.count_references();
-  return results.tuple(status_objects, numbering.statuses.texts, note_objects, numbering.notes.texts);
+  return results.tuple(numbering.statuses.texts, numbering.notes.texts);
 }
 
 // The text of one cell of a row given as text: a str as it stands; None or
@@ -529,15 +541,6 @@ std::string_view cell_text(py::handle cell, char* room, Write write) {
   if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
   if (std::isnan(number)) return {};
   return {room, static_cast<std::size_t>(write(room, number) - room)};
-}
-
-// A value as the numbers' path holds it: rounded to 32 bits, beyond the
-// 32-bit range an infinity.
-float float_of(double number) {
-  constexpr double overflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
-  if (std::fabs(number) >= overflow)
-    return number > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-  return static_cast<float>(number);
 }
 
 // Rows given as text (a messy sheet's column that holds "12 sq mi"): lists
@@ -565,7 +568,7 @@ py::tuple estimate_cell_rows(const py::object& region, const py::object& area, c
   const auto write_value = [](char* room, double number) { return write_shortest(room, float_of(number)); };
   const auto write_share = [](char* room, double number) { return write_shortest(room, number); };
 
-  result_storage results(count);
+  result_storage results(count, false);
   const result_arrays out = results.arrays();
   site_texts texts;
   site_outcome outcome;
@@ -591,7 +594,7 @@ py::tuple estimate_cell_rows(const py::object& region, const py::object& area, c
     texts.add(outcome, out.statuses[row], out.notes[row]);
     out.p_zeros[row] = outcome.p_zero;
   }
-  return results.tuple(results.statuses, texts_of(texts.statuses), results.notes, texts_of(texts.notes));
+  return results.tuple(texts_of(texts.statuses), texts_of(texts.notes));
 }
 
 // The text the dialogue's report shows for a value, without the blanks of
@@ -636,8 +639,9 @@ PYBIND11_MODULE(_core, module) {
              py::arg("slope").noconvert(), py::arg("precip").noconvert(), py::arg("extrapolate"),
              py::arg("pct_region1"), py::arg("pct_region2"), py::arg("pct_region3"), py::arg("threads") = 1,
              py::arg("objects") = false,
-             "Sites as a float64 region array, float32 value arrays and float64 share "
-             "arrays or None (NaN: not given) of one length: (six float32 result arrays, "
+             "Sites as one-dimensional arrays of one length, each of float64, float32, int64 "
+             "or int32 (NaN: not given; the values rounded to 32 bits one site at a time), "
+             "the shares arrays or None: (six float32 result arrays, "
              "statuses, status texts, notes, note texts, float64 p_zero), the statuses and "
              "notes as numbers into their texts, or with objects=True as arrays of str.");
   module.def(

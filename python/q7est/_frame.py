@@ -84,15 +84,32 @@ def estimate_frame(df, region="region", area="area", slope="slope", precip="prec
         raise ValueError(f"the frame already has the result column {taken[0]!r}")
     results, _ = _estimate(columns["region"], columns["area"], columns["slope"],
                            columns["precip"], extrapolate, shares, threads, objects=False)
-    out = df.copy()
+    added = {}
     for column in RESULT_COLUMNS:
-        values = results[column]
+        values = results.pop(column)
         if column in ("status", "note"):
             codes, texts = values
             values = pd.Categorical.from_codes(codes, categories=texts)
-        # By position: the results are in the frame's order, whatever its index.
-        out[column] = values
-    return out
+        added[column] = values
+    return _with_columns(pd, df, added)
+
+
+def _with_columns(pd, df, added):
+    """A copy of `df` with the columns `added` after its own, by position
+    (the results are in the frame's order, whatever its index): the frame's
+    columns copied once, the results taken as they are, where assigning
+    each would copy it again."""
+    if type(df) is not pd.DataFrame:
+        # A subclass (a GeoDataFrame) keeps its type through its own copy.
+        out = df.copy()
+        for column in list(added):
+            out[column] = added.pop(column)  # each let go once pandas has its copy
+        return out
+    columns = [df.iloc[:, place].array.copy() for place in range(df.shape[1])]
+    out = pd.DataFrame(dict(enumerate(columns + list(added.values()))), index=df.index, copy=False)
+    out.columns = df.columns.append(pd.Index(list(added)))
+    out.columns.name = df.columns.name
+    return out.__finalize__(df)  # its attrs and flags
 
 
 def frame_meta(df, region="region", area="area", slope="slope", precip="precip", *,

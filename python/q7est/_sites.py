@@ -164,13 +164,23 @@ def _is_missing(item):
     return pandas is not None and item is pandas.NA
 
 
+# The types the compiled code reads in place; others are first made float64.
+_READ_IN_PLACE = tuple(np.dtype(kind) for kind in (np.float64, np.float32, np.int64, np.int32))
+
+# Whole-array checks go through the sites in runs of this many, so that
+# their temporaries stay small however many sites there are.
+_CHECK_RUN = 1 << 16
+
+
 class _Given:
     """One argument of estimate_many as read: its numbers (NaN where a cell
     is empty or text), and where cells are text, the cells themselves."""
 
     def __init__(self, name, numbers, text=None, cells=None, index=None):
         self.name = name
-        self.numbers = numbers  # float64, 0-dimensional for one value for every site
+        # float64, float32, int64 or int32 (NaN where not given), 0-dimensional
+        # for one value for every site
+        self.numbers = numbers
         self.text = text        # bool mask of the cells that are text, or None
         self.cells = cells      # the cells, str or float, where some are text
         self.index = index      # a pandas Series' index
@@ -215,9 +225,11 @@ def _read(name, values):
     index = None
     if hasattr(values, "index") and hasattr(values, "to_numpy") and getattr(values, "ndim", 0) == 1:
         index = values.index  # a pandas Series
-    # pandas' nullable columns (Float64, Int64) hold pd.NA for a missing value.
+    # pandas' nullable columns (Float64, Int64) hold pd.NA for a missing value;
+    # a column of a NumPy type is read without a copy.
     dtype = getattr(values, "dtype", None)
-    if hasattr(values, "to_numpy") and getattr(dtype, "kind", None) in ("f", "i", "u"):
+    if (hasattr(values, "to_numpy") and getattr(dtype, "kind", None) in ("f", "i", "u")
+            and not isinstance(dtype, np.dtype)):
         values = values.to_numpy(dtype=np.float64, na_value=np.nan)
     if values is None:
         array = np.array(np.nan)
@@ -227,7 +239,10 @@ def _read(name, values):
         raise ValueError(f"{name} must be one-dimensional, not of shape {array.shape}")
     kind = array.dtype.kind
     if kind in ("f", "i", "u"):
-        return _Given(name, array.astype(np.float64, copy=False), index=index)
+        # The compiled code reads these as they stand, a site at a time.
+        if array.dtype not in _READ_IN_PLACE:
+            array = array.astype(np.float64)
+        return _Given(name, array, index=index)
     if kind == "U":
         # Text: read as the batch reads a field.
         cells = array.astype(object)
@@ -251,16 +266,18 @@ def _read(name, values):
 def _check_regions(given):
     """Regions given as numbers are whole numbers (text is the batch's to read)."""
     regions = np.atleast_1d(given.numbers)
-    known = ~np.isnan(regions)
-    with np.errstate(invalid="ignore"):
-        whole = np.isfinite(regions) & (regions == np.trunc(regions))
-        whole &= np.abs(regions) <= _LARGEST_REGION
-    fractional = known & ~whole
-    if fractional.any():
-        position = int(np.flatnonzero(fractional)[0])
-        where = "region" if given.scalar else f"region[{position}]"
-        raise ValueError(f"region must hold whole numbers (1, 2 or 3), but {where} is "
-                         f"{regions[position]}")
+    for start in range(0, len(regions), _CHECK_RUN):
+        run = regions[start:start + _CHECK_RUN].astype(np.float64, copy=False)
+        known = ~np.isnan(run)
+        with np.errstate(invalid="ignore"):
+            whole = np.isfinite(run) & (run == np.trunc(run))
+            whole &= np.abs(run) <= _LARGEST_REGION
+        fractional = known & ~whole
+        if fractional.any():
+            position = start + int(np.flatnonzero(fractional)[0])
+            where = "region" if given.scalar else f"region[{position}]"
+            raise ValueError(f"region must hold whole numbers (1, 2 or 3), but {where} is "
+                             f"{run[position - start]}")
 
 
 def _site_count(arguments):
@@ -293,13 +310,13 @@ def _index_of(arguments):
     return None if first is None else first.index
 
 
-def _for_every_site(given, count, dtype):
-    """The numbers of an argument as the compiled code reads them: an array
-    of `count`, a single value read for every site (stride 0, no copy)."""
-    with np.errstate(over="ignore"):
-        # Beyond the 32-bit range a value becomes an infinity, refused as out
-        # of range like any other value too large.
-        numbers = given.numbers.astype(dtype, copy=False)
+def _for_every_site(given, count):
+    """The numbers of an argument as the compiled code reads them, without
+    a copy: an array of `count`, a single value read for every site (stride
+    0). The compiled code rounds the values to 32 bits a site at a time
+    (beyond the 32-bit range an infinity, refused as out of range like any
+    other value too large)."""
+    numbers = given.numbers
     if numbers.ndim == 0:
         return np.broadcast_to(numbers, (count,))
     return numbers
@@ -333,7 +350,7 @@ def _row_cells(given, rows):
         return given.cells[rows].tolist()
     if given.scalar:
         return [float(given.numbers)] * len(rows)
-    return given.numbers[rows].tolist()
+    return given.numbers[rows].astype(np.float64).tolist()
 
 
 def _estimate(region, area, slope, precip, extrapolate, shares, threads, objects):
@@ -354,17 +371,17 @@ def _estimate(region, area, slope, precip, extrapolate, shares, threads, objects
     arguments = list(given.values())
     count = _site_count(arguments)
     index = _index_of(arguments)
-    text = np.zeros(count, dtype=bool)
+    text = None  # which sites have a cell of text, only when some have
     for field in arguments:
         if field is not None and field.text is not None:
+            text = np.zeros(count, dtype=bool) if text is None else text
             text |= field.text
-    any_text = bool(text.any())
+    any_text = text is not None and bool(text.any())
 
-    share_arrays = {name: None if given[name] is None else _for_every_site(given[name], count, np.float64)
+    share_arrays = {name: None if given[name] is None else _for_every_site(given[name], count)
                     for name in _SHARES}
     (*values, statuses, status_texts, notes, note_texts, p_zero) = _core.estimate_sites(
-        _for_every_site(given["region"], count, np.float64),
-        *(_for_every_site(given[name], count, np.float32) for name in ("area", "slope", "precip")),
+        *(_for_every_site(given[name], count) for name in ("region", "area", "slope", "precip")),
         bool(extrapolate), **share_arrays, threads=_thread_count(threads),
         objects=objects and not any_text)
     if any_text:

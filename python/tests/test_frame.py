@@ -77,6 +77,38 @@ def test_estimate_frame_finds_columns_as_the_batch_does(frame):
     assert list(q7est.estimate_frame(split)["note"])[0] == "weighted: 100% region 3"
 
 
+class _SiteFrame(pd.DataFrame):
+    """A DataFrame of its own type, as GeoPandas' GeoDataFrame is."""
+
+    @property
+    def _constructor(self):
+        return _SiteFrame
+
+
+def test_the_copy_keeps_every_column_its_type_and_the_frame_s_names(frame):
+    odd = frame.assign(count=pd.array([1, None, 3, 4], dtype="Int64"),
+                       kind=pd.Categorical(["a", "b", "a", "b"]),
+                       seen=pd.to_datetime(["2020-01-02"] * 4))
+    odd.insert(1, "count", [7, 8, 9, 10], allow_duplicates=True)  # two columns of one name
+    odd.columns.name = "fields"
+    odd.attrs["source"] = "survey 12"
+    odd.index = ["A", "A", "B", "C"]  # labels that repeat
+    before = odd.copy()
+    out = q7est.estimate_frame(odd)
+    pd.testing.assert_frame_equal(odd, before)
+    assert list(out.columns) == list(odd.columns) + [*RESULTS, "status", "note", "p_zero"]
+    assert out.columns.name == "fields" and out.attrs == {"source": "survey 12"}
+    assert list(out.index) == ["A", "A", "B", "C"]
+    pd.testing.assert_frame_equal(out.iloc[:, :odd.shape[1]], odd)
+    assert list(out["status"])[1] == "area 900 is out of range: region 3 takes 3.7 to 510"
+    # A copy: changing the result leaves the frame given as it was.
+    out.iloc[0, out.columns.get_loc("area")] = -1.0
+    assert odd["area"].iloc[0] == 100.0
+    typed = q7est.estimate_frame(_SiteFrame(frame))
+    assert type(typed) is _SiteFrame
+    assert list(typed["status"]) == list(out["status"])
+
+
 FRAME_ERRORS = [
     (lambda f: q7est.estimate_frame(f.assign(Region=f["region"])), ValueError,
      'columns "region" and "Region" are the same name (names match ignoring case and the blanks around them)'),

@@ -11,11 +11,13 @@
 namespace {
 
 // One characteristic as given: its kind, its value and the text to show.
+// A value given as a number has no text until a refusal shows it (`shown`):
+// an estimated site never needs one.
 struct given_value {
   real_kind kind = real_kind::empty;
   float value = 0.0f;
   std::string_view text;
-  char digits[shortest_room];  // the text of a value given as a number (from_number)
+  bool text_from_value = false;  // given as a number: shown is its shortest text
 
   bool absent = false;  // the file has no column for it
   // value_text's text, read once: a missing-value marker is looked for
@@ -37,7 +39,12 @@ struct given_value {
     }
     kind = real_kind::number;
     value = number;
-    text = std::string_view(digits, static_cast<std::size_t>(write_shortest(digits, number) - digits));
+    text_from_value = true;
+  }
+  // The text a refusal shows, written in `room` for a value given as a number.
+  std::string_view shown(char (&room)[shortest_room]) const {
+    if (!text_from_value) return text;
+    return {room, static_cast<std::size_t>(write_shortest(room, value) - room)};
   }
 };
 
@@ -96,6 +103,7 @@ struct region_plan {
 void judge_values(const region_plan& plan, const given_values& given, const estimate_options& options,
                   std::string& status, std::string& outside) {
   std::array<bool, 3> told{};
+  char room[shortest_room];
   for (int r = 0; r < 3; ++r) {
     if (!plan.kept[r]) continue;
     const region_id region = *region_of(r + 1);
@@ -108,7 +116,7 @@ void judge_values(const region_plan& plan, const given_values& given, const esti
           if (options.extrapolate && usable(region, which, value.value)) {
             note_outside(outside, region, which, value.value, options.mark());
           } else {
-            refuse_range(status, region, which, value.text, options.mark());
+            refuse_range(status, region, which, value.shown(room), options.mark());
           }
           break;
         }
@@ -354,13 +362,14 @@ void estimate_numbers(std::optional<long long> region_number, float area, float 
       outcome.status = both_given;
       return;
     }
-    std::array<char[shortest_room], 3> digits{};
-    std::array<std::string_view, 3> shown{};
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      shown[i] = std::string_view(digits[i], write_shortest(digits[i], (*shares)[i]));
-    }
     const shares_plan planned = plan_shares(*shares);
     if (planned.verdict != shares_verdict::usable) {
+      // The shares' texts, only for the refusal that shows them.
+      std::array<char[shortest_room], 3> digits{};
+      std::array<std::string_view, 3> shown{};
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        shown[i] = std::string_view(digits[i], write_shortest(digits[i], (*shares)[i]));
+      }
       refuse_shares(*shares, shown, planned.verdict, options.mark(), outcome.status);
       return;
     }
