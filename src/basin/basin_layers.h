@@ -9,6 +9,7 @@
 #include "basin/basin_trace.h"
 #include "basin/flow_grid.h"
 #include "basin/grid_frame.h"
+#include "basin/vector_file.h"
 
 // The file of --basin, written through OGR: each basin's outline (valid
 // polygons, basin_outline.h) with its row's columns, its longest flow path,
@@ -22,13 +23,6 @@
 //               system (outside RFC 7946).
 // Nothing here prints; a failure comes back as its reason.
 
-// A column of the basin features: its name and how its text is stored.
-enum class field_kind { text, whole, real };
-struct basin_field {
-  std::string name;
-  field_kind kind = field_kind::text;
-};
-
 // What the file holds of one basin besides its cells.
 struct basin_drawing {
   std::string site_id;
@@ -39,7 +33,6 @@ struct basin_drawing {
 
 class basin_layers {
  public:
-  ~basin_layers();
   // The file, made before any point is measured so that a file that
   // cannot be made fails the run at once.
   [[nodiscard]] std::string create(const std::string& path, const grid_frame& frame, basin_format format,
@@ -53,12 +46,8 @@ class basin_layers {
   [[nodiscard]] std::string close();
 
  private:
-  void* dataset_ = nullptr;  // GDALDatasetH
-  void* basins_ = nullptr;   // OGRLayerH: the layer of each kind (one for GeoJSON)
+  vector_file file_;
+  void* basins_ = nullptr;  // OGRLayerH: the layer of each kind (one for GeoJSON)
   void* paths_ = nullptr;
   void* points_ = nullptr;
-  void* to_file_ = nullptr;  // OGRCoordinateTransformationH to WGS 84, or null
-  bool geojson_ = false;
-  bool keep_crs_ = false;
-  bool transaction_ = false;
 };
