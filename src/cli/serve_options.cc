@@ -134,3 +134,8 @@ options_read read_serve_words(std::span<const char* const> words, server_setting
 options_read read_serve_options(int argc, const char* const* argv, server_settings& settings) {
   return read_serve_words(std::span(argv + 1, argv + argc), settings);
 }
+
+bool is_map_word(std::string_view word) {
+  const std::string_view name = word.substr(0, word.find('='));
+  return std::find(std::begin(map_option_names), std::end(map_option_names), name) != std::end(map_option_names);
+}

@@ -1,0 +1,143 @@
+// The map of `q7est serve --dem DEM`: the elevation model's tiles drawn by
+// the server, the regions' boundaries, and a click (or typed coordinates)
+// measuring the basin of a point, drawn with its figures and estimates.
+// Without --dem the service has no /api/v1/map and the section stays hidden.
+"use strict";
+(function () {
+  const $ = (id) => document.getElementById(id);
+
+  // The raster's coordinates as Leaflet's latitude (y) and longitude (x);
+  // at zoom z a pixel is 2^(top_zoom - z) cells, the north-west corner at 0.
+  function rasterCrs(meta) {
+    const scale = Math.pow(2, -meta.top_zoom);
+    return L.extend({}, L.CRS.Simple, {
+      transformation: new L.Transformation(scale / meta.dx, -meta.x0 * scale / meta.dx,
+                                           -scale / meta.dy, meta.y0 * scale / meta.dy),
+    });
+  }
+
+  const toLatLng = (point) => L.latLng(point[1], point[0]);
+
+  function figureRows(row, meta) {
+    const rows = [
+      ["Point", row.x + ", " + row.y],
+      ["Outlet", row.outlet_x + ", " + row.outlet_y + " (moved " + row.snap_distance + ")"],
+      ["Drainage area", row.area + " square miles (" + row.cells + " cells of " + meta.dem + ")"],
+      ["10-85 slope", row.slope + " feet per mile (" + meta.dem + ")"],
+      ["Longest flow path", row.path_miles + " miles"],
+    ];
+    if (row.precip !== undefined && row.precip !== "") rows.push(["Mean precipitation", row.precip + " inches (" + meta.precip + ")"]);
+    if (row.region !== undefined && row.region !== "") {
+      rows.push(["Region", row.region + (meta.regions ? " (" + meta.regions + ")" : "")]);
+    } else {
+      rows.push(["Region shares", [1, 2, 3].map((r) => "region " + r + " " + row["pct_region" + r] + " %").join(", ")]);
+    }
+    return rows;
+  }
+
+  function fillTable(body, rows) {
+    body.replaceChildren(...rows.map((cells) => {
+      const tr = document.createElement("tr");
+      cells.forEach((text, i) => {
+        const cell = document.createElement(i === 0 ? "th" : "td");
+        cell.textContent = text === undefined || text === null ? "" : String(text);
+        tr.appendChild(cell);
+      });
+      return tr;
+    }));
+  }
+
+  function showBasin(answer, meta) {
+    const row = answer.row;
+    fillTable($("map-figures").tBodies[0], figureRows(row, meta));
+    const shown = (v) => (v === undefined || v === null || v === "" ? "not estimated" : v);
+    fillTable($("map-estimates").tBodies[0], [
+      ["Q(7,2)", shown(row.q72), row.q72_lo, row.q72_hi],
+      ["Q(7,10)", shown(row.q710), row.q710_lo, row.q710_hi],
+    ]);
+    $("map-note").textContent = [row.status, row.note].filter((t) => t).join(": ");
+    $("map-basin").hidden = false;
+  }
+
+  function drawBasin(layer, answer) {
+    layer.clearLayers();
+    L.geoJSON(answer.outline, { coordsToLatLng: toLatLng, style: { color: "#b3261e", weight: 2, fillOpacity: 0.12 } }).addTo(layer);
+    L.polyline(answer.flow_path.map(toLatLng), { color: "#0b3d91", weight: 3 }).addTo(layer);
+    L.polyline(answer.snap_line.map(toLatLng), { color: "#000", weight: 2, dashArray: "4 4" }).addTo(layer);
+    const dot = (point, colour, title) =>
+      L.circleMarker(toLatLng(point), { radius: 5, color: colour, fillOpacity: 1 }).bindTooltip(title).addTo(layer);
+    dot(answer.p10, "#f0b400", "10 percent of the flow path");
+    dot(answer.p85, "#f0b400", "85 percent of the flow path");
+    dot(answer.outlet, "#b3261e", "Outlet");
+  }
+
+  async function measure(x, y, meta, layer) {
+    $("map-message").textContent = "";
+    const response = await fetch("/api/v1/map/basin?x=" + encodeURIComponent(x) + "&y=" + encodeURIComponent(y));
+    const answer = await response.json();
+    if (!response.ok) {
+      $("map-message").textContent = answer.error || "the basin cannot be measured";
+      layer.clearLayers();
+      $("map-basin").hidden = true;
+      return;
+    }
+    drawBasin(layer, answer);
+    showBasin(answer, meta);
+  }
+
+  function startMap(meta) {
+    const top = meta.top_zoom;
+    const bounds = L.latLngBounds([meta.extent[1], meta.extent[0]], [meta.extent[3], meta.extent[2]]);
+    const map = L.map("map", { crs: rasterCrs(meta), minZoom: 0, maxZoom: top + 3, attributionControl: false });
+    L.tileLayer("/api/v1/map/tiles/{z}/{x}/{y}.png", {
+      tileSize: meta.tile_size, minZoom: 0, maxNativeZoom: top, maxZoom: top + 3, bounds: bounds, noWrap: true,
+    }).addTo(map);
+    map.fitBounds(bounds);
+    const basin = L.layerGroup().addTo(map);
+    if (meta.regions) {
+      fetch("/api/v1/map/regions").then((r) => r.json()).then((data) => {
+        L.geoJSON(data, {
+          coordsToLatLng: toLatLng, style: { color: "#6a4b00", weight: 1.5, fill: false },
+          onEachFeature: (feature, layer) =>
+            layer.bindTooltip("Region " + feature.properties.region, { permanent: true, direction: "center" }),
+        }).addTo(map);
+      });
+    }
+    map.on("mousemove", (e) => {
+      $("map-cursor").textContent = "x " + e.latlng.lng.toFixed(2) + ", y " + e.latlng.lat.toFixed(2) + " (" + meta.system + ")";
+    });
+    map.on("click", (e) => measure(e.latlng.lng, e.latlng.lat, meta, basin));
+    $("map-form").addEventListener("submit", (event) => {
+      event.preventDefault();
+      const parts = $("map-point").value.split(",").map((t) => t.trim());
+      if (parts.length !== 2 || parts.some((t) => t === "" || !Number.isFinite(Number(t)))) {
+        $("map-message").textContent = "the point is X,Y in the raster's coordinates";
+        return;
+      }
+      measure(parts[0], parts[1], meta, basin);
+    });
+    window.q7estMap = map;
+  }
+
+  async function watch() {
+    const response = await fetch("/api/v1/map");
+    if (!response.ok) return;
+    const meta = await response.json();
+    $("map-section").hidden = false;
+    if (meta.state === "conditioning") {
+      $("map-status").textContent = "Conditioning the elevation model (filling its depressions, finding its flow)...";
+      setTimeout(watch, 1000);
+      return;
+    }
+    if (meta.state === "failed") {
+      $("map-status").textContent = "The elevation model cannot be used: " + meta.error;
+      return;
+    }
+    $("map-status").textContent = "";
+    $("map-about").textContent = meta.dem + ": " + meta.width + " x " + meta.height + " cells, " + meta.system +
+      "; streams drain at least " + meta.stream_area + " square miles. Click a stream, or type a point.";
+    startMap(meta);
+  }
+
+  if (typeof L !== "undefined") watch();
+})();
