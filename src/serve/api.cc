@@ -310,6 +310,13 @@ void api_service::answer(const request_view& request, std::string_view body, htt
     return only("GET, HEAD, POST");
   }
   if (resource == "batch") return only("POST");
+  if (resource == "map") {
+    // Without --dem there is no map: the page asks, and leaves it out.
+    if (!is_get(request.method)) return only("GET, HEAD");
+    out.content_type = json_type;
+    out.body = "{\"state\":\"none\"}\n";
+    return;
+  }
   if (resource == "regions" || resource == "openapi.json" || resource == "version") {
     if (!is_get(request.method)) return only("GET, HEAD");
     out.content_type = json_type;

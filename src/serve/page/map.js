@@ -1,7 +1,7 @@
 // The map of `q7est serve --dem DEM`: the elevation model's tiles drawn by
 // the server, the regions' boundaries, and a click (or typed coordinates)
 // measuring the basin of a point, drawn with its figures and estimates.
-// Without --dem the service has no /api/v1/map and the section stays hidden.
+// Without --dem the map's state is "none" and the section stays hidden.
 "use strict";
 (function () {
   const $ = (id) => document.getElementById(id);
@@ -123,6 +123,7 @@
     const response = await fetch("/api/v1/map");
     if (!response.ok) return;
     const meta = await response.json();
+    if (meta.state === "none") return;
     $("map-section").hidden = false;
     if (meta.state === "conditioning") {
       $("map-status").textContent = "Conditioning the elevation model (filling its depressions, finding its flow)...";
