@@ -156,7 +156,8 @@ void map_service::answer_metadata(http_answer& out) const {
               number(frame.x_of(static_cast<double>(frame.width))) + ',' + number(frame.y0) + ']';
   out.body += ",\"tile_size\":" + std::to_string(tile_pixels);
   out.body += ",\"top_zoom\":" + std::to_string(top_zoom(frame.width, frame.height));
-  out.body += ",\"stream_area\":" + number(stream_area_);
+  // As the float it was typed or set as: 0.52, not 0.5199999809265137.
+  out.body += ",\"stream_area\":" + shortest_text(static_cast<float>(stream_area_));
   out.body += ",\"stream_cells\":" + std::to_string(relief_->stream_cells) + "}\n";
 }
 

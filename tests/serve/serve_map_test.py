@@ -119,7 +119,10 @@ def test_metadata_and_tiles(binary, source):
         meta = json.loads(body)
         check(status == 200, status)
         for name, want in (("width", 300), ("height", 200), ("top_zoom", 1), ("tile_size", 256),
-                           ("extent", [500000, 4094000, 509000, 4100000]), ("system", "WGS 84 / UTM zone 18N")):
+                           ("extent", [500000, 4094000, 509000, 4100000]), ("system", "WGS 84 / UTM zone 18N"),
+                           # A quarter of region 2's smallest area, 2.08 square miles: 0.52 square
+                           # miles are 1346777.6 m^2, 1496.4 cells of 900 m^2.
+                           ("stream_area", 0.52), ("stream_cells", 1497)):
             check(meta[name] == want, "%s: %r" % (name, meta[name]))
         # Zoom 1 shows a cell a pixel: column 150, the stream, is blue down
         # its rows; beside it the relief, opaque; past the raster, clear.

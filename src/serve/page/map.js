@@ -55,7 +55,7 @@
       ["Q(7,2)", shown(row.q72), row.q72_lo, row.q72_hi],
       ["Q(7,10)", shown(row.q710), row.q710_lo, row.q710_hi],
     ]);
-    $("map-note").textContent = [row.status, row.note].filter((t) => t).join(": ");
+    $("map-note").textContent = row.status === "ok" ? row.note : [row.status, row.note].filter((t) => t).join("; ");
     $("map-basin").hidden = false;
   }
 
@@ -89,8 +89,13 @@
     const top = meta.top_zoom;
     const bounds = L.latLngBounds([meta.extent[1], meta.extent[0]], [meta.extent[3], meta.extent[2]]);
     const map = L.map("map", { crs: rasterCrs(meta), minZoom: 0, maxZoom: top + 3, attributionControl: false });
+    // A hundredth of a cell inside the edges: Leaflet asks for the tiles
+    // that touch its bounds, and those beyond the raster do not exist.
+    const inset = Math.min(meta.dx, meta.dy) / 100;
+    const tiled = L.latLngBounds([meta.extent[1] + inset, meta.extent[0] + inset],
+                                 [meta.extent[3] - inset, meta.extent[2] - inset]);
     L.tileLayer("/api/v1/map/tiles/{z}/{x}/{y}.png", {
-      tileSize: meta.tile_size, minZoom: 0, maxNativeZoom: top, maxZoom: top + 3, bounds: bounds, noWrap: true,
+      tileSize: meta.tile_size, minZoom: 0, maxNativeZoom: top, maxZoom: top + 3, bounds: tiled, noWrap: true,
     }).addTo(map);
     map.fitBounds(bounds);
     const basin = L.layerGroup().addTo(map);
