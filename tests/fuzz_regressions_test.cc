@@ -19,6 +19,7 @@
 #include "../fuzz/record_checks.h"
 #include "../fuzz/serve_checks.h"
 #include "../fuzz/points_checks.h"
+#include "../fuzz/map_request_checks.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr Target kTargets[] = {
     {"free_input", q7est_fuzz::check_free_input},       {"dialogue", q7est_fuzz::check_dialogue},
     {"batch", q7est_fuzz::check_batch_inputs},          {"record", q7est_fuzz::check_record},
     {"serve_request", q7est_fuzz::check_serve_request}, {"points", q7est_fuzz::check_points},
+    {"map_request", q7est_fuzz::check_map_request},
 };
 
 std::vector<fs::path> inputs_in(const fs::path& dir) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string>
 #include <string_view>
 
 #include "basin/basin_sketch.h"
@@ -17,6 +18,20 @@ struct tile_name {
   std::size_t column = 0, row = 0;
 };
 std::optional<tile_name> read_tile_name(std::string_view name);
+
+// The query of GET /api/v1/map/basin: x and y in the raster's system, or
+// lon and lat, and region (1, 2 or 3) when the service has none of its own.
+// Why it cannot be read, or empty; `parameter` names the one at fault.
+//   "x=504515&y=4094015"    -> x 504515, y 4094015
+//   "lon=-74.9&lat=37"      -> lon -74.9, lat 37
+//   "x=1"                   -> "the point is x=X&y=Y in the raster's coordinates, or lon=LON&lat=LAT"
+//   "x=1&y=2&dem=/etc/x"    -> "dem: no such parameter (...)", parameter "dem"
+//   "x=1&y=2&region=4"      -> "region: \"4\" is not a region: 1, 2 or 3", parameter "region"
+struct basin_query {
+  std::optional<double> x, y, lon, lat;
+  std::optional<int> region;
+};
+[[nodiscard]] std::string read_basin_query(std::string_view query, basin_query& read, std::string& parameter);
 
 // The body of GET /api/v1/map/basin for an estimated point: the row as
 // `q7est basin --at X,Y` writes it (`csv`, header and row) and as its JSON

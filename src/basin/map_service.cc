@@ -12,7 +12,6 @@
 #include "basin/png_image.h"
 #include "basin/region_outlines.h"
 #include "io/memory_devices.h"
-#include "serve/query_text.h"
 #include "site/csv_writer.h"
 #include "site/jsonl_writer.h"
 #include "table/output_buffer.h"
@@ -190,49 +189,6 @@ void map_service::answer_tile(std::string_view name, http_answer& out) const {
 }
 
 namespace {
-
-// The point of a basin request: x and y in the raster's system, or lon and
-// lat, and region when the service has none of its own. Why not, or empty.
-struct basin_query {
-  std::optional<double> x, y, lon, lat;
-  std::optional<int> region;
-};
-
-std::string read_basin_query(std::string_view query, basin_query& read, std::string& parameter) {
-  std::vector<query_parameter> parameters;
-  if (std::string error = read_query(query, parameters); !error.empty()) return error;
-  for (const query_parameter& given : parameters) {
-    parameter = given.name;
-    std::optional<double>* number = given.name == "x"     ? &read.x
-                                    : given.name == "y"   ? &read.y
-                                    : given.name == "lon" ? &read.lon
-                                    : given.name == "lat" ? &read.lat
-                                                          : nullptr;
-    if (number == nullptr && given.name != "region") {
-      return given.name + ": no such parameter (the parameters are x and y, or lon and lat, and region)";
-    }
-    if (number != nullptr ? number->has_value() : read.region.has_value()) {
-      return given.name + ": the parameter is given twice";
-    }
-    double value = 0;
-    if (number == nullptr) {
-      if (given.value != "1" && given.value != "2" && given.value != "3") {
-        return "region: \"" + given.value + "\" is not a region: 1, 2 or 3";
-      }
-      read.region = given.value[0] - '0';
-    } else if (!parse_coordinate(given.value, value)) {
-      return given.name + ": \"" + given.value + "\" is not a number";
-    } else {
-      *number = value;
-    }
-  }
-  parameter.clear();
-  if (read.x.has_value() != read.y.has_value() || read.lon.has_value() != read.lat.has_value() ||
-      read.x.has_value() == read.lon.has_value()) {
-    return "the point is x=X&y=Y in the raster's coordinates, or lon=LON&lat=LAT";
-  }
-  return {};
-}
 
 // The rows of `row` as the basin command writes them: CSV, or one JSON
 // Lines object without its line feed.
