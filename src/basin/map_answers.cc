@@ -20,9 +20,7 @@ bool read_whole(std::string_view text, std::size_t& value) {
   return true;
 }
 
-void add_point(std::string& body, double x, double y) {
-  body += '[' + shortest_text(x) + ',' + shortest_text(y) + ']';
-}
+void add_point(std::string& body, double x, double y) { body += '[' + shortest_text(x) + ',' + shortest_text(y) + ']'; }
 
 // A point in cell units (row, column) in the frame's coordinates.
 void add_cell_point(std::string& body, const grid_frame& frame, double row, double column) {

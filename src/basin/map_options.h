@@ -22,9 +22,9 @@ struct map_request {
 };
 
 // The basin command's options that `serve --dem` takes, by name.
-inline constexpr std::string_view map_basin_options[] = {
-    "--dem", "--z-units", "--snap", "--precip", "--regions", "--region-field", "--region", "--extrapolate",
-    "--whole-basins"};
+inline constexpr std::string_view map_basin_options[] = {"--dem",    "--z-units",     "--snap",
+                                                         "--precip", "--regions",     "--region-field",
+                                                         "--region", "--extrapolate", "--whole-basins"};
 
 // The whole table: the service's options, then the basin's above, then
 // --stream-area.

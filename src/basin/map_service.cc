@@ -53,8 +53,7 @@ double cell_square_metres(const grid_frame& frame) {
 
 }  // namespace
 
-map_service::map_service(const map_request& request)
-    : request_(request), basin_(request.basin), session_(basin_) {
+map_service::map_service(const map_request& request) : request_(request), basin_(request.basin), session_(basin_) {
   waiting_limit_ = std::max(1u, request.server.threads / 2);
 }
 
@@ -87,8 +86,8 @@ void map_service::prepare(const std::function<void(const std::string&)>& failed)
   stream_area_ = request_.stream_area ? *request_.stream_area : default_stream_area();
   const double metres = frame.ground.empty() ? frame.metres_per_unit : 1.0;
   relief_ = std::make_unique<relief_source>(relief_source{session_.dem.z, session_.flow.accumulation, frame.width,
-                                                          frame.height, stream_threshold(stream_area_,
-                                                                                         cell_square_metres(frame))});
+                                                          frame.height,
+                                                          stream_threshold(stream_area_, cell_square_metres(frame))});
   elevation_range(session_.dem.z, relief_->low, relief_->high);
   relief_->dx_metres = session_.flow.dx * metres;
   relief_->dy_metres = session_.flow.dy * metres;
@@ -246,7 +245,8 @@ void map_service::answer_basin(const request_view& request, http_answer& out) co
   double x = query.x.value_or(0), y = query.y.value_or(0);
   if (query.lon) {
     if (std::string why = from_lonlat(frame, *query.lon, *query.lat, x, y); !why.empty()) return refuse(out, 422, why);
-    if (!on_raster(frame, x, y)) return refuse(out, 404, basin_.dem + ": " + outside_lonlat_words(frame, *query.lon, *query.lat));
+    if (!on_raster(frame, x, y))
+      return refuse(out, 404, basin_.dem + ": " + outside_lonlat_words(frame, *query.lon, *query.lat));
   }
   if (!on_raster(frame, x, y)) return refuse(out, 404, basin_.dem + ": " + outside_words(frame, x, y));
   if (query.region) basin_.region = query.region;

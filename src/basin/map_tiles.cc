@@ -28,12 +28,12 @@ double lit(const relief_source& source, std::size_t row, std::size_t column, std
   const std::size_t south = std::min(row + span, source.height - 1);
   const double across = static_cast<double>(east - west) * source.dx_metres;
   const double down = static_cast<double>(south - north) * source.dy_metres;
-  const double rise_east =
-      across > 0 ? (elevation(source, row, east, centre) - elevation(source, row, west, centre)) * source.z_metres / across
-                 : 0;
+  const double rise_east = across > 0 ? (elevation(source, row, east, centre) - elevation(source, row, west, centre)) *
+                                            source.z_metres / across
+                                      : 0;
   const double rise_north =
-      down > 0 ? (elevation(source, north, column, centre) - elevation(source, south, column, centre)) * source.z_metres /
-                     down
+      down > 0 ? (elevation(source, north, column, centre) - elevation(source, south, column, centre)) *
+                     source.z_metres / down
                : 0;
   const double facing = (0.5 * rise_east - 0.5 * rise_north + std::sqrt(0.5)) /
                         std::sqrt(rise_east * rise_east + rise_north * rise_north + 1);

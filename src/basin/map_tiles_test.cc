@@ -30,9 +30,8 @@ TEST(MapTiles, TilesOnTheRaster) {
     std::size_t column, row;
     bool on;
   };
-  constexpr Case cases[] = {{0, 0, 0, true},  {0, 1, 0, false}, {0, 0, 1, false}, {1, 1, 1, true},
-                            {1, 2, 0, false}, {2, 3, 2, true},  {2, 4, 0, false}, {2, 0, 3, false},
-                            {3, 0, 0, false}, {-1, 0, 0, false}};
+  constexpr Case cases[] = {{0, 0, 0, true}, {0, 1, 0, false}, {0, 0, 1, false}, {1, 1, 1, true},  {1, 2, 0, false},
+                            {2, 3, 2, true}, {2, 4, 0, false}, {2, 0, 3, false}, {3, 0, 0, false}, {-1, 0, 0, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(tile_on_raster(1000, 600, c.zoom, c.column, c.row), c.on) << c.zoom << "/" << c.column << "/" << c.row;
   }
@@ -62,9 +61,9 @@ TEST(MapTiles, RenderedPixels) {
   EXPECT_EQ(pixel(1, 0), (std::vector<int>{30, 90, 220, 255}));
   // Flat ground lit at 45 degrees: shade 0.35 + 0.65 * sqrt(0.5), lowest tint.
   const double shade = 0.35 + 0.65 * std::sqrt(0.5);
-  EXPECT_EQ(pixel(0, 0), (std::vector<int>{static_cast<int>(std::lround(150 * shade)),
-                                           static_cast<int>(std::lround(175 * shade)),
-                                           static_cast<int>(std::lround(130 * shade)), 255}));
+  EXPECT_EQ(pixel(0, 0),
+            (std::vector<int>{static_cast<int>(std::lround(150 * shade)), static_cast<int>(std::lround(175 * shade)),
+                              static_cast<int>(std::lround(130 * shade)), 255}));
   EXPECT_EQ(pixel(2, 1)[3], 0);  // no data
   EXPECT_EQ(pixel(3, 0)[3], 0);  // off the raster
   EXPECT_EQ(pixel(0, 2)[3], 0);
@@ -96,11 +95,11 @@ TEST(MapTiles, TileNames) {
     int zoom;
     std::size_t column, row;
   };
-  constexpr Case cases[] = {{"3/2/5.png", true, 3, 2, 5},  {"0/0/0.png", true, 0, 0, 0}, {"3/2/5", false, 0, 0, 0},
-                            {"../x.png", false, 0, 0, 0},  {"3/-1/2.png", false, 0, 0, 0},
-                            {"03/2/5.png", false, 0, 0, 0}, {"3/2/5/6.png", false, 0, 0, 0},
-                            {"31/0/0.png", false, 0, 0, 0}, {"1/1234567890/0.png", false, 0, 0, 0},
-                            {"1/+1/0.png", false, 0, 0, 0}, {"1//0.png", false, 0, 0, 0}};
+  constexpr Case cases[] = {
+      {"3/2/5.png", true, 3, 2, 5},    {"0/0/0.png", true, 0, 0, 0},   {"3/2/5", false, 0, 0, 0},
+      {"../x.png", false, 0, 0, 0},    {"3/-1/2.png", false, 0, 0, 0}, {"03/2/5.png", false, 0, 0, 0},
+      {"3/2/5/6.png", false, 0, 0, 0}, {"31/0/0.png", false, 0, 0, 0}, {"1/1234567890/0.png", false, 0, 0, 0},
+      {"1/+1/0.png", false, 0, 0, 0},  {"1//0.png", false, 0, 0, 0}};
   for (const Case& c : cases) {
     const std::optional<tile_name> tile = read_tile_name(c.name);
     ASSERT_EQ(tile.has_value(), c.read) << c.name;

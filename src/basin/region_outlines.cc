@@ -37,8 +37,9 @@ std::string feature_json(OGRFeatureH feature, int field, OGRCoordinateTransforma
   char* json = OGR_G_ExportToJson(copy);
   OGR_G_DestroyGeometry(copy);
   if (json == nullptr) return {};
-  std::string text = "{\"type\":\"Feature\",\"properties\":{\"region\":" +
-                     std::to_string(OGR_F_GetFieldAsInteger(feature, field)) + "},\"geometry\":" + json + "}";
+  std::string text =
+      "{\"type\":\"Feature\",\"properties\":{\"region\":" + std::to_string(OGR_F_GetFieldAsInteger(feature, field)) +
+      "},\"geometry\":" + json + "}";
   CPLFree(json);
   return text;
 }

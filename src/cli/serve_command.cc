@@ -57,8 +57,8 @@ int run_serve_command(int argc, const char* const* argv) {
   return serve_answers(api_service(), settings);
 }
 
-int serve_answers(const service& answers, server_settings settings,
-                  const std::function<void(http_server&)>& listening, const std::function<void()>& stopped) {
+int serve_answers(const service& answers, server_settings settings, const std::function<void(http_server&)>& listening,
+                  const std::function<void()>& stopped) {
   // A client gone is a failed write, never the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   raise_descriptor_limit(settings);

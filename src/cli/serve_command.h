@@ -28,5 +28,4 @@ int run_serve_command(int argc, const char* const* argv);
 // `stopped` once it has stopped, before it goes. The exit status: 0 after
 // the stop, 1 when it cannot listen.
 int serve_answers(const service& answers, server_settings settings,
-                  const std::function<void(http_server&)>& listening = {},
-                  const std::function<void()>& stopped = {});
+                  const std::function<void(http_server&)>& listening = {}, const std::function<void()>& stopped = {});

@@ -29,6 +29,6 @@ options_read read_serve_options(int argc, const char* const* argv, server_settin
 // with its value after '=', sends the command there.
 //   is_map_word("--dem") -> true,  is_map_word("--dem=a.tif") -> true,  is_map_word("--port") -> false
 inline constexpr std::string_view map_option_names[] = {
-    "--dem",    "--z-units",      "--snap",         "--precip",      "--regions",
+    "--dem",    "--z-units",      "--snap",        "--precip",       "--regions",
     "--region", "--region-field", "--extrapolate", "--whole-basins", "--stream-area"};
 bool is_map_word(std::string_view word);
