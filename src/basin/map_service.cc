@@ -2,6 +2,8 @@
 
 #include <ogr_srs_api.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <utility>
 
@@ -51,6 +53,35 @@ double cell_square_metres(const grid_frame& frame) {
   return frame.dx * frame.metres_per_unit * frame.dy * frame.metres_per_unit;
 }
 
+// Points across the raster, corners included, as the page interpolates
+// the cursor's longitude and latitude between them.
+constexpr int lattice_steps = 8;
+
+// {"steps":8,"lonlat":[[lon,lat],...]}: the (steps + 1)^2 points of the
+// lattice over the raster's extent, row by row from the north-west corner;
+// empty where they cannot be transformed.
+std::string lonlat_lattice(const grid_frame& frame) {
+  std::vector<double> xs, ys;
+  for (int r = 0; r <= lattice_steps; ++r) {
+    for (int c = 0; c <= lattice_steps; ++c) {
+      xs.push_back(frame.x_of(static_cast<double>(frame.width) * c / lattice_steps));
+      ys.push_back(frame.y_of(static_cast<double>(frame.height) * r / lattice_steps));
+    }
+  }
+  gdal_errors errors;
+  auto transform = static_cast<OGRCoordinateTransformationH>(lonlat_transformation(frame, true));
+  if (transform == nullptr) return {};
+  const bool done = OCTTransform(transform, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr) != 0;
+  OCTDestroyCoordinateTransformation(transform);
+  if (!done) return {};
+  std::string text = "{\"steps\":" + std::to_string(lattice_steps) + ",\"lonlat\":[";
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (i > 0) text += ',';
+    text += '[' + shortest_text(xs[i]) + ',' + shortest_text(ys[i]) + ']';
+  }
+  return text + "]}";
+}
+
 }  // namespace
 
 map_service::map_service(const map_request& request) : request_(request), basin_(request.basin), session_(basin_) {
@@ -92,6 +123,7 @@ void map_service::prepare(const std::function<void(const std::string&)>& failed)
   relief_->dx_metres = session_.flow.dx * metres;
   relief_->dy_metres = session_.flow.dy * metres;
   relief_->z_metres = session_.feet_per_z * international_foot;
+  lonlat_lattice_ = lonlat_lattice(frame);
   session_.sketch = &sketch_;
   phase_ = phase::ready;
 }
@@ -152,6 +184,8 @@ void map_service::answer_metadata(http_answer& out) const {
   out.body += ",\"dx\":" + number(frame.dx) + ",\"dy\":" + number(frame.dy);
   out.body += ",\"extent\":[" + number(frame.x0) + ',' + number(frame.y_of(static_cast<double>(frame.height))) + ',' +
               number(frame.x_of(static_cast<double>(frame.width))) + ',' + number(frame.y0) + ']';
+  out.body += ",\"cell_metres\":[" + number(relief_->dx_metres) + ',' + number(relief_->dy_metres) + ']';
+  out.body += ",\"lonlat_lattice\":" + (lonlat_lattice_.empty() ? std::string("null") : lonlat_lattice_);
   out.body += ",\"tile_size\":" + std::to_string(tile_pixels);
   out.body += ",\"top_zoom\":" + std::to_string(top_zoom(frame.width, frame.height));
   // As the float it was typed or set as: 0.52, not 0.5199999809265137.

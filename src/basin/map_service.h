@@ -72,6 +72,9 @@ class map_service final : public service {
   std::atomic<phase> phase_{phase::conditioning};
   std::string failure_;
   std::string regions_geojson_;
+  // Longitude and latitude at a lattice of points over the raster
+  // (lonlat_lattice in the metadata), empty where PROJ has no way there.
+  std::string lonlat_lattice_;
   std::unique_ptr<relief_source> relief_;
   double stream_area_ = 0;
 

@@ -9,15 +9,17 @@ saved into the build folder.
 import csv
 import io
 import os
+import re
 import sys
 import tempfile
 
+from osgeo import osr
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from serve_map_test import basin_command, map_server  # noqa: E402
+from serve_map_test import basin_command, map_server, utm, wgs84  # noqa: E402
 from serve_page_test import browser  # noqa: E402
 from serve_support import check, main  # noqa: E402
 
@@ -81,6 +83,22 @@ def test_map_page(binary, source):
             ActionChains(page).move_to_element_with_offset(element, int(point[0] - point[2] / 2),
                                                            int(point[1] - point[3] / 2)).click().perform()
             wait_for_basin(page, wait, None)
+            # The cursor's coordinates, in the raster's system and in longitude
+            # and latitude (interpolated: within 1e-5 degree of PROJ's).
+            cursor = page.find_element(By.ID, "map-cursor").text
+            lon, lat, _ = osr.CoordinateTransformation(utm(), wgs84()).TransformPoint(
+                *[float(v) for v in re.match(r"x ([\d.]+), y ([\d.]+) ", cursor).groups()])
+            shown_degrees = [float(v) for v in re.search(r"longitude (-?[\d.]+), latitude (-?[\d.]+)", cursor).groups()]
+            check(abs(shown_degrees[0] - lon) < 1e-5 and abs(shown_degrees[1] - lat) < 1e-5, (cursor, lon, lat))
+            scale = [line.text for line in page.find_elements(By.CSS_SELECTOR, ".map-scale-line")]
+            check(len(scale) == 2 and scale[0].endswith(("m", "km")) and scale[1].endswith("mi"), scale)
+            # Each bar as long on the map as it says: 30 m cells, 2^(1 - zoom) a pixel.
+            metres_per_pixel = 30 * 2 ** (1 - page.execute_script("return q7estMap.getZoom()"))
+            for line in page.find_elements(By.CSS_SELECTOR, ".map-scale-line"):
+                number, unit = line.text.split()
+                metres = float(number) * {"m": 1, "km": 1000, "mi": 1609.344}[unit]
+                width = float(line.value_of_css_property("width")[:-2])
+                check(abs(width - metres / metres_per_pixel) <= 1, (line.text, width, metres_per_pixel))
             clicked = shown(page)[0]["Point"].split(", ")
             check(abs(float(clicked[0]) - 504515) < 30 and abs(float(clicked[1]) - 4094015) < 30, clicked)
             check_against(page, command_row(binary, *clicked))

@@ -36,6 +36,13 @@ def utm():
     return system
 
 
+def wgs84():
+    system = osr.SpatialReference()
+    system.ImportFromEPSG(4326)
+    system.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    return system
+
+
 def write_raster(name, values, cell=CELL):
     path = os.path.join(WORK, name)
     rows, columns = values.shape
@@ -124,6 +131,16 @@ def test_metadata_and_tiles(binary, source):
                            # miles are 1346777.6 m^2, 1496.4 cells of 900 m^2.
                            ("stream_area", 0.52), ("stream_cells", 1497)):
             check(meta[name] == want, "%s: %r" % (name, meta[name]))
+        # The lattice the page interpolates longitude and latitude in: its
+        # corners as PROJ puts the raster's corners (through osr here).
+        to_lonlat = osr.CoordinateTransformation(utm(), wgs84())
+        lattice = meta["lonlat_lattice"]
+        check(lattice["steps"] == 8 and len(lattice["lonlat"]) == 81, lattice)
+        for index, (x, y) in ((0, (500000, 4100000)), (8, (509000, 4100000)), (80, (509000, 4094000))):
+            lon, lat, _ = to_lonlat.TransformPoint(x, y)
+            check(abs(lattice["lonlat"][index][0] - lon) < 1e-9 and abs(lattice["lonlat"][index][1] - lat) < 1e-9,
+                  (index, lattice["lonlat"][index], lon, lat))
+        check(meta["cell_metres"] == [30, 30], meta["cell_metres"])
         # Zoom 1 shows a cell a pixel: column 150, the stream, is blue down
         # its rows; beside it the relief, opaque; past the raster, clear.
         status, headers, body = server.request("GET", "/api/v1/map/tiles/1/0/0.png")

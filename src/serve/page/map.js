@@ -18,6 +18,54 @@
 
   const toLatLng = (point) => L.latLng(point[1], point[0]);
 
+  // Longitude and latitude of a point of the raster, interpolated between
+  // the lattice of points the server transformed; null without one.
+  function lonLat(meta, x, y) {
+    const lattice = meta.lonlat_lattice;
+    if (!lattice) return null;
+    const n = lattice.steps;
+    const clamp = (t) => Math.min(Math.max(t, 0), n);
+    const u = clamp(((x - meta.x0) / (meta.width * meta.dx)) * n);
+    const v = clamp(((meta.y0 - y) / (meta.height * meta.dy)) * n);
+    const c = Math.min(Math.floor(u), n - 1), r = Math.min(Math.floor(v), n - 1);
+    const at = (row, column) => lattice.lonlat[row * (n + 1) + column];
+    const mix = (k) => {
+      const top = at(r, c)[k] + (at(r, c + 1)[k] - at(r, c)[k]) * (u - c);
+      const bottom = at(r + 1, c)[k] + (at(r + 1, c + 1)[k] - at(r + 1, c)[k]) * (u - c);
+      return top + (bottom - top) * (v - r);
+    };
+    return [mix(0), mix(1)];
+  }
+
+  // A scale bar of a round length, at most 120 pixels, in metres and in
+  // miles: a pixel of zoom z spans 2^(top_zoom - z) cells.
+  function scaleBar(meta) {
+    const bar = L.control({ position: "bottomleft" });
+    bar.onAdd = (map) => {
+      const box = L.DomUtil.create("div", "map-scale");
+      const round = (most) => {
+        const power = Math.pow(10, Math.floor(Math.log10(most)));
+        return [5, 2, 1].map((k) => k * power).find((length) => length <= most) || power;
+      };
+      const draw = () => {
+        const metresPerPixel = meta.cell_metres[0] * Math.pow(2, meta.top_zoom - map.getZoom());
+        const metres = round(120 * metresPerPixel);
+        const miles = round((120 * metresPerPixel) / 1609.344);
+        box.replaceChildren(...[[metres, metres >= 1000 ? metres / 1000 + " km" : metres + " m"],
+                                [miles * 1609.344, miles + " mi"]].map(([length, text]) => {
+          const line = L.DomUtil.create("div", "map-scale-line");
+          line.style.width = Math.round(length / metresPerPixel) + "px";
+          line.textContent = text;
+          return line;
+        }));
+      };
+      map.on("zoomend", draw);
+      draw();
+      return box;
+    };
+    return bar;
+  }
+
   function figureRows(row, meta) {
     const rows = [
       ["Point", row.x + ", " + row.y],
@@ -108,8 +156,12 @@
         }).addTo(map);
       });
     }
+    scaleBar(meta).addTo(map);
     map.on("mousemove", (e) => {
-      $("map-cursor").textContent = "x " + e.latlng.lng.toFixed(2) + ", y " + e.latlng.lat.toFixed(2) + " (" + meta.system + ")";
+      const x = e.latlng.lng, y = e.latlng.lat;
+      const degrees = lonLat(meta, x, y);
+      $("map-cursor").textContent = "x " + x.toFixed(2) + ", y " + y.toFixed(2) + " (" + meta.system + ")" +
+        (degrees ? "; longitude " + degrees[0].toFixed(5) + ", latitude " + degrees[1].toFixed(5) + " (WGS 84)" : "");
     });
     map.on("click", (e) => measure(e.latlng.lng, e.latlng.lat, meta, basin));
     $("map-form").addEventListener("submit", (event) => {
