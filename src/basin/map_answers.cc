@@ -68,7 +68,7 @@ std::optional<tile_name> read_tile_name(std::string_view name) {
 }
 
 std::string basin_body(std::string_view csv, std::string_view jsonl, const basin_sketch& sketch,
-                       const grid_frame& frame, double x, double y) {
+                       const grid_frame& frame, double x, double y, std::string_view more) {
   std::string body = "{\"csv\":" + json_string(csv) + ",\"row\":";
   body += jsonl;
   body += ",\"point\":";
@@ -93,6 +93,10 @@ std::string basin_body(std::string_view csv, std::string_view jsonl, const basin
   add_cell_point(body, frame, sketch.along.row10, sketch.along.column10);
   body += ",\"p85\":";
   add_cell_point(body, frame, sketch.along.row85, sketch.along.column85);
+  if (!more.empty()) {
+    body += ',';
+    body += more;
+  }
   body += "}\n";
   return body;
 }

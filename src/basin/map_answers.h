@@ -39,5 +39,6 @@ struct basin_query {
 // coordinates: outline (a GeoJSON MultiPolygon), flow path (source to
 // outlet), the 10 and 85 percent points, the outlet and the snap line from
 // the point to the outlet.
+// `more`: members to add at its end ("\"point_lonlat\":[...]"), or empty.
 std::string basin_body(std::string_view csv, std::string_view jsonl, const basin_sketch& sketch,
-                       const grid_frame& frame, double x, double y);
+                       const grid_frame& frame, double x, double y, std::string_view more = {});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "basin/basin_messages.h"
@@ -243,6 +244,27 @@ std::string written_row(const point_fields& row, bool jsonl) {
   return std::move(bytes.bytes);
 }
 
+// Members of a JSON object naming points in longitude and latitude:
+// "point_lonlat":[lon,lat],...; empty where PROJ has no way there.
+struct named_point {
+  std::string_view name;
+  double x, y;
+};
+std::string lonlat_members(const grid_frame& frame, std::initializer_list<named_point> points) {
+  gdal_errors errors;
+  auto transform = static_cast<OGRCoordinateTransformationH>(lonlat_transformation(frame, true));
+  if (transform == nullptr) return {};
+  std::string text;
+  for (const named_point& point : points) {
+    double lon = point.x, lat = point.y;
+    if (OCTTransform(transform, 1, &lon, &lat, nullptr) == 0) continue;
+    if (!text.empty()) text += ',';
+    text += '"' + std::string(point.name) + "\":[" + shortest_text(lon) + ',' + shortest_text(lat) + ']';
+  }
+  OCTDestroyCoordinateTransformation(transform);
+  return text;
+}
+
 // Counts a request among those waiting for the grid while it lives.
 class in_line {
  public:
@@ -289,5 +311,8 @@ void map_service::answer_basin(const request_view& request, http_answer& out) co
   if (std::string why = answer_point(session_, {}, x, y, {}, row); !why.empty()) return refuse(out, 500, why);
   if (!row.refusal.empty()) return refuse(out, 422, basin_.dem + ": " + row.refusal);
   out.content_type = json_type;
-  out.body = basin_body(written_row(row, false), written_row(row, true), sketch_, frame, x, y);
+  const double outlet_x = frame.x_of(static_cast<double>(sketch_.outlet % frame.width) + 0.5);
+  const double outlet_y = frame.y_of(static_cast<double>(sketch_.outlet / frame.width) + 0.5);
+  out.body = basin_body(written_row(row, false), written_row(row, true), sketch_, frame, x, y,
+                        lonlat_members(frame, {{"point_lonlat", x, y}, {"outlet_lonlat", outlet_x, outlet_y}}));
 }

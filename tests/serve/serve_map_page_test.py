@@ -44,6 +44,10 @@ def shown(page):
 def check_against(page, row):
     figures, estimates = shown(page)
     check(figures["Point"] == "%s, %s" % (row["x"], row["y"]), figures)
+    lon, lat, _ = osr.CoordinateTransformation(utm(), wgs84()).TransformPoint(float(row["outlet_x"]),
+                                                                              float(row["outlet_y"]))
+    check(figures["Outlet"] == "%s, %s (moved %s); longitude %.6f, latitude %.6f" %
+          (row["outlet_x"], row["outlet_y"], row["snap_distance"], lon, lat), figures["Outlet"])
     check(figures["Drainage area"].startswith(row["area"] + " square miles (" + row["cells"] + " cells"), figures)
     check(figures["10-85 slope"].startswith(row["slope"] + " feet per mile"), figures)
     check(figures["Mean precipitation"].startswith(row["precip"] + " inches"), figures)

@@ -191,6 +191,10 @@ def test_basin_is_the_rows_of_the_basin_command(binary, source):
             check(answer["snap_line"] == [[float(x), float(y)], answer["outlet"]], answer["snap_line"])
             check(answer["flow_path"][-1] == answer["outlet"], "the flow path ends at the outlet")
             check(len(answer["flow_path"]) >= 2 and answer["outline"]["type"] == "MultiPolygon", "drawing")
+            to_lonlat = osr.CoordinateTransformation(utm(), wgs84())
+            for name, (px, py) in (("point_lonlat", (float(x), float(y))), ("outlet_lonlat", answer["outlet"])):
+                lon, lat, _ = to_lonlat.TransformPoint(px, py)
+                check(abs(answer[name][0] - lon) < 1e-9 and abs(answer[name][1] - lat) < 1e-9, (name, answer[name]))
         # The mouth: every cell, 60000 of 900 m^2, across regions 1 (a third) and 3.
         mouth = json.loads(server.request("GET", "/api/v1/map/basin?x=504515&y=4094015")[2])["row"]
         check(mouth["cells"] == "60000" and mouth["region"] == "", mouth)

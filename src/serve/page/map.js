@@ -66,10 +66,13 @@
     return bar;
   }
 
-  function figureRows(row, meta) {
+  function figureRows(answer, meta) {
+    const row = answer.row;
+    const degrees = answer.outlet_lonlat
+      ? "; longitude " + answer.outlet_lonlat[0].toFixed(6) + ", latitude " + answer.outlet_lonlat[1].toFixed(6) : "";
     const rows = [
       ["Point", row.x + ", " + row.y],
-      ["Outlet", row.outlet_x + ", " + row.outlet_y + " (moved " + row.snap_distance + ")"],
+      ["Outlet", row.outlet_x + ", " + row.outlet_y + " (moved " + row.snap_distance + ")" + degrees],
       ["Drainage area", row.area + " square miles (" + row.cells + " cells of " + meta.dem + ")"],
       ["10-85 slope", row.slope + " feet per mile (" + meta.dem + ")"],
       ["Longest flow path", row.path_miles + " miles"],
@@ -97,7 +100,7 @@
 
   function showBasin(answer, meta) {
     const row = answer.row;
-    fillTable($("map-figures").tBodies[0], figureRows(row, meta));
+    fillTable($("map-figures").tBodies[0], figureRows(answer, meta));
     const shown = (v) => (v === undefined || v === null || v === "" ? "not estimated" : v);
     fillTable($("map-estimates").tBodies[0], [
       ["Q(7,2)", shown(row.q72), row.q72_lo, row.q72_hi],
