@@ -118,6 +118,7 @@ def test_map_page(binary, source):
             page.set_window_size(390, 900)
             width = page.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
             check(width[0] <= width[1], "the page is wider than the window: %s" % width)
+            page.execute_script("document.getElementById('map-section').scrollIntoView()")
             page.save_screenshot(os.path.join(BUILD, "serve-map-narrow.png"))
 
             errors = [entry for entry in page.get_log("browser") if entry["level"] == "SEVERE"]
