@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@ struct basin_session {
   std::unique_ptr<basin_layers> layers;   // with --basin
   int points_fd = -1;                     // with --points: 0 for "-"
   basin_sketch* sketch = nullptr;         // a map's: each estimated basin drawn here
+  std::atomic<int>* step = nullptr;       // a map's: open_session's step (conditioning.h, start_step)
 };
 
 // Reads the elevation raster and conditions it (saying so on standard

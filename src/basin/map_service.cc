@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "basin/basin_messages.h"
 #include "basin/basin_row.h"
+#include "basin/conditioning.h"
 #include "basin/gdal_sources.h"
 #include "basin/map_answers.h"
 #include "basin/png_image.h"
@@ -101,6 +103,7 @@ void map_service::start(std::function<void(const std::string&)> failed) {
 
 void map_service::prepare(const std::function<void(const std::string&)>& failed) {
   gdal_errors errors;
+  session_.step = &step_;
   std::string why = open_session(session_);
   if (why.empty() && !basin_.regions.empty()) {
     if (std::string problem = region_outlines(basin_.regions, basin_.region_field, session_.frame, regions_geojson_);
@@ -169,6 +172,14 @@ void map_service::answer_metadata(http_answer& out) const {
   out.body = "{\"state\":";
   out.body += now == phase::ready ? "\"ready\"" : now == phase::failed ? "\"failed\"" : "\"conditioning\"";
   if (now == phase::failed) out.body += ",\"error\":" + json_string(failure_);
+  if (now == phase::conditioning) {
+    constexpr std::string_view steps[] = {"reading the elevations", "filling the depressions", "directing the flow",
+                                          "accumulating the flow", "opening the other files"};
+    static_assert(std::size(steps) == static_cast<std::size_t>(start_step::steps));
+    const auto step = static_cast<std::size_t>(step_.load());
+    out.body += ",\"step\":" + std::to_string(step + 1) + ",\"steps\":" + std::to_string(std::size(steps)) +
+                ",\"doing\":" + json_string(steps[std::min(step, std::size(steps) - 1)]);
+  }
   if (now != phase::ready) {
     out.body += "}\n";
     return;

@@ -70,6 +70,7 @@ class map_service final : public service {
   unsigned waiting_limit_ = 1;
 
   std::atomic<phase> phase_{phase::conditioning};
+  std::atomic<int> step_{0};  // conditioning.h, start_step
   std::string failure_;
   std::string regions_geojson_;
   // Longitude and latitude at a lattice of points over the raster

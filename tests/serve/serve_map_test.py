@@ -86,13 +86,26 @@ def layers(dem, precip, regions):
     return ["--dem", dem, "--precip", precip, "--regions", regions, "--region-field", "REGION"]
 
 
+STEPS = ["reading the elevations", "filling the depressions", "directing the flow", "accumulating the flow",
+         "opening the other files"]
+
+
 def map_server(binary, *options, inputs=(DEM, PRECIP, REGIONS)):
+    """A server once its map is ready, every state seen until then checked:
+    the steps of the conditioning in order, and the map's resources 503."""
     server = Server(binary, *layers(*inputs), *options)
+    last = 0
     for _ in range(1200):
         status, _, body = server.request("GET", "/api/v1/map")
-        if status == 200 and json.loads(body)["state"] == "ready":
+        meta = json.loads(body)
+        if status == 200 and meta["state"] == "ready":
             return server
-        time.sleep(0.05)
+        check(meta["state"] == "conditioning" and meta["steps"] == 5 and last <= meta["step"] <= 5, meta)
+        check(meta["doing"] == STEPS[meta["step"] - 1] and set(meta) == {"state", "step", "steps", "doing"}, meta)
+        last = meta["step"]
+        status, headers, _ = server.request("GET", "/api/v1/map/tiles/0/0/0.png")
+        check(status in (503, 200) and (status == 200 or headers["retry-after"] == "1"), (status, headers))
+        time.sleep(0.01)
     server.stop()
     raise AssertionError("the map never became ready")
 

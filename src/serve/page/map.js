@@ -186,7 +186,8 @@
     if (meta.state === "none") return;
     $("map-section").hidden = false;
     if (meta.state === "conditioning") {
-      $("map-status").textContent = "Conditioning the elevation model (filling its depressions, finding its flow)...";
+      $("map-status").textContent = "Conditioning the elevation model, step " + meta.step + " of " + meta.steps +
+        ": " + meta.doing + "...";
       setTimeout(watch, 1000);
       return;
     }
