@@ -57,6 +57,11 @@ def check_against(page, row):
                         ["Q(7,10)", row["q710"], row["q710_lo"], row["q710_hi"]]], (estimates, row))
     note = row["note"] if row["status"] == "ok" else "; ".join(t for t in (row["status"], row["note"]) if t)
     check(page.find_element(By.ID, "map-note").text == note, (page.find_element(By.ID, "map-note").text, note))
+    # The page's estimate panel shows the same row, with its picture.
+    panel = [[td.text for td in page.find_element(By.ID, r).find_elements(By.TAG_NAME, "td")]
+             for r in ("row-q72", "row-q710")]
+    check(panel == [e[1:] for e in estimates], (panel, estimates))
+    check(page.find_element(By.ID, "picture").is_displayed(), "no picture of the intervals")
     drawn = page.find_elements(By.CSS_SELECTOR, ".leaflet-overlay-pane path")
     check(len(drawn) >= 3, "the outline, the path and the snap line: %d paths" % len(drawn))
 

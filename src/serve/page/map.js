@@ -108,6 +108,9 @@
     ]);
     $("map-note").textContent = row.status === "ok" ? row.note : [row.status, row.note].filter((t) => t).join("; ");
     $("map-basin").hidden = false;
+    // The page's own estimate, with its interval picture, for the same row
+    // (page.js), when the page has it.
+    if (typeof showResult === "function") showResult(row);
   }
 
   function drawBasin(layer, answer) {
