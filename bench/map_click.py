@@ -1,12 +1,14 @@
 """Times `q7est serve --dem` on generated rasters: the start to the ready
 line of `q7est serve` with and without --dem (alternating runs), the time
+until the preview of a raster of more than 2048 cells a side shows and
 until the map is conditioned, a click's answer for the basin of the whole
 raster, and a tile drawn then taken from the cache. Medians of the runs.
 
-    /usr/bin/python3 bench/map_click.py build/q7est [CELLS_ACROSS]
+    /usr/bin/python3 bench/map_click.py build/q7est [CELLS_ACROSS [--no-clicks]]
 
 The raster is CELLS_ACROSS square (default 1000: a basin of 10^6 cells) of
-30 m cells, a valley falling south, with a precipitation raster and two
+30 m cells (10 m beyond 4000 cells, so that UTM's scale stays within a
+part in a thousand along a row), a valley falling south, with a precipitation raster and two
 regions, as tests/serve/serve_map_test.py writes them.
 """
 import http.client
@@ -18,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "serve"))
-from serve_map_test import CELL, X0, Y0, layers, write_inputs  # noqa: E402
+from serve_map_test import X0, Y0, layers, write_inputs  # noqa: E402
 
 
 def start(binary, *options):
@@ -49,7 +51,8 @@ def stop(process):
 def main():
     binary = sys.argv[1]
     across = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
-    inputs = write_inputs(across, across, "bench-%d-" % across)
+    cell = 30.0 if across <= 4000 else 10.0
+    inputs = write_inputs(across, across, "bench-%d-" % across, cell=cell)
     plain, mapped = [], []
     for _ in range(10):
         process, _, ready, _ = start(binary)
@@ -62,10 +65,22 @@ def main():
           (1000 * statistics.median(plain), 1000 * statistics.median(mapped)))
 
     process, port, _, began = start(binary, *layers(*inputs))
-    while b'"ready"' not in get(port, "/api/v1/map")[1]:
+    previewed = None
+    while True:
+        meta = get(port, "/api/v1/map")[1]
+        if previewed is None and b'"preview_zoom"' in meta:
+            status, _, took = get(port, "/api/v1/map/tiles/0/0/0.png")
+            previewed = time.perf_counter() - began
+            print("preview: tile 0/0/0 (%d) %.0f ms after the start, drawn in %.1f ms" %
+                  (status, 1000 * previewed, 1000 * took))
+        if b'"ready"' in meta:
+            break
         time.sleep(0.01)
     print("conditioned and open: %.0f ms after the start" % (1000 * (time.perf_counter() - began)))
-    mouth = "/api/v1/map/basin?x=%r&y=%r" % (X0 + (across // 2 + 0.5) * CELL, Y0 - (across - 0.5) * CELL)
+    if "--no-clicks" in sys.argv:
+        stop(process)
+        return
+    mouth = "/api/v1/map/basin?x=%r&y=%r" % (X0 + (across // 2 + 0.5) * cell, Y0 - (across - 0.5) * cell)
     clicks = []
     for _ in range(20):
         status, body, took = get(port, mouth)

@@ -1,5 +1,6 @@
 #include "basin/map_command.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "basin/map_options.h"
@@ -45,6 +46,11 @@ int run_map_command(int argc, const char* const* argv) {
     serving = nullptr;
   };
   const int status = serve_answers(answers, request.server, listening, stopped);
+  // Stopped while the grid is conditioned (a minute for 10^8 cells): the
+  // conditioning cannot be interrupted and nothing waits for what it makes,
+  // so the process ends at once; the server has finished its requests and
+  // there is no file to close.
+  if (answers.conditioning()) std::_Exit(status);
   answers.finish();
   const std::lock_guard lock(serving_mutex);
   return status != 0 ? status : failed ? 1 : 0;

@@ -104,6 +104,15 @@ void map_service::start(std::function<void(const std::string&)> failed) {
 void map_service::prepare(const std::function<void(const std::string&)>& failed) {
   gdal_errors errors;
   session_.step = &step_;
+  if (read_preview(basin_.dem, preview_side, preview_).empty() && preview_.factor > 1) {
+    static const std::vector<std::uint32_t> no_streams;
+    preview_relief_ =
+        std::make_unique<relief_source>(relief_source{preview_.z, no_streams, preview_.width, preview_.height, 1, 0, 0,
+                                                      preview_.dx_metres * static_cast<double>(preview_.factor),
+                                                      preview_.dy_metres * static_cast<double>(preview_.factor), 1});
+    elevation_range(preview_.z, preview_relief_->low, preview_relief_->high);
+    preview_ready_ = true;
+  }
   std::string why = open_session(session_);
   if (why.empty() && !basin_.regions.empty()) {
     if (std::string problem = region_outlines(basin_.regions, basin_.region_field, session_.frame, regions_geojson_);
@@ -154,7 +163,10 @@ void map_service::answer_map(std::string_view resource, const request_view& requ
     return refuse(out, 404, "no such resource: " + std::string(request.path));
   }
   if (now == phase::failed) return refuse(out, 500, failure_);
-  if (now == phase::conditioning) return refuse_busy(out, "the elevation model is being conditioned");
+  if (now == phase::conditioning) {
+    if (resource.starts_with("tiles/") && request.query.empty() && answer_preview_tile(resource.substr(6), out)) return;
+    return refuse_busy(out, "the elevation model is being conditioned");
+  }
   if (resource == "basin") return answer_basin(request, out);
   if (!request.query.empty()) return refuse(out, 400, "the map's " + std::string(resource) + " takes no parameters");
   if (resource == "regions") {
@@ -179,30 +191,53 @@ void map_service::answer_metadata(http_answer& out) const {
     const auto step = static_cast<std::size_t>(step_.load());
     out.body += ",\"step\":" + std::to_string(step + 1) + ",\"steps\":" + std::to_string(std::size(steps)) +
                 ",\"doing\":" + json_string(steps[std::min(step, std::size(steps) - 1)]);
+    if (preview_ready_) {
+      // What the preview can show: the raster's place, and its tiles down to
+      // a pixel of `factor` cells.
+      answer_frame(preview_.frame, out);
+      out.body += ",\"cell_metres\":[" + shortest_text(preview_.dx_metres) + ',' + shortest_text(preview_.dy_metres) +
+                  "],\"preview_zoom\":" + std::to_string(top_zoom(preview_.width, preview_.height));
+    }
   }
   if (now != phase::ready) {
     out.body += "}\n";
     return;
   }
   const grid_frame& frame = session_.frame;
-  const auto number = [](double value) { return shortest_text(value); };
   out.body += ",\"dem\":" + json_string(basin_.dem);
   out.body += ",\"precip\":" + (basin_.precip.empty() ? std::string("null") : json_string(basin_.precip));
   out.body += ",\"regions\":" + (basin_.regions.empty() ? std::string("null") : json_string(basin_.regions));
   out.body += ",\"region\":" + (basin_.region ? std::to_string(*basin_.region) : std::string("null"));
+  answer_frame(frame, out);
+  out.body += ",\"cell_metres\":[" + shortest_text(relief_->dx_metres) + ',' + shortest_text(relief_->dy_metres) + ']';
+  out.body += ",\"lonlat_lattice\":" + (lonlat_lattice_.empty() ? std::string("null") : lonlat_lattice_);
+  // As the float it was typed or set as: 0.52, not 0.5199999809265137.
+  out.body += ",\"stream_area\":" + shortest_text(static_cast<float>(stream_area_));
+  out.body += ",\"stream_cells\":" + std::to_string(relief_->stream_cells) + "}\n";
+}
+
+// The raster's system, size, corner, cells, extent and tiling.
+void map_service::answer_frame(const grid_frame& frame, http_answer& out) const {
+  const auto number = [](double value) { return shortest_text(value); };
   out.body += ",\"system\":" + json_string(system_name(frame.wkt));
   out.body += ",\"width\":" + std::to_string(frame.width) + ",\"height\":" + std::to_string(frame.height);
   out.body += ",\"x0\":" + number(frame.x0) + ",\"y0\":" + number(frame.y0);
   out.body += ",\"dx\":" + number(frame.dx) + ",\"dy\":" + number(frame.dy);
   out.body += ",\"extent\":[" + number(frame.x0) + ',' + number(frame.y_of(static_cast<double>(frame.height))) + ',' +
               number(frame.x_of(static_cast<double>(frame.width))) + ',' + number(frame.y0) + ']';
-  out.body += ",\"cell_metres\":[" + number(relief_->dx_metres) + ',' + number(relief_->dy_metres) + ']';
-  out.body += ",\"lonlat_lattice\":" + (lonlat_lattice_.empty() ? std::string("null") : lonlat_lattice_);
   out.body += ",\"tile_size\":" + std::to_string(tile_pixels);
   out.body += ",\"top_zoom\":" + std::to_string(top_zoom(frame.width, frame.height));
-  // As the float it was typed or set as: 0.52, not 0.5199999809265137.
-  out.body += ",\"stream_area\":" + shortest_text(static_cast<float>(stream_area_));
-  out.body += ",\"stream_cells\":" + std::to_string(relief_->stream_cells) + "}\n";
+}
+
+// A tile of the preview while the raster is conditioned, never kept (the
+// streams come once it is); false when there is none to draw.
+bool map_service::answer_preview_tile(std::string_view name, http_answer& out) const {
+  if (!preview_ready_) return false;
+  const std::optional<tile_name> tile = read_tile_name(name);
+  if (!tile || !tile_on_raster(preview_.width, preview_.height, tile->zoom, tile->column, tile->row)) return false;
+  out.content_type = png_type;
+  out.body = encode_png(tile_pixels, tile_pixels, render_tile(*preview_relief_, tile->zoom, tile->column, tile->row));
+  return true;
 }
 
 void map_service::answer_tile(std::string_view name, http_answer& out) const {

@@ -10,6 +10,7 @@
 
 #include "basin/basin_session.h"
 #include "basin/map_options.h"
+#include "basin/map_preview.h"
 #include "basin/map_tiles.h"
 #include "serve/api.h"
 #include "serve/service.h"
@@ -45,6 +46,8 @@ class map_service final : public service {
   void start(std::function<void(const std::string&)> failed);
   // Waits for the conditioning to end.
   void finish();
+  // Whether the conditioning is still under way.
+  bool conditioning() const { return phase_.load() == phase::conditioning; }
 
   bool streams(const request_view& request) const override;
   stream_plan plan_stream(const request_view& request) const override;
@@ -68,6 +71,16 @@ class map_service final : public service {
   mutable std::mutex basin_mutex_;
   mutable std::atomic<unsigned> waiting_{0};
   unsigned waiting_limit_ = 1;
+
+  // A raster of more than preview_side cells a side is first read coarse,
+  // so that the map shows it while it is conditioned (no streams, nothing
+  // kept); preview_ready_ once it can be drawn.
+  static constexpr std::size_t preview_side = 2048;
+  raster_preview preview_;
+  std::unique_ptr<relief_source> preview_relief_;
+  std::atomic<bool> preview_ready_{false};
+  void answer_frame(const grid_frame& frame, http_answer& out) const;
+  bool answer_preview_tile(std::string_view name, http_answer& out) const;
 
   std::atomic<phase> phase_{phase::conditioning};
   std::atomic<int> step_{0};  // conditioning.h, start_step

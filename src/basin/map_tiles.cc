@@ -114,7 +114,7 @@ std::vector<std::uint8_t> render_tile(const relief_source& source, int zoom, std
       const std::size_t first_column = (column * tile_pixels + px) * span;
       if (first_column >= source.width) break;
       std::uint8_t* pixel = rgba.data() + (py * tile_pixels + px) * 4;
-      if (has_stream(source, first_row, first_column, span)) {
+      if (!source.accumulation.empty() && has_stream(source, first_row, first_column, span)) {
         paint(pixel, 30, 90, 220);
         continue;
       }

@@ -28,7 +28,8 @@ bool tile_on_raster(std::size_t width, std::size_t height, int zoom, std::size_t
 // What every tile is drawn from: the filled elevations (NaN without data),
 // the accumulation, the cells a stream drains at least, and the figures
 // that set the shading: the elevations' range and, in metres, a cell's
-// sides and an elevation unit.
+// sides and an elevation unit. Without an accumulation (a preview read
+// before the conditioning), no streams.
 struct relief_source {
   const std::vector<float>& z;
   const std::vector<std::uint32_t>& accumulation;

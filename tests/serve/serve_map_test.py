@@ -54,25 +54,25 @@ def write_raster(name, values, cell=CELL):
     return path
 
 
-def write_inputs(rows=ROWS, columns=COLUMNS, name=""):
+def write_inputs(rows=ROWS, columns=COLUMNS, name="", cell=CELL):
     column = np.arange(columns)[None, :]
     row = np.arange(rows)[:, None]
     # 0.5 % up the valley's sides, 0.1 % down it: slopes within region 3's range.
-    z = 100 + 0.005 * np.abs(column - columns // 2) * CELL + 0.001 * (rows - 1 - row) * CELL
-    dem = write_raster(name + "dem.tif", z)
+    z = 100 + 0.005 * np.abs(column - columns // 2) * cell + 0.001 * (rows - 1 - row) * cell
+    dem = write_raster(name + "dem.tif", z, cell=cell)
     precip = write_raster(name + "precip.tif", 54 + np.arange(columns // 10)[None, :] / 10 + np.zeros((rows // 10, 1)),
-                          cell=300.0)
+                          cell=10 * cell)
     regions = os.path.join(WORK, name + "regions.gpkg")
     source = ogr.GetDriverByName("GPKG").CreateDataSource(regions)
     layer = source.CreateLayer("regions", utm(), ogr.wkbPolygon)
     layer.CreateField(ogr.FieldDefn("REGION", ogr.OFTInteger))
-    split = X0 + 100 * CELL
-    for number, west, east in ((1, X0, split), (3, split, X0 + columns * CELL)):
+    split = X0 + columns // 3 * cell
+    for number, west, east in ((1, X0, split), (3, split, X0 + columns * cell)):
         feature = ogr.Feature(layer.GetLayerDefn())
         feature.SetField("REGION", number)
         feature.SetGeometry(ogr.CreateGeometryFromWkt(
             "POLYGON ((%r %r, %r %r, %r %r, %r %r, %r %r))" %
-            (west, Y0, east, Y0, east, Y0 - rows * CELL, west, Y0 - rows * CELL, west, Y0)))
+            (west, Y0, east, Y0, east, Y0 - rows * cell, west, Y0 - rows * cell, west, Y0)))
         layer.CreateFeature(feature)
     source = None
     return dem, precip, regions
@@ -297,6 +297,43 @@ def test_click_storm(binary, source):
         check(json.loads(server.request("GET", target)[2])["csv"] == want, "after the storm")
 
 
+def test_preview_while_conditioning(binary, source):
+    # 4096 x 2100 cells: more than 2048 a side, so first read at one cell in
+    # two (2048 x 1050 cells), its tiles down to zoom 3 of the raster's 4,
+    # drawn without streams and never kept, until the raster is conditioned.
+    dem, _, _ = write_inputs(2100, 4096, "wide-")
+    server = Server(binary, "--dem", dem, "--region", "3")
+    with server:
+        preview = None
+        for _ in range(20000):
+            meta = json.loads(server.request("GET", "/api/v1/map")[2])
+            if meta["state"] == "ready" or "preview_zoom" in meta:
+                preview = meta
+                break
+        check(preview is not None and preview["state"] == "conditioning", preview)
+        check((preview["width"], preview["height"], preview["top_zoom"], preview["preview_zoom"]) == (4096, 2100, 4, 3),
+              preview)
+        status, headers, body = server.request("GET", "/api/v1/map/tiles/3/0/0.png")
+        check(status == 200 and headers["cache-control"] == "no-store", (status, headers))
+        check(png_pixels(body)[2][100][3] == 255, "the preview's relief")
+        # The valley's middle, column 2048, the first of tile 4: no stream yet.
+        status, headers, body = server.request("GET", "/api/v1/map/tiles/3/4/0.png")
+        _, _, rows = png_pixels(body)
+        check(all(tuple(rows[r][0:3]) != (30, 90, 220) for r in range(256)), "a stream in the preview")
+        status, headers, _ = server.request("GET", "/api/v1/map/tiles/4/0/0.png")
+        check(status in (503, 200), status)
+        check(status == 200 or headers["retry-after"] == "1", headers)
+        for _ in range(6000):
+            if json.loads(server.request("GET", "/api/v1/map")[2])["state"] == "ready":
+                break
+            time.sleep(0.01)
+        # Conditioned: the stream down column 2048, the first of tile 4 of zoom 3.
+        status, headers, body = server.request("GET", "/api/v1/map/tiles/3/4/0.png")
+        _, _, rows = png_pixels(body)
+        check(status == 200 and headers["cache-control"] == "no-cache", headers)
+        check(tuple(rows[200][0:3]) == (30, 90, 220), rows[200][0:4])
+
+
 def test_without_dem_and_failures(binary, source):
     with Server(binary) as server:
         status, _, body = server.request("GET", "/api/v1/map")
@@ -321,4 +358,4 @@ def test_without_dem_and_failures(binary, source):
 
 if __name__ == "__main__":
     main([test_metadata_and_tiles, test_regions_outlines, test_basin_is_the_rows_of_the_basin_command, test_refusals,
-          test_click_storm, test_without_dem_and_failures])
+          test_click_storm, test_preview_while_conditioning, test_without_dem_and_failures])

@@ -139,19 +139,38 @@
     showBasin(answer, meta);
   }
 
-  function startMap(meta) {
-    const top = meta.top_zoom;
+  // The map, from the raster's place alone (a preview's metadata has it):
+  // its tiles, scale bar and cursor; `shown.meta` the latest metadata.
+  function createMap(meta, shown) {
     const bounds = L.latLngBounds([meta.extent[1], meta.extent[0]], [meta.extent[3], meta.extent[2]]);
-    const map = L.map("map", { crs: rasterCrs(meta), minZoom: 0, maxZoom: top + 3, attributionControl: false });
+    const map = L.map("map", { crs: rasterCrs(meta), minZoom: 0, maxZoom: meta.top_zoom + 3, attributionControl: false });
+    map.fitBounds(bounds);
+    scaleBar(meta).addTo(map);
+    map.on("mousemove", (e) => {
+      const x = e.latlng.lng, y = e.latlng.lat;
+      const degrees = lonLat(shown.meta, x, y);
+      $("map-cursor").textContent = "x " + x.toFixed(2) + ", y " + y.toFixed(2) + " (" + meta.system + ")" +
+        (degrees ? "; longitude " + degrees[0].toFixed(5) + ", latitude " + degrees[1].toFixed(5) + " (WGS 84)" : "");
+    });
+    window.q7estMap = map;
+    return map;
+  }
+
+  // The tiles down to `nativeZoom` (a preview's coarser), magnified beyond.
+  function tiles(meta, nativeZoom) {
     // A hundredth of a cell inside the edges: Leaflet asks for the tiles
     // that touch its bounds, and those beyond the raster do not exist.
     const inset = Math.min(meta.dx, meta.dy) / 100;
     const tiled = L.latLngBounds([meta.extent[1] + inset, meta.extent[0] + inset],
                                  [meta.extent[3] - inset, meta.extent[2] - inset]);
-    L.tileLayer("/api/v1/map/tiles/{z}/{x}/{y}.png", {
-      tileSize: meta.tile_size, minZoom: 0, maxNativeZoom: top, maxZoom: top + 3, bounds: tiled, noWrap: true,
-    }).addTo(map);
-    map.fitBounds(bounds);
+    return L.tileLayer("/api/v1/map/tiles/{z}/{x}/{y}.png", {
+      tileSize: meta.tile_size, minZoom: 0, maxNativeZoom: nativeZoom, maxZoom: meta.top_zoom + 3, bounds: tiled,
+      noWrap: true,
+    });
+  }
+
+  // Once conditioned: the regions, clicks and typed points.
+  function finishMap(map, meta) {
     const basin = L.layerGroup().addTo(map);
     if (meta.regions) {
       fetch("/api/v1/map/regions").then((r) => r.json()).then((data) => {
@@ -162,13 +181,6 @@
         }).addTo(map);
       });
     }
-    scaleBar(meta).addTo(map);
-    map.on("mousemove", (e) => {
-      const x = e.latlng.lng, y = e.latlng.lat;
-      const degrees = lonLat(meta, x, y);
-      $("map-cursor").textContent = "x " + x.toFixed(2) + ", y " + y.toFixed(2) + " (" + meta.system + ")" +
-        (degrees ? "; longitude " + degrees[0].toFixed(5) + ", latitude " + degrees[1].toFixed(5) + " (WGS 84)" : "");
-    });
     map.on("click", (e) => measure(e.latlng.lng, e.latlng.lat, meta, basin));
     $("map-form").addEventListener("submit", (event) => {
       event.preventDefault();
@@ -179,10 +191,11 @@
       }
       measure(parts[0], parts[1], meta, basin);
     });
-    window.q7estMap = map;
   }
 
-  async function watch() {
+  // Polls the map's state: while the raster is conditioned, its step and,
+  // for a large raster, a coarse preview; then the map itself.
+  async function watch(shown) {
     const response = await fetch("/api/v1/map");
     if (!response.ok) return;
     const meta = await response.json();
@@ -191,7 +204,12 @@
     if (meta.state === "conditioning") {
       $("map-status").textContent = "Conditioning the elevation model, step " + meta.step + " of " + meta.steps +
         ": " + meta.doing + "...";
-      setTimeout(watch, 1000);
+      if (meta.preview_zoom !== undefined && !shown.map) {
+        shown.meta = meta;
+        shown.map = createMap(meta, shown);
+        shown.tiles = tiles(meta, meta.preview_zoom).addTo(shown.map);
+      }
+      setTimeout(() => watch(shown), 1000);
       return;
     }
     if (meta.state === "failed") {
@@ -201,8 +219,12 @@
     $("map-status").textContent = "";
     $("map-about").textContent = meta.dem + ": " + meta.width + " x " + meta.height + " cells, " + meta.system +
       "; streams drain at least " + meta.stream_area + " square miles. Click a stream, or type a point.";
-    startMap(meta);
+    shown.meta = meta;
+    if (!shown.map) shown.map = createMap(meta, shown);
+    if (shown.tiles) shown.map.removeLayer(shown.tiles);
+    shown.tiles = tiles(meta, meta.top_zoom).addTo(shown.map);
+    finishMap(shown.map, meta);
   }
 
-  if (typeof L !== "undefined") watch();
+  if (typeof L !== "undefined") watch({ map: null, tiles: null, meta: null });
 })();
