@@ -9,9 +9,11 @@ stream down column 150; a precipitation raster rising eastwards; regions
 
 Usage: serve_map_test.py Q7EST SOURCE_DIR
 """
+import atexit
 import concurrent.futures
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -28,6 +30,7 @@ from osgeo import gdal, ogr, osr  # noqa: E402
 gdal.UseExceptions()
 ROWS, COLUMNS, CELL, X0, Y0 = 200, 300, 30.0, 500000.0, 4100000.0
 WORK = tempfile.mkdtemp(prefix="q7est-map-")
+atexit.register(shutil.rmtree, WORK, True)
 
 
 def utm():
