@@ -20,6 +20,7 @@
 #include "../fuzz/record_checks.h"
 #include "../fuzz/serve_checks.h"
 #include "../fuzz/points_checks.h"
+#include "../fuzz/map_request_checks.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr Target kTargets[] = {
     {"serve_request", q7est_fuzz::check_serve_request},
     {"points", q7est_fuzz::check_points},
     {"minima", q7est_fuzz::check_minima},
+    {"map_request", q7est_fuzz::check_map_request},
 };
 
 std::vector<fs::path> inputs_in(const fs::path& dir) {

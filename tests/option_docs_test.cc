@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "basin/basin_options.h"
+#include "basin/map_options.h"
 #include "cli/batch_options.h"
 #include "cli/command_line.h"
 #include "cli/gage_options.h"
@@ -49,7 +50,8 @@ std::vector<command_docs> all_commands() {
       {"batch", names_of(batch_option_table), batch_help, batch_usage, ".SH BATCH MODE"},
       {"ranges", names_of(ranges_option_table), ranges_help, ranges_usage, ".SH RANGES"},
       {"gage", names_of(gage_option_table), gage_help, gage_usage, ".SH GAUGED SITES"},
-      {"serve", names_of(serve_option_table), serve_help, serve_usage, ".SH WEB PAGE AND SERVICE"},
+      // serve's own options and, with --dem, the map's (basin/map_options.h).
+      {"serve", names_of(map_option_table()), serve_help, serve_usage, ".SH WEB PAGE AND SERVICE"},
       {"basin", names_of(basin_option_table), basin_help, basin_usage, ".SH BASIN"},
   };
 }
@@ -150,6 +152,21 @@ TEST(OptionDocs, TheProgramUsageLineShowsTheBatch) {
     EXPECT_TRUE(has_word(program_usage, c.command)) << c.command;
     EXPECT_TRUE(has_word(program_help, c.command)) << c.command;
   }
+}
+
+// q7est sends `serve` to q7est-basin on a word of the map's options: those
+// are exactly the options the map's table adds to serve's.
+TEST(OptionDocs, TheMapsWordsAreTheOptionsItAdds) {
+  std::set<std::string_view> added;
+  for (const option<map_request>& o : map_option_table()) added.insert(o.name);
+  for (const option<server_settings>& o : serve_option_table) added.erase(o.name);
+  const std::set<std::string_view> routed(std::begin(map_option_names), std::end(map_option_names));
+  EXPECT_EQ(added, routed);
+  for (const std::string_view name : routed) {
+    EXPECT_TRUE(is_map_word(name)) << name;
+    EXPECT_TRUE(is_map_word(std::string(name) + "=x")) << name;
+  }
+  for (const option<server_settings>& o : serve_option_table) EXPECT_FALSE(is_map_word(o.name)) << o.name;
 }
 
 }  // namespace

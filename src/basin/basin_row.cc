@@ -210,6 +210,7 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   if (figures.cut_off > 0) add_part(row.outcome.note, cut_off_words(figures));
   add_part(row.outcome.note, snap_words(figures, session.request.snap.has_value()));
   add_part(row.outcome.note, stream_words(session.flow, session.frame, px, py, figures));
+  if (session.sketch) sketch_basin(session.flow, figures.basin, figures.path, figures.along, *session.sketch);
   return session.layers ? draw_basin(session, id, figures, row) : std::string();
 }
 

@@ -26,6 +26,7 @@ namespace {
 // while).
 std::string read_and_condition(basin_session& session) {
   const basin_request& request = session.request;
+  if (session.step != nullptr) session.step->store(static_cast<int>(start_step::reading));
   if (std::string why = read_elevations(request.dem, session.dem, session.frame); !why.empty()) {
     return about_file(request.dem, std::move(why));
   }
@@ -38,7 +39,8 @@ std::string read_and_condition(basin_session& session) {
     write_error_line(request.dem + ": conditioning " + std::to_string(session.frame.width) + " x " +
                      std::to_string(session.frame.height) + " cells");
   }
-  session.flow = condition(session.dem);
+  session.flow = condition(session.dem, session.step);
+  if (session.step != nullptr) session.step->store(static_cast<int>(start_step::opening));
   return std::string();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "basin/basin_command.h"
 #include "basin/basin_layers.h"
+#include "basin/basin_sketch.h"
 #include "basin/flow_grid.h"
 #include "basin/gdal_sources.h"
 #include "basin/grid_frame.h"
@@ -23,6 +25,8 @@ struct basin_session {
   std::unique_ptr<region_layer> regions;  // with --regions
   std::unique_ptr<basin_layers> layers;   // with --basin
   int points_fd = -1;                     // with --points: 0 for "-"
+  basin_sketch* sketch = nullptr;         // a map's: each estimated basin drawn here
+  std::atomic<int>* step = nullptr;       // a map's: open_session's step (conditioning.h, start_step)
 };
 
 // Reads the elevation raster and conditions it (saying so on standard

@@ -192,15 +192,21 @@ void accumulate_flow(flow_grid& flow) {
   for (std::uint8_t& c : code) c &= direction_bits;
 }
 
-flow_grid condition(elevation_grid& dem) {
+flow_grid condition(elevation_grid& dem, std::atomic<int>* step) {
+  const auto begin = [step](start_step which) {
+    if (step != nullptr) step->store(static_cast<int>(which));
+  };
   flow_grid flow;
   flow.width = dem.width;
   flow.height = dem.height;
   flow.dx = dem.dx;
   flow.dy = dem.dy;
+  begin(start_step::filling);
   fill_depressions(dem, flow.code);
   // The flats' gradients in the room the accumulation takes afterwards.
+  begin(start_step::directing);
   set_flow_directions(dem, flow.code, flow.accumulation);
+  begin(start_step::accumulating);
   accumulate_flow(flow);
   return flow;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,13 @@ void set_flow_directions(const elevation_grid& dem, std::vector<std::uint8_t>& c
 // by following the flow downstream from the cells no water enters; no queue.
 void accumulate_flow(flow_grid& flow);
 
+// The steps of a basin session's start, in order, as one that watches it
+// (a map's page) is told them: the elevations read, then the three of
+// condition(), then the other files opened.
+enum class start_step : int { reading, filling, directing, accumulating, opening, steps };
+
 // All three: the elevations filled in place, the directions and the
-// accumulation. The grid must have at most most_cells cells.
-flow_grid condition(elevation_grid& dem);
+// accumulation. The grid must have at most most_cells cells. `step`, when
+// given, is set to each step as it begins (filling, directing,
+// accumulating).
+flow_grid condition(elevation_grid& dem, std::atomic<int>* step = nullptr);

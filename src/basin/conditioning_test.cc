@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -45,6 +47,16 @@ TEST(Conditioning, TiltedPlaneDrainsSouthAndOffItsSouthEdge) {
   EXPECT_EQ(flow.accumulation[5 * 7 + 3], 6u);
   // A plane has nothing to fill.
   for (std::size_t r = 0; r < 10; ++r) EXPECT_EQ(dem.z[r * 7 + 2], plane(10, r));
+}
+
+// One who watches is told each step as it begins: the last, the accumulation.
+TEST(Conditioning, TellsItsStep) {
+  elevation_grid dem = make_grid(7, 10, 10, [](std::size_t r, std::size_t) { return plane(10, r); });
+  std::atomic<int> step{static_cast<int>(start_step::reading)};
+  const flow_grid watched = condition(dem, &step);
+  EXPECT_EQ(step.load(), static_cast<int>(start_step::accumulating));
+  elevation_grid again = make_grid(7, 10, 10, [](std::size_t r, std::size_t) { return plane(10, r); });
+  EXPECT_EQ(condition(again).code, watched.code);
 }
 
 TEST(Conditioning, PitIsFilledAndDrainsWithTheCellsAboveIt) {

@@ -11,3 +11,9 @@
 //   q7est: basin: cannot run /usr/local/bin/q7est-basin: Permission denied
 // argv[0] is "basin".
 int run_basin_program(int argc, char** argv);
+
+// `q7est serve --dem DEM ...` runs the same program with the words after
+// `serve` and "q7est serve" as its name (argv[0]), which is how q7est-basin
+// knows it is to serve the map (basin/map_command.h); the same failures.
+// argv[0] is "serve".
+int run_map_program(int argc, const char* const* argv);

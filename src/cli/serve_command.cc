@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "cli/basin_program.h"
 #include "cli/error_line.h"
 #include "cli/serve_options.h"
 #include "io/descriptor_devices.h"
@@ -39,6 +40,9 @@ void raise_descriptor_limit(server_settings& settings) {
 }  // namespace
 
 int run_serve_command(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (is_map_word(argv[i])) return run_map_program(argc, argv);
+  }
   server_settings settings;
   const options_read read = read_serve_options(argc, argv, settings);
   if (read.help) {
@@ -50,17 +54,23 @@ int run_serve_command(int argc, const char* const* argv) {
     write_error_line(read.fault, serve_usage);
     return 2;
   }
+  return serve_answers(api_service(), settings);
+}
+
+int serve_answers(const service& answers, server_settings settings, const std::function<void(http_server&)>& listening,
+                  const std::function<void()>& stopped) {
   // A client gone is a failed write, never the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   raise_descriptor_limit(settings);
 
-  const api_service answers;
   http_server server(answers, settings);
   if (const std::string why = server.listen(); !why.empty()) {
     error_line(why);
     return 1;
   }
   write_all(2, server.url() + "\n");
+  if (listening) listening(server);
   server.run();
+  if (stopped) stopped();
   return 0;
 }

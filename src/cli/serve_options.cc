@@ -28,11 +28,26 @@ constexpr std::string_view help_text =
     "  --read-timeout SECONDS      how long a request may take to arrive, and a\n"
     "                              connection may stay idle (default 10)\n"
     "  --max-connections N         open connections at most (default 10000)\n"
+    "  --dem DEM                   serve a map of this elevation raster too, and the\n"
+    "                              basin of any point of it, measured and estimated\n"
+    "                              exactly as by q7est basin (q7est-basin, built\n"
+    "                              where GDAL is, serves it)\n"
+    "  --precip RASTER             as q7est basin takes them, for the map's basins:\n"
+    "  --regions LAYER             the precipitation raster, the regions layer and\n"
+    "  --region-field NAME         its field, or one region for every basin (without\n"
+    "  --region N                  either, each point names its region), the\n"
+    "  --z-units m|ft              elevations' unit, the snap distance,\n"
+    "  --snap DIST                 --extrapolate and --whole-basins\n"
+    "  --extrapolate\n"
+    "  --whole-basins\n"
+    "  --stream-area SQMI          the map's streams: the cells that drain at least\n"
+    "                              SQMI square miles (default 0.52, a quarter of the\n"
+    "                              smallest drainage area the equations take)\n"
     "\n"
     "When ready it writes the address to open on standard error, e.g.\n"
     "  http://127.0.0.1:8080/\n"
     "The page is at /; the JSON service under /api/v1/ (estimate, batch, regions,\n"
-    "openapi.json, version). It is meant for one machine or a trusted network:\n"
+    "openapi.json, version, and with --dem map). It is meant for one machine or a trusted network:\n"
     "there is no TLS and no login. See q7est(1).\n"
     "Exit status: 0 after SIGINT or SIGTERM, 1 for an address that cannot be\n"
     "listened on, 2 for a wrong command line.\n";
@@ -120,7 +135,8 @@ constexpr option<server_settings> serve_table[] = {
 const std::span<const option<server_settings>> serve_option_table = serve_table;
 const std::string_view serve_usage =
     "Usage: q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN] [--max-body BYTES]"
-    " [--read-timeout SECONDS] [--max-connections N]";
+    " [--read-timeout SECONDS] [--max-connections N] [--dem DEM [--regions LAYER --region-field NAME | --region N]"
+    " [--precip RASTER] [--z-units m|ft] [--snap DIST] [--extrapolate] [--whole-basins] [--stream-area SQMI]]";
 const std::string_view serve_help = help_text;
 
 options_read read_serve_words(std::span<const char* const> words, server_settings& settings) {
@@ -133,4 +149,9 @@ options_read read_serve_words(std::span<const char* const> words, server_setting
 
 options_read read_serve_options(int argc, const char* const* argv, server_settings& settings) {
   return read_serve_words(std::span(argv + 1, argv + argc), settings);
+}
+
+bool is_map_word(std::string_view word) {
+  const std::string_view name = word.substr(0, word.find('='));
+  return std::find(std::begin(map_option_names), std::end(map_option_names), name) != std::end(map_option_names);
 }

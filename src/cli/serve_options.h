@@ -24,3 +24,12 @@ options_read read_serve_words(std::span<const char* const> words, server_setting
 // The same for a whole command line (argv[0] is "serve"); the fault is
 // without "q7est: ".
 options_read read_serve_options(int argc, const char* const* argv, server_settings& settings);
+
+// The options of the map (`q7est serve --dem DEM ...`), which the program
+// q7est-basin reads (basin/map_options.h): a word of one of them, or of one
+// with its value after '=', sends the command there.
+//   is_map_word("--dem") -> true,  is_map_word("--dem=a.tif") -> true,  is_map_word("--port") -> false
+inline constexpr std::string_view map_option_names[] = {
+    "--dem",    "--z-units",      "--snap",        "--precip",       "--regions",
+    "--region", "--region-field", "--extrapolate", "--whole-basins", "--stream-area"};
+bool is_map_word(std::string_view word);

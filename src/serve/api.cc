@@ -35,11 +35,15 @@ struct page_file {
   std::string_view name;
   std::string_view type;
 };
-constexpr std::array<page_file, 4> page_files = {{
+constexpr std::array<page_file, 8> page_files = {{
     {"/", "index.html", html_type},
     {"/page.css", "page.css", css_type},
     {"/page.js", "page.js", script_type},
     {"/icon.svg", "icon.svg", svg_type},
+    {"/map.js", "map.js", script_type},
+    {"/map.css", "map.css", css_type},
+    {"/leaflet.js", "leaflet.js", script_type},
+    {"/leaflet.css", "leaflet.css", css_type},
 }};
 
 void refuse(http_answer& out, unsigned status, std::string_view message, std::string_view parameter = {}) {
@@ -348,6 +352,13 @@ void api_service::answer(const request_view& request, std::string_view body, htt
     return only("GET, HEAD, POST");
   }
   if (resource == "batch") return only("POST");
+  if (resource == "map") {
+    // Without --dem there is no map: the page asks, and leaves it out.
+    if (!is_get(request.method)) return only("GET, HEAD");
+    out.content_type = json_type;
+    out.body = "{\"state\":\"none\"}\n";
+    return;
+  }
   if (resource == "regions" || resource == "openapi.json" || resource == "version") {
     if (!is_get(request.method)) return only("GET, HEAD");
     out.content_type = json_type;

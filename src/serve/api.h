@@ -11,6 +11,7 @@
 //   GET  /api/v1/regions       each region's characteristics, units and ranges; the statistics
 //   GET  /api/v1/openapi.json  an OpenAPI 3 description of the above
 //   GET  /api/v1/version       {"name":"q7est","version":"1.0.0"}
+//   GET  /api/v1/map           {"state":"none"}: no map without --dem (basin/map_service.h)
 //
 // A malformed request is a 400 with {"error": ...}; a site the rules refuse
 // is a 200 with the batch's refusal status. HEAD is GET without the body.

@@ -1,0 +1,83 @@
+#include "basin/map_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cli/serve_options.h"
+#include "table/quoted.h"
+
+namespace {
+
+// The entry `index` of a table of another command, storing into the part
+// of map_request that command reads: each is a function of its own, as the
+// table's stores are plain function pointers.
+template <class Part, Part map_request::*member, const std::span<const option<Part>>& table, std::size_t index>
+std::string forward(map_request& request, std::string_view value) {
+  return table[index].store(request.*member, value);
+}
+
+template <class Part, Part map_request::*member, const std::span<const option<Part>>& table, std::size_t... index>
+constexpr auto forwards(std::index_sequence<index...>) {
+  return std::array<option_store<map_request>, sizeof...(index)>{forward<Part, member, table, index>...};
+}
+
+// Room for the longest of the two tables.
+constexpr std::size_t most_entries = 32;
+
+template <class Part, Part map_request::*member, const std::span<const option<Part>>& table>
+void add_entries(std::vector<option<map_request>>& all, std::span<const std::string_view> names) {
+  static constexpr auto stores = forwards<Part, member, table>(std::make_index_sequence<most_entries>());
+  for (std::size_t i = 0; i < table.size() && i < most_entries; ++i) {
+    const option<Part>& entry = table[i];
+    if (!names.empty() && std::find(names.begin(), names.end(), entry.name) == names.end()) continue;
+    all.push_back({entry.name, entry.alias, entry.value, stores[i], entry.repeatable});
+  }
+}
+
+std::string take_stream_area(map_request& request, std::string_view value) {
+  double area = 0;
+  if (!parse_coordinate(value, area) || !(area > 0)) return quoted(value) + " is not an area in square miles";
+  request.stream_area = area;
+  return {};
+}
+
+std::vector<option<map_request>> make_table() {
+  std::vector<option<map_request>> all;
+  add_entries<server_settings, &map_request::server, serve_option_table>(all, {});
+  add_entries<basin_request, &map_request::basin, basin_option_table>(all, map_basin_options);
+  all.push_back({"--stream-area", "", "SQMI", take_stream_area});
+  return all;
+}
+
+// What the options mean together: "OPTION: why", or empty.
+std::string check_together(const basin_request& request) {
+  if (request.dem.empty()) return "--dem: missing: the elevation raster, --dem DEM";
+  if (!request.regions.empty() && request.region_field.empty()) return "--regions: needs --region-field NAME";
+  if (request.regions.empty() && !request.region_field.empty()) return "--region-field: needs --regions LAYER";
+  if (!request.regions.empty() && request.region) return "--region: give --region or --regions, not both";
+  return {};
+}
+
+}  // namespace
+
+std::span<const option<map_request>> map_option_table() {
+  static const std::vector<option<map_request>> table = make_table();
+  return table;
+}
+
+options_read read_map_command(int argc, const char* const* argv, map_request& request) {
+  // The service's defaults first, as `serve` sets them.
+  if (options_read none = read_serve_words({}, request.server); none.faulty()) return none;
+  const command_table<map_request> table{"serve", map_option_table(), serve_usage};
+  options_read read = read_options(table, std::span(argv + 1, argv + argc), request);
+  request.server.batch_threads = std::max(2u, request.server.threads);
+  if (read.fault.empty() && !read.help) {
+    if (const std::string fault = check_together(request.basin); !fault.empty()) read.fault = "serve: " + fault;
+  }
+  return read;
+}
