@@ -163,13 +163,22 @@ void batch_stream::send_chunk() {
 }
 
 // The most of the body still to come: what its length leaves, or for a
-// chunked body, what its limit does.
+// chunked body, what its limit does. (GCC 12 with the sanitizers takes the
+// empty boost::optional that Beast returns for a chunked body as read
+// uninitialized; it is not.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::size_t batch_stream::body_left() const {
   const std::size_t limit = owner_.settings().max_body;
   const std::size_t left = limit > body_bytes_ ? limit - body_bytes_ : 0;
   if (const auto declared = body_->content_length_remaining()) return std::min<std::size_t>(*declared, left);
   return left;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void batch_stream::close_after(std::size_t bytes) {
   owner_.log_request(bytes);
