@@ -128,7 +128,8 @@ const std::vector<UsageCase> usage_cases = {
     {{"missing.txt"}, "missing.txt: unknown command"},
     {{"dialogue"}, "dialogue: unknown command"},
     {{"--"},
-     "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue"},
+     "no command: the commands are basin, batch, gage, network, ranges and serve, and no arguments at all run the "
+     "dialogue"},
     {{"batch", "a.csv", "b.csv"}, "batch: b.csv: unexpected argument (a.csv is the FILE)", batch_usage_line},
     {{"batch", "--frobnicate"}, "batch: --frobnicate: unknown option", batch_usage_line},
     {{"batch", "--format", "xml"}, "batch: --format: \"xml\" is not csv or jsonl", batch_usage_line},

@@ -16,6 +16,7 @@
 
 #include "basin/basin_options.h"
 #include "basin/map_options.h"
+#include "network/network_options.h"
 #include "cli/batch_options.h"
 #include "cli/command_line.h"
 #include "cli/gage_options.h"
@@ -53,6 +54,8 @@ std::vector<command_docs> all_commands() {
       // serve's own options and, with --dem, the map's (basin/map_options.h).
       {"serve", names_of(map_option_table()), serve_help, serve_usage, ".SH WEB PAGE AND SERVICE"},
       {"basin", names_of(basin_option_table), basin_help, basin_usage, ".SH BASIN"},
+      // the basin command's options for a network, and its own.
+      {"network", names_of(network_option_table()), network_help, network_usage, ".SH STREAM NETWORK"},
   };
 }
 

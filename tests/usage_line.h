@@ -9,7 +9,7 @@ inline const std::string usage_line =
     "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES]"
     " [--input-format csv|jsonl]"
     " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [-j N] [FILE]"
-    " | basin [OPTIONS] | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]\n";
+    " | basin [OPTIONS] | gage [OPTIONS] FILE | network [OPTIONS] | ranges [--format csv|jsonl] | serve [OPTIONS]]\n";
 
 inline const std::string batch_usage_line =
     "Usage: q7est batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES] [--input-format csv|jsonl]"

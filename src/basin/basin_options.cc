@@ -211,6 +211,15 @@ std::optional<basin_format> basin_file_format(std::string_view path) {
 
 const std::span<const option<basin_request>> basin_option_table = basin_table;
 
+std::string read_stream_area(std::string_view value, double& area) {
+  double read = 0;
+  if (!parse_coordinate(value, read) || !(read > 0) || !(read < 1e12)) {
+    return quoted(value) + " is not an area in square miles";
+  }
+  area = read;
+  return {};
+}
+
 options_read read_basin_command(int argc, const char* const* argv, basin_request& request) {
   const command_table<basin_request> table{"basin", basin_table, basin_usage};
   options_read read = read_options(table, std::span(argv, argv + argc), request);

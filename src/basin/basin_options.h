@@ -56,3 +56,8 @@ extern const char* const basin_help;
 //   (no --dem)              -> "basin: --dem: missing: the elevation raster, --dem DEM"
 //   --at 1,2 --points p.csv -> "basin: --points: give one of --at X,Y, --at-lonlat LON,LAT and --points FILE"
 options_read read_basin_command(int argc, const char* const* argv, basin_request& request);
+
+// The value of --stream-area (serve --dem, network): a drainage area in
+// square miles above 0; why not, in words that follow "--stream-area: ":
+//   "0.5" -> {}, area 0.5;  "0" -> "\"0\" is not an area in square miles"
+std::string read_stream_area(std::string_view value, double& area);

@@ -126,17 +126,7 @@ std::string add_region(basin_session& session, const basin_figures& figures, poi
 // with its row's columns; why they cannot be written, or empty.
 std::string draw_basin(basin_session& session, std::string_view id, const basin_figures& figures,
                        const point_fields& row) {
-  std::array<std::string, added_columns.size()> added;
-  const site_outcome& outcome = row.outcome;
-  if (outcome.estimated) {
-    const std::array<float, 6> results = in_column_order(outcome.results);
-    for (std::size_t i = 0; i < results.size(); ++i) {
-      if (!std::isnan(results[i])) added[i] = shortest_text(results[i]);
-    }
-  }
-  added[result_columns.size()] = outcome.status;
-  added[result_columns.size() + 1] = outcome.note;
-  if (!std::isnan(outcome.p_zero)) added[result_columns.size() + 2] = shortest_text(outcome.p_zero);
+  const std::array<std::string, added_columns.size()> added = result_texts(row);
   std::vector<std::string_view> values(row.text.begin(), row.text.end());
   values.insert(values.end(), row.extras.begin(), row.extras.end());
   values.insert(values.end(), added.begin(), added.end());
@@ -212,6 +202,25 @@ std::string answer_point(basin_session& session, std::string_view id, double px,
   add_part(row.outcome.note, stream_words(session.flow, session.frame, px, py, figures));
   if (session.sketch) sketch_basin(session.flow, figures.basin, figures.path, figures.along, *session.sketch);
   return session.layers ? draw_basin(session, id, figures, row) : std::string();
+}
+
+std::array<std::string, added_columns.size()> result_texts(const point_fields& row) {
+  std::array<std::string, added_columns.size()> added;
+  if (!row.refusal.empty() || !row.estimated) {
+    added[result_columns.size()] = row.refusal;
+    return added;
+  }
+  const site_outcome& outcome = row.outcome;
+  if (outcome.estimated) {
+    const std::array<float, 6> results = in_column_order(outcome.results);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      if (!std::isnan(results[i])) added[i] = shortest_text(results[i]);
+    }
+  }
+  added[result_columns.size()] = outcome.status;
+  added[result_columns.size() + 1] = outcome.note;
+  if (!std::isnan(outcome.p_zero)) added[result_columns.size() + 2] = shortest_text(outcome.p_zero);
+  return added;
 }
 
 std::vector<std::string> row_columns(std::span<const std::string> extra_names) {

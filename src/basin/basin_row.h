@@ -70,6 +70,11 @@ struct point_fields {
 std::vector<std::string> row_columns(std::span<const std::string> extra_names);
 std::vector<basin_field> basin_feature_fields(std::span<const std::string> extra_names);
 
+// The results' columns of a row as the batch would write them (added_columns:
+// q72 ... q710_hi, status, note, p_zero), a refusal as its status:
+//   an estimated row -> {"1.7400424", ..., "ok", "", ""}
+std::array<std::string, added_columns.size()> result_texts(const point_fields& row);
+
 // The row of a point the points file gives no usable coordinates for, its
 // fields as read.
 void refuse_read_point(const point_row& point, point_fields& row);

@@ -8,48 +8,23 @@
 #include <utility>
 #include <vector>
 
+#include "cli/forwarded_options.h"
 #include "cli/serve_options.h"
 #include "table/quoted.h"
 
 namespace {
 
-// The entry `index` of a table of another command, storing into the part
-// of map_request that command reads: each is a function of its own, as the
-// table's stores are plain function pointers.
-template <class Part, Part map_request::*member, const std::span<const option<Part>>& table, std::size_t index>
-std::string forward(map_request& request, std::string_view value) {
-  return table[index].store(request.*member, value);
-}
-
-template <class Part, Part map_request::*member, const std::span<const option<Part>>& table, std::size_t... index>
-constexpr auto forwards(std::index_sequence<index...>) {
-  return std::array<option_store<map_request>, sizeof...(index)>{forward<Part, member, table, index>...};
-}
-
-// Room for the longest of the two tables.
-constexpr std::size_t most_entries = 32;
-
-template <class Part, Part map_request::*member, const std::span<const option<Part>>& table>
-void add_entries(std::vector<option<map_request>>& all, std::span<const std::string_view> names) {
-  static constexpr auto stores = forwards<Part, member, table>(std::make_index_sequence<most_entries>());
-  for (std::size_t i = 0; i < table.size() && i < most_entries; ++i) {
-    const option<Part>& entry = table[i];
-    if (!names.empty() && std::find(names.begin(), names.end(), entry.name) == names.end()) continue;
-    all.push_back({entry.name, entry.alias, entry.value, stores[i], entry.repeatable});
-  }
-}
-
 std::string take_stream_area(map_request& request, std::string_view value) {
   double area = 0;
-  if (!parse_coordinate(value, area) || !(area > 0)) return quoted(value) + " is not an area in square miles";
-  request.stream_area = area;
-  return {};
+  std::string why = read_stream_area(value, area);
+  if (why.empty()) request.stream_area = area;
+  return why;
 }
 
 std::vector<option<map_request>> make_table() {
   std::vector<option<map_request>> all;
-  add_entries<server_settings, &map_request::server, serve_option_table>(all, {});
-  add_entries<basin_request, &map_request::basin, basin_option_table>(all, map_basin_options);
+  add_forwarded<map_request, server_settings, &map_request::server, serve_option_table>(all, {});
+  add_forwarded<map_request, basin_request, &map_request::basin, basin_option_table>(all, map_basin_options);
   all.push_back({"--stream-area", "", "SQMI", take_stream_area});
   return all;
 }

@@ -94,8 +94,8 @@ bool vector_file::write(void* layer, void* geometry, std::span<const char* const
     const std::string text(values[i]);
     OGR_F_SetFieldString(feature, index, text.c_str());
   }
-  bool made = to_file_ == nullptr || OGR_G_Transform(geometry, to_file_) == OGRERR_NONE;
-  OGR_F_SetGeometryDirectly(feature, geometry);
+  bool made = to_file_ == nullptr || geometry == nullptr || OGR_G_Transform(geometry, to_file_) == OGRERR_NONE;
+  if (geometry != nullptr) OGR_F_SetGeometryDirectly(feature, geometry);
   made = made && OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
   OGR_F_Destroy(feature);
   return made;

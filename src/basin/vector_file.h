@@ -41,7 +41,8 @@ class vector_file {
   // A feature of `layer` with its first fields' texts `leading`, then from
   // field `first` on `values` (an empty one written as a null, so that a
   // GIS reads every column of every feature); the geometry, in the frame's
-  // coordinates, taken over. False when OGR cannot write it.
+  // coordinates, taken over (null: a feature without one). False when OGR
+  // cannot write it.
   [[nodiscard]] bool write(void* layer, void* geometry, std::span<const char* const> leading,
                            std::span<const std::string_view> values, int first);
   // Writes the file out; why that fails, or empty.

@@ -31,7 +31,7 @@ int run_beside(const char* name, std::string_view command, int argc, const char*
   ::execv(path.c_str(), words.data());
   if (errno == ENOENT) {
     write_error_line(std::string(command) + ": this q7est has no " +
-                     (command == "basin" ? "basin command" : "map (--dem)") + ": " + path +
+                     (command == "serve" ? "map (--dem)" : std::string(command) + " command") + ": " + path +
                      " is built and installed with it where GDAL is installed (libgdal-dev)");
   } else {
     write_error_line(std::string(command) + ": cannot run " + path + ": " + std::strerror(errno));
@@ -44,3 +44,7 @@ int run_beside(const char* name, std::string_view command, int argc, const char*
 int run_basin_program(int argc, char** argv) { return run_beside(nullptr, "basin", argc, argv); }
 
 int run_map_program(int argc, const char* const* argv) { return run_beside("q7est serve", "serve", argc, argv); }
+
+int run_network_program(int argc, const char* const* argv) {
+  return run_beside("q7est network", "network", argc, argv);
+}

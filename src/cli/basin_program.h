@@ -17,3 +17,9 @@ int run_basin_program(int argc, char** argv);
 // knows it is to serve the map (basin/map_command.h); the same failures.
 // argv[0] is "serve".
 int run_map_program(int argc, const char* const* argv);
+
+// `q7est network ...` runs it with the words after `network` and "q7est
+// network" as its name (network/network_command.h); the same failures,
+// "q7est: network: this q7est has no network command: ...".
+// argv[0] is "network".
+int run_network_program(int argc, const char* const* argv);

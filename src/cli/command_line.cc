@@ -26,7 +26,7 @@ constexpr std::string_view usage_text =
     "Usage: q7est [--help | --version | batch [--format csv|jsonl] [--delimiter CHAR] [--max-line BYTES]"
     " [--input-format csv|jsonl]"
     " [--column ROLE=NAME]... [--decimal-comma] [--extrapolate] [-o FILE] [-j N] [FILE]"
-    " | basin [OPTIONS] | gage [OPTIONS] FILE | ranges [--format csv|jsonl] | serve [OPTIONS]]";
+    " | basin [OPTIONS] | gage [OPTIONS] FILE | network [OPTIONS] | ranges [--format csv|jsonl] | serve [OPTIONS]]";
 
 constexpr std::string_view help_text =
     "q7est estimates the 7-day 2-year and 7-day 10-year low flows, Q(7,2) and\n"
@@ -45,6 +45,8 @@ constexpr std::string_view help_text =
     "                              estimate it (q7est basin --help)\n"
     "  gage                        Q(7,2) and Q(7,10) of a gauged site from its daily\n"
     "                              flows\n"
+    "  network                     Estimate every reach of an elevation model's\n"
+    "                              streams (q7est network --help)\n"
     "  ranges                      Print each region's characteristics, units and\n"
     "                              applicable ranges\n"
     "  serve                       Serve the web page and the JSON service\n"
@@ -62,9 +64,9 @@ constexpr std::string_view version_text = "q7est " Q7EST_VERSION "\n";
 
 using action = command_request::action;
 
-constexpr std::array<std::string_view, 5> command_names = {"basin", "batch", "gage", "ranges", "serve"};
-constexpr std::array<action, 5> command_actions = {action::basin, action::batch, action::gage, action::ranges,
-                                                   action::serve};
+constexpr std::array<std::string_view, 6> command_names = {"basin", "batch", "gage", "network", "ranges", "serve"};
+constexpr std::array<action, 6> command_actions = {action::basin,   action::batch,  action::gage,
+                                                   action::network, action::ranges, action::serve};
 
 bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
 
@@ -171,7 +173,8 @@ command_request read_command_line(int argc, const char* const* argv) {
   if (!fault.empty()) return usage_error(std::move(fault), usage_text);
   if (chosen == command_names.size()) {
     return usage_error(
-        "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue",
+        "no command: the commands are basin, batch, gage, network, ranges and serve, and no arguments at all run the "
+        "dialogue",
         usage_text);
   }
   const action what = command_actions[chosen];
@@ -194,6 +197,7 @@ int run_command_line(int argc, char** argv) {
     case action::gage: return run_gage_command(argc - at + 1, argv + at - 1);
     case action::serve: return run_serve_command(argc - at + 1, argv + at - 1);
     case action::basin: return run_basin_program(argc - at + 1, argv + at - 1);
+    case action::network: return run_network_program(argc - at + 1, argv + at - 1);
     case action::help: return write_answer(help_text);
     case action::help_of_batch: return write_answer(batch_help);
     case action::help_of_ranges: return write_answer(ranges_help);

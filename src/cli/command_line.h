@@ -59,7 +59,19 @@ int run_command_line(int argc, char** argv);
 //   --                                           -> "no command: the commands are basin, batch, ..."
 //   serve --port 1                               -> serve, words_at 2 (the command reads its words)
 struct command_request {
-  enum class action { batch, ranges, gage, serve, basin, help, help_of_batch, help_of_ranges, version, usage_error };
+  enum class action {
+    batch,
+    ranges,
+    gage,
+    serve,
+    basin,
+    network,
+    help,
+    help_of_batch,
+    help_of_ranges,
+    version,
+    usage_error
+  };
   action what = action::usage_error;
   std::string_view file = "-";  // "-" for standard input
   std::string_view output;      // -o: empty (or "-") for standard output

@@ -131,7 +131,8 @@ const std::vector<Case> command_cases = {
     {{"--format", "csv"}, action::usage_error, "--format: unknown option"},
     {{"--"},
      action::usage_error,
-     "no command: the commands are basin, batch, gage, ranges and serve, and no arguments at all run the dialogue"},
+     "no command: the commands are basin, batch, gage, network, ranges and serve, and no arguments at all run the "
+     "dialogue"},
     {{"batch", "--format"}, action::usage_error, "batch: --format: a value is missing"},
     {{"batch", "--format="}, action::usage_error, "batch: --format: a value is missing"},
     {{"--version", "batch", "--format"}, action::version, ""},

@@ -26,6 +26,9 @@ class output_file {
   // the failure.
   int open(const std::string& path);
   int fd() const { return fd_; }
+  // Where the file is being written: the temporary name, or FILE itself
+  // when it is written in place. For a writer that needs a path (GDAL's).
+  const std::string& written_path() const { return temporary_.empty() ? target_ : temporary_; }
 
   // What FILE is now, before it is replaced; false when it does not exist.
   // For the check that the input is not the output.

@@ -25,6 +25,8 @@ class results_sink {
   // the errno of the failure.
   int open() { return to_file() ? file_.open(path_) : 0; }
   int fd() const { return to_file() ? file_.fd() : 1; }
+  // The path being written, once open(): see output_file::written_path.
+  const std::string& written_path() const { return file_.written_path(); }
 
   // The closing steps, each checked: the file kept, or standard output
   // closed; 0 or the errno of the failure.
