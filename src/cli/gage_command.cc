@@ -20,6 +20,7 @@
 #include "numbers/number_text.h"
 #include "table/output_buffer.h"
 #include "cli/error_line.h"
+#include "cli/progress_line.h"
 #include "cli/gage_options.h"
 #include "cli/process_setup.h"
 #include "cli/size_option.h"
@@ -134,33 +135,6 @@ int run_minima(const gage_request& request) {
   return write_analysis(request, f.name, request.minima, daily_series{}, analysis);
 }
 
-// A count of the gauges on standard error twice a second, for someone
-// watching a terminal, blanked at the end.
-class gauge_progress {
- public:
-  explicit gauge_progress(bool shown) : shown_(shown) {}
-  void clear() {
-    if (written_ == 0) return;
-    const std::string blank = std::string(written_, ' ') + "\r";
-    std::size_t done = 0;
-    errors_.write(blank.data(), blank.size(), done);
-  }
-  void count(long gauges) {
-    if (!shown_ || std::chrono::steady_clock::now() < next_) return;
-    const std::string progress = "q7est: " + std::to_string(gauges) + " gauges so far\r";
-    std::size_t done = 0;
-    errors_.write(progress.data(), progress.size(), done);
-    written_ = progress.size();
-    next_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  }
-
- private:
-  bool shown_;
-  descriptor_output errors_{2};
-  std::size_t written_ = 0;
-  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-};
-
 // One gauge of the table: its row written, fitted or refused; whether it
 // was fitted. Record files are named relative to the table's `folder`.
 bool write_gauge(const gage_request& request, const sites_row& row, const std::string& folder, gage_rows& rows) {
@@ -224,7 +198,8 @@ int run_sites(const gage_request& request) {
 
   long gauges = 0;
   long fitted = 0;
-  gauge_progress progress(terminals.error);
+  // A count of the gauges, for someone watching a terminal.
+  progress_line progress(terminals.error);
   sites_row row;
   for (;;) {
     const record_status got = sites.next(row);
@@ -238,7 +213,7 @@ int run_sites(const gage_request& request) {
     fitted += write_gauge(request, row, folder, rows) ? 1 : 0;
     if (terminals.output) out.flush();
     if (out.failed()) break;
-    progress.count(gauges);
+    if (progress.due()) progress.show(std::to_string(gauges) + " gauges so far");
   }
   progress.clear();
   const int status = finish_output(out, device);

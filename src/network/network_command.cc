@@ -15,6 +15,7 @@
 #include "basin/stream_network.h"
 #include "cli/error_line.h"
 #include "cli/process_setup.h"
+#include "cli/progress_line.h"
 #include "io/descriptor_devices.h"
 #include "network/network_options.h"
 #include "network/reach_writer.h"
@@ -49,8 +50,12 @@ std::uint32_t stream_cells(const basin_session& session, double square_miles) {
 // written as it comes; the line to report for a failure, or empty.
 std::string write_reaches(basin_session& session, const std::vector<stream_reach>& reaches, reach_writer& out) {
   point_fields row;
+  // The count of reaches done, for someone watching a terminal.
+  progress_line progress(::isatty(2) == 1);
+  const std::string of = " of " + std::to_string(reaches.size()) + " reaches";
   for (std::size_t i = 0; i < reaches.size(); ++i) {
     if (*stop_signal() != 0) return std::string();
+    if (progress.due()) progress.show(std::to_string(i) + of);
     const stream_reach& reach = reaches[i];
     const std::size_t outlet = reach.cells.back();
     const double x = session.frame.x_of(static_cast<double>(outlet % session.frame.width) + 0.5);
@@ -61,6 +66,7 @@ std::string write_reaches(basin_session& session, const std::vector<stream_reach
     if (std::string why = answer_point(session, id, x, y, extras, row); !why.empty()) return why;
     if (std::string why = out.add(session, reaches, i, row); !why.empty()) return why;
   }
+  progress.clear();
   return std::string();
 }
 
