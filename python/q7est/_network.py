@@ -158,7 +158,7 @@ def _lines(result):
     return lines
 
 
-def _relief(ax, figure, dem, z_units):
+def _relief(ax, dem):
     """The shaded relief of the whole raster under the network; its axis labels."""
     import numpy as np
     try:
@@ -215,12 +215,13 @@ def plot_network(result, column="q710", dem=None, ax=None, title=None):
         figure = ax.figure
     labels = ("x", "y")
     if dem is not None:
-        labels = _relief(ax, figure, dem, result.attrs.get("z_units"))
+        labels = _relief(ax, dem)
     lines = _lines(result)
     values = result[column].to_numpy(dtype=float)
-    shown = np.array([_estimated(s) for s in result["status"]]) & np.isfinite(values)
+    shown = np.array([_estimated(s) for s in result["status"]], dtype=bool) & np.isfinite(values)
     area = result["area"].to_numpy(dtype=float)
-    widths = 0.8 + 1.6 * np.log10(np.clip(area / max(np.nanmin(area), 1e-9), 1, None) + 1)
+    smallest = np.nanmin(area) if np.isfinite(area).any() else 1.0
+    widths = 0.8 + 1.6 * np.log10(np.clip(area / max(smallest, 1e-9), 1, None) + 1)
     grey = [lines[i] for i in range(len(lines)) if lines[i] is not None and not shown[i]]
     if grey:
         ax.add_collection(LineCollection([np.column_stack(line) for line in grey], colors="0.55",

@@ -149,3 +149,14 @@ def test_plot_network_colours_the_estimated_reaches(tmp_path, extrapolate, colum
     figure.savefig(tmp_path / "network.png")
     with pytest.raises(ValueError, match="plot_network: the result has no column 'q99'"):
         q7est.plot_network(reaches, column="q99")
+
+
+def test_a_network_without_streams_is_an_empty_frame_and_an_empty_map(tmp_path):
+    dem = write_dem(tmp_path / "valley.tif", valley_grid())
+    # The whole grid, 4.2 square kilometres, is 1.62 square miles.
+    reaches = q7est.network(dem, region=3, stream_area=2)
+    assert len(reaches) == 0 and list(reaches.columns) == [*COLUMNS, "geometry"]
+    figure = q7est.plot_network(reaches)
+    assert [text.get_text() for text in figure.axes[0].get_legend().get_texts()] == \
+        ["estimated, 0 of 0 reaches", "refused or not estimated, 0"]
+    assert len(figure.axes) == 1
