@@ -17,6 +17,8 @@ probability, NaN where region 1's equations did not run).
     plot_frequency(series)                            its frequency curve
     basin(dem, x, y, ...)                             a basin measured on an elevation model
     plot_basin(basin)                                 its shaded relief, outline and flow path
+    network(dem, ...)                                 every reach of its stream network, estimated
+    plot_network(reaches, column="q710")              the reaches coloured by a statistic
 
 Each takes extrapolate=True (values outside the applicable ranges estimated
 by the same equations, without intervals) and pct_region1 to pct_region3 (a
@@ -34,6 +36,7 @@ from ._report import report_text
 from ._gage import GageResult, Statistic, annual_minima, at_site, at_site_minima, read_record, weighted
 from ._frequency_plot import plot_frequency
 from ._basin import BasinEstimate, basin, plot_basin
+from ._network import network, plot_network
 
 __all__ = [
     "__version__",
@@ -57,4 +60,6 @@ __all__ = [
     "BasinEstimate",
     "basin",
     "plot_basin",
+    "network",
+    "plot_network",
 ]
