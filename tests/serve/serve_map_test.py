@@ -267,6 +267,13 @@ def resident_kib(pid):
     raise AssertionError("no VmRSS")
 
 
+def sanitized(pid):
+    """Whether the process runs under the address sanitizer, whose
+    quarantine of freed memory grows its resident set by itself."""
+    with open("/proc/%d/maps" % pid) as maps:
+        return any("libasan" in line for line in maps)
+
+
 def test_click_storm(binary, source):
     # Basins of 1200 x 1200 cells, each some tenths of a second: a hundred
     # in line would hold every thread of the server for many seconds.
@@ -296,7 +303,8 @@ def test_click_storm(binary, source):
         # Memory beyond the grid's and a bounded queue's: the answers of
         # 100 basins of the whole raster held at once would be more.
         growth = resident_kib(server.process.pid) - before
-        check(growth < 32 * 1024, "resident memory grew by %d KiB" % growth)
+        if not sanitized(server.process.pid):
+            check(growth < 32 * 1024, "resident memory grew by %d KiB" % growth)
         check(json.loads(server.request("GET", target)[2])["csv"] == want, "after the storm")
 
 
