@@ -61,8 +61,9 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/debian/layout.cmake)
 include(CPack)
 
 # The package's files and Depends against what the tree installs and what
-# those files link and import (tests/package/deb_contents_test.py).
-if(Q7EST_TESTS)
+# those files link and import (tests/package/deb_contents_test.py); not in
+# the sanitizers' builds, whose programs are not for a package.
+if(Q7EST_TESTS AND NOT Q7EST_SANITIZE AND NOT Q7EST_TSAN)
   add_test(NAME debian_package
            COMMAND ${Q7EST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/package/deb_contents_test.py
                    ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${CMAKE_CPACK_COMMAND})
