@@ -452,13 +452,26 @@ std::string readme() {
   return text.str();
 }
 
-// The words of the README's line that installs the packages, from its
-// `apt-get install` to the end of that command.
+// The README's line that installs the build's packages and builds: the
+// first with both `apt-get install` and `cmake --build` (the Debian
+// package's own `apt-get install ./q7est_...deb` comes before it).
+std::string build_command_line(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("apt-get install") != std::string::npos && line.find("cmake --build") != std::string::npos)
+      return line;
+  }
+  return "";
+}
+
+// The words of the README's build command that install the packages, from
+// its `apt-get install` to the end of that command.
 std::vector<std::string> installed_packages(const std::string& text) {
-  const std::size_t at = text.find("apt-get install");
+  const std::string line = build_command_line(text);
+  const std::size_t at = line.find("apt-get install");
   if (at == std::string::npos) return {};
-  const std::size_t line_end = text.find('\n', at);
-  std::istringstream words(text.substr(at, line_end - at));
+  std::istringstream words(line.substr(at));
   std::vector<std::string> packages;
   std::string word;
   words >> word >> word;  // "apt-get install"
@@ -470,10 +483,10 @@ std::vector<std::string> installed_packages(const std::string& text) {
 
 TEST(ReadmeInstallLine, UpdatesFirstAndNamesEveryPackageTheBuildNeeds) {
   const std::string text = readme();
-  const std::size_t install = text.find("apt-get install");
-  ASSERT_NE(install, std::string::npos);
-  const std::size_t line_start = text.rfind('\n', install) + 1;
-  const std::string before = text.substr(line_start, install - line_start);
+  const std::string line = build_command_line(text);
+  const std::size_t install = line.find("apt-get install");
+  ASSERT_NE(install, std::string::npos) << "no line of the README installs packages and builds";
+  const std::string before = line.substr(0, install);
   // A fresh machine knows no package lists until the first update.
   EXPECT_NE(before.find("apt-get update &&"), std::string::npos) << before;
 
