@@ -491,8 +491,10 @@ TEST(ReadmeInstallLine, UpdatesFirstAndNamesEveryPackageTheBuildNeeds) {
   EXPECT_NE(before.find("apt-get update &&"), std::string::npos) << before;
 
   const std::vector<std::string> packages = installed_packages(text);
-  // The compiler, CMake, and the libraries of CMakeLists.txt's find_package.
-  for (const char* needed : {"cmake", "g++", "libgtest-dev", "libgmock-dev", "nlohmann-json3-dev"}) {
+  // The compiler, CMake, the libraries of CMakeLists.txt's find_package and
+  // the map's Leaflet, which the configuration needs.
+  for (const char* needed :
+       {"cmake", "g++", "libgtest-dev", "libgmock-dev", "nlohmann-json3-dev", "libjs-leaflet", "zlib1g-dev"}) {
     EXPECT_NE(std::find(packages.begin(), packages.end(), needed), packages.end()) << needed;
   }
 

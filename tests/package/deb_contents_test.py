@@ -105,12 +105,31 @@ def linked_packages(root):
     return needed
 
 
+def optional_imports(tree):
+    """The import statements tried under `except ImportError`: modules used
+    where they are installed, needed by nothing."""
+    optional = set()
+    for node in ast.walk(tree):
+        if not isinstance(node, ast.Try):
+            continue
+        caught = {getattr(h.type, "id", None) for h in node.handlers}
+        if caught & {"ImportError", "ModuleNotFoundError"}:
+            for statement in node.body:
+                optional.update(id(n) for n in ast.walk(statement))
+    return optional
+
+
 def imported_packages(root):
     """The Debian packages of every module the Python sources import (but
-    the standard library's and the package's own), and python3."""
+    the standard library's, the package's own and those tried only where
+    installed), and python3."""
     needed = {}
     for f in sorted((root / PACKAGE_DIR).glob("*.py")):  # none where it was not built
-        for node in ast.walk(ast.parse(f.read_text(), str(f))):
+        tree = ast.parse(f.read_text(), str(f))
+        optional = optional_imports(tree)
+        for node in ast.walk(tree):
+            if id(node) in optional:
+                continue
             if isinstance(node, ast.Import):
                 names = [a.name for a in node.names]
             elif isinstance(node, ast.ImportFrom) and node.level == 0:
