@@ -59,9 +59,8 @@ bool is_get(std::string_view method) { return method == "GET" || method == "HEAD
 // The media type of a Content-Type, without its parameters and blanks, in lower case.
 std::string media_type(std::string_view content_type) { return folded(content_type.substr(0, content_type.find(';'))); }
 
-// The report's text of each result (report_text.h), in the order of the result columns,
-// a null where the row has none:
-//   ,"report":{"q72":"2.9","q72_lo":"1.5",...,"q710_hi":null}
+}  // namespace
+
 void append_report(const region_estimates* results, std::string& body) {
   body += ",\"report\":{";
   const std::array<float, 6> values = results ? in_column_order(*results) : std::array<float, 6>{};
@@ -77,6 +76,8 @@ void append_report(const region_estimates* results, std::string& body) {
   }
   body += '}';
 }
+
+namespace {
 
 // One site's answer, the batch's JSON Lines row for a file whose columns are
 // the site fields (the shares only when given), without its line feed, at
