@@ -35,13 +35,15 @@ struct page_file {
   std::string_view name;
   std::string_view type;
 };
-constexpr std::array<page_file, 8> page_files = {{
+constexpr std::array<page_file, 10> page_files = {{
     {"/", "index.html", html_type},
     {"/page.css", "page.css", css_type},
     {"/page.js", "page.js", script_type},
     {"/icon.svg", "icon.svg", svg_type},
     {"/map.js", "map.js", script_type},
     {"/map.css", "map.css", css_type},
+    {"/sites.js", "sites.js", script_type},
+    {"/report.js", "report.js", script_type},
     {"/leaflet.js", "leaflet.js", script_type},
     {"/leaflet.css", "leaflet.css", css_type},
 }};

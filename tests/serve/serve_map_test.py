@@ -344,7 +344,7 @@ def test_without_dem_and_failures(binary, source):
         for resource in ("tiles/0/0/0.png", "basin?x=1&y=2", "regions"):
             status, _, body = server.request("GET", "/api/v1/map/" + resource)
             check(status == 404, (resource, status))
-        for page in ("/map.js", "/map.css", "/leaflet.js", "/leaflet.css"):
+        for page in ("/map.js", "/map.css", "/sites.js", "/report.js", "/leaflet.js", "/leaflet.css"):
             check(server.request("GET", page)[0] == 200, page)
     missing = os.path.join(WORK, "missing.tif")
     done = subprocess.run([binary, "serve", "--port", "0", "--dem", missing, "--region", "3"],
