@@ -5,7 +5,8 @@ as exactly the bytes `q7est basin --points` and its `--basin out.geojson`
 write for the same points; a file of points in longitude and latitude is
 uploaded, answered and drawn; and the report, printed to PDF by Chromium on
 A4 and on US Letter and read back by pdftotext, holds each site's numbers
-in the report's digits, a site a page.
+in the report's digits, a site a page; at a phone's width each site is a block
+within the window.
 
     serve_map_sites_test.py Q7EST_BINARY SOURCE_DIR BUILD_DIR
 """
@@ -192,6 +193,15 @@ def test_sites(binary, source):
             page.refresh()
             rows = wait_rows(page, wait, 2)
             check([r[0] for r in rows] == ["B-2", "U1"], rows)
+
+            # A phone's width: each site a block, every cell within the window.
+            page.set_window_size(390, 900)
+            page.execute_script("document.getElementById('sites').scrollIntoView()")
+            widths = page.execute_script(
+                "return [document.documentElement.scrollWidth, window.innerWidth, Math.max(...[...document"
+                ".querySelectorAll('#sites-table td')].map((td) => td.getBoundingClientRect().right))]")
+            check(widths[0] <= widths[1] and widths[2] <= widths[1], "wider than the window: %s" % widths)
+            page.save_screenshot(os.path.join(BUILD, "serve-map-sites-narrow.png"))
 
             errors = [entry for entry in page.get_log("browser") if entry["level"] == "SEVERE"
                       and "/api/v1/map/basin" not in entry["message"]]

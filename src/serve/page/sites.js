@@ -70,6 +70,9 @@
     draw();
     const body = $("sites-table").tBodies[0];
     body.replaceChildren(...sites.map((site, index) => siteRow(site, index)));
+    // Each cell named by its column, for the phone's stacked rows (map.css).
+    const names = [...$("sites-table").tHead.rows[0].cells].map((th) => th.textContent);
+    [...body.rows].forEach((tr) => [...tr.cells].forEach((td, i) => (td.dataset.label = names[i])));
     $("sites-empty").hidden = sites.length > 0;
   }
 
