@@ -12,8 +12,10 @@
 #include "basin/basin_messages.h"
 #include "basin/basin_row.h"
 #include "basin/conditioning.h"
+#include "basin/file_checksum.h"
 #include "basin/gdal_sources.h"
 #include "basin/map_answers.h"
+#include "basin/map_sites.h"
 #include "basin/png_image.h"
 #include "basin/region_outlines.h"
 #include "io/memory_devices.h"
@@ -85,6 +87,23 @@ std::string lonlat_lattice(const grid_frame& frame) {
   return text + "]}";
 }
 
+// [{"role":"dem","name":"dem.tif","crc32":"cbf43926"},...]: the files of
+// the command line the figures come from, each with its checksum (null
+// where it cannot be read as a plain file).
+std::string files_member(const basin_request& request) {
+  std::string text = "[";
+  for (const auto& [role, path] : {std::pair<std::string_view, const std::string&>{"dem", request.dem},
+                                   {"precip", request.precip},
+                                   {"regions", request.regions}}) {
+    if (path.empty()) continue;
+    const std::string crc = file_crc32(path);
+    if (text.size() > 1) text += ',';
+    text += "{\"role\":\"" + std::string(role) + "\",\"name\":" + json_string(path) +
+            ",\"crc32\":" + (crc.empty() ? std::string("null") : json_string(crc)) + '}';
+  }
+  return text + ']';
+}
+
 }  // namespace
 
 map_service::map_service(const map_request& request) : request_(request), basin_(request.basin), session_(basin_) {
@@ -137,6 +156,7 @@ void map_service::prepare(const std::function<void(const std::string&)>& failed)
   relief_->dy_metres = session_.flow.dy * metres;
   relief_->z_metres = session_.feet_per_z * international_foot;
   lonlat_lattice_ = lonlat_lattice(frame);
+  files_ = files_member(basin_);
   session_.sketch = &sketch_;
   phase_ = phase::ready;
 }
@@ -149,6 +169,7 @@ void map_service::answer(const request_view& request, std::string_view body, htt
   const std::string_view path = request.path;
   if (path != map_path && !path.starts_with(std::string(map_path) + "/")) return rest_.answer(request, body, out);
   out = http_answer{};
+  if (path == std::string(map_path) + "/points") return answer_points(request, body, out);
   if (request.method != "GET" && request.method != "HEAD") {
     out.allow = "GET, HEAD";
     return refuse(out, 405, std::string(request.method) + " is not allowed on " + std::string(path) + ": GET, HEAD");
@@ -213,7 +234,8 @@ void map_service::answer_metadata(http_answer& out) const {
   out.body += ",\"lonlat_lattice\":" + (lonlat_lattice_.empty() ? std::string("null") : lonlat_lattice_);
   // As the float it was typed or set as: 0.52, not 0.5199999809265137.
   out.body += ",\"stream_area\":" + shortest_text(static_cast<float>(stream_area_));
-  out.body += ",\"stream_cells\":" + std::to_string(relief_->stream_cells) + "}\n";
+  out.body += ",\"stream_cells\":" + std::to_string(relief_->stream_cells);
+  out.body += ",\"files\":" + files_ + "}\n";
 }
 
 // The raster's system, size, corner, cells, extent and tiling.
@@ -359,6 +381,30 @@ void map_service::answer_basin(const request_view& request, http_answer& out) co
   out.content_type = json_type;
   const double outlet_x = frame.x_of(static_cast<double>(sketch_.outlet % frame.width) + 0.5);
   const double outlet_y = frame.y_of(static_cast<double>(sketch_.outlet / frame.width) + 0.5);
-  out.body = basin_body(written_row(row, false), written_row(row, true), sketch_, frame, x, y,
-                        lonlat_members(frame, {{"point_lonlat", x, y}, {"outlet_lonlat", outlet_x, outlet_y}}));
+  std::string more = lonlat_members(frame, {{"point_lonlat", x, y}, {"outlet_lonlat", outlet_x, outlet_y}});
+  std::string report;
+  append_report(row.estimated ? &row.outcome.results : nullptr, report);
+  more += more.empty() ? report.substr(1) : report;
+  out.body = basin_body(written_row(row, false), written_row(row, true), sketch_, frame, x, y, more);
+}
+
+void map_service::answer_points(const request_view& request, std::string_view body, http_answer& out) const {
+  if (request.method != "POST") {
+    out.allow = "POST";
+    return refuse(out, 405, std::string(request.method) + " is not allowed on " + std::string(request.path) + ": POST");
+  }
+  const phase now = phase_.load();
+  if (now == phase::failed) return refuse(out, 500, failure_);
+  if (now == phase::conditioning) return refuse_busy(out, "the elevation model is being conditioned");
+  sites_format format = sites_format::csv;
+  if (request.query == "format=geojson") {
+    format = sites_format::geojson;
+  } else if (!request.query.empty() && request.query != "format=csv") {
+    return refuse(out, 400, "the map's points take format=csv or format=geojson", "format");
+  }
+  const in_line place(waiting_, waiting_limit_);
+  if (!place.admitted()) return refuse_busy(out, "too many basins asked for at once: try again in a moment");
+  const std::lock_guard lock(basin_mutex_);
+  if (std::string why = answer_sites(session_, body, format, out.body); !why.empty()) return refuse(out, 400, why);
+  out.content_type = format == sites_format::csv ? "text/csv; charset=utf-8" : "application/geo+json";
 }

@@ -25,7 +25,12 @@
 //   GET /api/v1/map/basin?x=X&y=Y        the basin of a point: the row of
 //                                        `q7est basin --at X,Y` (as CSV, and as its JSON
 //                                        Lines object), its outline, flow path, 10 and 85
-//                                        percent points, outlet and snap line
+//                                        percent points, outlet and snap line, and the
+//                                        estimates in a report's digits ("report")
+//   POST /api/v1/map/points?format=csv|geojson
+//                                        a points file's text (site_id,x,y): the standard
+//                                        output of `q7est basin --points FILE`, or its
+//                                        file of --basin out.geojson (basin/map_sites.h)
 //
 // Every coordinate is in the raster's system. The files read are those of
 // the command line, once, by the conditioning, which runs on a thread of
@@ -60,6 +65,7 @@ class map_service final : public service {
   void answer_metadata(http_answer& out) const;
   void answer_tile(std::string_view name, http_answer& out) const;
   void answer_basin(const request_view& request, http_answer& out) const;
+  void answer_points(const request_view& request, std::string_view body, http_answer& out) const;
 
   api_service rest_;
   map_request request_;
@@ -86,6 +92,7 @@ class map_service final : public service {
   std::atomic<int> step_{0};  // conditioning.h, start_step
   std::string failure_;
   std::string regions_geojson_;
+  std::string files_;  // the metadata's "files": each input's name and checksum
   // Longitude and latitude at a lattice of points over the raster
   // (lonlat_lattice in the metadata), empty where PROJ has no way there.
   std::string lonlat_lattice_;

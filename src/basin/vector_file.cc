@@ -43,10 +43,13 @@ std::string vector_file::create(const std::string& path, const grid_frame& frame
   if (driver == nullptr) return geojson_ ? "GDAL has no GeoJSON driver" : "GDAL has no GeoPackage driver";
   // The drivers neither replace a file nor say plainly why they cannot make
   // one: the file is made here first, then removed for the driver to create.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::string("cannot create: ") + std::strerror(errno);
-  ::close(fd);
-  ::unlink(path.c_str());
+  // GDAL's memory files (the map's answers, basin/map_sites.h) need no trial.
+  if (!path.starts_with("/vsimem/")) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::string("cannot create: ") + std::strerror(errno);
+    ::close(fd);
+    ::unlink(path.c_str());
+  }
   dataset_ = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
   if (dataset_ == nullptr) return reason(errors, "cannot create the file");
   if (geojson_ && !keep_crs_) {

@@ -35,13 +35,15 @@ struct page_file {
   std::string_view name;
   std::string_view type;
 };
-constexpr std::array<page_file, 8> page_files = {{
+constexpr std::array<page_file, 10> page_files = {{
     {"/", "index.html", html_type},
     {"/page.css", "page.css", css_type},
     {"/page.js", "page.js", script_type},
     {"/icon.svg", "icon.svg", svg_type},
     {"/map.js", "map.js", script_type},
     {"/map.css", "map.css", css_type},
+    {"/sites.js", "sites.js", script_type},
+    {"/report.js", "report.js", script_type},
     {"/leaflet.js", "leaflet.js", script_type},
     {"/leaflet.css", "leaflet.css", css_type},
 }};
@@ -59,9 +61,8 @@ bool is_get(std::string_view method) { return method == "GET" || method == "HEAD
 // The media type of a Content-Type, without its parameters and blanks, in lower case.
 std::string media_type(std::string_view content_type) { return folded(content_type.substr(0, content_type.find(';'))); }
 
-// The report's text of each result (report_text.h), in the order of the result columns,
-// a null where the row has none:
-//   ,"report":{"q72":"2.9","q72_lo":"1.5",...,"q710_hi":null}
+}  // namespace
+
 void append_report(const region_estimates* results, std::string& body) {
   body += ",\"report\":{";
   const std::array<float, 6> values = results ? in_column_order(*results) : std::array<float, 6>{};
@@ -77,6 +78,8 @@ void append_report(const region_estimates* results, std::string& body) {
   }
   body += '}';
 }
+
+namespace {
 
 // One site's answer, the batch's JSON Lines row for a file whose columns are
 // the site fields (the shares only when given), without its line feed, at

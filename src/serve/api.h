@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+
+#include "models/estimates.h"
 #include "serve/service.h"
 
 // The page and the JSON service of `q7est serve`, over the batch's row code:
@@ -21,6 +24,12 @@ class api_service final : public service {
   stream_plan plan_stream(const request_view& request) const override;
   void answer(const request_view& request, std::string_view body, http_answer& out) const override;
 };
+
+// The report's text of each result (console/report_text.h), in the order
+// of the result columns, a null where the row has none, as a member to end
+// a JSON object with:
+//   ,"report":{"q72":"2.9","q72_lo":"1.5",...,"q710_hi":null}
+void append_report(const region_estimates* results, std::string& body);
 
 // The answer of GET /api/v1/regions, made once from the core's tables.
 const std::string& regions_body();

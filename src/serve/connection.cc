@@ -7,8 +7,10 @@
 
 namespace {
 
+// Images from the service, and the data: image that the map's library puts
+// in place of a tile it drops.
 constexpr std::string_view content_security_policy =
-    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
     "form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
 // After an answer that closes the connection, what the client still sends is

@@ -259,6 +259,62 @@ def test_refusals(binary, source):
         check(headers["x-content-type-options"] == "nosniff" and "content-security-policy" in headers, headers)
 
 
+def crc32_of(path):
+    with open(path, "rb") as data:
+        return "%08x" % zlib.crc32(data.read())
+
+
+def test_points_are_the_rows_of_the_basin_command(binary, source):
+    """POST /api/v1/map/points answers a points file with the bytes of
+    `q7est basin --points` and of its --basin out.geojson; a file it cannot
+    read is refused as the command words it, and no request names a file."""
+    points = ('site_id,x,y,river\n"Mill Creek, ""upper""",504515,4094015,Avon\nB,504470,4096010,\n'
+              "off,1,2,Usk\nbad,east,4094015,Wye\n")
+    path = os.path.join(WORK, "list-points.csv")
+    with open(path, "w") as out:
+        out.write(points)
+    basins = os.path.join(WORK, "list-basins.geojson")
+    command = subprocess.run([binary, "basin", *LAYERS, "--points", path, "--basin", basins], capture_output=True)
+    check(command.returncode == 0 and command.stderr == b"", command)
+    with map_server(binary) as server:
+        meta = json.loads(server.request("GET", "/api/v1/map")[2])
+        check(meta["files"] == [{"role": role, "name": name, "crc32": crc32_of(name)}
+                                for role, name in (("dem", DEM), ("precip", PRECIP), ("regions", REGIONS))], meta)
+        for query, kind in (("", "text/csv; charset=utf-8"), ("?format=csv", "text/csv; charset=utf-8"),
+                            ("?format=geojson", "application/geo+json")):
+            status, headers, body = server.request("POST", "/api/v1/map/points" + query, body=points.encode(),
+                                                   headers={"Content-Type": "text/csv"})
+            check(status == 200 and headers["content-type"] == kind, (query, status, headers, body[:200]))
+            if kind == "application/geo+json":
+                with open(basins, "rb") as data:
+                    check(body == data.read(), (query, body[:300]))
+            else:
+                check(body == command.stdout, (query, body, command.stdout))
+        unread = subprocess.run([binary, "basin", *LAYERS, "--points", "-"], input=b"x,y\n1,2\n", capture_output=True)
+        cases = [
+            ("?format=xml", b"site_id,x,y\n", 400, "the map's points take format=csv or format=geojson"),
+            ("?file=/etc/passwd", b"site_id,x,y\n", 400, "the map's points take format=csv or format=geojson"),
+            ("", b"x,y\n1,2\n", 400, "points:" + unread.stderr.decode().split(":", 2)[2].strip()),
+            ("", b'site_id,x,y\n"A,1,2\n', 400, None),
+        ]
+        for query, body, want_status, want_error in cases:
+            status, _, answer = server.request("POST", "/api/v1/map/points" + query, body=body,
+                                               headers={"Content-Type": "text/csv"})
+            check(status == want_status, (query, body, status, answer))
+            error = json.loads(answer)["error"]
+            check(error == want_error if want_error else error.startswith("points:2: unterminated quote"),
+                  (query, error, want_error))
+        status, headers, _ = server.request("GET", "/api/v1/map/points")
+        check(status == 405 and headers["allow"] == "POST", (status, headers))
+        described = json.loads(server.request("GET", "/api/v1/openapi.json")[2])
+        check("post" in described["paths"]["/api/v1/map/points"] and
+              "files" in described["components"]["schemas"]["Map"]["properties"] and
+              "report" in described["components"]["schemas"]["Basin"]["properties"], described["paths"].keys())
+        status, _, _ = server.request("POST", "/api/v1/map/points", body=points.encode(),
+                                      headers={"Host": "evil.example", "Content-Type": "text/csv"})
+        check(status == 421, status)
+
+
 def resident_kib(pid):
     with open("/proc/%d/status" % pid) as status:
         for line in status:
@@ -352,7 +408,7 @@ def test_without_dem_and_failures(binary, source):
         for resource in ("tiles/0/0/0.png", "basin?x=1&y=2", "regions"):
             status, _, body = server.request("GET", "/api/v1/map/" + resource)
             check(status == 404, (resource, status))
-        for page in ("/map.js", "/map.css", "/leaflet.js", "/leaflet.css"):
+        for page in ("/map.js", "/map.css", "/sites.js", "/report.js", "/leaflet.js", "/leaflet.css"):
             check(server.request("GET", page)[0] == 200, page)
     missing = os.path.join(WORK, "missing.tif")
     done = subprocess.run([binary, "serve", "--port", "0", "--dem", missing, "--region", "3"],
@@ -369,4 +425,5 @@ def test_without_dem_and_failures(binary, source):
 
 if __name__ == "__main__":
     main([test_metadata_and_tiles, test_regions_outlines, test_basin_is_the_rows_of_the_basin_command, test_refusals,
+          test_points_are_the_rows_of_the_basin_command,
           test_click_storm, test_preview_while_conditioning, test_without_dem_and_failures])

@@ -137,6 +137,8 @@
     }
     drawBasin(layer, answer);
     showBasin(answer, meta);
+    // The study's list (sites.js) takes each point measured here.
+    document.dispatchEvent(new CustomEvent("q7est-basin", { detail: answer }));
   }
 
   // The map, from the raster's place alone (a preview's metadata has it):
@@ -182,6 +184,8 @@
       });
     }
     map.on("click", (e) => measure(e.latlng.lng, e.latlng.lat, meta, basin));
+    window.q7estMapParts = { map, meta, basin, drawBasin, showBasin, rasterCrs, tiles, toLatLng };
+    document.dispatchEvent(new CustomEvent("q7est-map-ready"));
     $("map-form").addEventListener("submit", (event) => {
       event.preventDefault();
       const parts = $("map-point").value.split(",").map((t) => t.trim());
