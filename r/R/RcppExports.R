@@ -13,3 +13,11 @@ folded_names <- function(names) {
     .Call(`_q7est_folded_names`, names)
 }
 
+gage_analyse <- function(days, flows, qualifiers, exclude_qualifiers, options, basin) {
+    .Call(`_q7est_gage_analyse`, days, flows, qualifiers, exclude_qualifiers, options, basin)
+}
+
+gage_analyse_minima <- function(years, minima, options, basin) {
+    .Call(`_q7est_gage_analyse_minima`, years, minima, options, basin)
+}
+

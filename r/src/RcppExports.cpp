@@ -50,11 +50,43 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// gage_analyse
+Rcpp::List gage_analyse(Rcpp::IntegerVector days, Rcpp::NumericVector flows, Rcpp::CharacterVector qualifiers, std::string exclude_qualifiers, Rcpp::List options, Rcpp::NumericVector basin);
+RcppExport SEXP _q7est_gage_analyse(SEXP daysSEXP, SEXP flowsSEXP, SEXP qualifiersSEXP, SEXP exclude_qualifiersSEXP, SEXP optionsSEXP, SEXP basinSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type days(daysSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type flows(flowsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type qualifiers(qualifiersSEXP);
+    Rcpp::traits::input_parameter< std::string >::type exclude_qualifiers(exclude_qualifiersSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type basin(basinSEXP);
+    rcpp_result_gen = Rcpp::wrap(gage_analyse(days, flows, qualifiers, exclude_qualifiers, options, basin));
+    return rcpp_result_gen;
+END_RCPP
+}
+// gage_analyse_minima
+Rcpp::List gage_analyse_minima(Rcpp::IntegerVector years, Rcpp::NumericVector minima, Rcpp::List options, Rcpp::NumericVector basin);
+RcppExport SEXP _q7est_gage_analyse_minima(SEXP yearsSEXP, SEXP minimaSEXP, SEXP optionsSEXP, SEXP basinSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type years(yearsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type minima(minimaSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type basin(basinSEXP);
+    rcpp_result_gen = Rcpp::wrap(gage_analyse_minima(years, minima, options, basin));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_q7est_estimate_sites", (DL_FUNC) &_q7est_estimate_sites, 9},
     {"_q7est_range_table", (DL_FUNC) &_q7est_range_table, 0},
     {"_q7est_folded_names", (DL_FUNC) &_q7est_folded_names, 1},
+    {"_q7est_gage_analyse", (DL_FUNC) &_q7est_gage_analyse, 6},
+    {"_q7est_gage_analyse_minima", (DL_FUNC) &_q7est_gage_analyse_minima, 4},
     {NULL, NULL, 0}
 };
 

@@ -142,7 +142,7 @@ Rcpp::List range_table() {
 Rcpp::CharacterVector folded_names(Rcpp::CharacterVector names) {
   Rcpp::CharacterVector out(names.size());
   for (R_xlen_t i = 0; i < names.size(); ++i) {
-    out[i] = names[i] == NA_STRING ? std::string() : folded(std::string(names[i]));
+    out[i] = STRING_ELT(names, i) == NA_STRING ? std::string() : folded(std::string(names[i]));
   }
   return out;
 }

@@ -29,6 +29,8 @@ mv "$here/DESCRIPTION.new" "$here/DESCRIPTION"
   echo "# Written by tools/copy_core.sh: the program's own sources, copied into core/."
   echo "CXX_STD = CXX20"
   echo "PKG_CPPFLAGS = -Icore"
+  # The program rounds every step to IEEE single as written: no fused multiply-add.
+  echo "PKG_CXXFLAGS = -ffp-contract=off"
   printf 'OBJECTS = RcppExports.o estimate_glue.o'
   for glue in "$here"/src/*.cpp; do
     name=$(basename "$glue" .cpp)
