@@ -21,3 +21,7 @@ gage_analyse_minima <- function(years, minima, options, basin) {
     .Call(`_q7est_gage_analyse_minima`, years, minima, options, basin)
 }
 
+curve_factors <- function(skew, p, p0, n, limits) {
+    .Call(`_q7est_curve_factors`, skew, p, p0, n, limits)
+}
+

@@ -80,6 +80,21 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// curve_factors
+Rcpp::List curve_factors(double skew, Rcpp::NumericVector p, double p0, int n, std::string limits);
+RcppExport SEXP _q7est_curve_factors(SEXP skewSEXP, SEXP pSEXP, SEXP p0SEXP, SEXP nSEXP, SEXP limitsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type skew(skewSEXP);
+    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type p(pSEXP);
+    Rcpp::traits::input_parameter< double >::type p0(p0SEXP);
+    Rcpp::traits::input_parameter< int >::type n(nSEXP);
+    Rcpp::traits::input_parameter< std::string >::type limits(limitsSEXP);
+    rcpp_result_gen = Rcpp::wrap(curve_factors(skew, p, p0, n, limits));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_q7est_estimate_sites", (DL_FUNC) &_q7est_estimate_sites, 9},
@@ -87,6 +102,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_q7est_folded_names", (DL_FUNC) &_q7est_folded_names, 1},
     {"_q7est_gage_analyse", (DL_FUNC) &_q7est_gage_analyse, 6},
     {"_q7est_gage_analyse_minima", (DL_FUNC) &_q7est_gage_analyse_minima, 4},
+    {"_q7est_curve_factors", (DL_FUNC) &_q7est_curve_factors, 5},
     {NULL, NULL, 0}
 };
 

@@ -13,6 +13,7 @@
 
 #include "gage/calendar.h"
 #include "gage/flow_cell.h"
+#include "gage/frequency.h"
 #include "gage/gage_analysis.h"
 #include "gage/gage_output.h"
 #include "gage/qualifier_counts.h"
@@ -265,4 +266,30 @@ Rcpp::List gage_analyse_minima(Rcpp::IntegerVector years, Rcpp::NumericVector mi
   gage_analysis a;
   analyse_given_minima(std::move(given), chosen, basin_given ? &regression : nullptr, a);
   return result_of(a, basin_given);
+}
+
+// The frequency curve of a fit, for plot_frequency: at each nonexceedance
+// probability `p` (above p0), the frequency factor K(G, p') and its 90
+// percent confidence factors K_L, K_U for n years, by the gage code's own
+// functions; and z, the standard normal quantile of `p`.
+//   curve_factors(0, 0.5, 0, 20, "exact") -> z 0, k 0, ...
+// [[Rcpp::export]]
+Rcpp::List curve_factors(double skew, Rcpp::NumericVector p, double p0, int n, std::string limits) {
+  const limits_method method = limits_of(limits);
+  const R_xlen_t count = p.size();
+  Rcpp::NumericVector z(count), k(count), lower(count), upper(count);
+  for (R_xlen_t i = 0; i < count; ++i) {
+    z[i] = normal_quantile(p[i]);
+    if (!(p[i] > p0)) {
+      k[i] = lower[i] = upper[i] = NA_REAL;
+      continue;
+    }
+    const double fitted = p0 > 0.0 ? (p[i] - p0) / (1.0 - p0) : p[i];
+    k[i] = frequency_factor(skew, fitted);
+    const confidence_factors f = confidence_factors_of(k[i], n, method);
+    lower[i] = f.lower;
+    upper[i] = f.upper;
+  }
+  return Rcpp::List::create(Rcpp::Named("z") = z, Rcpp::Named("k") = k, Rcpp::Named("lower") = lower,
+                            Rcpp::Named("upper") = upper);
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Copies the program's estimating core, number text, site and gauged-record
-# code from the tree's src/ into r/src/core, and writes r/src/Makevars with
-# the list of their objects, so that `R CMD build r` makes a tarball that
+# code from the tree's src/ into r/src/core, and writes r/src/Makevars.in
+# with the list of their objects (the package's configure makes Makevars), so that `R CMD build r` makes a tarball that
 # builds on its own. The copy is generated (r/.gitignore keeps it out of git):
 # the package compiles the very files the batch compiles, never a second copy
 # kept by hand. Run it again after changing those files.
@@ -16,7 +16,7 @@ mkdir -p "$core"
 for folder in models numbers site table gage io; do
   mkdir -p "$core/$folder"
   for file in "$tree/src/$folder"/*.h "$tree/src/$folder"/*.cc; do
-    case "$file" in *_test.cc|*_test_support.h) continue ;; esac
+    case "$file" in *_test.cc|*_test_support.h|*/scratch_file.*) continue ;; esac
     cp "$file" "$core/$folder/"
   done
 done
@@ -26,11 +26,12 @@ sed "s/^Version: .*/Version: $version/" "$here/DESCRIPTION" > "$here/DESCRIPTION
 mv "$here/DESCRIPTION.new" "$here/DESCRIPTION"
 # Makevars: the glue and every copied source, one object each.
 {
-  echo "# Written by tools/copy_core.sh: the program's own sources, copied into core/."
+  echo "# Written by tools/copy_core.sh, made Makevars by configure: the program's own sources, copied into core/."
   echo "CXX_STD = CXX20"
   echo "PKG_CPPFLAGS = -Icore"
-  # The program rounds every step to IEEE single as written: no fused multiply-add.
-  echo "PKG_CXXFLAGS = -ffp-contract=off"
+  # configure: the flag that keeps each step rounded as written, when the
+  # compiler takes it.
+  echo "PKG_CXXFLAGS = @FP_CONTRACT@"
   printf 'OBJECTS = RcppExports.o estimate_glue.o'
   for glue in "$here"/src/*.cpp; do
     name=$(basename "$glue" .cpp)
@@ -41,4 +42,5 @@ mv "$here/DESCRIPTION.new" "$here/DESCRIPTION"
     printf ' \\\n  %s' "${source%.cc}.o"
   done
   echo
-} > "$here/src/Makevars"
+} > "$here/src/Makevars.in"
+rm -f "$here/src/Makevars"
