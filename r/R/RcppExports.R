@@ -13,6 +13,10 @@ folded_names <- function(names) {
     .Call(`_q7est_folded_names`, names)
 }
 
+estimate_fields <- function(region, area, slope, precip, pct_region1, pct_region2, pct_region3, has_precip, extrapolate) {
+    .Call(`_q7est_estimate_fields`, region, area, slope, precip, pct_region1, pct_region2, pct_region3, has_precip, extrapolate)
+}
+
 gage_analyse <- function(days, flows, qualifiers, exclude_qualifiers, options, basin) {
     .Call(`_q7est_gage_analyse`, days, flows, qualifiers, exclude_qualifiers, options, basin)
 }

@@ -100,12 +100,32 @@ column_of <- function(df, role, column) {
     stop(sprintf("the frame has %d columns named %s (for %s); estimate_frame needs exactly one",
                  length(places), dQuote(column, FALSE), role), call. = FALSE)
   if (length(places) == 0L) return(NULL)
-  values <- df[[places]]
-  # Text cells ("12 sq mi" from a messy sheet) read as numbers where they
-  # are numbers, NA otherwise.
-  if (is.character(values) || is.factor(values))
-    values <- suppressWarnings(as.double(as.character(values)))
-  values
+  df[[places]]
+}
+
+is_text <- function(values) is.character(values) || is.factor(values)
+
+# A column as the texts of its fields: text as it is, a number in at most
+# 15 significant digits (the decimal it was read from), "" for NA.
+#   c(5.27, NA, 100) -> "5.27", "", "100"
+field_texts <- function(values) {
+  if (is.null(values)) return(character())
+  if (is_text(values)) return(ifelse(is.na(values), "", as.character(values)))
+  ifelse(is.na(values), "", trimws(formatC(as.double(values), digits = 15, format = "fg")))
+}
+
+# Sites of a frame whose columns hold text: each field read by the batch's
+# own rules, so that a cell "12 sq mi" refuses its site as the batch does.
+estimate_texts <- function(columns, shares, extrapolate) {
+  texts <- lapply(c(columns, shares), field_texts)
+  count <- length(texts$region)
+  for (role in share_columns) if (!length(texts[[role]])) texts[[role]] <- rep_len("", count)
+  has_precip <- !is.null(columns$precip)
+  if (!has_precip) texts$precip <- rep_len("", count)
+  results <- estimate_fields(texts$region, texts$area, texts$slope, texts$precip,
+                             texts$pct_region1, texts$pct_region2, texts$pct_region3,
+                             has_precip, extrapolate)
+  data.frame(results, stringsAsFactors = FALSE)
 }
 
 #' Low-flow estimates of the sites of a data frame
@@ -123,7 +143,10 @@ column_of <- function(df, role, column) {
 #'   other than the default must be there; \code{NULL}: not used).
 #' @param extrapolate As for \code{\link{estimate}}.
 #' @return \code{df} with the columns \code{q72} to \code{p_zero} after its
-#'   own, as described in \code{\link{estimate}}.
+#'   own, as described in \code{\link{estimate}}. A column that holds text
+#'   (\code{"12 sq mi"}, from \code{read.csv} of a messy sheet) is read as the
+#'   batch reads a field: its row is refused as the batch refuses it, the
+#'   others estimated.
 #' @examples
 #' sites <- data.frame(site_id = c("KL-7", "01-MILL"), region = c(3, 1),
 #'                     DA_SQMI = c(100, 100), slope = 10, precip = c(NA, 56))
@@ -146,8 +169,8 @@ estimate_frame <- function(df, region = "region", area = "area", slope = "slope"
       stop(sprintf("the frame has no column %s for %s", dQuote(wanted[[role]], FALSE), role),
            call. = FALSE)
   }
-  columns["precip"] <- list(if (is.null(precip)) NA_real_ else column_of(df, "precip", precip))
-  if (is.null(columns$precip))
+  columns["precip"] <- list(if (is.null(precip)) NULL else column_of(df, "precip", precip))
+  if (!is.null(precip) && is.null(columns$precip))
     stop(sprintf("the frame has no column %s for precip (precip = NULL when no site needs it)",
                  dQuote(precip, FALSE)), call. = FALSE)
   shares <- list(pct_region1 = pct_region1, pct_region2 = pct_region2, pct_region3 = pct_region3)
@@ -157,10 +180,14 @@ estimate_frame <- function(df, region = "region", area = "area", slope = "slope"
     if (is.null(shares[[role]]) && !is.null(column) && column != role)
       stop(sprintf("the frame has no column %s for %s", dQuote(column, FALSE), role), call. = FALSE)
   }
-  if (nrow(df) == 0L) columns <- lapply(columns, function(x) double())
-  results <- estimate(columns$region, columns$area, columns$slope, columns$precip,
-                      shares$pct_region1, shares$pct_region2, shares$pct_region3,
-                      extrapolate = extrapolate)
+  if (any(vapply(c(columns, shares), is_text, logical(1)))) {
+    results <- estimate_texts(columns, shares, extrapolate)
+  } else {
+    results <- estimate(columns$region, columns$area, columns$slope,
+                        if (is.null(columns$precip)) NA_real_ else columns$precip,
+                        shares$pct_region1, shares$pct_region2, shares$pct_region3,
+                        extrapolate = extrapolate)
+  }
   for (column in result_columns) df[[column]] <- results[[column]]
   df
 }

@@ -32,7 +32,10 @@ other than the default must be there; \code{NULL}: not used).}
 }
 \value{
 \code{df} with the columns \code{q72} to \code{p_zero} after its
-  own, as described in \code{\link{estimate}}.
+  own, as described in \code{\link{estimate}}. A column that holds text
+  (\code{"12 sq mi"}, from \code{read.csv} of a messy sheet) is read as the
+  batch reads a field: its row is refused as the batch refuses it, the
+  others estimated.
 }
 \description{
 The data frame \code{df} with the batch's result columns added, as

@@ -50,6 +50,25 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// estimate_fields
+Rcpp::List estimate_fields(Rcpp::CharacterVector region, Rcpp::CharacterVector area, Rcpp::CharacterVector slope, Rcpp::CharacterVector precip, Rcpp::CharacterVector pct_region1, Rcpp::CharacterVector pct_region2, Rcpp::CharacterVector pct_region3, bool has_precip, bool extrapolate);
+RcppExport SEXP _q7est_estimate_fields(SEXP regionSEXP, SEXP areaSEXP, SEXP slopeSEXP, SEXP precipSEXP, SEXP pct_region1SEXP, SEXP pct_region2SEXP, SEXP pct_region3SEXP, SEXP has_precipSEXP, SEXP extrapolateSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type region(regionSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type area(areaSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type slope(slopeSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type precip(precipSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type pct_region1(pct_region1SEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type pct_region2(pct_region2SEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type pct_region3(pct_region3SEXP);
+    Rcpp::traits::input_parameter< bool >::type has_precip(has_precipSEXP);
+    Rcpp::traits::input_parameter< bool >::type extrapolate(extrapolateSEXP);
+    rcpp_result_gen = Rcpp::wrap(estimate_fields(region, area, slope, precip, pct_region1, pct_region2, pct_region3, has_precip, extrapolate));
+    return rcpp_result_gen;
+END_RCPP
+}
 // gage_analyse
 Rcpp::List gage_analyse(Rcpp::IntegerVector days, Rcpp::NumericVector flows, Rcpp::CharacterVector qualifiers, std::string exclude_qualifiers, Rcpp::List options, Rcpp::NumericVector basin);
 RcppExport SEXP _q7est_gage_analyse(SEXP daysSEXP, SEXP flowsSEXP, SEXP qualifiersSEXP, SEXP exclude_qualifiersSEXP, SEXP optionsSEXP, SEXP basinSEXP) {
@@ -100,6 +119,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_q7est_estimate_sites", (DL_FUNC) &_q7est_estimate_sites, 9},
     {"_q7est_range_table", (DL_FUNC) &_q7est_range_table, 0},
     {"_q7est_folded_names", (DL_FUNC) &_q7est_folded_names, 1},
+    {"_q7est_estimate_fields", (DL_FUNC) &_q7est_estimate_fields, 9},
     {"_q7est_gage_analyse", (DL_FUNC) &_q7est_gage_analyse, 6},
     {"_q7est_gage_analyse_minima", (DL_FUNC) &_q7est_gage_analyse_minima, 4},
     {"_q7est_curve_factors", (DL_FUNC) &_q7est_curve_factors, 5},

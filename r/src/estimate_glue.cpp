@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "models/characteristics.h"
 #include "models/region_id.h"
@@ -52,8 +53,7 @@ struct result_columns_of_run {
   // A float widens to a double exactly; a refused site's values are NA.
   void put(R_xlen_t i, const site_outcome& outcome) {
     const region_estimates& r = outcome.results;
-    const std::array<float, 6> six{r.q72.value,  r.q72.lower,  r.q72.upper,
-                                   r.q710.value, r.q710.lower, r.q710.upper};
+    const std::array<float, 6> six{r.q72.value, r.q72.lower, r.q72.upper, r.q710.value, r.q710.lower, r.q710.upper};
     for (std::size_t k = 0; k < six.size(); ++k) {
       values[k][i] = outcome.estimated && !std::isnan(six[k]) ? double{six[k]} : NA_REAL;
     }
@@ -84,9 +84,8 @@ struct result_columns_of_run {
 //   estimate_sites(3, 100, 10, NA, ...) -> q72 0.86..., status "ok"
 // [[Rcpp::export]]
 Rcpp::List estimate_sites(Rcpp::NumericVector region, Rcpp::NumericVector area, Rcpp::NumericVector slope,
-                          Rcpp::NumericVector precip, Rcpp::NumericVector pct_region1,
-                          Rcpp::NumericVector pct_region2, Rcpp::NumericVector pct_region3, bool has_shares,
-                          bool extrapolate) {
+                          Rcpp::NumericVector precip, Rcpp::NumericVector pct_region1, Rcpp::NumericVector pct_region2,
+                          Rcpp::NumericVector pct_region3, bool has_shares, bool extrapolate) {
   const R_xlen_t count = region.size();
   result_columns_of_run out(count);
   site_outcome outcome;
@@ -145,4 +144,31 @@ Rcpp::CharacterVector folded_names(Rcpp::CharacterVector names) {
     out[i] = STRING_ELT(names, i) == NA_STRING ? std::string() : folded(std::string(names[i]));
   }
   return out;
+}
+
+// Every site given as the texts of its fields (a cell of a data frame read
+// as text: "12 sq mi", "" for NA), read by the batch's own rules: what the
+// batch writes for the same rows. `precip` empty when no column holds it.
+//   estimate_fields("3", "100", "10", "", ...) -> the batch's row for 3,100,10,
+// [[Rcpp::export]]
+Rcpp::List estimate_fields(Rcpp::CharacterVector region, Rcpp::CharacterVector area, Rcpp::CharacterVector slope,
+                           Rcpp::CharacterVector precip, Rcpp::CharacterVector pct_region1,
+                           Rcpp::CharacterVector pct_region2, Rcpp::CharacterVector pct_region3, bool has_precip,
+                           bool extrapolate) {
+  const R_xlen_t count = region.size();
+  const auto text = [](const Rcpp::CharacterVector& column, R_xlen_t i) -> std::string_view {
+    if (column.size() == 0 || STRING_ELT(column, i) == NA_STRING) return {};
+    return CHAR(STRING_ELT(column, i));
+  };
+  result_columns_of_run out(count);
+  site_outcome outcome;
+  const estimate_options options{extrapolate};
+  for (R_xlen_t i = 0; i < count; ++i) {
+    site_fields fields{text(region, i), text(area, i), text(slope, i), text(precip, i),
+                       {text(pct_region1, i), text(pct_region2, i), text(pct_region3, i)}};
+    fields.has_precip_column = has_precip;
+    estimate_site(fields, options, outcome);
+    out.put(i, outcome);
+  }
+  return out.list();
 }

@@ -5,6 +5,7 @@
 
 #include <Rcpp.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -90,8 +91,7 @@ limits_method limits_of(const std::string& name) {
 
 // The basin's characteristics: region, area, slope, precip and the three
 // shares, NA where not given; none given, no regression.
-bool regression_given(const Rcpp::NumericVector& basin, const estimate_options& options,
-                      gage_regression& regression) {
+bool regression_given(const Rcpp::NumericVector& basin, const estimate_options& options, gage_regression& regression) {
   bool any = false;
   for (const double value : basin) any |= !std::isnan(value);
   if (!any) return false;
@@ -135,12 +135,11 @@ Rcpp::List years_of(const gage_analysis& a) {
     estimated[i] = static_cast<int>(q.estimated);
     ice[i] = static_cast<int>(q.ice);
   }
-  return Rcpp::List::create(Rcpp::Named("year") = year, Rcpp::Named("minimum") = minimum,
-                            Rcpp::Named("end_day") = end, Rcpp::Named("counted") = counted,
-                            Rcpp::Named("missing_days") = missing, Rcpp::Named("flagged") = flagged,
-                            Rcpp::Named("reason") = reason, Rcpp::Named("provisional") = provisional,
-                            Rcpp::Named("estimated") = estimated, Rcpp::Named("ice") = ice,
-                            Rcpp::Named("first_day") = first, Rcpp::Named("last_day") = last);
+  return Rcpp::List::create(Rcpp::Named("year") = year, Rcpp::Named("minimum") = minimum, Rcpp::Named("end_day") = end,
+                            Rcpp::Named("counted") = counted, Rcpp::Named("missing_days") = missing,
+                            Rcpp::Named("flagged") = flagged, Rcpp::Named("reason") = reason,
+                            Rcpp::Named("provisional") = provisional, Rcpp::Named("estimated") = estimated,
+                            Rcpp::Named("ice") = ice, Rcpp::Named("first_day") = first, Rcpp::Named("last_day") = last);
 }
 
 Rcpp::List statistics_of(const gage_analysis& a) {
@@ -148,30 +147,31 @@ Rcpp::List statistics_of(const gage_analysis& a) {
   const bool fitted = a.fit.fitted;
   Rcpp::CharacterVector label(count);
   Rcpp::LogicalVector zero(count);
-  std::vector<Rcpp::NumericVector> columns(16, Rcpp::NumericVector());
+  // The numbers of each statistic, in the order of `values` below.
+  constexpr std::size_t number_count = 15;
+  std::vector<Rcpp::NumericVector> columns(number_count);
   for (auto& column : columns) column = Rcpp::NumericVector(count);
   for (R_xlen_t i = 0; i < count; ++i) {
     const gage_statistic& s = a.statistics[static_cast<std::size_t>(i)];
     label[i] = s.label;
     zero[i] = s.site.zero;
     const double na = NA_REAL;
-    const double values[16] = {s.site.recurrence,
-                               s.site.p,
-                               fitted ? nan_as_na(s.site.p_fitted) : na,
-                               fitted ? s.site.k : na,
-                               fitted ? s.site.value : na,
-                               fitted ? nan_as_na(s.site.lower) : na,
-                               fitted ? nan_as_na(s.site.upper) : na,
-                               fitted && !s.site.zero ? s.site.variance : na,
-                               s.has_regression ? nan_as_na(double{s.regression.value}) : na,
-                               s.has_regression ? nan_as_na(double{s.regression.lower}) : na,
-                               s.has_regression ? nan_as_na(double{s.regression.upper}) : na,
-                               s.weighted.formed ? s.weighted.value : na,
-                               s.weighted.formed ? s.weighted.lower : na,
-                               s.weighted.formed ? s.weighted.upper : na,
-                               s.weighted.formed ? s.weighted.variance : na,
-                               0.0};
-    for (std::size_t k = 0; k < 15; ++k) columns[k][i] = values[k];
+    const std::array<double, number_count> values{s.site.recurrence,
+                                                  s.site.p,
+                                                  fitted ? nan_as_na(s.site.p_fitted) : na,
+                                                  fitted ? s.site.k : na,
+                                                  fitted ? s.site.value : na,
+                                                  fitted ? nan_as_na(s.site.lower) : na,
+                                                  fitted ? nan_as_na(s.site.upper) : na,
+                                                  fitted && !s.site.zero ? s.site.variance : na,
+                                                  s.has_regression ? nan_as_na(double{s.regression.value}) : na,
+                                                  s.has_regression ? nan_as_na(double{s.regression.lower}) : na,
+                                                  s.has_regression ? nan_as_na(double{s.regression.upper}) : na,
+                                                  s.weighted.formed ? s.weighted.value : na,
+                                                  s.weighted.formed ? s.weighted.lower : na,
+                                                  s.weighted.formed ? s.weighted.upper : na,
+                                                  s.weighted.formed ? s.weighted.variance : na};
+    for (std::size_t k = 0; k < number_count; ++k) columns[k][i] = values[k];
   }
   return Rcpp::List::create(
       Rcpp::Named("label") = label, Rcpp::Named("recurrence") = columns[0], Rcpp::Named("p") = columns[1],
@@ -185,12 +185,12 @@ Rcpp::List statistics_of(const gage_analysis& a) {
 
 Rcpp::List result_of(const gage_analysis& a, bool basin_given) {
   const bool fitted = a.fit.fitted;
-  Rcpp::List fit = Rcpp::List::create(
-      Rcpp::Named("fitted") = fitted, Rcpp::Named("refusal") = a.fit.refusal, Rcpp::Named("years") = a.fit.years,
-      Rcpp::Named("zero_years") = a.fit.zero_years, Rcpp::Named("p0") = a.fit.p0,
-      Rcpp::Named("n") = a.fit.moments.n, Rcpp::Named("mean") = fitted ? a.fit.moments.mean : NA_REAL,
-      Rcpp::Named("sd") = fitted ? a.fit.moments.sd : NA_REAL,
-      Rcpp::Named("skew") = fitted ? a.fit.moments.skew : NA_REAL);
+  Rcpp::List fit = Rcpp::List::create(Rcpp::Named("fitted") = fitted, Rcpp::Named("refusal") = a.fit.refusal,
+                                      Rcpp::Named("years") = a.fit.years, Rcpp::Named("zero_years") = a.fit.zero_years,
+                                      Rcpp::Named("p0") = a.fit.p0, Rcpp::Named("n") = a.fit.moments.n,
+                                      Rcpp::Named("mean") = fitted ? a.fit.moments.mean : NA_REAL,
+                                      Rcpp::Named("sd") = fitted ? a.fit.moments.sd : NA_REAL,
+                                      Rcpp::Named("skew") = fitted ? a.fit.moments.skew : NA_REAL);
   return Rcpp::List::create(
       Rcpp::Named("years") = years_of(a), Rcpp::Named("fit") = fit, Rcpp::Named("statistics") = statistics_of(a),
       Rcpp::Named("note") = analysis_note(a), Rcpp::Named("warnings") = a.warnings,

@@ -5,10 +5,12 @@
 # builds on its own. The copy is generated (r/.gitignore keeps it out of git):
 # the package compiles the very files the batch compiles, never a second copy
 # kept by hand. Run it again after changing those files.
-#   sh r/tools/copy_core.sh        (from anywhere)
+# Or into a copy of r/ elsewhere (the build's), leaving the tree untouched:
+#   sh r/tools/copy_core.sh              (from anywhere)
+#   sh r/tools/copy_core.sh DIRECTORY    (a copy of r/)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
-tree=$(cd "$here/.." && pwd)
+tree=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "${1:-$tree/r}" && pwd)
 core="$here/src/core"
 rm -rf "$core"
 mkdir -p "$core"
