@@ -164,7 +164,10 @@ Rcpp::List estimate_fields(Rcpp::CharacterVector region, Rcpp::CharacterVector a
   site_outcome outcome;
   const estimate_options options{extrapolate};
   for (R_xlen_t i = 0; i < count; ++i) {
-    site_fields fields{text(region, i), text(area, i), text(slope, i), text(precip, i),
+    site_fields fields{text(region, i),
+                       text(area, i),
+                       text(slope, i),
+                       text(precip, i),
                        {text(pct_region1, i), text(pct_region2, i), text(pct_region3, i)}};
     fields.has_precip_column = has_precip;
     estimate_site(fields, options, outcome);
