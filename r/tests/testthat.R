@@ -1,0 +1,3 @@
+library(testthat)
+library(q7est)
+test_check("q7est")
