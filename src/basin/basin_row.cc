@@ -45,6 +45,8 @@ void show_figures(const basin_figures& figures, const grid_frame& frame, double 
     case basin_refusal::outside: row.refusal = outside_words(frame, px, py); return;
     case basin_refusal::no_data: row.refusal = "the point " + point + " is on a cell without data"; return;
     case basin_refusal::no_path:
+    case basin_refusal::flat:
+    case basin_refusal::unmeasurable:
     case basin_refusal::none: break;
   }
   row.text[outlet_x] = shortest_text(figures.outlet_x);
@@ -58,7 +60,15 @@ void show_figures(const basin_figures& figures, const grid_frame& frame, double 
   }
   row.text[path_miles] = shortest_text(figures.path_miles);
   row.text[area] = shortest_text(figures.area);
+  if (figures.refusal == basin_refusal::flat) {
+    row.refusal = "the basin is flat: no 10-85 slope";
+    return;
+  }
   row.text[slope] = shortest_text(figures.slope);
+  if (figures.refusal == basin_refusal::unmeasurable) {
+    row.refusal =
+        "the basin's area " + row.text[area] + " or slope " + row.text[slope] + " is not a finite, normal number";
+  }
 }
 
 // The basin's mean precipitation, NaN without --precip; why the raster

@@ -23,6 +23,7 @@
 #include <ogr_srs_api.h>
 
 #include "basin/ground_scale.h"
+#include "basin/raster_checks.h"
 #include "basin/z_units.h"
 #include "numbers/number_format.h"
 
@@ -113,7 +114,8 @@ std::string gdal_errors::take() {
   return text;
 }
 
-std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame) {
+std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame,
+                            std::optional<std::uint64_t> memory_cap) {
   gdal_errors errors;
   GDALDatasetH raster =
       GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
@@ -145,10 +147,16 @@ std::string read_elevations(const std::string& path, elevation_grid& grid, grid_
   OSRExportToWkt(system, &wkt);
   frame.wkt = wkt != nullptr ? wkt : "";
   CPLFree(wkt);
+  if (std::string why = frame_problem(frame); !why.empty()) return fail(why);
   if (std::string why = ground_of(system, path, frame); !why.empty()) return fail(why);
+  if (std::string why = frame_problem(frame); !why.empty()) return fail(why);
   if (frame.width * frame.height > most_cells) {
     return fail("the raster has " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
                 " cells, more than " + std::to_string(most_cells));
+  }
+  // Before a byte of it is read: a grid too large says so at once.
+  if (std::string why = memory_problem(frame.width, frame.height, memory_cap, available_memory()); !why.empty()) {
+    return fail(why);
   }
 
   GDALRasterBandH band = GDALGetRasterBand(raster, 1);
