@@ -20,6 +20,8 @@
 //     ones aside) are as many as the rows; the output is read as any CSV
 //     reader would, its byte order mark dropped (the writer quotes a first
 //     name that begins with U+FEFF, so that none is taken for one);
+//   - every estimated row's Q(7,2), Q(7,10) and limits are the plain
+//     equations' of its region, area, slope and precip (estimate_checks.h);
 //   - every JSON Lines line is one JSON object (nlohmann::json::parse), with
 //     one key per input column and result column, and a string status;
 //   - on two threads the CSV run writes the same bytes and ends the same way.
@@ -38,6 +40,7 @@
 #include "site/result_writer.h"
 #include "io/memory_devices.h"
 #include "fuzz_checks.h"
+#include "estimate_checks.h"
 
 namespace q7est_fuzz {
 
@@ -228,6 +231,7 @@ inline std::string check_batch(std::string_view data) {
       }
       if (r > 0 && output[r][width + 6].empty()) return "a row without a status" + where;
     }
+    if (std::string problem = check_estimates(input, output, width); !problem.empty()) return problem;
   }
 
   // JSON Lines: the same run, unless it refused the header for its keys.
