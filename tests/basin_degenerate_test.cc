@@ -137,6 +137,27 @@ TEST(BasinDegenerateRasters, AFlatBasinIsARefusedRow) {
   EXPECT_TRUE(row.ends_with(",3,1.242742384474668,1.1583065,,,,,,,,,,,,,the basin is flat: no 10-85 slope,,\n")) << row;
 }
 
+// A basin of which the regions' layer holds only part: the shares it has,
+// and how much lies outside, not a sum that falls short of 100.
+TEST(BasinDegenerateRasters, ABasinPartlyOutsideEveryRegion) {
+  Scratch dir;
+  // The plane's column 3 of 10 cells of 1 km; region 1's polygon covers
+  // its four northern rows, nothing the other six.
+  write_plane(dir.at("plane.tif"), "EPSG:32618", 1000, 500000, 4100000);
+  dir.write(
+      "regions.geojson",
+      "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:32618\"}},"
+      "\"features\":[{\"type\":\"Feature\",\"properties\":{\"REGION\":1},\"geometry\":{\"type\":\"Polygon\","
+      "\"coordinates\":[[[500000,4096000],[507000,4096000],[507000,4100000],[500000,4100000],[500000,4096000]]]}}]}");
+  const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500",
+                                                    "--regions", "regions.geojson", "--region-field", "REGION"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "q7est: plane.tif: 60 percent of the basin (6 of its 10 cells) lies outside every region of "
+            "regions.geojson\n");
+}
+
 // Without --max-memory the grid is weighed against the memory available.
 TEST(BasinDegenerateRasters, ARasterLargerThanTheMemoryAvailable) {
   const std::uint64_t available = available_now();

@@ -126,6 +126,13 @@ std::string add_region(basin_session& session, const basin_figures& figures, poi
         found.shares[r] = share;
         row.text[pct1 + r] = shortest_text(share);
       }
+      // Shares that fall short of 100 are no basin across regions: say how
+      // much of it no region holds.
+      if (const std::uint64_t outside = cells - (counts[0] + counts[1] + counts[2]); outside > 0) {
+        const auto percent = static_cast<float>(100.0 * static_cast<double>(outside) / static_cast<double>(cells));
+        row.refusal = shortest_text(percent) + " percent of the basin (" + std::to_string(outside) + " of its " +
+                      std::to_string(cells) + " cells) lies outside every region of " + session.request.regions;
+      }
     }
   }
   if (found.number) row.text[region] = std::to_string(*found.number);
