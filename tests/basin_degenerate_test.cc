@@ -137,25 +137,46 @@ TEST(BasinDegenerateRasters, AFlatBasinIsARefusedRow) {
   EXPECT_TRUE(row.ends_with(",3,1.242742384474668,1.1583065,,,,,,,,,,,,,the basin is flat: no 10-85 slope,,\n")) << row;
 }
 
-// A basin of which the regions' layer holds only part: the shares it has,
-// and how much lies outside, not a sum that falls short of 100.
-TEST(BasinDegenerateRasters, ABasinPartlyOutsideEveryRegion) {
+// A rectangle in UTM 18N as a GeoJSON feature of region `region`.
+std::string feature(int region, int west, int south, int east, int north) {
+  const std::string w = std::to_string(west), s = std::to_string(south), e = std::to_string(east),
+                    n = std::to_string(north);
+  return "{\"type\":\"Feature\",\"properties\":{\"REGION\":" + std::to_string(region) +
+         "},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[" + w + "," + s + "],[" + e + "," + s + "],[" + e +
+         "," + n + "],[" + w + "," + n + "],[" + w + "," + s + "]]]}}";
+}
+
+// Region layers that do not hold the basin once: part of it in no polygon
+// (the share outside, not a sum that falls short of 100), or in two.
+TEST(BasinDegenerateRasters, RegionLayersThatDoNotHoldTheBasinOnce) {
   Scratch dir;
-  // The plane's column 3 of 10 cells of 1 km; region 1's polygon covers
-  // its four northern rows, nothing the other six.
+  // The plane's column 3, 10 cells of 1 km from y 4100000 down to 4090000.
   write_plane(dir.at("plane.tif"), "EPSG:32618", 1000, 500000, 4100000);
-  dir.write(
-      "regions.geojson",
-      "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"EPSG:32618\"}},"
-      "\"features\":[{\"type\":\"Feature\",\"properties\":{\"REGION\":1},\"geometry\":{\"type\":\"Polygon\","
-      "\"coordinates\":[[[500000,4096000],[507000,4096000],[507000,4100000],[500000,4100000],[500000,4096000]]]}}]}");
-  const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500",
-                                                    "--regions", "regions.geojson", "--region-field", "REGION"});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "q7est: plane.tif: 60 percent of the basin (6 of its 10 cells) lies outside every region of "
-            "regions.geojson\n");
+  struct Case {
+    std::string features;
+    std::string err;
+  };
+  const Case cases[] = {
+      // Region 1 over the four northern rows, nothing over the other six.
+      {feature(1, 500000, 4096000, 507000, 4100000),
+       "q7est: plane.tif: 60 percent of the basin (6 of its 10 cells) lies outside every region of "
+       "regions.geojson\n"},
+      // And region 3 over the southern eight: rows 2 and 3 in both.
+      {feature(1, 500000, 4096000, 507000, 4100000) + "," + feature(3, 500000, 4090000, 507000, 4098000),
+       "q7est: plane.tif: 2 of the basin's 10 cells lie in more than one polygon of regions.geojson: its regions "
+       "overlap there\n"},
+  };
+  for (const Case& c : cases) {
+    dir.write("regions.geojson",
+              "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":{\"name\":"
+              "\"EPSG:32618\"}},\"features\":[" +
+                  c.features + "]}");
+    const q7est_test::RunResult run = run_q7est(dir, {"basin", "--dem", "plane.tif", "--at", "503500,4090500",
+                                                      "--regions", "regions.geojson", "--region-field", "REGION"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 // Without --max-memory the grid is weighed against the memory available.

@@ -106,10 +106,17 @@ std::string add_region(basin_session& session, const basin_figures& figures, poi
     found.number = *session.request.region;
   } else {
     std::array<std::uint64_t, 3> counts{};
-    if (std::string why = session.regions->count(session.flow, figures.basin, session.frame, counts); !why.empty()) {
+    std::uint64_t overlapping = 0;
+    if (std::string why = session.regions->count(session.flow, figures.basin, session.frame, counts, overlapping);
+        !why.empty()) {
       return about_file(session.request.regions, std::move(why));
     }
     const std::uint64_t cells = figures.basin.cells;
+    if (overlapping > 0) {
+      row.refusal = std::to_string(overlapping) + " of the basin's " + std::to_string(cells) +
+                    " cells lie in more than one polygon of " + session.request.regions + ": its regions overlap there";
+      return std::string();
+    }
     for (int r = 0; r < 3; ++r) {
       if (counts[r] == cells) found.number = r + 1;
     }

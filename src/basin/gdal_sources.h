@@ -88,9 +88,10 @@ class region_layer {
  public:
   ~region_layer();
   [[nodiscard]] std::string open(const std::string& path, const std::string& field);
-  // Counts of the basin's marked cells in regions 1, 2 and 3.
+  // Counts of the basin's marked cells in regions 1, 2 and 3 (a cell in
+  // two polygons in the last drawn), and of those in more than one polygon.
   [[nodiscard]] std::string count(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
-                                  std::array<std::uint64_t, 3>& counts);
+                                  std::array<std::uint64_t, 3>& counts, std::uint64_t& overlapping);
 
  private:
   void* source_ = nullptr;  // GDALDatasetH
