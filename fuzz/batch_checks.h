@@ -174,6 +174,9 @@ inline std::string check_batch(std::string_view data) {
   batch_options options;
   options.delimiter = delimiter;
   options.max_line = max_lines[setup >> 6];
+  // Buffers a little larger than the inputs kept (-max_len=20000): as
+  // large ones, they end and refill mid-record, at a fraction of the cost.
+  options.buffer_bytes = 1 << 14;
   memory_input csv_in{std::string(csv), chunk};
   memory_output csv_out;
   const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
