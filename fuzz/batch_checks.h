@@ -20,6 +20,8 @@
 //     ones aside) are as many as the rows; the output is read as any CSV
 //     reader would, its byte order mark dropped (the writer quotes a first
 //     name that begins with U+FEFF, so that none is taken for one);
+//   - every estimated row's Q(7,2), Q(7,10) and limits are the plain
+//     equations' of its region, area, slope and precip (estimate_checks.h);
 //   - every JSON Lines line is one JSON object (nlohmann::json::parse), with
 //     one key per input column and result column, and a string status;
 //   - on two threads the CSV run writes the same bytes and ends the same way.
@@ -38,6 +40,7 @@
 #include "site/result_writer.h"
 #include "io/memory_devices.h"
 #include "fuzz_checks.h"
+#include "estimate_checks.h"
 
 namespace q7est_fuzz {
 
@@ -171,6 +174,9 @@ inline std::string check_batch(std::string_view data) {
   batch_options options;
   options.delimiter = delimiter;
   options.max_line = max_lines[setup >> 6];
+  // Buffers a little larger than the inputs kept (-max_len=20000): as
+  // large ones, they end and refill mid-record, at a fraction of the cost.
+  options.buffer_bytes = 1 << 14;
   memory_input csv_in{std::string(csv), chunk};
   memory_output csv_out;
   const batch_outcome as_csv = run_batch(csv_in, csv_out, options);
@@ -228,6 +234,7 @@ inline std::string check_batch(std::string_view data) {
       }
       if (r > 0 && output[r][width + 6].empty()) return "a row without a status" + where;
     }
+    if (std::string problem = check_estimates(input, output, width); !problem.empty()) return problem;
   }
 
   // JSON Lines: the same run, unless it refused the header for its keys.

@@ -10,7 +10,8 @@
 // read keeps its qualifiers beside its flows, an excluded day has no flow,
 // its February 29s are counted, listed or not; it is then analysed and
 // reported whole without a crash, every counted minimum a finite flow of at
-// least 0 and the years' qualified days those of the record.
+// least 0 and the least n-day mean of its year's days as brute force finds
+// it, and the years' qualified days those of the record.
 #ifndef Q7EST_FUZZ_RECORD_CHECKS_H_
 #define Q7EST_FUZZ_RECORD_CHECKS_H_
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/memory_devices.h"
 #include "gage/calendar.h"
@@ -48,6 +50,60 @@ inline std::string check_days(const daily_series& series, unsigned char exclude)
     leap_days += day >= series.first_day && day <= series.last_day() ? 1 : 0;
   }
   if (series.leap_days_listed + series.leap_days_unlisted != leap_days) return "February 29s miscounted";
+  return "";
+}
+
+// Every counted year's minimum against the n-day means worked out by brute
+// force from the days read: for each day of the year (from its n-th with
+// within_year), the mean of the n days ending on it where all have a flow,
+// summed oldest first. The least must be the year's minimum and the mean
+// ending on its day, within a few units of the last place of the days'
+// sum (a running sum may round otherwise than a fresh one); a counted year
+// without any such mean is no_mean.
+inline std::string check_minima_by_brute_force(const daily_series& series, const minima_options& options,
+                                               const std::vector<climatic_year>& years) {
+  const auto mean_ending = [&](int day, double& mean, double& size) {
+    double sum = 0;
+    size = 0;
+    for (int d = day - options.days + 1; d <= day; ++d) {
+      if (d < series.first_day || d > series.last_day()) return false;
+      const double flow = series.flows[static_cast<std::size_t>(d - series.first_day)];
+      if (std::isnan(flow)) return false;
+      sum += flow;
+      size += std::fabs(flow);
+    }
+    mean = sum / options.days;
+    size /= options.days;
+    return true;
+  };
+  for (const climatic_year& y : years) {
+    if (y.verdict != year_verdict::counted && y.verdict != year_verdict::no_mean) continue;
+    const int from = y.first_day + (options.within_year ? options.days - 1 : 0);
+    bool any = false;
+    double least = 0, least_size = 0;
+    for (int day = from; day <= y.last_day; ++day) {
+      double mean = 0, size = 0;
+      if (!mean_ending(day, mean, size)) continue;
+      if (!any || mean < least) least = mean, least_size = size;
+      any = true;
+    }
+    const std::string year = " (year " + std::to_string(y.year) + ")";
+    if (!any) {
+      if (y.verdict != year_verdict::no_mean) return "a counted year without an n-day mean" + year;
+      continue;
+    }
+    if (y.verdict == year_verdict::no_mean) return "a year called without a mean that has one" + year;
+    const double slack = least_size * 1e-12;
+    if (!(std::fabs(y.minimum - least) <= slack)) {
+      return "a minimum of " + std::to_string(y.minimum) + " where the least n-day mean is " + std::to_string(least) +
+             year;
+    }
+    double on_day = 0, size = 0;
+    if (y.minimum_day < from || y.minimum_day > y.last_day || !mean_ending(y.minimum_day, on_day, size) ||
+        !(std::fabs(on_day - least) <= slack)) {
+      return "the minimum's day does not end the least n-day mean" + year;
+    }
+  }
   return "";
 }
 
@@ -96,6 +152,9 @@ inline std::string check_record(std::string_view input) {
     if (y.verdict == year_verdict::counted && !(y.minimum >= 0.0 && std::isfinite(y.minimum))) {
       return "a counted minimum that is no flow";
     }
+  }
+  if (std::string wrong = check_minima_by_brute_force(whole, options.minima, analysis.years); !wrong.empty()) {
+    return wrong;
   }
   qualified_days by_year;
   for (const qualified_days& q : analysis.qualified) {

@@ -10,6 +10,9 @@
 //   - a 200 estimate is one row, or an array of rows, each with a status
 //     string, each result a number or null, and the report's text of each
 //     result where it is a number (null where it is null);
+//   - every estimated row's Q(7,2), Q(7,10) and limits are the plain
+//     equations' of the region, area, slope and precip it echoes
+//     (estimate_checks.h, as for the batch);
 //   - a refusal is {"error": text} and, when it names a parameter, its text
 //     begins with that parameter's name;
 //   - one object posted on a line of its own is answered with the row
@@ -24,11 +27,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "io/memory_devices.h"
 #include "serve/api.h"
 #include "serve/service.h"
+#include "estimate_checks.h"
 
 namespace q7est_fuzz {
 
@@ -47,6 +52,24 @@ inline std::string check_row(const nlohmann::json& row) {
       return std::string("a row whose report of ") + key + " is not the text of its value";
   }
   return {};
+}
+
+// An estimated row's numbers against the plain equations of the region,
+// area, slope and precip it echoes (estimate_checks.h), as the batch's
+// rows are checked: the row laid out as a table of its inputs and results.
+inline std::string check_row_estimate(const nlohmann::json& row) {
+  const auto text = [&](const char* key) {
+    if (!row.contains(key) || row[key].is_null()) return std::string();
+    return row[key].is_string() ? row[key].get<std::string>() : row[key].dump();
+  };
+  std::vector<std::string> header = {"region", "area", "slope", "precip", "pct_region1", "pct_region2", "pct_region3"};
+  std::vector<std::string> inputs, results;
+  for (const std::string& name : header) inputs.push_back(text(name.c_str()));
+  results = inputs;
+  for (const char* key : {"q72", "q72_lo", "q72_hi", "q710", "q710_lo", "q710_hi", "status"}) {
+    results.push_back(text(key));
+  }
+  return check_estimates({header, inputs}, {header, results}, header.size());
 }
 
 // The row less the report's texts after the batch's members.
@@ -147,11 +170,13 @@ inline std::string check_serve_request(std::string_view input) {
   const nlohmann::json rows = nlohmann::json::parse(answer.body);
   if (!rows.is_array()) {
     if (std::string problem = check_row(rows); !problem.empty()) return problem;
+    if (std::string problem = check_row_estimate(rows); !problem.empty()) return problem;
     return kind.method == "POST" && query.empty() ? check_as_json_lines(body, answer.body) : std::string{};
   }
   if (kind.method != "POST") return "an array answering a GET";
   for (const nlohmann::json& row : rows) {
     if (std::string problem = check_row(row); !problem.empty()) return problem;
+    if (std::string problem = check_row_estimate(row); !problem.empty()) return problem;
   }
   return {};
 }

@@ -539,7 +539,9 @@ TEST(GageCommand, SitesRefuseABadRecordsRowOnly) {
   EXPECT_EQ(lines[0].substr(0, 50), "site_id,record,region,area,slope,precip,first_year");
   EXPECT_EQ(lines[1].substr(0, 37), "KL-7,../flows.csv,3,100,10,,2001,2010");
   EXPECT_NE(lines[1].find(",ok,ok,"), std::string::npos) << lines[1];
-  const std::string bad_end = ",bad.csv:3: column date: 2000-01-01 repeats the date of line 2,ok,";
+  // The regression of a refused row is not written, and its status says why.
+  const std::string bad_end =
+      ",bad.csv:3: column date: 2000-01-01 repeats the date of line 2,not made: the record is refused,";
   EXPECT_EQ(lines[2].substr(lines[2].size() - bad_end.size()), bad_end);
   const std::string gone_end = ",gone.csv: cannot open: No such file or directory,,";
   EXPECT_EQ(lines[3].substr(lines[3].size() - gone_end.size()), gone_end);

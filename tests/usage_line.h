@@ -32,5 +32,6 @@ inline const std::string serve_usage_line =
 inline const std::string basin_usage_line =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
     " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--whole-basins]"
-    " [--format csv|jsonl] [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.gpkg|OUT.geojson]"
+    " [--format csv|jsonl] [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--max-memory BYTES]"
+    " [--basin OUT.gpkg|OUT.geojson]"
     " [--keep-crs] [-o FILE]\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -64,7 +65,18 @@ basin_figures measure_basin(flow_grid& flow, const std::vector<float>& z, const 
                            : ground_area(flow, figures.basin, frame.ground) / (metres_per_mile * metres_per_mile);
   const double feet_per_mile = (figures.along.z85 - figures.along.z10) * settings.feet_per_z / (0.75 * miles);
   figures.path_miles = miles;
-  figures.area = static_cast<float>(square_miles);
-  figures.slope = static_cast<float>(feet_per_mile);
+  // Beyond a float's range the area is infinite (and refused below).
+  figures.area = square_miles <= std::numeric_limits<float>::max() ? static_cast<float>(square_miles)
+                                                                   : std::numeric_limits<float>::infinity();
+  figures.slope = std::fabs(feet_per_mile) <= std::numeric_limits<float>::max()
+                      ? static_cast<float>(feet_per_mile)
+                      : std::numeric_limits<float>::infinity();
+  // A fall of nothing, or of less than the smallest normal float, is no
+  // slope to estimate on (a flat's filled cells are level).
+  if (!(figures.along.z85 > figures.along.z10) || figures.slope < std::numeric_limits<float>::min()) {
+    figures.refusal = basin_refusal::flat;
+  } else if (!std::isnormal(figures.area) || !std::isnormal(figures.slope) || !std::isfinite(figures.path_miles)) {
+    figures.refusal = basin_refusal::unmeasurable;
+  }
   return figures;
 }

@@ -26,9 +26,11 @@ struct measure_settings {
 // Why a point has no basin to estimate.
 enum class basin_refusal {
   none,
-  outside,  // the point is outside the raster
-  no_data,  // its cell has no data
-  no_path,  // the outlet drains no other cell: no flow path to measure
+  outside,       // the point is outside the raster
+  no_data,       // its cell has no data
+  no_path,       // the outlet drains no other cell: no flow path to measure
+  flat,          // the path does not fall from its 85 to its 10 percent point (or by less than a float holds)
+  unmeasurable,  // the area or the slope is not a finite, normal 32-bit number
 };
 
 struct basin_figures {
@@ -41,7 +43,8 @@ struct basin_figures {
   // The accumulation of the point's own cell (cells draining through it).
   std::uint32_t point_cells = 0;
   basin_extent basin;
-  // Known when the point is not refused: the longest flow path (cells from
+  // Known when the point is not refused (and for a flat or unmeasurable
+  // basin): the longest flow path (cells from
   // its source to the outlet) with its 10 and 85 percent points in grid
   // units, its length in miles, and area (square miles) and 10-85 slope
   // (feet per mile) as the 32-bit values the estimate takes.

@@ -10,7 +10,8 @@
 const char* const basin_usage =
     "Usage: q7est basin --dem DEM (--at X,Y | --at-lonlat LON,LAT | --points FILE) [--z-units m|ft] [--snap DIST]"
     " [--precip RASTER] [--regions LAYER --region-field NAME | --region N] [--extrapolate] [--whole-basins]"
-    " [--format csv|jsonl] [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--basin OUT.gpkg|OUT.geojson]"
+    " [--format csv|jsonl] [--delimiter CHAR] [--column ROLE=NAME]... [--max-line BYTES] [--max-memory BYTES]"
+    " [--basin OUT.gpkg|OUT.geojson]"
     " [--keep-crs] [-o FILE]";
 
 const char* const basin_help =
@@ -35,6 +36,10 @@ const char* const basin_help =
     "                              from the column NAME, e.g. --column x=EASTING\n"
     "  --max-line BYTES            the points file's longest row, in bytes, or with\n"
     "                              K, M or G (default 64M)\n"
+    "  --max-memory BYTES          the most memory the elevation grid may take (9\n"
+    "                              bytes a cell), K, M or G as --max-line (default:\n"
+    "                              the memory available); a larger raster is refused\n"
+    "                              before it is read\n"
     "  --z-units m|ft              the elevations' unit where the band declares none\n"
     "                              (default m); it must agree with one declared\n"
     "  --snap DIST                 move the point to the cell of largest flow\n"
@@ -159,6 +164,13 @@ constexpr option<basin_request> basin_table[] = {
      }},
     {"--column", "", "ROLE=NAME", [](basin_request& r, std::string_view v) { return r.columns.take(v); }, true},
     {"--max-line", "", "BYTES", [](basin_request& r, std::string_view v) { return read_size(v, r.max_line); }},
+    {"--max-memory", "", "BYTES",
+     [](basin_request& r, std::string_view v) {
+       std::size_t bytes = 0;
+       std::string why = read_size(v, bytes);
+       if (why.empty()) r.max_memory = bytes;
+       return why;
+     }},
     {"--basin", "", "OUT.gpkg|OUT.geojson", take_text<&basin_request::geojson>},
     {"--keep-crs", "", "",
      [](basin_request& r, std::string_view) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,8 @@ struct basin_request {
   std::string geojson;    // --basin: the GeoPackage or GeoJSON file to write
   bool keep_crs = false;  // --keep-crs: GeoJSON in the raster's system
   std::string output;     // -o: empty or "-" for standard output
+  // --max-memory: the most bytes the grid may take; none: the memory available.
+  std::optional<std::uint64_t> max_memory;
 };
 
 extern const std::span<const option<basin_request>> basin_option_table;

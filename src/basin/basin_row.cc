@@ -45,6 +45,8 @@ void show_figures(const basin_figures& figures, const grid_frame& frame, double 
     case basin_refusal::outside: row.refusal = outside_words(frame, px, py); return;
     case basin_refusal::no_data: row.refusal = "the point " + point + " is on a cell without data"; return;
     case basin_refusal::no_path:
+    case basin_refusal::flat:
+    case basin_refusal::unmeasurable:
     case basin_refusal::none: break;
   }
   row.text[outlet_x] = shortest_text(figures.outlet_x);
@@ -58,7 +60,15 @@ void show_figures(const basin_figures& figures, const grid_frame& frame, double 
   }
   row.text[path_miles] = shortest_text(figures.path_miles);
   row.text[area] = shortest_text(figures.area);
+  if (figures.refusal == basin_refusal::flat) {
+    row.refusal = "the basin is flat: no 10-85 slope";
+    return;
+  }
   row.text[slope] = shortest_text(figures.slope);
+  if (figures.refusal == basin_refusal::unmeasurable) {
+    row.refusal =
+        "the basin's area " + row.text[area] + " or slope " + row.text[slope] + " is not a finite, normal number";
+  }
 }
 
 // The basin's mean precipitation, NaN without --precip; why the raster
@@ -96,10 +106,17 @@ std::string add_region(basin_session& session, const basin_figures& figures, poi
     found.number = *session.request.region;
   } else {
     std::array<std::uint64_t, 3> counts{};
-    if (std::string why = session.regions->count(session.flow, figures.basin, session.frame, counts); !why.empty()) {
+    std::uint64_t overlapping = 0;
+    if (std::string why = session.regions->count(session.flow, figures.basin, session.frame, counts, overlapping);
+        !why.empty()) {
       return about_file(session.request.regions, std::move(why));
     }
     const std::uint64_t cells = figures.basin.cells;
+    if (overlapping > 0) {
+      row.refusal = std::to_string(overlapping) + " of the basin's " + std::to_string(cells) +
+                    " cells lie in more than one polygon of " + session.request.regions + ": its regions overlap there";
+      return std::string();
+    }
     for (int r = 0; r < 3; ++r) {
       if (counts[r] == cells) found.number = r + 1;
     }
@@ -115,6 +132,13 @@ std::string add_region(basin_session& session, const basin_figures& figures, poi
         const float share = static_cast<float>(100.0 * static_cast<double>(counts[r]) / static_cast<double>(cells));
         found.shares[r] = share;
         row.text[pct1 + r] = shortest_text(share);
+      }
+      // Shares that fall short of 100 are no basin across regions: say how
+      // much of it no region holds.
+      if (const std::uint64_t outside = cells - (counts[0] + counts[1] + counts[2]); outside > 0) {
+        const auto percent = static_cast<float>(100.0 * static_cast<double>(outside) / static_cast<double>(cells));
+        row.refusal = shortest_text(percent) + " percent of the basin (" + std::to_string(outside) + " of its " +
+                      std::to_string(cells) + " cells) lies outside every region of " + session.request.regions;
       }
     }
   }

@@ -27,7 +27,7 @@ namespace {
 std::string read_and_condition(basin_session& session) {
   const basin_request& request = session.request;
   if (session.step != nullptr) session.step->store(static_cast<int>(start_step::reading));
-  if (std::string why = read_elevations(request.dem, session.dem, session.frame); !why.empty()) {
+  if (std::string why = read_elevations(request.dem, session.dem, session.frame, request.max_memory); !why.empty()) {
     return about_file(request.dem, std::move(why));
   }
   const grid_frame& frame = session.frame;

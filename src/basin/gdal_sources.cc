@@ -23,6 +23,7 @@
 #include <ogr_srs_api.h>
 
 #include "basin/ground_scale.h"
+#include "basin/raster_checks.h"
 #include "basin/z_units.h"
 #include "numbers/number_format.h"
 
@@ -113,7 +114,8 @@ std::string gdal_errors::take() {
   return text;
 }
 
-std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame) {
+std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame,
+                            std::optional<std::uint64_t> memory_cap) {
   gdal_errors errors;
   GDALDatasetH raster =
       GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr);
@@ -145,10 +147,16 @@ std::string read_elevations(const std::string& path, elevation_grid& grid, grid_
   OSRExportToWkt(system, &wkt);
   frame.wkt = wkt != nullptr ? wkt : "";
   CPLFree(wkt);
+  if (std::string why = frame_problem(frame); !why.empty()) return fail(why);
   if (std::string why = ground_of(system, path, frame); !why.empty()) return fail(why);
+  if (std::string why = frame_problem(frame); !why.empty()) return fail(why);
   if (frame.width * frame.height > most_cells) {
     return fail("the raster has " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
                 " cells, more than " + std::to_string(most_cells));
+  }
+  // Before a byte of it is read: a grid too large says so at once.
+  if (std::string why = memory_problem(frame.width, frame.height, memory_cap, available_memory()); !why.empty()) {
+    return fail(why);
   }
 
   GDALRasterBandH band = GDALGetRasterBand(raster, 1);
@@ -352,24 +360,37 @@ std::string region_layer::open(const std::string& path, const std::string& field
 }
 
 std::string region_layer::count(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
-                                std::array<std::uint64_t, 3>& counts) {
+                                std::array<std::uint64_t, 3>& counts, std::uint64_t& overlapping) {
   gdal_errors errors;
   counts = {};
+  overlapping = 0;
   const std::size_t columns = basin.last_column + 1 - basin.first_column;
   const std::string attribute = "ATTRIBUTE=" + field_;
-  const char* options[] = {attribute.c_str(), nullptr};
+  const char* by_field[] = {attribute.c_str(), nullptr};
+  // Band 2 counts the polygons that hold each cell: more than one is an overlap.
+  const char* adding[] = {"MERGE_ALG=ADD", nullptr};
   bool burnt = true;
   for_each_block(basin, [&](std::size_t first, std::size_t count) {
     GDALDatasetH raster = memory_raster(frame, basin, first, count, GDT_Byte);
-    int band_number = 1;
+    if (raster != nullptr && GDALAddBand(raster, GDT_Byte, nullptr) != CE_None) {
+      GDALClose(raster);
+      raster = nullptr;
+    }
+    int region_band = 1, count_band = 2;
+    double one = 1;
     OGRLayerH layers[] = {layer_};
-    block_.resize(columns * count);
-    burnt =
-        raster != nullptr &&
-        GDALRasterizeLayers(raster, 1, &band_number, 1, layers, nullptr, nullptr, nullptr, const_cast<char**>(options),
-                            nullptr, nullptr) == CE_None &&
-        GDALRasterIO(GDALGetRasterBand(raster, 1), GF_Read, 0, 0, static_cast<int>(columns), static_cast<int>(count),
-                     block_.data(), static_cast<int>(columns), static_cast<int>(count), GDT_Byte, 0, 0) == CE_None;
+    block_.resize(2 * columns * count);
+    const auto read = [&](int band, std::uint8_t* into) {
+      return GDALRasterIO(GDALGetRasterBand(raster, band), GF_Read, 0, 0, static_cast<int>(columns),
+                          static_cast<int>(count), into, static_cast<int>(columns), static_cast<int>(count), GDT_Byte,
+                          0, 0) == CE_None;
+    };
+    burnt = raster != nullptr &&
+            GDALRasterizeLayers(raster, 1, &region_band, 1, layers, nullptr, nullptr, nullptr,
+                                const_cast<char**>(by_field), nullptr, nullptr) == CE_None &&
+            GDALRasterizeLayers(raster, 1, &count_band, 1, layers, nullptr, nullptr, &one, const_cast<char**>(adding),
+                                nullptr, nullptr) == CE_None &&
+            read(1, block_.data()) && read(2, block_.data() + columns * count);
     if (raster != nullptr) GDALClose(raster);
     if (!burnt) return false;
     for (std::size_t r = 0; r < count; ++r) {
@@ -377,6 +398,7 @@ std::string region_layer::count(const flow_grid& flow, const basin_extent& basin
         if (!in_basin(flow, (first + r) * flow.width + basin.first_column + c)) continue;
         const std::uint8_t region = block_[r * columns + c];
         if (region >= 1 && region <= 3) ++counts[region - 1];
+        if (block_[(count + r) * columns + c] > 1) ++overlapping;
       }
     }
     return true;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,10 @@ class gdal_errors {
 //   no system  -> "the raster has no coordinate system"
 //   rotated    -> "the raster is rotated or not north up; warp it first (gdalwarp IN OUT.tif)"
 //   a projection whose scale changes along its rows by more than 0.1 % -> as projection_rows says
-[[nodiscard]] std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame);
+//   cells or an extent that are no ordinary numbers -> as frame_problem says
+//   more cells than `memory_cap` bytes (else the memory available) hold -> as memory_problem says
+[[nodiscard]] std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame,
+                                          std::optional<std::uint64_t> memory_cap = std::nullopt);
 
 // The transformation between the raster's system and WGS 84, longitude
 // before latitude, either way (an OGRCoordinateTransformationH, which the
@@ -84,9 +88,10 @@ class region_layer {
  public:
   ~region_layer();
   [[nodiscard]] std::string open(const std::string& path, const std::string& field);
-  // Counts of the basin's marked cells in regions 1, 2 and 3.
+  // Counts of the basin's marked cells in regions 1, 2 and 3 (a cell in
+  // two polygons in the last drawn), and of those in more than one polygon.
   [[nodiscard]] std::string count(const flow_grid& flow, const basin_extent& basin, const grid_frame& frame,
-                                  std::array<std::uint64_t, 3>& counts);
+                                  std::array<std::uint64_t, 3>& counts, std::uint64_t& overlapping);
 
  private:
   void* source_ = nullptr;  // GDALDatasetH

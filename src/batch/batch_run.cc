@@ -122,7 +122,8 @@ std::unique_ptr<chunk_source> source_for(const batch_options& options, input_dev
   if (options.input_format == batch_format::jsonl) {
     return std::make_unique<jsonl_reader>(input, options.max_line, max_columns);
   }
-  return std::make_unique<csv_source>(input, options.delimiter, options.max_line);
+  return std::make_unique<csv_source>(input, options.delimiter, options.max_line,
+                                      options.buffer_bytes != 0 ? options.buffer_bytes : csv_reader::default_buffer);
 }
 
 std::unique_ptr<result_writer> writer_for(const batch_options& options, output_buffer& out) {
@@ -262,7 +263,7 @@ void run_rows(chunk_source& reader, csv_record& record, flushing_input& flushing
 
 batch_outcome run_batch(input_device& input, output_device& output, const batch_options& options) {
   batch_outcome outcome;
-  output_buffer out(output);
+  output_buffer out(output, options.buffer_bytes != 0 ? options.buffer_bytes : output_buffer::default_size);
   flushing_input flushing(input, out);
   const std::unique_ptr<chunk_source> reader = source_for(options, flushing);
   const std::unique_ptr<result_writer> writer = writer_for(options, out);

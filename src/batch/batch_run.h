@@ -88,6 +88,11 @@ struct batch_options {
   // With several threads, the bytes of input each reads at a time, at most
   // (tests make it small, so that records cross its ends).
   std::size_t chunk_bytes = default_chunk_bytes;
+  // The CSV reader's and the output's buffers, in bytes; 0 for their
+  // defaults (1 MiB each). The output bytes are the same whatever the size;
+  // a run of a few bytes in memory (the fuzz checks) spares the allocating
+  // and clearing of two mebibytes with a small one.
+  std::size_t buffer_bytes = 0;
 };
 
 // What the threads of a run did (chunked_run.h), so that a test can see

@@ -494,6 +494,33 @@ TEST(RunBatch, AllRowsInOneRunKeepTheirOrder) {
   }
 }
 
+// The reader's and the output's buffers, however small, change no byte of
+// the output and nothing of the outcome: records and output rows then
+// cross the buffers' ends.
+TEST(RunBatch, BufferSizesChangeNothingWritten) {
+  std::string input = header;
+  for (const RowCase& c : row_cases) {
+    if (c.input.rfind(header, 0) != 0) continue;
+    input += c.input.substr(header.size());
+    if (input.back() != '\n') input += '\n';
+  }
+  memory_input whole_in(input);
+  memory_output whole_out;
+  const batch_outcome whole = run_batch(whole_in, whole_out, in_format(batch_format::csv));
+  ASSERT_EQ(whole.stop, batch_stop::finished);
+  for (const std::size_t size : {std::size_t{4}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 14}) {
+    batch_options options = in_format(batch_format::csv);
+    options.buffer_bytes = size;
+    memory_input small_in(input, 5);
+    memory_output small_out;
+    const batch_outcome small = run_batch(small_in, small_out, options);
+    EXPECT_EQ(small_out.bytes, whole_out.bytes) << size;
+    EXPECT_EQ(small.stop, whole.stop);
+    EXPECT_EQ(small.rows, whole.rows);
+    EXPECT_EQ(small.estimated, whole.estimated);
+  }
+}
+
 TEST(RunBatch, ExactOutput) {
   const std::string input = header +
                             "Z,1,5.27,3.7,52\n"

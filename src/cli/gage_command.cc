@@ -135,6 +135,10 @@ int run_minima(const gage_request& request) {
   return write_analysis(request, f.name, request.minima, daily_series{}, analysis);
 }
 
+// The regression status of a gauge whose row is refused, its regression
+// made all the same.
+constexpr std::string_view refused_regression = "not made: the record is refused";
+
 // One gauge of the table: its row written, fitted or refused; whether it
 // was fitted. Record files are named relative to the table's `folder`.
 bool write_gauge(const gage_request& request, const sites_row& row, const std::string& folder, gage_rows& rows) {
@@ -144,7 +148,13 @@ bool write_gauge(const gage_request& request, const sites_row& row, const std::s
   }
   gage_regression regression;
   if (row.basin_given) regression_of(row.basin, request.options.regression, regression);
-  const std::string_view regression_status = row.basin_given ? std::string_view(regression.outcome.status) : "";
+  // A refused row writes no regression figures: where the regression itself
+  // was made, its status says why none is written; where it was refused,
+  // its own reason does.
+  const std::string_view regression_status = !row.basin_given ? std::string_view()
+                                             : regression.outcome.estimated
+                                                 ? std::string_view(refused_regression)
+                                                 : std::string_view(regression.outcome.status);
   const std::string_view name = row.record;
   if (name.empty()) {
     rows.refused_row(row.fields, "the record is empty", regression_status);

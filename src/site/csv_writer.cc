@@ -28,6 +28,17 @@ void write_quoted_field(output_buffer& out, std::string_view field) {
   out.push('"');
 }
 
+// Whether a name at the start of the output would read as a byte order mark:
+// UTF-8's, or the start of UTF-16's or UTF-32's in either byte order (UTF-32
+// little-endian begins as UTF-16 little-endian does).
+bool begins_with_a_mark(std::string_view name) {
+  using namespace std::string_view_literals;
+  for (const std::string_view mark : {"\xEF\xBB\xBF"sv, "\xFF\xFE"sv, "\xFE\xFF"sv, "\0\0\xFE\xFF"sv}) {
+    if (name.starts_with(mark)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void write_csv_field(output_buffer& out, std::string_view field, char delimiter) {
@@ -41,7 +52,7 @@ void write_csv_field(output_buffer& out, std::string_view field, char delimiter)
 void csv_results::header(std::span<const std::string> input_columns) {
   width_ = input_columns.size();
   for (const std::string& column : input_columns) {
-    if (&column == input_columns.data() && column.starts_with("\xEF\xBB\xBF")) {
+    if (&column == input_columns.data() && begins_with_a_mark(column)) {
       write_quoted_field(out_, column);
     } else {
       write_csv_field(out_, column, delimiter_);

@@ -23,9 +23,11 @@ void write_csv_field(output_buffer& out, std::string_view field, char delimiter 
 // back as its 32-bit value; a refused row's results, and withheld limits,
 // are empty; p_zero is the shortest decimal of the double, or empty. A row with more fields than the header keeps only
 // the first ones, a row with fewer gets empty ones, so that every row has
-// the header's width. A header whose first name begins with a byte order
-// mark (U+FEFF) has that name quoted, so that the output does not begin
-// with the bytes of one, which a reader would drop as the file's own.
+// the header's width. A header whose first name begins with the bytes of a
+// byte order mark (U+FEFF in UTF-8, UTF-16 or UTF-32, either byte order) has
+// that name quoted, so that the output does not begin with them: a reader
+// would drop UTF-8's as the file's own, and take the others for a file in
+// UTF-16 or UTF-32.
 //   header site_id,region,area,slope   row KL-7,3,100,10
 //   -> site_id,region,area,slope,q72,q72_lo,q72_hi,q710,q710_lo,q710_hi,status,note,p_zero
 //      KL-7,3,100,10,9.185...,...,ok,,

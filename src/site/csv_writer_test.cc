@@ -82,9 +82,10 @@ TEST(CsvResults, HeaderAndRowsWithSemicolons) {
             "x,y;1;;;;;;;\"area 1 is out of range; slope 2 too\";;\n");
 }
 
-// A first name that begins with U+FEFF is quoted, so that the output does
-// not begin with a byte order mark a reader would drop; elsewhere it is
-// plain text.
+// A first name that begins with U+FEFF, in UTF-8 or with the bytes UTF-16
+// or UTF-32 give it, is quoted, so that the output does not begin with a
+// byte order mark a reader would drop or take for another encoding;
+// elsewhere, or when only part of a mark, it is plain text.
 TEST(CsvResults, AFirstNameBeginningWithAByteOrderMarkIsQuoted) {
   struct Case {
     std::vector<std::string> header;
@@ -106,6 +107,19 @@ TEST(CsvResults, AFirstNameBeginningWithAByteOrderMarkIsQuoted) {
         "a"},
        "\xEF\xBB"
        "a,"},
+      {{"\xFF\xFE", "site_id"}, "\"\xFF\xFE\",site_id,"},  // UTF-16 little-endian
+      {{"\xFE\xFF"
+        "x"},
+       "\"\xFE\xFF"
+       "x\","},                                                                 // UTF-16 big-endian
+      {{std::string("\xFF\xFE\0\0", 4)}, std::string("\"\xFF\xFE\0\0\",", 7)},  // UTF-32 little-endian
+      {{std::string("\0\0\xFE\xFF", 4)}, std::string("\"\0\0\xFE\xFF\",", 7)},  // UTF-32 big-endian
+      {{"a", "\xFF\xFE"}, "a,\xFF\xFE,"},
+      {{"\xFF"
+        "a"},
+       "\xFF"
+       "a,"},
+      {{"\xFE"}, "\xFE,"},
   };
   for (const Case& c : cases) {
     memory_output device;
