@@ -35,11 +35,12 @@ class connection : public std::enable_shared_from_this<connection> {
   const server_settings& settings() const { return core_->settings; }
 
   void read_request();
-  bool request_line_too_long() const;
+  void read_request_line();
   void on_header(beast::error_code ec, std::size_t header_bytes);
   // The request's parts, from its header just read; false when it is refused.
   bool take_request(std::size_t header_bytes);
   bool cors_allowed() const { return !settings().cors_origin.empty() && origin_ == settings().cors_origin; }
+  bool refused_whatever_the_body();
   void continue_then(std::function<void()> next);
   void make_room_for_body();
   void read_whole_body();

@@ -18,6 +18,36 @@ std::string endpoint_text(const tcp::endpoint& endpoint) {
   return text;
 }
 
+namespace {
+
+// A connection past the limit is told so, when its socket takes the few
+// bytes at once, and closed without reading its request.
+void refuse_connection(tcp::socket& socket) {
+  static constexpr std::string_view refusal =
+      "HTTP/1.1 503 Service Unavailable\r\n"
+      "Server: q7est\r\n"
+      "Content-Type: application/json; charset=utf-8\r\n"
+      "Retry-After: 1\r\n"
+      "X-Content-Type-Options: nosniff\r\n"
+      "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+      "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'\r\n"
+      "Referrer-Policy: no-referrer\r\n"
+      "X-Frame-Options: DENY\r\n"
+      "Cache-Control: no-store\r\n"
+      "Cross-Origin-Resource-Policy: same-origin\r\n"
+      "Connection: close\r\n"
+      "Content-Length: 49\r\n"
+      "\r\n"
+      "{\"error\":\"too many open connections: try again\"}\n";
+  beast::error_code ignored;
+  socket.non_blocking(true, ignored);
+  socket.write_some(net::buffer(refusal), ignored);
+  socket.shutdown(tcp::socket::shutdown_both, ignored);
+  socket.close(ignored);
+}
+
+}  // namespace
+
 http_server::core::core(const service& service_answers, server_settings given)
     : answers(service_answers),
       settings(std::move(given)),
@@ -50,8 +80,7 @@ void http_server::core::accept() {
     }
     if (self->connections.fetch_add(1) >= self->settings.max_connections) {
       --self->connections;
-      beast::error_code ignored;
-      socket.close(ignored);
+      refuse_connection(socket);
     } else {
       std::make_shared<connection>(std::move(socket), self)->start();
     }
