@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numbers/number_format.h"
+#include "table/quoted.h"
 
 namespace {
 
@@ -62,16 +63,6 @@ std::vector<std::string_view> transfer_codings(const Fields& fields) {
     }
   }
   return codings;
-}
-
-// A client's value in an error's text: at most its first 64 bytes (cut
-// between characters), then "...".
-std::string excerpt(std::string_view value) {
-  constexpr std::size_t most = 64;
-  if (value.size() <= most) return std::string(value);
-  std::size_t cut = most;
-  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(value.substr(0, cut)) + "...";
 }
 
 // Bytes from a client, fit for a log line on a terminal.
@@ -204,8 +195,8 @@ bool connection::take_request(std::size_t header_bytes) {
     return false;
   }
   if (core_->loopback_only && !is_loopback_host(request[http::field::host])) {
-    refuse(421, "this server answers only requests to a loopback name (127.0.0.1, localhost, [::1]), not \"" +
-                    excerpt(request[http::field::host]) + "\"");
+    refuse(421, "this server answers only requests to a loopback name (127.0.0.1, localhost, [::1]), not " +
+                    quoted_excerpt(request[http::field::host]));
     return false;
   }
   // Only "chunked", once and last, is a coding this server reads: with any
@@ -214,8 +205,8 @@ bool connection::take_request(std::size_t header_bytes) {
   if (request.count(http::field::transfer_encoding) > 0) {
     const std::vector<std::string_view> codings = transfer_codings(request);
     if (codings.size() != 1 || !beast::iequals(codings[0], "chunked")) {
-      refuse(400, "the request's Transfer-Encoding \"" + excerpt(request[http::field::transfer_encoding]) +
-                      "\" is not one this server reads: chunked alone");
+      refuse(400, "the request's Transfer-Encoding " + quoted_excerpt(request[http::field::transfer_encoding]) +
+                      " is not one this server reads: chunked alone");
       return false;
     }
   }

@@ -97,6 +97,18 @@ def test_host_fields(binary, source):
         check(status == 421 and json.loads(body)["error"].endswith('not "' + "e" * 64 + '..."'), body[:200])
 
 
+def test_error_quotes_only_an_excerpt(binary, source):
+    with Server(binary) as server:
+        status, _, body = server.request("GET", "/api/v1/estimate?region=3&area=x" + "9" * 5000)
+        check(status == 400, status)
+        check(json.loads(body) == {"error": 'area: "x' + "9" * 63 + '..." is not a number', "parameter": "area"},
+              body[:300])
+        status, _, body = server.request("POST", "/api/v1/batch?format=" + "c" * 5000, body=b"site_id\n",
+                                         headers={"Content-Type": "text/csv"})
+        check(status == 400 and json.loads(body)["error"] == 'format: "' + "c" * 64 + '..." is not csv or jsonl',
+              (status, body[:300]))
+
+
 def test_limits_answered_as_soon_as_passed(binary, source):
     """A request line past 8192 bytes is 414 and a header field past 16384
     is 431 without waiting for the line end (the read timeout is 10 s)."""
@@ -173,5 +185,6 @@ def test_descriptor_limit_said(binary, source):
 
 
 if __name__ == "__main__":
-    main([test_transfer_codings_not_read_are_refused, test_host_fields, test_limits_answered_as_soon_as_passed,
+    main([test_transfer_codings_not_read_are_refused, test_host_fields, test_error_quotes_only_an_excerpt,
+          test_limits_answered_as_soon_as_passed,
           test_continue_only_for_a_body_that_is_read, test_connections_past_the_limit, test_descriptor_limit_said])
