@@ -108,6 +108,10 @@ void connection::stop_if_idle() {
   });
 }
 
+void connection::stop_now() {
+  net::post(stream_.get_executor(), [self = shared_from_this()] { self->close_now(); });
+}
+
 void connection::read_request() {
   if (core_->stopping) return close_now();
   idle_ = true;
@@ -252,9 +256,16 @@ void connection::make_room_for_body() {
   }
 }
 
+std::chrono::steady_clock::duration connection::body_read_time(std::size_t body_bytes) const {
+  const auto allowed = settings().request_timeout + std::chrono::seconds(body_bytes / min_body_rate);
+  const auto left = started_ + allowed - std::chrono::steady_clock::now();
+  return std::clamp<std::chrono::steady_clock::duration>(left, std::chrono::steady_clock::duration::zero(),
+                                                         settings().read_timeout);
+}
+
 void connection::read_whole_body() {
   if (!whole_->is_done()) make_room_for_body();
-  stream_.expires_after(settings().read_timeout);
+  stream_.expires_after(body_read_time(0));
   http::async_read(stream_, buffer_, *whole_, beast::bind_front_handler(&connection::on_body, shared_from_this()));
 }
 

@@ -28,6 +28,8 @@ class connection : public std::enable_shared_from_this<connection> {
   // A stop closes a connection waiting for its next request; one in the
   // middle of a request finishes it first.
   void stop_if_idle();
+  // The end of the grace after a stop: closed, in the middle of a request or not.
+  void stop_now();
 
  private:
   friend class batch_stream;  // a batch's body and answer go over this connection
@@ -43,6 +45,9 @@ class connection : public std::enable_shared_from_this<connection> {
   bool refused_whatever_the_body();
   void continue_then(std::function<void()> next);
   void make_room_for_body();
+  // How long the read of a body may wait now, `body_bytes` of it come: the
+  // read timeout, or less as the request's deadline nears.
+  std::chrono::steady_clock::duration body_read_time(std::size_t body_bytes) const;
   void read_whole_body();
   void on_body(beast::error_code ec, std::size_t);
 

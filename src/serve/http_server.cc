@@ -56,6 +56,8 @@ http_server::core::core(const service& service_answers, server_settings given)
       acceptor(acceptor_strand),
       signals(acceptor_strand, SIGINT, SIGTERM),
       retry(acceptor_strand),
+      grace_end(acceptor_strand),
+      stopped_check(acceptor_strand),
       batches(this->settings.batch_threads) {}
 
 void http_server::core::log(std::string_view line) const {
@@ -88,20 +90,53 @@ void http_server::core::accept() {
   });
 }
 
+std::vector<std::shared_ptr<connection>> http_server::core::open_now() {
+  std::vector<std::shared_ptr<connection>> now_open;
+  std::lock_guard lock(list_mutex);
+  for (const std::weak_ptr<connection>& weak : open) {
+    if (std::shared_ptr<connection> strong = weak.lock()) now_open.push_back(std::move(strong));
+  }
+  return now_open;
+}
+
 void http_server::core::begin_stop() {
   if (stopping.exchange(true)) return;
   beast::error_code ec;
   acceptor.close(ec);
-  signals.cancel(ec);
   retry.cancel();
-  std::vector<std::shared_ptr<connection>> now_open;
-  {
-    std::lock_guard lock(list_mutex);
-    for (const std::weak_ptr<connection>& weak : open) {
-      if (std::shared_ptr<connection> strong = weak.lock()) now_open.push_back(std::move(strong));
-    }
+  grace_end.expires_after(settings.grace);
+  grace_end.async_wait([self = shared_from_this()](beast::error_code wait) {
+    if (!wait) self->close_all();
+  });
+  for (const std::shared_ptr<connection>& c : open_now()) c->stop_if_idle();
+  wait_for_the_last();
+}
+
+void http_server::core::wait_for_signal() {
+  signals.async_wait([self = shared_from_this()](beast::error_code ec, int) {
+    if (ec) return;
+    // A second signal does not wait for the grace to end.
+    if (self->stopping) return self->close_all();
+    self->wait_for_signal();  // before the stop, which lets it go if nothing is open
+    self->begin_stop();
+  });
+}
+
+void http_server::core::close_all() {
+  for (const std::shared_ptr<connection>& c : open_now()) c->stop_now();
+}
+
+void http_server::core::wait_for_the_last() {
+  if (connections == 0) {
+    beast::error_code ec;
+    signals.cancel(ec);
+    grace_end.cancel();
+    return;
   }
-  for (const std::shared_ptr<connection>& c : now_open) c->stop_if_idle();
+  stopped_check.expires_after(std::chrono::milliseconds(20));
+  stopped_check.async_wait([self = shared_from_this()](beast::error_code wait) {
+    if (!wait) self->wait_for_the_last();
+  });
 }
 
 http_server::http_server(const service& answers, server_settings settings)
@@ -145,9 +180,7 @@ std::string http_server::url() const {
 }
 
 void http_server::run() {
-  core_->signals.async_wait([self = core_](beast::error_code ec, int) {
-    if (!ec) self->begin_stop();
-  });
+  net::dispatch(core_->acceptor_strand, [self = core_] { self->wait_for_signal(); });
   net::dispatch(core_->acceptor_strand, [self = core_] { self->accept(); });
   std::vector<std::thread> threads;
   const unsigned count = std::max(1u, core_->settings.threads);

@@ -17,6 +17,9 @@
 //   longer than max_request_line, 431 for longer headers; a body longer
 //   than max_body is 413 (from its Content-Length before it is read, or when
 //   a chunked body reaches the limit);
+// - a request's body must come whole within request_timeout of its header
+//   (more for a large one: a second more for every min_body_rate bytes come),
+//   however steadily it drips;
 // - a request must arrive whole within read_timeout of the moment the server
 //   waits for it (a client sending a byte a second is dropped), and each piece
 //   of a streamed body within read_timeout; an answer that the client does not
@@ -49,7 +52,9 @@
 // streamed over a connection (batch_stream.h) and the pool it runs on.
 //
 // SIGINT and SIGTERM stop the server: it stops listening, closes the idle
-// connections, finishes every request in flight, and run() returns.
+// connections, lets the requests in flight finish for `grace`, then closes
+// what is still open, and run() returns. A second signal closes it all at
+// once.
 
 struct server_settings {
   std::string host = "127.0.0.1";
@@ -65,9 +70,18 @@ struct server_settings {
   std::size_t max_connections = 10000;
   std::chrono::milliseconds read_timeout{10000};
   std::chrono::milliseconds write_timeout{30000};
+  // A request's body must have come whole within request_timeout of its
+  // header, plus a second for every min_body_rate bytes of it, so that a
+  // client dripping its body loses its place however often it sends.
+  std::chrono::milliseconds request_timeout{60000};
+  // After SIGINT or SIGTERM, how long the requests in flight have to
+  // finish before their connections are closed.
+  std::chrono::milliseconds grace{5000};
   std::string cors_origin;  // empty: no cross-origin access
   bool log = false;         // a line on standard error per request
 };
+
+inline constexpr std::size_t min_body_rate = std::size_t{64} << 10;  // bytes a second
 
 class http_server {
  public:

@@ -270,8 +270,86 @@ def test_sigterm_with_request_in_flight(binary, source):
     quiet.process.send_signal(2)
     check(quiet.process.wait(10) == 0, "SIGINT")
 
+def chunk(data):
+    return b"%x\r\n" % len(data) + data + b"\r\n"
+
+
+class DrippingBatch:
+    """A batch whose chunked body comes a row every `every` seconds, on a
+    thread of its own; `closed_after` is how long the server took to close it."""
+
+    def __init__(self, server, every=0.3):
+        self.socket = server.socket()
+        self.socket.sendall(b"POST /api/v1/batch HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/csv\r\n"
+                            b"Transfer-Encoding: chunked\r\n\r\n"
+                            + chunk(b"site_id,region,area,slope,precip\n"))
+        self.every = every
+        self.closed_after = None
+        self.started = time.monotonic()
+        self.thread = threading.Thread(target=self._drip, daemon=True)
+        self.thread.start()
+
+    def _drip(self):
+        self.socket.settimeout(self.every)
+        while time.monotonic() - self.started < 20:
+            try:
+                self.socket.sendall(chunk(b"A,3,100,10,\n"))
+                while self.socket.recv(65536):
+                    pass
+                break  # the server closed its side
+            except socket.timeout:
+                continue
+            except OSError:
+                break
+        self.closed_after = time.monotonic() - self.started
+        self.socket.close()
+
+
+def test_dripping_batches_lose_their_slots(binary, source):
+    """Two batches dripping a row well within the read timeout hold both
+    batch slots only until their request timeout; then others are served."""
+    with Server(binary, "--threads", "2", "--read-timeout", "5", "--request-timeout", "2") as server:
+        drips = [DrippingBatch(server), DrippingBatch(server)]
+        time.sleep(0.5)
+        status, _, _ = server.request("POST", "/api/v1/batch", sites_csv([["A", "3", "100", "10", ""]]),
+                                      {"Content-Type": "text/csv"})
+        check(status == 503, "a third batch while two drip: %d" % status)
+        for drip in drips:
+            drip.thread.join(10)
+            check(drip.closed_after is not None and 1.5 < drip.closed_after < 4.5,
+                  "a dripping batch closed after %r s" % drip.closed_after)
+        for attempt in range(100):
+            status, _, body = server.request("POST", "/api/v1/batch", sites_csv([["A", "3", "100", "10", ""]]),
+                                             {"Content-Type": "text/csv"})
+            if status != 503:
+                break
+            time.sleep(0.05)
+        check(status == 200 and body == run_batch(binary, sites_csv([["A", "3", "100", "10", ""]])), status)
+
+
+def test_stop_does_not_wait_for_a_dripping_client(binary, source):
+    """After SIGTERM the requests in flight have the grace (1 s here), then
+    are closed; with a long grace, a second signal ends it at once."""
+    for options, signals, within in ((("--grace", "1"), 1, (0.8, 4)), (("--grace", "60"), 2, (0, 3))):
+        server = Server(binary, "--read-timeout", "5", *options)
+        drip = DrippingBatch(server)
+        time.sleep(0.5)
+        server.process.send_signal(15)
+        started = time.monotonic()
+        if signals == 2:
+            time.sleep(0.5)
+            check(server.process.poll() is None, "stopped before the grace ended")
+            server.process.send_signal(2)
+        status = server.process.wait(10)
+        took = time.monotonic() - started
+        check(status == 0, "exit status %d" % status)
+        check(within[0] < took < within[1], "%s: the server took %.1f s to stop" % (options, took))
+        drip.thread.join(10)
+        check(drip.closed_after is not None, "the dripping client was not closed")
+
 
 if __name__ == "__main__":
     main([test_slow_client_dropped, test_batch_body_that_stops_coming_dropped, test_oversized_bodies,
           test_disconnect_mid_stream, test_large_batch_whatever_the_client_reads,
-          test_idle_connections_do_not_stop_others, test_sigterm_with_request_in_flight])
+          test_idle_connections_do_not_stop_others, test_sigterm_with_request_in_flight,
+          test_dripping_batches_lose_their_slots, test_stop_does_not_wait_for_a_dripping_client])
