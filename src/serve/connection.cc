@@ -19,6 +19,9 @@ constexpr std::string_view content_security_policy =
 constexpr std::size_t drain_limit = std::size_t{1} << 20;
 constexpr std::chrono::seconds drain_time{1};
 
+// A body from this size on is answered off the threads of the sockets.
+constexpr std::size_t answered_elsewhere_from = std::size_t{64} << 10;
+
 bool all_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -273,10 +276,28 @@ void connection::on_body(beast::error_code ec, std::size_t) {
   if (ec == http::error::body_limit) return refuse_body_size();
   if (is_disconnect(ec)) return close_now();
   if (ec) return refuse(400, "the request's body cannot be read: " + ec.message());
+  if (whole_->get().body().size() >= answered_elsewhere_from) return answer_elsewhere();
   http_answer answer;
   core_->answers.answer(view_, whole_->get().body(), answer);
   whole_.reset();
   send(std::move(answer), keep_alive_);
+}
+
+// A large body's answer (a JSON array of many sites takes seconds) is
+// worked out on a thread of the server's pool for answers, not on one that
+// reads and writes sockets, so that other clients are answered meanwhile.
+// Nothing else of the connection runs until it is sent: its strand waits.
+void connection::answer_elsewhere() {
+  auto work =
+      std::make_shared<net::executor_work_guard<net::io_context::executor_type>>(net::make_work_guard(core_->io));
+  net::post(core_->answering, [self = shared_from_this(), work] {
+    auto answer = std::make_shared<http_answer>();
+    self->core_->answers.answer(self->view_, self->whole_->get().body(), *answer);
+    net::post(self->stream_.get_executor(), [self, answer, work] {
+      self->whole_.reset();
+      self->send(std::move(*answer), self->keep_alive_);
+    });
+  });
 }
 
 void connection::refuse(unsigned status, std::string message) {

@@ -50,6 +50,7 @@ class connection : public std::enable_shared_from_this<connection> {
   std::chrono::steady_clock::duration body_read_time(std::size_t body_bytes) const;
   void read_whole_body();
   void on_body(beast::error_code ec, std::size_t);
+  void answer_elsewhere();
 
   void refuse(unsigned status, std::string message);
   void refuse_body_size();

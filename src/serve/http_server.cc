@@ -58,7 +58,8 @@ http_server::core::core(const service& service_answers, server_settings given)
       retry(acceptor_strand),
       grace_end(acceptor_strand),
       stopped_check(acceptor_strand),
-      batches(this->settings.batch_threads) {}
+      batches(this->settings.batch_threads),
+      answering(std::max(1u, this->settings.threads)) {}
 
 void http_server::core::log(std::string_view line) const {
   std::size_t done = 0;
@@ -187,6 +188,7 @@ void http_server::run() {
   for (unsigned i = 1; i < count; ++i) threads.emplace_back([this] { core_->io.run(); });
   core_->io.run();
   for (std::thread& thread : threads) thread.join();
+  core_->answering.join();
   // Every batch has ended (each held the io_context's work until it did):
   // the pool's workers end too.
   core_->batches.stop();

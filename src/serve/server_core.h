@@ -37,6 +37,7 @@ class http_server::core : public std::enable_shared_from_this<core> {
   std::atomic<bool> stopping{false};
   std::atomic<std::size_t> connections{0};
   batch_pool batches;
+  net::thread_pool answering;  // the answers to large bodies (connection.cc)
 
   std::mutex list_mutex;
   std::list<std::weak_ptr<connection>> open;

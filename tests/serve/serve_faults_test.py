@@ -7,6 +7,7 @@ flight.
 
     serve_faults_test.py Q7EST_BINARY SOURCE_DIR
 """
+import json
 import resource
 import socket
 import threading
@@ -348,8 +349,41 @@ def test_stop_does_not_wait_for_a_dripping_client(binary, source):
         check(drip.closed_after is not None, "the dripping client was not closed")
 
 
+def test_version_answered_during_large_estimates(binary, source):
+    """Two large JSON arrays posted for estimates, with two threads: the
+    answers to them are worked out off the threads that serve the sockets,
+    so a version request is answered meanwhile (within a generous 0.5 s,
+    where an answer worked out on them held it for about a second)."""
+    body = json.dumps([{"site_id": "S%d" % i, "region": 1 + i % 3, "area": 10 + i % 300, "slope": 4 + i % 17,
+                        "precip": 53 + i % 7} for i in range(400000)]).encode()
+    with Server(binary, "--threads", "2") as server:
+        done = []
+
+        def post():
+            status, _, answer = server.request("POST", "/api/v1/estimate", body, {"Content-Type": "application/json"},
+                                               timeout=120)
+            done.append((status, len(answer)))
+
+        posts = [threading.Thread(target=post) for _ in range(2)]
+        for thread in posts:
+            thread.start()
+        waits = []
+        while any(thread.is_alive() for thread in posts):
+            started = time.monotonic()
+            status, _, _ = server.request("GET", "/api/v1/version", timeout=30)
+            if len(done) == 0:
+                waits.append(time.monotonic() - started)
+            check(status == 200, status)
+            time.sleep(0.02)
+        for thread in posts:
+            thread.join()
+        check([status for status, _ in done] == [200, 200], done)
+        check(len(waits) > 0 and max(waits) < 0.5, "version answered after %s s" % (max(waits) if waits else None))
+
+
 if __name__ == "__main__":
     main([test_slow_client_dropped, test_batch_body_that_stops_coming_dropped, test_oversized_bodies,
           test_disconnect_mid_stream, test_large_batch_whatever_the_client_reads,
           test_idle_connections_do_not_stop_others, test_sigterm_with_request_in_flight,
-          test_dripping_batches_lose_their_slots, test_stop_does_not_wait_for_a_dripping_client])
+          test_dripping_batches_lose_their_slots, test_stop_does_not_wait_for_a_dripping_client,
+          test_version_answered_during_large_estimates])
