@@ -36,6 +36,10 @@
 //   loopback name is refused (421), so that a page elsewhere cannot reach the
 //   server through a name that resolves to 127.0.0.1.
 //
+// The answer to a body of 64 KiB or more (a JSON array of many sites) is
+// worked out on a pool of `threads` threads apart from those of the
+// sockets, so that other clients are answered meanwhile.
+//
 // A request the service streams (a batch) runs on a worker of a pool of
 // batch_threads threads that the server owns and joins when it stops
 // (batch_pool.h), estimating on `threads` threads of its own, fed from the
