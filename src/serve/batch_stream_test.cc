@@ -228,4 +228,33 @@ TEST(ServeBatch, AStopClosesABodyStillDrippingOnceTheGraceEnds) {
   EXPECT_LT(took, 2000ms);
 }
 
+TEST(ServeBatch, AnEstimateOfALargeBodyIsTheSameAnsweredOnThePool) {
+  // A JSON array past 64 KiB is answered on the pool for answers: the
+  // same bytes as the service gives in place, on two connections at once.
+  running_server server;
+  std::string body = "[";
+  for (int i = 0; i < 5000; ++i) {
+    body += (i > 0 ? ",{\"site_id\":\"S" : "{\"site_id\":\"S") + std::to_string(i) +
+            "\",\"region\":" + std::to_string(1 + i % 3) + ",\"area\":100,\"slope\":10,\"precip\":56}";
+  }
+  body += "]";
+  ASSERT_GT(body.size(), std::size_t{64} << 10);
+  const request_view view{"POST", "/api/v1/estimate", "", "application/json"};
+  http_answer want;
+  api_service().answer(view, body, want);
+  ASSERT_EQ(want.status, 200u);
+  const std::string request =
+      "POST /api/v1/estimate HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Connection: close\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::vector<int> clients = {server.connect_client(), server.connect_client()};
+  for (const int fd : clients) ASSERT_TRUE(send_all(fd, request));
+  for (const int fd : clients) {
+    const std::string answer = read_to_end(fd);
+    ::close(fd);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer.substr(0, 200);
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n" + want.body)) << answer.size() << " bytes";
+  }
+}
+
 }  // namespace
