@@ -8,7 +8,8 @@
 #include "serve/http_server.h"
 
 // `q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN]
-//              [--max-body BYTES] [--read-timeout SECONDS] [--request-timeout SECONDS]
+//              [--max-body BYTES] [--max-memory BYTES] [--read-timeout SECONDS]
+//              [--request-timeout SECONDS]
 //              [--grace SECONDS] [--max-connections N]`:
 // the web page and the JSON service (serve/api.h) until SIGINT or SIGTERM.
 //

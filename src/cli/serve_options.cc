@@ -25,6 +25,9 @@ constexpr std::string_view help_text =
     "  --cors ORIGIN               let pages of ORIGIN (https://host:port) read the\n"
     "                              answers; no other origin ever can\n"
     "  --max-body BYTES            the longest request body (default 67108864)\n"
+    "  --max-memory BYTES          the request bodies held in memory at once, at\n"
+    "                              most (default 1073741824); past it a request\n"
+    "                              is answered 503\n"
     "  --read-timeout SECONDS      how long a request may take to arrive, and a\n"
     "                              connection may stay idle (default 10)\n"
     "  --request-timeout SECONDS   how long a request's body may take to come,\n"
@@ -137,6 +140,12 @@ constexpr option<server_settings> serve_table[] = {
                   ? std::string()
                   : quoted(v) + " is not a number of bytes";
      }},
+    {"--max-memory", "", "BYTES",
+     [](server_settings& s, std::string_view v) {
+       return read_number<std::size_t>(v, 1, std::size_t{1} << 44, s.max_memory)
+                  ? std::string()
+                  : quoted(v) + " is not a number of bytes";
+     }},
     {"--read-timeout", "", "SECONDS", take_read_timeout},
     {"--request-timeout", "", "SECONDS",
      [](server_settings& s, std::string_view v) { return take_seconds(s.request_timeout, v, 1); }},
@@ -154,7 +163,8 @@ constexpr option<server_settings> serve_table[] = {
 const std::span<const option<server_settings>> serve_option_table = serve_table;
 const std::string_view serve_usage =
     "Usage: q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN] [--max-body BYTES]"
-    " [--read-timeout SECONDS] [--request-timeout SECONDS] [--grace SECONDS] [--max-connections N] [--dem DEM "
+    " [--max-memory BYTES] [--read-timeout SECONDS] [--request-timeout SECONDS] [--grace SECONDS] [--max-connections "
+    "N] [--dem DEM "
     "[--regions LAYER --region-field NAME | --region N]"
     " [--precip RASTER] [--z-units m|ft] [--snap DIST] [--extrapolate] [--whole-basins] [--stream-area SQMI]]";
 const std::string_view serve_help = help_text;

@@ -91,6 +91,7 @@ connection::connection(tcp::socket&& socket, std::shared_ptr<http_server::core> 
 }
 
 connection::~connection() {
+  release_body_memory();
   --core_->connections;
   std::lock_guard lock(core_->list_mutex);
   if (listed_) core_->open.erase(place_);
@@ -171,6 +172,14 @@ void connection::on_header(beast::error_code ec, std::size_t header_bytes) {
     return batch_->start(core_->answers.plan_stream(view_));
   }
   if (expects_continue_ && refused_whatever_the_body()) return;
+  if (!claim_body_memory()) {
+    http_answer busy;
+    busy.status = 503;
+    busy.content_type = json_type;
+    busy.body = error_body("too many request bodies in memory at once (--max-memory): try again in a moment");
+    busy.retry_after = "1";
+    return send(std::move(busy), false);
+  }
   whole_.emplace(std::move(*header_));
   whole_->body_limit(settings().max_body);
   continue_then([this] { read_whole_body(); });
@@ -280,7 +289,25 @@ void connection::on_body(beast::error_code ec, std::size_t) {
   http_answer answer;
   core_->answers.answer(view_, whole_->get().body(), answer);
   whole_.reset();
+  release_body_memory();
   send(std::move(answer), keep_alive_);
+}
+
+bool connection::claim_body_memory() {
+  const auto length = header_->content_length();
+  const std::size_t claim = header_->chunked() ? settings().max_body : static_cast<std::size_t>(length.value_or(0));
+  if (claim == 0) return true;
+  std::size_t held = core_->bodies_in_memory.load();
+  do {
+    if (claim > settings().max_memory - std::min(held, settings().max_memory)) return false;
+  } while (!core_->bodies_in_memory.compare_exchange_weak(held, held + claim));
+  claimed_ = claim;
+  return true;
+}
+
+void connection::release_body_memory() {
+  core_->bodies_in_memory -= claimed_;
+  claimed_ = 0;
 }
 
 // A large body's answer (a JSON array of many sites takes seconds) is
@@ -295,6 +322,7 @@ void connection::answer_elsewhere() {
     self->core_->answers.answer(self->view_, self->whole_->get().body(), *answer);
     net::post(self->stream_.get_executor(), [self, answer, work] {
       self->whole_.reset();
+      self->release_body_memory();
       self->send(std::move(*answer), self->keep_alive_);
     });
   });

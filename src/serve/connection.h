@@ -51,6 +51,9 @@ class connection : public std::enable_shared_from_this<connection> {
   void read_whole_body();
   void on_body(beast::error_code ec, std::size_t);
   void answer_elsewhere();
+  // Claims room for the body from the memory for bodies; false when it does not fit.
+  bool claim_body_memory();
+  void release_body_memory();
 
   void refuse(unsigned status, std::string message);
   void refuse_body_size();
@@ -96,4 +99,5 @@ class connection : public std::enable_shared_from_this<connection> {
   // before the close, each piece within the read timeout, so that a client
   // that reads only once it has sent all still gets the refusal.
   std::size_t unread_body_ = 0;
+  std::size_t claimed_ = 0;  // of the server's memory for bodies
 };

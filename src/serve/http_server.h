@@ -26,7 +26,10 @@
 //   read within write_timeout ends the connection (for a streamed answer,
 //   counted from the end of its body: a client may send all before it reads);
 //   a connection idle for read_timeout between requests is closed;
-// - past max_connections, new connections are closed at once;
+// - past max_connections, new connections are answered 503 and closed;
+// - the bodies read whole into memory (all but a batch's) claim their
+//   length, or max_body when chunked, from max_memory before they are read;
+//   one that does not fit is 503 with Retry-After;
 // - a malformed request is a 400 and the connection is closed; no request
 //   is ever answered 500;
 // - every answer carries X-Content-Type-Options: nosniff and a
@@ -69,6 +72,9 @@ struct server_settings {
   // Where a batch's body waits, past what is held in memory, while its
   // answer waits for the client (batch_bridge.h).
   std::string scratch_directory = temporary_directory();
+  // The bodies held whole in memory, across all connections, at most: a
+  // body that would pass it is 503 with Retry-After before it is read.
+  std::size_t max_memory = std::size_t{1} << 30;
   std::size_t max_request_line = 8192;
   std::size_t max_header = 16384;  // the header fields after the request line
   std::size_t max_connections = 10000;

@@ -36,6 +36,7 @@ class http_server::core : public std::enable_shared_from_this<core> {
   bool loopback_only = true;
   std::atomic<bool> stopping{false};
   std::atomic<std::size_t> connections{0};
+  std::atomic<std::size_t> bodies_in_memory{0};  // bytes claimed of settings.max_memory
   batch_pool batches;
   net::thread_pool answering;  // the answers to large bodies (connection.cc)
 

@@ -381,9 +381,55 @@ def test_version_answered_during_large_estimates(binary, source):
         check(len(waits) > 0 and max(waits) < 0.5, "version answered after %s s" % (max(waits) if waits else None))
 
 
+def peak_memory_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def test_bodies_in_memory_bounded(binary, source):
+    """Twenty connections each send 4 MB of a 5 MB estimate body and hold
+    back the rest: with --max-memory of 20 MB, four are read, the others
+    are 503 with Retry-After before their body is read, and the server's
+    peak resident memory stays far below the 100 MB they claim."""
+    claim = 5 * 1000 * 1000
+    with Server(binary, "--max-memory", str(4 * claim)) as server:
+        base = peak_memory_kib(server.process.pid)
+        held = []
+        refused = 0
+        for _ in range(20):
+            s = server.socket()
+            s.sendall(b"POST /api/v1/estimate HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                      b"Content-Length: %d\r\n\r\n" % claim)
+            s.settimeout(0.3)
+            try:
+                first = s.recv(4096)
+            except socket.timeout:
+                first = None
+            if first is None:
+                s.sendall(b" " * (claim - 1000000))
+                held.append(s)
+            else:
+                check(first.startswith(b"HTTP/1.1 503") and b"Retry-After: 1\r\n" in first, first[:300])
+                refused += 1
+                s.close()
+        check(len(held) == 4 and refused == 16, (len(held), refused))
+        time.sleep(0.2)
+        peak = peak_memory_kib(server.process.pid) - base
+        check(peak < 45 * 1000, "the server's peak grew by %d KiB" % peak)
+        for s in held:
+            s.close()
+        time.sleep(0.2)
+        # The room is given back when the bodies go.
+        status, _, _ = server.request("POST", "/api/v1/estimate", b" " * claim, {"Content-Type": "application/json"})
+        check(status != 503, status)
+
+
 if __name__ == "__main__":
     main([test_slow_client_dropped, test_batch_body_that_stops_coming_dropped, test_oversized_bodies,
           test_disconnect_mid_stream, test_large_batch_whatever_the_client_reads,
           test_idle_connections_do_not_stop_others, test_sigterm_with_request_in_flight,
           test_dripping_batches_lose_their_slots, test_stop_does_not_wait_for_a_dripping_client,
-          test_version_answered_during_large_estimates])
+          test_version_answered_during_large_estimates, test_bodies_in_memory_bounded])
