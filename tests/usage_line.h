@@ -26,7 +26,9 @@ inline const std::string gage_usage_line =
 
 inline const std::string serve_usage_line =
     "Usage: q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN] [--max-body BYTES]"
-    " [--read-timeout SECONDS] [--max-connections N] [--dem DEM [--regions LAYER --region-field NAME | --region N]"
+    " [--max-memory BYTES] [--read-timeout SECONDS] [--request-timeout SECONDS] [--grace SECONDS] [--max-connections "
+    "N] [--dem DEM "
+    "[--regions LAYER --region-field NAME | --region N]"
     " [--precip RASTER] [--z-units m|ft] [--snap DIST] [--extrapolate] [--whole-basins] [--stream-area SQMI]]\n";
 
 inline const std::string basin_usage_line =

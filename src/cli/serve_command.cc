@@ -22,10 +22,12 @@ bool write_all(int fd, std::string_view text) {
 
 void error_line(std::string_view message) { write_error_line("serve: " + std::string(message)); }
 
-// Enough descriptors for the connections allowed, as far as the hard limit lets.
+// Enough descriptors for the connections allowed, as far as the hard limit
+// lets; when it does not, the lower number of connections is said.
 void raise_descriptor_limit(server_settings& settings) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const std::size_t asked = settings.max_connections;
   const rlim_t wanted = static_cast<rlim_t>(settings.max_connections + 64);
   if (limit.rlim_cur < wanted) {
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
@@ -34,6 +36,8 @@ void raise_descriptor_limit(server_settings& settings) {
   }
   if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
     settings.max_connections = limit.rlim_cur > 64 ? static_cast<std::size_t>(limit.rlim_cur - 64) : 1;
+    write_error_line("serve: open connections at most " + std::to_string(settings.max_connections) + ", not " +
+                     std::to_string(asked) + ": the limit of open files is " + std::to_string(limit.rlim_cur));
   }
 }
 

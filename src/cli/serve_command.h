@@ -8,7 +8,9 @@
 #include "serve/http_server.h"
 
 // `q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN]
-//              [--max-body BYTES] [--read-timeout SECONDS] [--max-connections N]`:
+//              [--max-body BYTES] [--max-memory BYTES] [--read-timeout SECONDS]
+//              [--request-timeout SECONDS]
+//              [--grace SECONDS] [--max-connections N]`:
 // the web page and the JSON service (serve/api.h) until SIGINT or SIGTERM.
 //
 // When it listens it writes one line to standard error, the address to

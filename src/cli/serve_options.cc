@@ -25,8 +25,17 @@ constexpr std::string_view help_text =
     "  --cors ORIGIN               let pages of ORIGIN (https://host:port) read the\n"
     "                              answers; no other origin ever can\n"
     "  --max-body BYTES            the longest request body (default 67108864)\n"
+    "  --max-memory BYTES          the request bodies held in memory at once, at\n"
+    "                              most (default 1073741824); past it a request\n"
+    "                              is answered 503\n"
     "  --read-timeout SECONDS      how long a request may take to arrive, and a\n"
     "                              connection may stay idle (default 10)\n"
+    "  --request-timeout SECONDS   how long a request's body may take to come,\n"
+    "                              plus a second for every 64 KiB of it\n"
+    "                              (default 60)\n"
+    "  --grace SECONDS             after SIGINT or SIGTERM, how long the requests\n"
+    "                              in flight have to finish (default 5); a second\n"
+    "                              signal ends them at once\n"
     "  --max-connections N         open connections at most (default 10000)\n"
     "  --dem DEM                   serve a map of this elevation raster too, and the\n"
     "                              basin of any point of it, measured and estimated\n"
@@ -87,6 +96,16 @@ std::string take_read_timeout(server_settings& settings, std::string_view value)
   return {};
 }
 
+// A whole number of seconds, 0 to 3600, for a setting in milliseconds.
+std::string take_seconds(std::chrono::milliseconds& setting, std::string_view value, unsigned low) {
+  unsigned seconds = 0;
+  if (!read_number<unsigned>(value, low, 3600, seconds)) {
+    return quoted(value) + " is not a number of seconds (" + std::to_string(low) + " to 3600)";
+  }
+  setting = std::chrono::seconds(seconds);
+  return {};
+}
+
 constexpr option<server_settings> serve_table[] = {
     {"--host", "", "ADDR",
      [](server_settings& s, std::string_view v) {
@@ -121,7 +140,16 @@ constexpr option<server_settings> serve_table[] = {
                   ? std::string()
                   : quoted(v) + " is not a number of bytes";
      }},
+    {"--max-memory", "", "BYTES",
+     [](server_settings& s, std::string_view v) {
+       return read_number<std::size_t>(v, 1, std::size_t{1} << 44, s.max_memory)
+                  ? std::string()
+                  : quoted(v) + " is not a number of bytes";
+     }},
     {"--read-timeout", "", "SECONDS", take_read_timeout},
+    {"--request-timeout", "", "SECONDS",
+     [](server_settings& s, std::string_view v) { return take_seconds(s.request_timeout, v, 1); }},
+    {"--grace", "", "SECONDS", [](server_settings& s, std::string_view v) { return take_seconds(s.grace, v, 0); }},
     {"--max-connections", "", "N",
      [](server_settings& s, std::string_view v) {
        return read_number<std::size_t>(v, 1, 1000000, s.max_connections)
@@ -135,7 +163,9 @@ constexpr option<server_settings> serve_table[] = {
 const std::span<const option<server_settings>> serve_option_table = serve_table;
 const std::string_view serve_usage =
     "Usage: q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN] [--max-body BYTES]"
-    " [--read-timeout SECONDS] [--max-connections N] [--dem DEM [--regions LAYER --region-field NAME | --region N]"
+    " [--max-memory BYTES] [--read-timeout SECONDS] [--request-timeout SECONDS] [--grace SECONDS] [--max-connections "
+    "N] [--dem DEM "
+    "[--regions LAYER --region-field NAME | --region N]"
     " [--precip RASTER] [--z-units m|ft] [--snap DIST] [--extrapolate] [--whole-basins] [--stream-area SQMI]]";
 const std::string_view serve_help = help_text;
 

@@ -16,6 +16,7 @@
 #include "serve/embedded_files.h"
 #include "serve/query_text.h"
 #include "serve/site_request.h"
+#include "table/quoted.h"
 
 namespace {
 
@@ -310,12 +311,13 @@ stream_plan api_service::plan_stream(const request_view& request) const {
     seen[which] = true;
     if (which == 0) {
       if (value != "csv" && value != "jsonl")
-        return refuse_plan(400, "format: \"" + value + "\" is not csv or jsonl", name);
+        return refuse_plan(400, "format: " + quoted_excerpt(value) + " is not csv or jsonl", name);
       plan.options.format = value == "jsonl" ? batch_format::jsonl : batch_format::csv;
     } else if (which == 1) {
       const std::optional<char> delimiter = delimiter_named(value);
       if (!delimiter) {
-        return refuse_plan(400, "delimiter: \"" + value + "\" is not a delimiter: , ; or a tab (tab or \\t)", name);
+        return refuse_plan(
+            400, "delimiter: " + quoted_excerpt(value) + " is not a delimiter: , ; or a tab (tab or \\t)", name);
       }
       plan.options.delimiter = *delimiter;
     } else if (request_fault wrong = read_extrapolate(

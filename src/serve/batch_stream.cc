@@ -73,7 +73,7 @@ void batch_stream::read_piece() {
   if (body_->is_done()) return body_whole();
   body_->get().body().data = piece_.data();
   body_->get().body().size = piece_.size();
-  c.stream_.expires_after(c.settings().read_timeout);
+  c.stream_.expires_after(c.body_read_time(body_bytes_));
   reading_ = true;
   http::async_read_some(c.stream_, c.buffer_, *body_,
                         [self = c.shared_from_this(), bridge = bridge_](beast::error_code ec, std::size_t) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "io/memory_devices.h"
@@ -21,23 +22,34 @@ namespace {
 using namespace std::chrono_literals;
 
 // A server of the service on a free port of the loopback, on threads of
-// its own, with short timeouts: a read timeout of 2 s, a write timeout of 1 s.
+// its own, with short timeouts: a read timeout of 2 s, a write timeout of 1 s,
+// and the request timeout and stop's grace given.
 class running_server {
  public:
-  running_server() {
+  explicit running_server(std::chrono::milliseconds request_timeout = 60000ms,
+                          std::chrono::milliseconds grace = 5000ms) {
     std::signal(SIGPIPE, SIG_IGN);
     settings_.port = 0;
     settings_.threads = 2;
     settings_.batch_threads = 2;
     settings_.read_timeout = 2000ms;
     settings_.write_timeout = 1000ms;
+    settings_.request_timeout = request_timeout;
+    settings_.grace = grace;
     server_ = std::make_unique<http_server>(answers_, settings_);
     EXPECT_EQ(server_->listen(), "");
     serving_ = std::thread([this] { server_->run(); });
   }
-  ~running_server() {
-    server_->stop();
-    serving_.join();
+  ~running_server() { stop(); }
+
+  // Stops the server as a signal would; how long it took to end.
+  std::chrono::steady_clock::duration stop() {
+    const auto started = std::chrono::steady_clock::now();
+    if (serving_.joinable()) {
+      server_->stop();
+      serving_.join();
+    }
+    return std::chrono::steady_clock::now() - started;
   }
   running_server(const running_server&) = delete;
   running_server& operator=(const running_server&) = delete;
@@ -155,6 +167,94 @@ TEST(ServeBatch, AnAnswerNotReadOnceTheBodyIsWholeEndsAfterTheWriteTimeout) {
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer.substr(0, 200);
   EXPECT_EQ(chunked_body(answer), "") << "the whole answer came, " << answer.size() << " bytes";
   EXPECT_LT(answer.size(), batch_in_memory(body).size());
+}
+
+// How long until the server closes each of `clients`, each sending a
+// chunked body's row every 100 ms meanwhile (for 10 s at most).
+std::vector<std::chrono::steady_clock::duration> drip_until_closed(const std::vector<int>& clients) {
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::chrono::steady_clock::duration> closed(clients.size(), std::chrono::steady_clock::duration::max());
+  const std::string head =
+      "POST /api/v1/batch HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/csv\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "21\r\nsite_id,region,area,slope,precip\n\r\n";
+  for (const int fd : clients) EXPECT_TRUE(send_all(fd, head));
+  std::size_t open = clients.size();
+  while (open > 0 && std::chrono::steady_clock::now() - started < 10s) {
+    std::this_thread::sleep_for(100ms);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      if (closed[i] != std::chrono::steady_clock::duration::max()) continue;
+      char buffer[65536];
+      ssize_t n = 0;
+      while ((n = ::recv(clients[i], buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {}
+      if (n == 0 || !send_all(clients[i], "c\r\nA,3,100,10,\n\r\n")) {
+        closed[i] = std::chrono::steady_clock::now() - started;
+        --open;
+      }
+    }
+  }
+  return closed;
+}
+
+TEST(ServeBatch, BodiesDrippingPastTheRequestTimeoutAreClosedAndTheirWorkersFreed) {
+  // Both batch workers held by bodies that drip a row every 100 ms (well
+  // within the read timeout of 2 s): each is closed at the request timeout
+  // of 1 s, and a batch then runs.
+  running_server server(1000ms);
+  const std::vector<int> clients = {server.connect_client(), server.connect_client()};
+  const std::vector<std::chrono::steady_clock::duration> closed = drip_until_closed(clients);
+  for (const int fd : clients) ::close(fd);
+  for (const std::chrono::steady_clock::duration after : closed) {
+    EXPECT_GT(after, 900ms);
+    EXPECT_LT(after, 3000ms);
+  }
+  const std::string body = sites(10);
+  const int fd = server.connect_client();
+  ASSERT_TRUE(send_all(fd, request_head(body.size()) + body));
+  const std::string answer = read_to_end(fd);
+  ::close(fd);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer.substr(0, 200);
+  EXPECT_EQ(chunked_body(answer), batch_in_memory(body));
+}
+
+TEST(ServeBatch, AStopClosesABodyStillDrippingOnceTheGraceEnds) {
+  running_server server(60000ms, 300ms);
+  const int fd = server.connect_client();
+  std::thread client([fd] { drip_until_closed({fd}); });
+  std::this_thread::sleep_for(300ms);
+  const std::chrono::steady_clock::duration took = server.stop();
+  client.join();
+  ::close(fd);
+  EXPECT_GT(took, 250ms);
+  EXPECT_LT(took, 2000ms);
+}
+
+TEST(ServeBatch, AnEstimateOfALargeBodyIsTheSameAnsweredOnThePool) {
+  // A JSON array past 64 KiB is answered on the pool for answers: the
+  // same bytes as the service gives in place, on two connections at once.
+  running_server server;
+  std::string body = "[";
+  for (int i = 0; i < 5000; ++i) {
+    body += (i > 0 ? ",{\"site_id\":\"S" : "{\"site_id\":\"S") + std::to_string(i) +
+            "\",\"region\":" + std::to_string(1 + i % 3) + ",\"area\":100,\"slope\":10,\"precip\":56}";
+  }
+  body += "]";
+  ASSERT_GT(body.size(), std::size_t{64} << 10);
+  const request_view view{"POST", "/api/v1/estimate", "", "application/json"};
+  http_answer want;
+  api_service().answer(view, body, want);
+  ASSERT_EQ(want.status, 200u);
+  const std::string request =
+      "POST /api/v1/estimate HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Connection: close\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::vector<int> clients = {server.connect_client(), server.connect_client()};
+  for (const int fd : clients) ASSERT_TRUE(send_all(fd, request));
+  for (const int fd : clients) {
+    const std::string answer = read_to_end(fd);
+    ::close(fd);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer.substr(0, 200);
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n" + want.body)) << answer.size() << " bytes";
+  }
 }
 
 }  // namespace

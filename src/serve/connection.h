@@ -28,6 +28,8 @@ class connection : public std::enable_shared_from_this<connection> {
   // A stop closes a connection waiting for its next request; one in the
   // middle of a request finishes it first.
   void stop_if_idle();
+  // The end of the grace after a stop: closed, in the middle of a request or not.
+  void stop_now();
 
  private:
   friend class batch_stream;  // a batch's body and answer go over this connection
@@ -35,15 +37,23 @@ class connection : public std::enable_shared_from_this<connection> {
   const server_settings& settings() const { return core_->settings; }
 
   void read_request();
-  bool request_line_too_long() const;
+  void read_request_line();
   void on_header(beast::error_code ec, std::size_t header_bytes);
   // The request's parts, from its header just read; false when it is refused.
   bool take_request(std::size_t header_bytes);
   bool cors_allowed() const { return !settings().cors_origin.empty() && origin_ == settings().cors_origin; }
+  bool refused_whatever_the_body();
   void continue_then(std::function<void()> next);
   void make_room_for_body();
+  // How long the read of a body may wait now, `body_bytes` of it come: the
+  // read timeout, or less as the request's deadline nears.
+  std::chrono::steady_clock::duration body_read_time(std::size_t body_bytes) const;
   void read_whole_body();
   void on_body(beast::error_code ec, std::size_t);
+  void answer_elsewhere();
+  // Claims room for the body from the memory for bodies; false when it does not fit.
+  bool claim_body_memory();
+  void release_body_memory();
 
   void refuse(unsigned status, std::string message);
   void refuse_body_size();
@@ -89,4 +99,5 @@ class connection : public std::enable_shared_from_this<connection> {
   // before the close, each piece within the read timeout, so that a client
   // that reads only once it has sent all still gets the refusal.
   std::size_t unread_body_ = 0;
+  std::size_t claimed_ = 0;  // of the server's memory for bodies
 };

@@ -18,6 +18,36 @@ std::string endpoint_text(const tcp::endpoint& endpoint) {
   return text;
 }
 
+namespace {
+
+// A connection past the limit is told so, when its socket takes the few
+// bytes at once, and closed without reading its request.
+void refuse_connection(tcp::socket& socket) {
+  static constexpr std::string_view refusal =
+      "HTTP/1.1 503 Service Unavailable\r\n"
+      "Server: q7est\r\n"
+      "Content-Type: application/json; charset=utf-8\r\n"
+      "Retry-After: 1\r\n"
+      "X-Content-Type-Options: nosniff\r\n"
+      "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+      "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'\r\n"
+      "Referrer-Policy: no-referrer\r\n"
+      "X-Frame-Options: DENY\r\n"
+      "Cache-Control: no-store\r\n"
+      "Cross-Origin-Resource-Policy: same-origin\r\n"
+      "Connection: close\r\n"
+      "Content-Length: 49\r\n"
+      "\r\n"
+      "{\"error\":\"too many open connections: try again\"}\n";
+  beast::error_code ignored;
+  socket.non_blocking(true, ignored);
+  socket.write_some(net::buffer(refusal), ignored);
+  socket.shutdown(tcp::socket::shutdown_both, ignored);
+  socket.close(ignored);
+}
+
+}  // namespace
+
 http_server::core::core(const service& service_answers, server_settings given)
     : answers(service_answers),
       settings(std::move(given)),
@@ -26,7 +56,10 @@ http_server::core::core(const service& service_answers, server_settings given)
       acceptor(acceptor_strand),
       signals(acceptor_strand, SIGINT, SIGTERM),
       retry(acceptor_strand),
-      batches(this->settings.batch_threads) {}
+      grace_end(acceptor_strand),
+      stopped_check(acceptor_strand),
+      batches(this->settings.batch_threads),
+      answering(std::max(1u, this->settings.threads)) {}
 
 void http_server::core::log(std::string_view line) const {
   std::size_t done = 0;
@@ -50,8 +83,7 @@ void http_server::core::accept() {
     }
     if (self->connections.fetch_add(1) >= self->settings.max_connections) {
       --self->connections;
-      beast::error_code ignored;
-      socket.close(ignored);
+      refuse_connection(socket);
     } else {
       std::make_shared<connection>(std::move(socket), self)->start();
     }
@@ -59,20 +91,53 @@ void http_server::core::accept() {
   });
 }
 
+std::vector<std::shared_ptr<connection>> http_server::core::open_now() {
+  std::vector<std::shared_ptr<connection>> now_open;
+  std::lock_guard lock(list_mutex);
+  for (const std::weak_ptr<connection>& weak : open) {
+    if (std::shared_ptr<connection> strong = weak.lock()) now_open.push_back(std::move(strong));
+  }
+  return now_open;
+}
+
 void http_server::core::begin_stop() {
   if (stopping.exchange(true)) return;
   beast::error_code ec;
   acceptor.close(ec);
-  signals.cancel(ec);
   retry.cancel();
-  std::vector<std::shared_ptr<connection>> now_open;
-  {
-    std::lock_guard lock(list_mutex);
-    for (const std::weak_ptr<connection>& weak : open) {
-      if (std::shared_ptr<connection> strong = weak.lock()) now_open.push_back(std::move(strong));
-    }
+  grace_end.expires_after(settings.grace);
+  grace_end.async_wait([self = shared_from_this()](beast::error_code wait) {
+    if (!wait) self->close_all();
+  });
+  for (const std::shared_ptr<connection>& c : open_now()) c->stop_if_idle();
+  wait_for_the_last();
+}
+
+void http_server::core::wait_for_signal() {
+  signals.async_wait([self = shared_from_this()](beast::error_code ec, int) {
+    if (ec) return;
+    // A second signal does not wait for the grace to end.
+    if (self->stopping) return self->close_all();
+    self->wait_for_signal();  // before the stop, which lets it go if nothing is open
+    self->begin_stop();
+  });
+}
+
+void http_server::core::close_all() {
+  for (const std::shared_ptr<connection>& c : open_now()) c->stop_now();
+}
+
+void http_server::core::wait_for_the_last() {
+  if (connections == 0) {
+    beast::error_code ec;
+    signals.cancel(ec);
+    grace_end.cancel();
+    return;
   }
-  for (const std::shared_ptr<connection>& c : now_open) c->stop_if_idle();
+  stopped_check.expires_after(std::chrono::milliseconds(20));
+  stopped_check.async_wait([self = shared_from_this()](beast::error_code wait) {
+    if (!wait) self->wait_for_the_last();
+  });
 }
 
 http_server::http_server(const service& answers, server_settings settings)
@@ -116,15 +181,14 @@ std::string http_server::url() const {
 }
 
 void http_server::run() {
-  core_->signals.async_wait([self = core_](beast::error_code ec, int) {
-    if (!ec) self->begin_stop();
-  });
+  net::dispatch(core_->acceptor_strand, [self = core_] { self->wait_for_signal(); });
   net::dispatch(core_->acceptor_strand, [self = core_] { self->accept(); });
   std::vector<std::thread> threads;
   const unsigned count = std::max(1u, core_->settings.threads);
   for (unsigned i = 1; i < count; ++i) threads.emplace_back([this] { core_->io.run(); });
   core_->io.run();
   for (std::thread& thread : threads) thread.join();
+  core_->answering.join();
   // Every batch has ended (each held the io_context's work until it did):
   // the pool's workers end too.
   core_->batches.stop();

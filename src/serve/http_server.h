@@ -17,13 +17,19 @@
 //   longer than max_request_line, 431 for longer headers; a body longer
 //   than max_body is 413 (from its Content-Length before it is read, or when
 //   a chunked body reaches the limit);
+// - a request's body must come whole within request_timeout of its header
+//   (more for a large one: a second more for every min_body_rate bytes come),
+//   however steadily it drips;
 // - a request must arrive whole within read_timeout of the moment the server
 //   waits for it (a client sending a byte a second is dropped), and each piece
 //   of a streamed body within read_timeout; an answer that the client does not
 //   read within write_timeout ends the connection (for a streamed answer,
 //   counted from the end of its body: a client may send all before it reads);
 //   a connection idle for read_timeout between requests is closed;
-// - past max_connections, new connections are closed at once;
+// - past max_connections, new connections are answered 503 and closed;
+// - the bodies read whole into memory (all but a batch's) claim their
+//   length, or max_body when chunked, from max_memory before they are read;
+//   one that does not fit is 503 with Retry-After;
 // - a malformed request is a 400 and the connection is closed; no request
 //   is ever answered 500;
 // - every answer carries X-Content-Type-Options: nosniff and a
@@ -32,6 +38,10 @@
 // - when listening on a loopback address, a request whose Host is not a
 //   loopback name is refused (421), so that a page elsewhere cannot reach the
 //   server through a name that resolves to 127.0.0.1.
+//
+// The answer to a body of 64 KiB or more (a JSON array of many sites) is
+// worked out on a pool of `threads` threads apart from those of the
+// sockets, so that other clients are answered meanwhile.
 //
 // A request the service streams (a batch) runs on a worker of a pool of
 // batch_threads threads that the server owns and joins when it stops
@@ -49,7 +59,9 @@
 // streamed over a connection (batch_stream.h) and the pool it runs on.
 //
 // SIGINT and SIGTERM stop the server: it stops listening, closes the idle
-// connections, finishes every request in flight, and run() returns.
+// connections, lets the requests in flight finish for `grace`, then closes
+// what is still open, and run() returns. A second signal closes it all at
+// once.
 
 struct server_settings {
   std::string host = "127.0.0.1";
@@ -60,14 +72,26 @@ struct server_settings {
   // Where a batch's body waits, past what is held in memory, while its
   // answer waits for the client (batch_bridge.h).
   std::string scratch_directory = temporary_directory();
+  // The bodies held whole in memory, across all connections, at most: a
+  // body that would pass it is 503 with Retry-After before it is read.
+  std::size_t max_memory = std::size_t{1} << 30;
   std::size_t max_request_line = 8192;
   std::size_t max_header = 16384;  // the header fields after the request line
   std::size_t max_connections = 10000;
   std::chrono::milliseconds read_timeout{10000};
   std::chrono::milliseconds write_timeout{30000};
+  // A request's body must have come whole within request_timeout of its
+  // header, plus a second for every min_body_rate bytes of it, so that a
+  // client dripping its body loses its place however often it sends.
+  std::chrono::milliseconds request_timeout{60000};
+  // After SIGINT or SIGTERM, how long the requests in flight have to
+  // finish before their connections are closed.
+  std::chrono::milliseconds grace{5000};
   std::string cors_origin;  // empty: no cross-origin access
   bool log = false;         // a line on standard error per request
 };
+
+inline constexpr std::size_t min_body_rate = std::size_t{64} << 10;  // bytes a second
 
 class http_server {
  public:

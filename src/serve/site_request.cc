@@ -43,7 +43,7 @@ request_fault fault(std::string_view parameter, std::string_view what) {
 request_fault check_number(std::size_t index, std::string_view text, std::string_view parameter) {
   if (index == static_cast<std::size_t>(site_field::site_id)) return {};
   if (parse_real(text).kind != real_kind::not_a_number || is_missing_value_marker(text)) return {};
-  return fault(parameter, quoted(text) + " is not a number");
+  return fault(parameter, quoted_excerpt(text) + " is not a number");
 }
 
 constexpr std::string_view kind_words(json_value_kind kind) {
@@ -176,7 +176,7 @@ request_fault neither_object_nor_array(std::string_view body, std::size_t at) {
 
 request_fault read_extrapolate(const query_parameter& parameter, bool& extrapolate) {
   if (parameter.value != "true" && parameter.value != "false") {
-    return fault(parameter.name, "must be true or false, not " + quoted(parameter.value));
+    return fault(parameter.name, "must be true or false, not " + quoted_excerpt(parameter.value));
   }
   extrapolate = parameter.value == "true";
   return {};

@@ -441,7 +441,7 @@ def test_command_line(binary, source):
     check(code == 0 and out.startswith("Serve the web page") and "--max-body" in out and err == "", (code, err))
     # A wrong command line: status 2, the fault and the usage line.
     usage = ("Usage: q7est serve [--host ADDR] [--port N] [--threads N] [--log] [--cors ORIGIN] [--max-body BYTES]"
-             " [--read-timeout SECONDS] [--max-connections N] [--dem DEM [--regions LAYER --region-field NAME"
+             " [--max-memory BYTES] [--read-timeout SECONDS] [--request-timeout SECONDS] [--grace SECONDS] [--max-connections N] [--dem DEM [--regions LAYER --region-field NAME"
              " | --region N] [--precip RASTER] [--z-units m|ft] [--snap DIST] [--extrapolate] [--whole-basins]"
              " [--stream-area SQMI]]\n")
     cases = [

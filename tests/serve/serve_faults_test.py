@@ -7,6 +7,7 @@ flight.
 
     serve_faults_test.py Q7EST_BINARY SOURCE_DIR
 """
+import json
 import resource
 import socket
 import threading
@@ -270,8 +271,165 @@ def test_sigterm_with_request_in_flight(binary, source):
     quiet.process.send_signal(2)
     check(quiet.process.wait(10) == 0, "SIGINT")
 
+def chunk(data):
+    return b"%x\r\n" % len(data) + data + b"\r\n"
+
+
+class DrippingBatch:
+    """A batch whose chunked body comes a row every `every` seconds, on a
+    thread of its own; `closed_after` is how long the server took to close it."""
+
+    def __init__(self, server, every=0.3):
+        self.socket = server.socket()
+        self.socket.sendall(b"POST /api/v1/batch HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/csv\r\n"
+                            b"Transfer-Encoding: chunked\r\n\r\n"
+                            + chunk(b"site_id,region,area,slope,precip\n"))
+        self.every = every
+        self.closed_after = None
+        self.started = time.monotonic()
+        self.thread = threading.Thread(target=self._drip, daemon=True)
+        self.thread.start()
+
+    def _drip(self):
+        self.socket.settimeout(self.every)
+        while time.monotonic() - self.started < 20:
+            try:
+                self.socket.sendall(chunk(b"A,3,100,10,\n"))
+                while self.socket.recv(65536):
+                    pass
+                break  # the server closed its side
+            except socket.timeout:
+                continue
+            except OSError:
+                break
+        self.closed_after = time.monotonic() - self.started
+        self.socket.close()
+
+
+def test_dripping_batches_lose_their_slots(binary, source):
+    """Two batches dripping a row well within the read timeout hold both
+    batch slots only until their request timeout; then others are served."""
+    with Server(binary, "--threads", "2", "--read-timeout", "5", "--request-timeout", "2") as server:
+        drips = [DrippingBatch(server), DrippingBatch(server)]
+        time.sleep(0.5)
+        status, _, _ = server.request("POST", "/api/v1/batch", sites_csv([["A", "3", "100", "10", ""]]),
+                                      {"Content-Type": "text/csv"})
+        check(status == 503, "a third batch while two drip: %d" % status)
+        for drip in drips:
+            drip.thread.join(10)
+            check(drip.closed_after is not None and 1.5 < drip.closed_after < 4.5,
+                  "a dripping batch closed after %r s" % drip.closed_after)
+        for attempt in range(100):
+            status, _, body = server.request("POST", "/api/v1/batch", sites_csv([["A", "3", "100", "10", ""]]),
+                                             {"Content-Type": "text/csv"})
+            if status != 503:
+                break
+            time.sleep(0.05)
+        check(status == 200 and body == run_batch(binary, sites_csv([["A", "3", "100", "10", ""]])), status)
+
+
+def test_stop_does_not_wait_for_a_dripping_client(binary, source):
+    """After SIGTERM the requests in flight have the grace (1 s here), then
+    are closed; with a long grace, a second signal ends it at once."""
+    for options, signals, within in ((("--grace", "1"), 1, (0.8, 4)), (("--grace", "60"), 2, (0, 3))):
+        server = Server(binary, "--read-timeout", "5", *options)
+        drip = DrippingBatch(server)
+        time.sleep(0.5)
+        server.process.send_signal(15)
+        started = time.monotonic()
+        if signals == 2:
+            time.sleep(0.5)
+            check(server.process.poll() is None, "stopped before the grace ended")
+            server.process.send_signal(2)
+        status = server.process.wait(10)
+        took = time.monotonic() - started
+        check(status == 0, "exit status %d" % status)
+        check(within[0] < took < within[1], "%s: the server took %.1f s to stop" % (options, took))
+        drip.thread.join(10)
+        check(drip.closed_after is not None, "the dripping client was not closed")
+
+
+def test_version_answered_during_large_estimates(binary, source):
+    """Two large JSON arrays posted for estimates, with two threads: the
+    answers to them are worked out off the threads that serve the sockets,
+    so a version request is answered meanwhile (within a generous 0.5 s,
+    where an answer worked out on them held it for about a second)."""
+    body = json.dumps([{"site_id": "S%d" % i, "region": 1 + i % 3, "area": 10 + i % 300, "slope": 4 + i % 17,
+                        "precip": 53 + i % 7} for i in range(400000)]).encode()
+    with Server(binary, "--threads", "2") as server:
+        done = []
+
+        def post():
+            status, _, answer = server.request("POST", "/api/v1/estimate", body, {"Content-Type": "application/json"},
+                                               timeout=120)
+            done.append((status, len(answer)))
+
+        posts = [threading.Thread(target=post) for _ in range(2)]
+        for thread in posts:
+            thread.start()
+        waits = []
+        while any(thread.is_alive() for thread in posts):
+            started = time.monotonic()
+            status, _, _ = server.request("GET", "/api/v1/version", timeout=30)
+            if len(done) == 0:
+                waits.append(time.monotonic() - started)
+            check(status == 200, status)
+            time.sleep(0.02)
+        for thread in posts:
+            thread.join()
+        check([status for status, _ in done] == [200, 200], done)
+        check(len(waits) > 0 and max(waits) < 0.5, "version answered after %s s" % (max(waits) if waits else None))
+
+
+def peak_memory_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def test_bodies_in_memory_bounded(binary, source):
+    """Twenty connections each send 4 MB of a 5 MB estimate body and hold
+    back the rest: with --max-memory of 20 MB, four are read, the others
+    are 503 with Retry-After before their body is read, and the server's
+    peak resident memory stays far below the 100 MB they claim."""
+    claim = 5 * 1000 * 1000
+    with Server(binary, "--max-memory", str(4 * claim)) as server:
+        base = peak_memory_kib(server.process.pid)
+        held = []
+        refused = 0
+        for _ in range(20):
+            s = server.socket()
+            s.sendall(b"POST /api/v1/estimate HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                      b"Content-Length: %d\r\n\r\n" % claim)
+            s.settimeout(0.3)
+            try:
+                first = s.recv(4096)
+            except socket.timeout:
+                first = None
+            if first is None:
+                s.sendall(b" " * (claim - 1000000))
+                held.append(s)
+            else:
+                check(first.startswith(b"HTTP/1.1 503") and b"Retry-After: 1\r\n" in first, first[:300])
+                refused += 1
+                s.close()
+        check(len(held) == 4 and refused == 16, (len(held), refused))
+        time.sleep(0.2)
+        peak = peak_memory_kib(server.process.pid) - base
+        check(peak < 45 * 1000, "the server's peak grew by %d KiB" % peak)
+        for s in held:
+            s.close()
+        time.sleep(0.2)
+        # The room is given back when the bodies go.
+        status, _, _ = server.request("POST", "/api/v1/estimate", b" " * claim, {"Content-Type": "application/json"})
+        check(status != 503, status)
+
 
 if __name__ == "__main__":
     main([test_slow_client_dropped, test_batch_body_that_stops_coming_dropped, test_oversized_bodies,
           test_disconnect_mid_stream, test_large_batch_whatever_the_client_reads,
-          test_idle_connections_do_not_stop_others, test_sigterm_with_request_in_flight])
+          test_idle_connections_do_not_stop_others, test_sigterm_with_request_in_flight,
+          test_dripping_batches_lose_their_slots, test_stop_does_not_wait_for_a_dripping_client,
+          test_version_answered_during_large_estimates, test_bodies_in_memory_bounded])
