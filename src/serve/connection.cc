@@ -295,6 +295,12 @@ void connection::on_body(beast::error_code ec, std::size_t) {
   send(std::move(answer), keep_alive_);
 }
 
+// (GCC 12 with the sanitizers takes the empty boost::optional that Beast
+// returns for a body without a length as read uninitialized; it is not.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 bool connection::claim_body_memory() {
   const auto length = header_->content_length();
   const std::size_t claim = header_->chunked() ? settings().max_body : static_cast<std::size_t>(length.value_or(0));
@@ -306,6 +312,9 @@ bool connection::claim_body_memory() {
   claimed_ = claim;
   return true;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void connection::release_body_memory() {
   core_->bodies_in_memory -= claimed_;
