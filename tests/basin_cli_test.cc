@@ -30,6 +30,7 @@
 
 namespace {
 
+using q7est_test::rows_of;
 using q7est_test::run_q7est;
 using q7est_test::Scratch;
 
@@ -48,48 +49,6 @@ void write_raster(const std::string& path, int epsg, int width, int height, doub
 // cells, the north edge's among them.
 void write_plane(const Scratch& dir) {
   write_raster(dir.at("plane.tif"), 32618, 7, 10, 1000, 500000, 4100000, [](int r, int) { return 10.0 * (9 - r); });
-}
-
-// The fields of one CSV line (quotes as RFC 4180 has them).
-std::vector<std::string> split(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Each output row as column -> field.
-std::vector<std::map<std::string, std::string>> rows_of(const std::string& csv) {
-  const std::vector<std::string> lines = lines_of(csv);
-  std::vector<std::map<std::string, std::string>> rows;
-  if (lines.empty()) return rows;
-  const std::vector<std::string> header = split(lines[0]);
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string> fields = split(lines[i]);
-    std::map<std::string, std::string> row;
-    for (std::size_t k = 0; k < header.size() && k < fields.size(); ++k) row[header[k]] = fields[k];
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 float as_float(const std::string& text) { return std::strtof(text.c_str(), nullptr); }

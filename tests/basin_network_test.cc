@@ -24,6 +24,7 @@
 
 namespace {
 
+using q7est_test::rows_of;
 using q7est_test::run_q7est;
 using q7est_test::Scratch;
 
@@ -48,41 +49,6 @@ double valley(int r, int c) {
 
 void write_valley(const Scratch& dir) {
   q7est_test::write_dem(dir.at("valley.tif"), {"EPSG:32618", 21, 20, x0, y0, cell, cell, ""}, valley);
-}
-
-std::vector<std::string> split(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
-// The CSV's rows, each as column -> field.
-std::vector<std::map<std::string, std::string>> rows_of(const std::string& csv) {
-  std::istringstream in(csv);
-  std::string line;
-  std::getline(in, line);
-  const std::vector<std::string> header = split(line);
-  std::vector<std::map<std::string, std::string>> rows;
-  while (std::getline(in, line)) {
-    const std::vector<std::string> fields = split(line);
-    std::map<std::string, std::string> row;
-    for (std::size_t k = 0; k < header.size() && k < fields.size(); ++k) row[header[k]] = fields[k];
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 std::string centre_x(int column) { return std::to_string(static_cast<long>(x0 + (column + 0.5) * cell)); }

@@ -134,19 +134,10 @@ std::string read_elevations(const std::string& path, elevation_grid& grid, grid_
   }
   const OGRSpatialReferenceH system = GDALGetSpatialRef(raster);
   if (system == nullptr) return fail("the raster has no coordinate system");
-  frame.width = static_cast<std::size_t>(GDALGetRasterXSize(raster));
-  frame.height = static_cast<std::size_t>(GDALGetRasterYSize(raster));
   if (!OSRIsGeographic(system) && !OSRIsProjected(system) && !OSRIsLocal(system)) {
     return fail("the raster's coordinate system is neither projected nor in longitude and latitude");
   }
-  frame.x0 = transform[0];
-  frame.y0 = transform[3];
-  frame.dx = transform[1];
-  frame.dy = -transform[5];
-  char* wkt = nullptr;
-  OSRExportToWkt(system, &wkt);
-  frame.wkt = wkt != nullptr ? wkt : "";
-  CPLFree(wkt);
+  place_frame(raster, transform, system, frame);
   if (std::string why = frame_problem(frame); !why.empty()) return fail(why);
   if (std::string why = ground_of(system, path, frame); !why.empty()) return fail(why);
   if (std::string why = frame_problem(frame); !why.empty()) return fail(why);
@@ -184,6 +175,19 @@ std::string read_elevations(const std::string& path, elevation_grid& grid, grid_
     if ((float_nodata && z == missing) || std::isinf(z)) z = std::numeric_limits<float>::quiet_NaN();
   }
   return std::string();
+}
+
+void place_frame(void* raster, const double (&transform)[6], const void* system, grid_frame& frame) {
+  frame.width = static_cast<std::size_t>(GDALGetRasterXSize(static_cast<GDALDatasetH>(raster)));
+  frame.height = static_cast<std::size_t>(GDALGetRasterYSize(static_cast<GDALDatasetH>(raster)));
+  frame.x0 = transform[0];
+  frame.y0 = transform[3];
+  frame.dx = transform[1];
+  frame.dy = -transform[5];
+  char* wkt = nullptr;
+  OSRExportToWkt(static_cast<OGRSpatialReferenceH>(const_cast<void*>(system)), &wkt);
+  frame.wkt = wkt != nullptr ? wkt : "";
+  CPLFree(wkt);
 }
 
 void* lonlat_transformation(const grid_frame& frame, bool to_lonlat) {

@@ -47,6 +47,11 @@ class gdal_errors {
 [[nodiscard]] std::string read_elevations(const std::string& path, elevation_grid& grid, grid_frame& frame,
                                           std::optional<std::uint64_t> memory_cap = std::nullopt);
 
+// The frame of an open north-up raster (a GDALDatasetH) from its
+// geotransform and its system (an OGRSpatialReferenceH): its size, corner,
+// cell and system as WKT; the rest of the frame as it was.
+void place_frame(void* raster, const double (&transform)[6], const void* system, grid_frame& frame);
+
 // The transformation between the raster's system and WGS 84, longitude
 // before latitude, either way (an OGRCoordinateTransformationH, which the
 // caller destroys); nullptr where PROJ has none.

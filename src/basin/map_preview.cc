@@ -60,16 +60,7 @@ std::string read_preview(const std::string& path, std::size_t most_side, raster_
     why = "not a north-up raster in a coordinate system";
   } else {
     grid_frame& frame = preview.frame;
-    frame.width = static_cast<std::size_t>(GDALGetRasterXSize(raster));
-    frame.height = static_cast<std::size_t>(GDALGetRasterYSize(raster));
-    frame.x0 = transform[0];
-    frame.y0 = transform[3];
-    frame.dx = transform[1];
-    frame.dy = -transform[5];
-    char* wkt = nullptr;
-    OSRExportToWkt(system, &wkt);
-    frame.wkt = wkt != nullptr ? wkt : "";
-    CPLFree(wkt);
+    place_frame(raster, transform, system, frame);
     preview.factor = 1;
     while (frame.width > most_side * preview.factor || frame.height > most_side * preview.factor) preview.factor *= 2;
     preview.width = (frame.width + preview.factor - 1) / preview.factor;
